@@ -1,0 +1,2 @@
+// The windows live here.
+namespace qv::ui {}

@@ -1,0 +1,45 @@
+#pragma once
+// The user's locale and the date, time and number texts built from it. When the system
+// locale is C or POSIX, Traditional Chinese (Taiwan) is used.
+#include <optional>
+
+#include <QLocale>
+#include <QString>
+
+#include "util/date_value.h"
+
+namespace qv {
+
+const QLocale& UserLocale();
+// Replaces the user's locale (tests); a default QLocale() argument is not special.
+void SetUserLocale(const QLocale& locale);
+void ResetUserLocale();
+
+// Qt format patterns of the locale's short date and long time. The day-period letter "B"
+// becomes the morning/afternoon designator and time-zone names are left out, so that a
+// written text always reads back.
+QString ShortDateFormat();
+QString LongTimeFormat();
+
+QString AmDesignator();
+QString PmDesignator();
+QString Designator(const QTime& time);
+
+QString ShortDateText(const QDate& date);
+QString LongTimeText(const QTime& time);
+// The general date-time text: short date, a blank, long time. The date is left out for
+// day 0 (1899-12-30) and the time when it is exactly midnight.
+QString GeneralDateText(DateValue value);
+QString GeneralDateText(const QDateTime& wallClock);
+// Reads a text in the general form (also date alone or time alone). Whole seconds.
+std::optional<DateValue> ParseDateText(const QString& text);
+
+// Week day 1 (Sunday) ... 7 (Saturday); month 1 ... 12.
+QString DayName(int weekdaySundayFirst, bool abbreviated);
+QString MonthName(int month, bool abbreviated);
+
+// Numbers with the locale's digit grouping.
+QString GroupedInteger(qint64 value);
+QString FixedDecimals(double value, int decimals);
+
+}  // namespace qv

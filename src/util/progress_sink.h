@@ -1,0 +1,37 @@
+#pragma once
+// What a run shows while it works. The main window implements it with its progress panel,
+// status bar and per-file progress bar; the headless run writes to the standard error
+// stream; the default does nothing.
+#include <QString>
+#include <QtGlobal>
+
+namespace qv {
+
+class ProgressSink {
+ public:
+  enum class Strip { Source, Destination, FileName };
+
+  virtual ~ProgressSink() = default;
+
+  // The copier's progress report after every block. Returns 1 when a cancel is pending.
+  virtual int FileCopyProgress(qint64 totalFileSize, qint64 totalBytesTransferred,
+                               qint32 streamNumber, qint64 streamSize,
+                               qint64 streamBytesTransferred, qint64 chunkSize);
+  // The three text strips of the progress panel.
+  virtual void ClearStrips() {}
+  virtual void DrawStrip(Strip /*strip*/, const QString& /*text*/) {}
+  // Status-bar panel 1 or 2.
+  virtual void SetStatusText(int /*panel*/, const QString& /*text*/) {}
+  // The per-file progress bar.
+  virtual void ResetFileProgress() {}
+  virtual void FileProgressToMaximum() {}
+  virtual void ShowProgressPanel(bool /*visible*/) {}
+  // The job list shows the jobs' current values again.
+  virtual void RefreshJobList() {}
+};
+
+ProgressSink& Progress();
+// Installs a sink (not owned); nullptr restores the silent default.
+void SetProgressSink(ProgressSink* sink);
+
+}  // namespace qv

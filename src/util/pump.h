@@ -1,0 +1,12 @@
+#pragma once
+// Lets the user interface breathe during long work on its own thread.
+#include <functional>
+
+namespace qv {
+
+// Dispatches every event waiting for the UI thread, then returns. Never waits.
+void PumpMessages();
+// The application's hook (QCoreApplication::processEvents); empty: no pumping.
+void SetPumpHook(std::function<void()> hook);
+
+}  // namespace qv

@@ -1,0 +1,105 @@
+#include "support/test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "util/clock.h"
+#include "util/locale_text.h"
+#include "util/run_flags.h"
+
+namespace qv::test {
+
+void QuorvaneEnvironment::SetUp() {
+  home_ = std::make_unique<QTemporaryDir>();
+  qputenv("QUORVANE_HOME", QFile::encodeName(home_->path()));
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(home_->path() + QStringLiteral("/.config")));
+  qputenv("XDG_DATA_HOME", QFile::encodeName(home_->path() + QStringLiteral("/.local/share")));
+  qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home_->path() + QStringLiteral("/.run")));
+  QDir().mkpath(home_->path() + QStringLiteral("/.run"));
+  QFile::setPermissions(home_->path() + QStringLiteral("/.run"),
+                        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  SetUserLocale(QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan));
+}
+
+void QuorvaneEnvironment::TearDown() { home_.reset(); }
+
+void DataFolderTest::SetUp() {
+  previousHome_ = qgetenv("QUORVANE_HOME");
+  dir_ = std::make_unique<QTemporaryDir>();
+  ASSERT_TRUE(dir_->isValid());
+  qputenv("QUORVANE_HOME", QFile::encodeName(dir_->path()));
+  QDir::setCurrent(dir_->path());
+  SetClock({});
+  SetPrompter(nullptr);
+  SetProgressSink(nullptr);
+  IsBackingUp = CancelBackup = StartedFromCommandLine = ExclusionsEnabled = false;
+}
+
+void DataFolderTest::TearDown() {
+  SetClock({});
+  SetPrompter(nullptr);
+  SetProgressSink(nullptr);
+  IsBackingUp = CancelBackup = StartedFromCommandLine = ExclusionsEnabled = false;
+  QDir::setCurrent(QDir::tempPath());
+  // Make everything removable again (tests may leave read-only files behind).
+  const QString root = dir_->path();
+  std::function<void(const QString&)> unlock = [&](const QString& p) {
+    QFile::setPermissions(p, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFileInfo fi(p);
+    if (fi.isDir() && !fi.isSymLink())
+      for (const QString& n : QDir(p).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                QDir::NoDotAndDotDot))
+        unlock(p + QLatin1Char('/') + n);
+  };
+  unlock(root);
+  dir_.reset();
+  qputenv("QUORVANE_HOME", previousHome_);
+}
+
+QString DataFolderTest::Home() const { return dir_->path(); }
+QString DataFolderTest::Path(const QString& relative) const {
+  return dir_->path() + QLatin1Char('/') + relative;
+}
+
+QString DataFolderTest::WriteFile(const QString& relative, const QByteArray& bytes) const {
+  const QString p = Path(relative);
+  QDir().mkpath(QFileInfo(p).absolutePath());
+  QFile f(p);
+  EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << p.toStdString();
+  f.write(bytes);
+  return p;
+}
+
+QByteArray DataFolderTest::ReadFile(const QString& relative) const {
+  QFile f(Path(relative));
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return f.readAll();
+}
+
+FakeClock::FakeClock(const QDateTime& start) : now_(start) {
+  SetClock([this] { return now_; });
+}
+FakeClock::~FakeClock() { SetClock({}); }
+
+MockPrompter::MockPrompter() { SetPrompter(this); }
+MockPrompter::~MockPrompter() { SetPrompter(nullptr); }
+
+RecordingSink::RecordingSink() { SetProgressSink(this); }
+RecordingSink::~RecordingSink() { SetProgressSink(nullptr); }
+
+int RecordingSink::FileCopyProgress(qint64 total, qint64 done, qint32, qint64, qint64, qint64) {
+  reports.push_back({total, done});
+  if (onProgress) onProgress();
+  return CancelBackup ? 1 : 0;
+}
+
+void RecordingSink::DrawStrip(Strip strip, const QString& text) {
+  strips[static_cast<int>(strip)] = text;
+}
+
+void RecordingSink::SetStatusText(int panel, const QString& text) {
+  if (panel >= 1 && panel <= 2) status[panel] = text;
+}
+
+}  // namespace qv::test
