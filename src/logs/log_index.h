@@ -1,0 +1,56 @@
+#pragma once
+// The log list (one row per run, newest last) and its index file Log/RADove.log.
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+namespace qv {
+
+struct BackupJob;
+
+// One row: name, status, copied, existing, failed, run start, next run, log file path.
+struct LogRow {
+  QString fields[8];
+};
+
+class LogList {
+ public:
+  std::vector<LogRow>& Rows() { return rows_; }
+  const std::vector<LogRow>& Rows() const { return rows_; }
+  std::vector<bool>& Selected() { return selected_; }  // kept the same size as Rows()
+  void Append(LogRow row);
+  void RemoveAt(int index);
+  void Clear();
+  int Count() const { return static_cast<int>(rows_.size()); }
+  // Called after every change of the rows (the window redraws).
+  void SetChangedHook(std::function<void()> hook) { changed_ = std::move(hook); }
+  void NotifyChanged() const { if (changed_) changed_(); }
+
+ private:
+  std::vector<LogRow> rows_;
+  std::vector<bool> selected_;
+  std::function<void()> changed_;
+};
+
+// The program's one log list.
+LogList& TheLogList();
+
+// Index of the checked restriction item, 0..4; -1: no limit.
+int LogRestrictionIndex();
+void SetLogRestrictionIndex(int index);
+
+void LoadLogIndex();
+bool SaveLogIndex();
+void AddLogRow(const BackupJob& job);
+// Appends a row built from texts (compressed and restore runs build their own).
+void AddLogRowTexts(const LogRow& row);
+void ApplyLogRestriction();
+// Removes the selected rows and their log files; returns the new caption.
+QString DeleteSelectedLogs();
+// Removes every row and every Log/*.txt; returns the new caption.
+QString ClearAllLogs();
+// "Quorvane 2007 Ver 2.05 專業版 [ 備份紀錄總計：N 筆 ]"
+QString LogCountCaption();
+
+}  // namespace qv

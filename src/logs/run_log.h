@@ -1,0 +1,31 @@
+#pragma once
+// The run log: one UTF-16LE text file per run in the Log folder of the data folder, with
+// start and end banners, one line per decision and the summary block.
+#include <QString>
+
+namespace qv {
+
+struct BackupJob;
+
+// Opens a new run log when none is open (file named after the current time; two logs
+// started within the same second get distinct names).
+void OpenRunLog();
+// Appends text + CR LF; opens the log first when needed; does nothing once a log failed.
+void WriteRunLog(const QString& text);
+// Writes the end banner and closes the log; nothing when none is open.
+void CloseRunLog();
+// The closing part of a copy run's log, and its row in the log list.
+void WriteRunSummary(const BackupJob& job, const QString& elapsedText);
+// Full path of the current (or last) run log.
+QString LogFilePath();
+bool LogOpen();
+bool LogFailed();
+// Forgets a failure (tests only; the program keeps it until it ends).
+void ResetRunLogState();
+
+// The date text of the summary block ("2007 年 11 月 23 日 下午 13 時 5 分 8 秒 星期五").
+QString FormatDateText(const QString& dateText);
+// The start of every decision line: the current time in the general date-time form.
+QString LogNow();
+
+}  // namespace qv
