@@ -1,0 +1,52 @@
+#pragma once
+// The file-system helpers. Each sets LastApiError (error_text.h): 0 after success, errno after
+// a failure, -1 for a refusal. Symbolic links are never followed through the last component
+// of a path (a trailing "/" resolves a link, as the kernel does); none of these shows anything.
+#include <QString>
+#include <QtGlobal>
+
+#include "util/file_record.h"
+
+namespace qv {
+
+// The attribute bits of the path (file_record.h), or kInvalidAttributes on failure.
+quint32 ApiGetAttr(const QString& path);
+
+// Maps the read-only bit onto the owner's write permission (set: removed, clear: granted);
+// the other bits are ignored. A symbolic link has no permissions of its own and is left
+// alone (success). Returns 0 or the error code.
+qint32 ApiSetAttr(const QString& path, quint32 attributes);
+
+// Deletes a file or a symbolic link (the link itself, never its target) after clearing the
+// read-only bit. A path ending with "/" goes to ApiRemoveFolder. Returns 0 or the error code.
+qint32 ApiDeleteFile(const QString& path);
+
+// Removes an empty folder (never through a link). An empty path does nothing (0); a root
+// (IsRootPath) is refused with -1. Returns 0 or the error code.
+qint32 ApiRemoveFolder(const QString& path);
+
+// Creates the folder, and its missing parents down from the root, then applies the
+// attributes (ApiSetAttr). True when the path is a folder afterwards.
+bool ApiCreateFolder(const QString& path, quint32 attributes);
+
+// Renames from to to; an existing to is never replaced (EEXIST). True on success.
+bool ApiMoveFile(const QString& from, const QString& to);
+
+// The size in bytes (of a link: its target text), 0 for a folder; -1 on failure.
+qint64 ApiFileSize(const QString& path);
+
+// A record describing the path itself: Spec, Kind and Folder as SplitSearchPath sets them,
+// Name (last component, a trailing "/" removed), Extension, FullPath and ShortName are filled
+// even when the path does not exist; Attributes, times and sizes when it does (Found true).
+// A failure gives Error true with ErrorCode. An FTP path gives an empty record without error.
+FileSearchRec ApiFileInfo(const QString& path);
+
+// True when the path names an existing entry that is not a folder (a link counts as a file).
+// Leaves LastApiError at 0.
+bool FileExists(const QString& path);
+
+// True when the path names an existing folder; with a trailing "/", a link to a folder counts.
+// Leaves LastApiError at 0.
+bool FolderExists(const QString& path);
+
+}  // namespace qv

@@ -1,0 +1,46 @@
+#pragma once
+// Folder enumeration through one reusable record (file_record.h).
+//
+// A folder's entries come in name order compared without regard to case (then by case, for
+// names that differ only in case); "." and ".." are never delivered. The patterns use the
+// wildcard matching of wildcard.h without regard to case, "*.*" matching every name. They are
+// searched one after the other in the order of the pattern text, and an entry that matches
+// several patterns is delivered once, under the first. The folder's names are read once; each
+// entry is examined (one statx, links never followed) only when it is delivered.
+//
+//   FileSearchRec r;
+//   SearchFirst(r, folder, "*.*");
+//   while (r.Found) { ...; SearchNext(r); }
+//   SearchClose(r);
+#include <QString>
+#include <QtGlobal>
+
+#include "util/file_record.h"
+
+namespace qv {
+
+// Starts a new search (closing one the record may still hold). Empty folder: nothing
+// (Found false, result 0). Empty pattern text: looks up the folder path itself, by its exact
+// name. Otherwise "/" is appended to the folder and the patterns are split at ";".
+// FTP paths: Found false, Error false, result 0.
+// Errors: a folder that cannot be opened gives Error true with its errno; a folder in which
+// nothing matched gives Error true with ENOENT, unless a pattern would have matched "."
+// (such as "*" or "*.*"): then the search ends without error and the handle stays open.
+// Returns the record's Handle: positive while open, -1 when nothing was found.
+qint32 SearchFirst(FileSearchRec& record, const QString& folder, const QString& patterns);
+
+// Delivers the next entry (moving on to the next patterns as needed). True when one was
+// delivered; at the end the search is closed with Error false.
+bool SearchNext(FileSearchRec& record);
+
+// Closes the search: Handle -1, Found false. True (also when none was open).
+bool SearchClose(FileSearchRec& record);
+
+// Lists the files below folder (depth first, entries in the order above) whose full paths
+// match the patterns (MatchPatterns; exclude set: whose paths do not match). Symbolic links
+// are listed as files and never descended; fifos, sockets and devices are left out.
+// Replaces out with the full paths (from index 0) and returns their count.
+int ListFiles(const QString& folder, bool recursive, QStringList& out, const QString& patterns,
+              bool exclude);
+
+}  // namespace qv

@@ -1,0 +1,23 @@
+#pragma once
+// The user's special folders, by the identifiers the program uses (numbered as the shell's
+// CSIDL values).
+#include <QString>
+
+namespace qv {
+
+enum class SpecialFolder {
+  Desktop = 0,
+  Documents = 5,
+  Favorites = 6,  // no equivalent here: empty
+  Fonts = 20,
+  AppData = 26,   // the generic configuration folder (~/.config)
+  Cookies = 33,   // no equivalent here: empty
+  Profile = 40,   // the home folder
+};
+
+// The folder's path without a trailing "/"; empty when the folder has no equivalent here.
+QString GetShellFolderPath(SpecialFolder id);
+// The same, trimmed and ending with "/"; empty when the folder has no equivalent here.
+QString GetSpecialFolder(SpecialFolder id);
+
+}  // namespace qv
