@@ -1,2 +1,0 @@
-// The windows live here.
-namespace qv::ui {}
