@@ -1,0 +1,52 @@
+#include "model/job_transfer.h"
+
+#include "model/job_settings.h"
+#include "model/read_file.h"
+#include "util/atomic_file.h"
+#include "util/prompter.h"
+
+namespace qv {
+
+QByteArray ImportedLines(const QByteArray& bytes) {
+  QByteArray out;
+  out.reserve(bytes.size() + bytes.size() / 8 + 2);
+  qsizetype start = 0;
+  while (start < bytes.size()) {
+    qsizetype cr = bytes.indexOf('\r', start);
+    if (cr < 0) cr = bytes.size();
+    out.append(bytes.constData() + start, cr - start);
+    out.append("\r\n", 2);
+    start = cr + 1;
+    if (start < bytes.size() && bytes[start] == '\n') ++start;
+  }
+  return out;
+}
+
+JobImportResult ImportJobSettings(const QString& path,
+                                  const std::function<void(bool anyLoaded)>& afterLoad) {
+  JobImportResult result;
+  QByteArray bytes;
+  if (ReadRegularFile(path, bytes) != 0) return result;
+  if (WriteFileAtomically(JobSettingsPath(), ImportedLines(bytes), true) != 0) return result;
+  result.written = true;
+  result.anyLoaded = LoadJobSettings();
+  if (afterLoad) afterLoad(result.anyLoaded);
+  Prompts().ShowMessage(QStringLiteral("請重新啟動本軟體以檢查相關備份設定的完整性。"),
+                        MsgIcon::Information);
+  return result;
+}
+
+bool ExportJobSettings(const QString& folder) {
+  if (folder.trimmed().isEmpty()) {
+    MsgBeep(kBeepInformation);
+    return false;
+  }
+  const QString target =
+      folder + (folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) +
+      QStringLiteral("Backup.rtm");
+  QByteArray bytes;
+  if (ReadRegularFile(JobSettingsPath(), bytes) != 0) return false;
+  return WriteFileAtomically(target, bytes, true) == 0;
+}
+
+}  // namespace qv

@@ -1,0 +1,32 @@
+#pragma once
+// Import and export of the job settings file. The windows choose the paths; these do the
+// file work.
+#include <functional>
+
+#include <QByteArray>
+#include <QString>
+
+namespace qv {
+
+struct JobImportResult {
+  bool written = false;    // Backup.rtm now holds the chosen file's lines
+  bool anyLoaded = false;  // the reload found at least one job
+};
+
+// The chosen file's lines, each ended by CR LF (a CR alone also ends a line, the last line
+// may lack its end), as the import writes them.
+QByteArray ImportedLines(const QByteArray& bytes);
+
+// Reads the chosen file, replaces Backup.rtm with its lines (whole or not at all,
+// owner-only), reloads the job table, calls afterLoad (the window refreshes its list and
+// restarts its scheduler there), then asks for a restart. A read or write error ends the
+// import silently.
+JobImportResult ImportJobSettings(const QString& path,
+                                  const std::function<void(bool anyLoaded)>& afterLoad = {});
+
+// Copies Backup.rtm as it is on disk to folder/Backup.rtm (owner-only, replacing a file
+// there). A folder that is empty once trimmed only beeps. Silent otherwise; true when the
+// copy was written.
+bool ExportJobSettings(const QString& folder);
+
+}  // namespace qv

@@ -1,0 +1,56 @@
+#pragma once
+// The program options in the per-user settings store (Velmora.ini under the user's
+// configuration folder, group "Settings"). Each setter writes at once; a value that is
+// absent, cannot be converted or lies outside its range reads as the default. The file
+// is kept readable by its owner only, since it holds the default archive password.
+#include <QString>
+
+namespace qv {
+
+// The settings file: $XDG_CONFIG_HOME/Velmora.ini.
+QString OptionsFilePath();
+
+// Ostrevo: the program starts when the user logs on (default false).
+bool StartWithSystemOption();
+void SetStartWithSystemOption(bool on);
+
+// StartMin: the main window starts hidden (default false).
+bool StartMinimizedOption();
+void SetStartMinimizedOption(bool on);
+
+// ExcEnabled: exclusion rules apply to runs (default false; written "-1" / "0").
+bool ExclusionsEnabledOption();
+void SetExclusionsEnabledOption(bool on);
+
+// ProcessPriority: priority index 0 (realtime) ... 5 (idle) for scheduled runs (default 3).
+constexpr int kNormalPriorityIndex = 3;
+int ProcessPriorityOption();
+void SetProcessPriorityOption(int index);  // outside 0..5: nothing is written
+
+// LogRestrictions: log list limit index 0 ... 4 (default 3).
+int LogRestrictionsOption();
+void SetLogRestrictionsOption(int index);  // outside 0..4: nothing is written
+
+// ProtIcon: job list view 0 large icons, 1 small icons, 2 list, 3 details (default 3).
+int JobListViewOption();
+void SetJobListViewOption(int index);  // outside 0..3: nothing is written
+
+// ProtGlidLine: grid lines in the job list (default false).
+bool GridLinesOption();
+void SetGridLinesOption(bool on);
+
+// OutWidth0 ... OutWidth10: whether each optional job-list column is shown (default false).
+constexpr int kOptionalColumnCount = 11;
+bool OptionalColumnOption(int index);  // outside 0..10: false
+void SetOptionalColumnOption(int index, bool shown);
+
+// DefaultArchivePassword: the password of jobs that have none ("80962" when absent or
+// empty). Never shown to the user.
+QString DefaultArchivePassword();
+void SetDefaultArchivePassword(const QString& password);
+
+// Applies the start-with-system choice: writes or removes the autostart entry (failures
+// ignored), then stores Ostrevo.
+void ApplyStartWithSystem(bool on);
+
+}  // namespace qv

@@ -1,0 +1,13 @@
+#pragma once
+// Reads a whole regular file. Directories, pipes and devices are refused, so that a
+// misplaced special file can neither hang the reader nor feed it without end.
+#include <QByteArray>
+#include <QString>
+
+namespace qv {
+
+// 0 and the bytes, or the errno value of the failure (EISDIR for a folder, EINVAL for
+// another file that is not a regular file).
+int ReadRegularFile(const QString& path, QByteArray& bytes);
+
+}  // namespace qv

@@ -1,0 +1,197 @@
+#include "schedule/next_run.h"
+
+#include <algorithm>
+#include <optional>
+
+#include <QDate>
+#include <QTime>
+
+#include "model/backup_job.h"
+#include "util/clock.h"
+
+namespace qv {
+namespace {
+
+// Times are whole milliseconds of wall-clock time since 1899-12-30 00:00, so that steps of
+// minutes, hours, days and weeks are exact and comparisons do not depend on rounding.
+using Ms = qint64;
+
+constexpr Ms kDayMs = 86400000;
+constexpr Ms kWeekMs = 7 * kDayMs;
+const QDate kEpoch(1899, 12, 30);
+const QDate kFirstDay(100, 1, 1);
+const QDate kLastDay(9999, 12, 31);
+
+// A fixed step repeats its times modulo one week with a period of at most 10080 steps (the
+// step is whole minutes); the refused-day search needs no more than that.
+constexpr int kMaxRefusedSearch = 10080 + 8;
+// Month steps cannot be counted in advance, because a clamped day stays clamped. The
+// Gregorian calendar repeats every 4800 months, so a refused-day search over month steps
+// needs at most 4800 steps; walking from the first to the last year of the calendar takes
+// at most 120,000 one-month steps. Beyond this, a walk is treated as stuck.
+constexpr int kMaxMonthSteps = 130000;
+
+Ms MinMs() { return kEpoch.daysTo(kFirstDay) * kDayMs; }
+Ms MaxMs() { return kEpoch.daysTo(kLastDay) * kDayMs + kDayMs - 1; }
+
+Ms FloorDiv(Ms a, Ms b) {
+  Ms q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return q;
+}
+
+Ms CeilDiv(Ms a, Ms b) { return -FloorDiv(-a, b); }
+
+Ms ToMs(const QDate& d, const QTime& t) {
+  return kEpoch.daysTo(d) * kDayMs + t.msecsSinceStartOfDay();
+}
+
+std::optional<Ms> ToMs(DateValue v) {
+  const QDate d = DatePart(v);
+  const QTime t = TimePart(v);
+  if (!d.isValid() || !t.isValid() || d < kFirstDay || d > kLastDay) return std::nullopt;
+  return ToMs(d, t);
+}
+
+QDate DayOf(Ms ms) { return kEpoch.addDays(FloorDiv(ms, kDayMs)); }
+Ms TimeOfDay(Ms ms) { return ms - FloorDiv(ms, kDayMs) * kDayMs; }
+
+DateValue ToValue(Ms ms) {
+  return ToDateValue(DayOf(ms), QTime::fromMSecsSinceStartOfDay(static_cast<int>(TimeOfDay(ms))));
+}
+
+// Sunday = 1 ... Saturday = 7; day 0 (1899-12-30) was a Saturday.
+int Weekday(Ms ms) {
+  const Ms day = FloorDiv(ms, kDayMs);
+  return static_cast<int>(((day % 7) + 7 + 6) % 7) + 1;
+}
+
+bool Refused(qint32 refusedDays, Ms ms) {
+  return (static_cast<quint32>(refusedDays) >> Weekday(ms)) & 1u;
+}
+
+int DaysInMonthOf(int month) { return QDate(2001, month, 1).daysInMonth(); }  // February: 28
+
+class Walk {
+ public:
+  Walk(const BackupJob& job, Ms threshold, bool applyRefused)
+      : refusedDays_(job.RefusedDays), threshold_(threshold), applyRefused_(applyRefused) {
+    fixed_ = (static_cast<Ms>(job.EveryMinutes) + 60 * static_cast<Ms>(job.EveryHours) +
+              1440 * (static_cast<Ms>(job.EveryDays) + 7 * static_cast<Ms>(job.EveryWeeks))) *
+             60000;
+    months_ = job.EveryMonths;
+  }
+
+  bool Done(Ms x) const {
+    return x >= threshold_ && !(applyRefused_ && Refused(refusedDays_, x));
+  }
+
+  // The first slot that satisfies Done, or nothing when the walk cannot get there.
+  std::optional<Ms> From(Ms x) const { return months_ == 0 ? FixedFrom(x) : MonthFrom(x); }
+
+ private:
+  // Steps of one fixed length: the count of steps to the threshold is computed directly,
+  // then refused days are passed a day at a time (short steps) or a step at a time.
+  std::optional<Ms> FixedFrom(Ms x) const {
+    if (fixed_ <= 0) return std::nullopt;
+    if (x < threshold_) x += CeilDiv(threshold_ - x, fixed_) * fixed_;
+    for (int i = 0; i <= kMaxRefusedSearch; ++i) {
+      if (x > MaxMs()) return std::nullopt;
+      if (Done(x)) return x;
+      if (fixed_ < kDayMs) {
+        // The first step that lands on the next calendar day.
+        const Ms nextDay = (FloorDiv(x, kDayMs) + 1) * kDayMs;
+        x += CeilDiv(nextDay - x, fixed_) * fixed_;
+      } else {
+        x += fixed_;
+      }
+    }
+    return std::nullopt;
+  }
+
+  // One step exactly as defined: the fixed part, then the calendar months.
+  std::optional<Ms> Step(Ms x) const {
+    x += fixed_;
+    if (x < MinMs() || x > MaxMs()) return std::nullopt;
+    const QDate d = DayOf(x).addMonths(months_);
+    if (!d.isValid() || d < kFirstDay || d > kLastDay) return std::nullopt;
+    return ToMs(d, QTime(0, 0)) + TimeOfDay(x);
+  }
+
+  // For whole-month steps: when the day of the month is short enough for every month the
+  // chain can reach (the months reached repeat within 12 steps), no later step clamps it,
+  // so k steps equal one addition of k * months.
+  bool NoClampAhead(const QDate& d) const {
+    int shortest = 31;
+    for (int k = 1; k <= 12; ++k) {
+      const Ms month = ((d.month() - 1 + k * static_cast<Ms>(months_)) % 12 + 12) % 12 + 1;
+      shortest = std::min(shortest, DaysInMonthOf(static_cast<int>(month)));
+    }
+    return d.day() <= shortest;
+  }
+
+  std::optional<Ms> MonthFrom(Ms x) const {
+    for (int steps = 0; steps <= kMaxMonthSteps; ++steps) {
+      if (Done(x)) return x;
+      if (fixed_ == 0 && months_ > 0 && x < threshold_) {
+        const QDate d = DayOf(x);
+        if (NoClampAhead(d)) {
+          const QDate t = DayOf(threshold_);
+          const Ms monthsApart = (static_cast<Ms>(t.year()) * 12 + t.month()) -
+                                 (static_cast<Ms>(d.year()) * 12 + d.month());
+          // Stop one step short of the threshold's month; the steps below finish the walk.
+          const Ms k = monthsApart / months_ - 1;
+          if (k > 0) {
+            const QDate j = d.addMonths(static_cast<int>(k * months_));
+            x = ToMs(j, QTime(0, 0)) + TimeOfDay(x);
+          }
+        }
+      }
+      const std::optional<Ms> next = Step(x);
+      // A step that does not move forward can never reach the threshold: stuck.
+      if (!next || *next <= x) return std::nullopt;
+      x = *next;
+    }
+    return std::nullopt;
+  }
+
+  qint32 refusedDays_;
+  Ms threshold_;
+  bool applyRefused_;
+  Ms fixed_ = 0;
+  qint32 months_ = 0;
+};
+
+std::optional<Ms> NowMs() {
+  const QDateTime now = Now();
+  if (!now.isValid()) return std::nullopt;
+  return ToMs(now.date(), now.time());
+}
+
+DateValue NextRun(const BackupJob& job, bool strictlyAfterNow, bool applyRefused) {
+  const std::optional<Ms> now = NowMs();
+  if (!now) return job.NextRun;
+  // A value outside the calendar (not a number, before year 100, after 9999) cannot be
+  // walked; it is treated as a record that cannot move forward.
+  const std::optional<Ms> x = ToMs(job.NextRun);
+  if (!x) return UnreachableNextRun();
+  const Walk walk(job, strictlyAfterNow ? *now + 1 : *now, applyRefused);
+  if (walk.Done(*x)) return job.NextRun;
+  const std::optional<Ms> result = walk.From(*x);
+  return result ? ToValue(*result) : UnreachableNextRun();
+}
+
+}  // namespace
+
+DateValue UnreachableNextRun() { return ToValue(MaxMs() - 999); }
+
+DateValue ScheduleNextRun(const BackupJob& job) { return NextRun(job, false, job.Active); }
+
+DateValue AdvanceNextRun(const BackupJob& job) { return NextRun(job, true, true); }
+
+bool IsRefusedDay(qint32 refusedDays, DateValue x) {
+  const std::optional<Ms> ms = ToMs(x);
+  return ms && Refused(refusedDays, *ms);
+}
+
+}  // namespace qv
