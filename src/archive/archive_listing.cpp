@@ -1,0 +1,211 @@
+#include "archive/archive_listing.h"
+
+#include <algorithm>
+
+namespace qv {
+namespace {
+
+struct Field {
+  QStringView key;
+  QStringView value;
+};
+
+// "Key = Value"; the program writes "Key = " for an empty value.
+bool SplitField(QStringView line, Field& field) {
+  const qsizetype at = line.indexOf(u" = ");
+  if (at > 0) {
+    field = {line.left(at), line.mid(at + 3)};
+    return true;
+  }
+  if (line.size() > 2 && line.endsWith(u" =")) {
+    field = {line.left(line.size() - 2), QStringView()};
+    return true;
+  }
+  return false;
+}
+
+qint64 ToSize(QStringView text) {
+  bool ok = false;
+  const qint64 v = text.trimmed().toLongLong(&ok);
+  return ok && v > 0 ? v : 0;
+}
+
+quint32 ToCrc(QStringView text) {
+  bool ok = false;
+  const qulonglong v = text.trimmed().toULongLong(&ok, 16);
+  return ok && v <= 0xFFFFFFFFull ? quint32(v) : 0;
+}
+
+int Digits(QStringView text, qsizetype from, qsizetype count) {
+  int v = 0;
+  for (qsizetype i = from; i < from + count; ++i) {
+    if (i >= text.size() || !text[i].isDigit() || text[i].unicode() > '9') return -1;
+    v = v * 10 + (text[i].unicode() - '0');
+  }
+  return v;
+}
+
+// "2007-05-03 14:05:06.1234567", fraction optional.
+QDateTime ToDateTime(QStringView text) {
+  text = text.trimmed();
+  if (text.size() < 19 || text[4] != u'-' || text[7] != u'-' || text[10] != u' ' ||
+      text[13] != u':' || text[16] != u':')
+    return {};
+  const QDate date(Digits(text, 0, 4), Digits(text, 5, 2), Digits(text, 8, 2));
+  const QTime time(Digits(text, 11, 2), Digits(text, 14, 2), Digits(text, 17, 2));
+  if (!date.isValid() || !time.isValid()) return {};
+  return QDateTime(date, time);
+}
+
+// "D drwxr-xr-x", "A -rw-r--r--", " -rw-r--r--", "RHA": Windows attribute letters, then
+// optionally the Unix mode.
+void ReadAttributes(QStringView value, SevenZipEntry& entry) {
+  QStringView letters = value;
+  QStringView mode;
+  const qsizetype blank = value.indexOf(u' ');
+  if (blank >= 0) {
+    letters = value.left(blank);
+    mode = value.mid(blank + 1).trimmed();
+  } else if (value.size() == 10 && QStringView(u"-dlcbps").contains(value[0])) {
+    letters = {};
+    mode = value;
+  }
+  QString text = QStringLiteral(".....");
+  const QStringView order = u"DRHSA";
+  for (qsizetype i = 0; i < order.size(); ++i)
+    if (letters.contains(order[i])) text[i] = order[i];
+  if (!mode.isEmpty() && mode[0] == u'd') text[0] = u'D';
+  entry.attribute = text;
+  if (text[0] == u'D') entry.folder = true;
+}
+
+void CompleteEntry(SevenZipEntry& entry, const QDateTime& modified) {
+  if (entry.attribute.isEmpty()) entry.attribute = QStringLiteral(".....");
+  if (entry.folder) entry.attribute[0] = u'D';
+  if (entry.originalSize > 0) {
+    const long double r = (long double)entry.compressedSize * 1000.0L / entry.originalSize;
+    entry.ratio = quint16(std::min<long double>(65535.0L, r + 0.5L));
+  }
+  if (modified.isValid()) ToDosDateTime(modified, entry.date, entry.time);
+}
+
+}  // namespace
+
+bool ArchiveListing::anyEncrypted() const {
+  return std::any_of(entries.begin(), entries.end(),
+                     [](const SevenZipEntry& e) { return e.encrypted; });
+}
+
+void ToDosDateTime(const QDateTime& local, quint16& date, quint16& time) {
+  QDate d = local.date();
+  QTime t = local.time();
+  if (d.year() < 1980) {
+    d = QDate(1980, 1, 1);
+    t = QTime(0, 0, 0);
+  } else if (d.year() > 2107) {
+    d = QDate(2107, 12, 31);
+    t = QTime(23, 59, 58);
+  }
+  date = quint16(((d.year() - 1980) << 9) | (d.month() << 5) | d.day());
+  time = quint16((t.hour() << 11) | (t.minute() << 5) | (t.second() / 2));
+}
+
+void TechnicalListingReader::Flush() {
+  if (!inEntry_) return;
+  CompleteEntry(entry_, modified_);
+  listing_.entries.push_back(std::move(entry_));
+  entry_ = SevenZipEntry();
+  modified_ = QDateTime();
+  inEntry_ = false;
+}
+
+void TechnicalListingReader::AddLine(QStringView line) {
+  if (line.endsWith(u'\r')) line.chop(1);
+  if (line.contains(u"Cannot open encrypted archive")) listing_.headersEncrypted = true;
+  if (area_ == Area::Done) return;
+  if (area_ != Area::Entries && line == u"--") {  // one block per archive level, innermost last
+    area_ = Area::Archive;
+    listing_.type.clear();
+    return;
+  }
+  if (area_ == Area::Preamble) return;
+  Field f;
+  if (area_ == Area::Archive) {
+    if (line == u"----------") {
+      area_ = Area::Entries;
+      listing_.opened = true;
+    } else if (SplitField(line, f) && f.key == u"Type") {
+      listing_.type = f.value.trimmed().toString();
+    }
+    return;
+  }
+  // Entries: blocks of fields, a blank line after each.
+  if (line.isEmpty()) {
+    Flush();
+    return;
+  }
+  if (!SplitField(line, f)) {  // "Errors: 1" and the like end the entries
+    Flush();
+    area_ = Area::Done;
+    return;
+  }
+  if (f.key == u"Path") {
+    Flush();
+    inEntry_ = true;
+    entry_.fileName = f.value.toString();
+    return;
+  }
+  if (!inEntry_) return;
+  if (f.key == u"Size") {
+    entry_.originalSize = ToSize(f.value);
+  } else if (f.key == u"Packed Size") {
+    entry_.compressedSize = ToSize(f.value);
+  } else if (f.key == u"CRC") {
+    entry_.crc = ToCrc(f.value);
+  } else if (f.key == u"Modified") {
+    modified_ = ToDateTime(f.value);
+  } else if (f.key == u"Attributes") {
+    ReadAttributes(f.value, entry_);
+  } else if (f.key == u"Folder") {
+    if (f.value.trimmed() == u"+") entry_.folder = true;
+  } else if (f.key == u"Encrypted") {
+    entry_.encrypted = f.value.trimmed() == u"+";
+  }
+}
+
+void TechnicalListingReader::AddOutput(const QByteArray& bytes) {
+  pending_.append(bytes);
+  qsizetype from = 0;
+  while (true) {
+    const qsizetype end = pending_.indexOf('\n', from);
+    if (end < 0) break;
+    AddLine(QString::fromUtf8(pending_.constData() + from, end - from));
+    from = end + 1;
+  }
+  pending_.remove(0, from);
+}
+
+ArchiveListing TechnicalListingReader::Finish() {
+  if (!pending_.isEmpty()) {
+    AddLine(QString::fromUtf8(pending_));
+    pending_.clear();
+  }
+  Flush();
+  ArchiveListing done = std::move(listing_);
+  *this = TechnicalListingReader();
+  return done;
+}
+
+ArchiveListing ParseTechnicalListing(QStringView output) {
+  TechnicalListingReader reader;
+  qsizetype pos = 0;
+  while (pos < output.size()) {
+    qsizetype end = output.indexOf(u'\n', pos);
+    if (end < 0) end = output.size();
+    reader.AddLine(output.mid(pos, end - pos));
+    pos = end + 1;
+  }
+  return reader.Finish();
+}
+
+}  // namespace qv

@@ -1,0 +1,62 @@
+#pragma once
+// The technical listing of the 7-Zip program ("l -slt") read into entry records.
+#include <vector>
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringView>
+#include <QtGlobal>
+
+namespace qv {
+
+// One entry of an archive, as the library's entry record carries it. Sizes are kept in 64
+// bits (the record's fields have 32).
+struct SevenZipEntry {
+  qint64 originalSize = 0;
+  qint64 compressedSize = 0;  // 0 when the program reports none (later files of a solid block)
+  quint32 crc = 0;
+  quint16 ratio = 0;          // compressed size per original size, in tenths of a percent
+  quint16 date = 0;           // modification date, MS-DOS date format; 0 when unknown
+  quint16 time = 0;           // modification time, MS-DOS time format
+  QString fileName;           // path inside the archive with the platform separator
+  QString attribute;          // "DRHSA" with "." for every attribute not set, e.g. "....A"
+  bool folder = false;
+  bool encrypted = false;
+};
+
+struct ArchiveListing {
+  bool opened = false;            // the program recognised an archive
+  QString type;                   // the program's name of the format: "7z", "zip", ...
+  bool headersEncrypted = false;  // the archive cannot be opened without its password
+  std::vector<SevenZipEntry> entries;
+  bool anyEncrypted() const;
+};
+
+// Reads the program's output line by line, so that a long listing never has to be held
+// whole. Never fails: what cannot be read is left at its default.
+class TechnicalListingReader {
+ public:
+  void AddLine(QStringView line);
+  // Bytes of UTF-8 output in any pieces; lines are cut at line feeds.
+  void AddOutput(const QByteArray& bytes);
+  ArchiveListing Finish();
+
+ private:
+  enum class Area { Preamble, Archive, Entries, Done };
+  void Flush();
+
+  ArchiveListing listing_;
+  Area area_ = Area::Preamble;
+  SevenZipEntry entry_;
+  QDateTime modified_;
+  bool inEntry_ = false;
+  QByteArray pending_;
+};
+
+ArchiveListing ParseTechnicalListing(QStringView output);
+
+// A local time in MS-DOS date and time words (two-second steps, 1980 to 2107, clamped).
+void ToDosDateTime(const QDateTime& local, quint16& date, quint16& time);
+
+}  // namespace qv

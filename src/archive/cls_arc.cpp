@@ -1,0 +1,220 @@
+#include "archive/cls_arc.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "archive/command_line.h"
+#include "archive/seven_zip_locator.h"
+
+namespace qv {
+namespace {
+
+constexpr qsizetype kSmallHeader = 256;
+constexpr qsizetype kExecutableHeader = 262144;
+constexpr qint32 kMaxBufferSize = 1 << 24;
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// A regular file opened for reading without following a link or waiting on a device.
+int OpenRegularFile(const QString& path, struct stat& st) {
+  const int fd = ::open(QFile::encodeName(path).constData(),
+                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Reads up to count bytes from offset 0; false on a read error.
+bool ReadFully(int fd, char* data, qsizetype count) {
+  qsizetype done = 0;
+  while (done < count) {
+    const ssize_t n = ::pread(fd, data + done, size_t(count - done), off_t(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) break;
+    done += n;
+  }
+  return true;
+}
+
+bool IsExecutable(int fd, const struct stat& st) {
+  if (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) return true;
+  char magic[4] = {};
+  const ssize_t n = ::pread(fd, magic, sizeof magic, 0);
+  if (n >= 4 && magic[0] == '\x7f' && magic[1] == 'E' && magic[2] == 'L' && magic[3] == 'F')
+    return true;
+  return n >= 2 && magic[0] == 'M' && magic[1] == 'Z';
+}
+
+// The second route to a file: the file can be opened and one byte read.
+bool TryReadFile(const QString& path, qint64& length) {
+  struct stat st;
+  if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    return false;
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
+  char byte;
+  if (f.read(&byte, 1) < 0) return false;
+  length = f.size();
+  return true;
+}
+
+}  // namespace
+
+ClsArc::ClsArc() {
+  zip_.onFindArchive = [this] {
+    if (onFindArchive) onFindArchive();
+  };
+  zip_.onOpenArchive = [this](qint32& /*count*/) {
+    const qint32 index = cursor_;
+    if (cursor_ >= 0 && std::size_t(cursor_) < table_.size()) {
+      Element& e = table_[std::size_t(cursor_)];
+      e[0] = zip_.FileName();
+      e[1] = zip_.FileSize();
+      e[2] = DosDateTimeText(zip_.FileDate(), zip_.FILETIME());
+      e[3] = zip_.FileCompSize();
+      e[4] = zip_.FileRatio();
+      e[5] = zip_.FileType();
+      e[6] = zip_.FileCRC();
+      e[7] = zip_.FileAttr();
+      ++cursor_;
+    }
+    if (onOpenArchive) onOpenArchive(index);
+  };
+  zip_.onCloseArchive = [this] {
+    if (onCloseArchive) onCloseArchive();
+  };
+}
+
+QString ClsArc::Text(qint32 index, int field) const {
+  if (index < 0 || std::size_t(index) >= table_.size()) return {};
+  return table_[std::size_t(index)][std::size_t(field)];
+}
+
+QString ClsArc::QuoteArg(const QString& text) {
+  if (text.contains(QLatin1Char(',')) || text.contains(QLatin1Char(' ')))
+    return QLatin1Char('"') + text + QLatin1Char('"');
+  return text;
+}
+
+qint32 ClsArc::DoCommand(qint32 mode) {
+  QString line;
+  const QString command = cls7zip::DelNullChr(command_);
+  const QString sw = cls7zip::DelNullChr(switch_);
+  const QString p1 = cls7zip::DelNullChr(param1_);
+  const QString p2 = cls7zip::DelNullChr(param2_);
+  const QString p3 = cls7zip::DelNullChr(param3_);
+  if (!command.isEmpty()) line += command + QLatin1Char(' ');
+  if (!sw.isEmpty()) line += sw + QLatin1Char(' ');
+  if (!p1.isEmpty()) line += QuoteArg(p1) + QLatin1Char(' ');
+  if (!p2.isEmpty()) line += QuoteArg(p2) + QLatin1Char(' ');
+  if (!p3.isEmpty()) line += QuoteArg(p3);
+
+  QString buffer(std::clamp(bufferSize_, 0, kMaxBufferSize), QLatin1Char(' '));
+  qint32 result = 0;
+  if (mode == kArc7z || mode == kArcZip) result = zip_.SendDLLCommand(hwnd_, line, buffer);
+  resultBuffer_ = cls7zip::DelNullChr(buffer);
+  debugCommand_ = MaskPasswords(line);
+  return result;
+}
+
+qint32 ClsArc::ReadHeader(const QString& path, QByteArray& buffer) {
+  buffer.clear();
+  struct stat st;
+  const Fd fd(OpenRegularFile(path, st));
+  if (fd.get() < 0) {
+    qint64 length = 0;
+    if (!TryReadFile(path, length)) return kArcUnreadable;
+    if (length == 0) return kArcEmpty;
+    buffer = QByteArray(IsExecutableFile(path) ? kExecutableHeader : kSmallHeader, '\0');
+    return 0;
+  }
+  if (st.st_size == 0) return kArcEmpty;
+  buffer = QByteArray(IsExecutable(fd.get(), st) ? kExecutableHeader : kSmallHeader, '\0');
+  if (!ReadFully(fd.get(), buffer.data(), buffer.size() - 1)) {
+    buffer.clear();
+    return kArcUnreadable;
+  }
+  return 0;
+}
+
+bool ClsArc::IsExecutableFile(const QString& path) {
+  struct stat st;
+  const Fd fd(OpenRegularFile(path, st));
+  return fd.get() >= 0 && IsExecutable(fd.get(), st);
+}
+
+bool ClsArc::HasArchiveSignature(const QByteArray& buffer) {
+  static const QByteArray k7z("7z\xBC\xAF\x27\x1C\x00", 7);
+  static const QByteArray kZip("PK\x03\x04", 4);
+  return buffer.contains(k7z) || buffer.contains(kZip);
+}
+
+qint32 ClsArc::CheckFile(const QString& path) {
+  QByteArray buffer;
+  const qint32 header = ReadHeader(path, buffer);
+  if (header < 0) return header;
+  if (!SevenZipAvailable()) return kArcNone;
+  if (!HasArchiveSignature(buffer)) return kArcNone;
+  switch (zip_.GetArchiveType(path)) {
+    case 2:
+      return kArc7z;
+    case 1:
+      return buffer.size() > 6 && (buffer[6] & 1) ? kArcZipEncrypted : kArcZip;
+    default:
+      return kArcNone;
+  }
+}
+
+qint32 ClsArc::OpenArchive(const QString& path) {
+  cursor_ = 0;
+  table_.clear();
+  const qint32 code = WithoutEncryptedFlag(CheckFile(path));
+  const qint32 n = zip_.GetFileCount(path);
+  if (n > 0) {
+    table_.resize(std::size_t(n));
+    zip_.OpenArchive(path);
+  }
+  return code;
+}
+
+qint32 ClsArc::GetFileCount(const QString& path) {
+  const qint32 code = WithoutEncryptedFlag(CheckFile(path));
+  if (code != kArc7z && code != kArcZip) return 0;
+  return zip_.GetFileCount(path);
+}
+
+bool ClsArc::IsDoubleFolder(const QString& path, qint32 maxCount) {
+  const qint32 code = WithoutEncryptedFlag(CheckFile(path));
+  if (code != kArc7z && code != kArcZip) return false;
+  return zip_.IsDoubleFolder(path, maxCount);
+}
+
+QString ClsArc::DosDateTimeText(quint16 date, quint16 time) {
+  if (date == 0) return {};
+  return QString::asprintf("%04d/%02d/%02d %02d:%02d:%02d", 1980 + (date >> 9), (date >> 5) & 15,
+                           date & 31, time >> 11, (time >> 5) & 63, (time & 31) * 2);
+}
+
+}  // namespace qv

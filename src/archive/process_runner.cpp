@@ -1,0 +1,91 @@
+#include "archive/process_runner.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <signal.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
+#include "util/pump.h"
+#include "util/run_flags.h"
+
+namespace qv {
+namespace {
+constexpr int kSliceMs = 30;          // how long one wait lasts between two pumps
+constexpr int kStopGraceMs = 5000;    // time a stopped program gets to clean up
+constexpr int kStartTimeoutMs = 30000;
+
+void Collect(QProcess& process, const ProcessRequest& request, QByteArray& output) {
+  const QByteArray chunk = process.readAll();
+  if (chunk.isEmpty()) return;
+  if (request.onOutput) {
+    request.onOutput(chunk);
+    return;
+  }
+  const qint64 room = request.outputLimit - output.size();
+  if (room > 0) output.append(chunk.left(room));
+}
+}  // namespace
+
+ProcessResult RunProcess(const ProcessRequest& request) {
+  ProcessResult result;
+  QProcess process;
+  process.setProgram(request.program);
+  process.setArguments(request.arguments);
+  if (!request.workingFolder.isEmpty()) process.setWorkingDirectory(request.workingFolder);
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  // A stable, UTF-8 console for the program whatever the user's locale.
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+  process.setProcessEnvironment(env);
+  // Without a controlling terminal the program reads a password from its standard input
+  // and never from the terminal; it ends with this process.
+  process.setChildProcessModifier([] {
+    ::setsid();
+#ifdef __linux__
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+#endif
+  });
+
+  process.start(QIODevice::ReadWrite);
+  if (!process.waitForStarted(kStartTimeoutMs)) {
+    process.kill();
+    process.waitForFinished(kStopGraceMs);
+    return result;
+  }
+  result.started = true;
+  if (!request.standardInput.isEmpty()) {
+    process.write(request.standardInput);
+    process.waitForBytesWritten(kStartTimeoutMs);
+  }
+  process.closeWriteChannel();
+
+  QElapsedTimer stopping;
+  PumpMessages();
+  while (process.state() != QProcess::NotRunning) {
+    process.waitForFinished(kSliceMs);
+    Collect(process, request, result.output);
+    if (process.state() == QProcess::NotRunning) break;
+    PumpMessages();
+    if (request.stopOnCancel && CancelBackup && !result.canceled) {
+      result.canceled = true;
+      process.terminate();  // the program removes what it had begun to write
+      stopping.start();
+    } else if (result.canceled && stopping.elapsed() > kStopGraceMs) {
+      process.kill();
+    }
+  }
+  Collect(process, request, result.output);
+  if (process.exitStatus() == QProcess::CrashExit) {
+    result.crashed = !result.canceled;
+  } else {
+    result.exitCode = process.exitCode();
+  }
+  return result;
+}
+
+}  // namespace qv

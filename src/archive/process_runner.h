@@ -1,0 +1,39 @@
+#pragma once
+// Runs an outside program with an argument vector (never through a shell) and waits for it
+// while the user interface keeps running: the wait pumps window messages, and a cancel
+// request of the run stops the program.
+#include <functional>
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace qv {
+
+struct ProcessRequest {
+  QString program;
+  QStringList arguments;
+  QString workingFolder;  // empty: the current directory
+  // Written to the program's standard input, which is then closed. Secrets go here, never
+  // into the arguments or the environment.
+  QByteArray standardInput;
+  // Stop the program when CancelBackup is set while it runs.
+  bool stopOnCancel = false;
+  // Bytes of output kept (standard output and error merged); the rest is read and dropped.
+  qint64 outputLimit = 1 << 20;
+  // When set, receives the output piece by piece instead of the result.
+  std::function<void(const QByteArray&)> onOutput;
+};
+
+struct ProcessResult {
+  bool started = false;
+  bool canceled = false;  // stopped because of CancelBackup
+  bool crashed = false;
+  int exitCode = -1;      // the program's exit status; -1 when it did not end normally
+  QByteArray output;
+  bool ok() const { return started && !canceled && !crashed && exitCode == 0; }
+};
+
+ProcessResult RunProcess(const ProcessRequest& request);
+
+}  // namespace qv

@@ -1,0 +1,243 @@
+#include "archive/seven_zip.h"
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <optional>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "archive/command_line.h"
+#include "archive/process_runner.h"
+#include "archive/seven_zip_invocation.h"
+#include "archive/seven_zip_locator.h"
+#include "util/prompter.h"
+#include "util/text_codec.h"
+#include "util/wildcard.h"
+
+namespace qv {
+namespace {
+
+constexpr int kCommandLineError = 7;  // the program's status for a bad command line
+constexpr int kPasswordAttempts = 3;
+
+int ResultOf(const ProcessResult& r) {
+  if (r.ok()) return 0;
+  if (r.canceled) return kSevenZipStopped;
+  if (r.started && r.exitCode > 0) return r.exitCode;
+  return kSevenZipMissing;
+}
+
+// The program's output cut to size - 1 bytes (never inside a UTF-8 sequence), then NULs.
+void FillBuffer(QByteArray& buffer, int size, const QByteArray& text) {
+  if (size <= 0) return;
+  qsizetype n = std::min<qsizetype>(text.size(), size - 1);
+  if (n < text.size())
+    while (n > 0 && (uchar(text[n]) & 0xC0) == 0x80) --n;
+  buffer = text.left(n);
+  buffer.append(QByteArray(size - n, '\0'));
+}
+
+void Wipe(QByteArray& secret) {
+  secret.fill('\0');
+  secret.clear();
+}
+
+QByteArray PasswordInput(const QString& password) {
+  QByteArray in = password.toUtf8();
+  in.append('\n');
+  return in;
+}
+
+// Tests the archive with a candidate password, which goes through standard input.
+ProcessResult TestPassword(const QString& program, const QString& archive,
+                           const QString& password) {
+  ProcessRequest req;
+  req.program = program;
+  req.arguments = QStringList{QStringLiteral("t")} + SevenZipFixedSwitches() +
+                  QStringList{QStringLiteral("--"), archive};
+  req.standardInput = PasswordInput(password);
+  req.stopOnCancel = true;
+  req.outputLimit = 0;
+  ProcessResult r = RunProcess(req);
+  Wipe(req.standardInput);
+  return r;
+}
+
+// For commands that read an encrypted archive: a password known to open it. nullopt when
+// the user declined or no attempt succeeded; result then holds the outcome to report.
+std::optional<QString> PasswordForReading(const QString& program, const QString& archive,
+                                          std::optional<QString> password, int& result) {
+  const QString name = QFileInfo(archive).fileName();
+  QString prompt = QStringLiteral("請輸入壓縮檔「%1」的密碼：").arg(name);
+  for (int attempt = 0; attempt < kPasswordAttempts; ++attempt) {
+    if (!password) {
+      password = Prompts().AskPassword(prompt);
+      if (!password) {
+        result = kSevenZipStopped;
+        return std::nullopt;
+      }
+    }
+    const ProcessResult test = TestPassword(program, archive, *password);
+    if (test.ok()) return password;
+    result = ResultOf(test);
+    if (test.canceled || !test.started) return std::nullopt;
+    password.reset();
+    prompt = QStringLiteral("密碼不正確，請重新輸入壓縮檔「%1」的密碼：").arg(name);
+  }
+  return std::nullopt;
+}
+
+bool ReadsArchive(const QString& command) {
+  return command == QLatin1String("x") || command == QLatin1String("e") ||
+         command == QLatin1String("t");
+}
+
+struct OpenListing {
+  std::vector<SevenZipEntry> entries;
+  std::size_t next = 0;
+  QString wildcard;
+};
+
+std::map<ArchiveHandle, OpenListing>& OpenListings() {
+  static std::map<ArchiveHandle, OpenListing> listings;
+  return listings;
+}
+
+ArchiveHandle NewHandle() {
+  static ArchiveHandle last = 0;
+  do {
+    last = last == std::numeric_limits<ArchiveHandle>::max() ? 1 : last + 1;
+  } while (OpenListings().count(last));
+  return last;
+}
+
+bool Matches(const SevenZipEntry& entry, const QString& wildcard) {
+  if (wildcard.isEmpty() || wildcard == QLatin1String("*.*") || wildcard == QLatin1String("*"))
+    return true;
+  return WildcardMatch(entry.fileName, wildcard, Qt::CaseInsensitive);
+}
+
+int NextMatch(OpenListing& open, SevenZipEntry& entry) {
+  while (open.next < open.entries.size()) {
+    const SevenZipEntry& e = open.entries[open.next++];
+    if (Matches(e, open.wildcard)) {
+      entry = e;
+      return 0;
+    }
+  }
+  return -1;
+}
+
+bool StartsWith7zSignature(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  return f.read(6) == QByteArray("7z\xBC\xAF\x27\x1C", 6);
+}
+
+}  // namespace
+
+ArchiveListing ListArchive(const QString& archivePath) {
+  const QString program = SevenZipProgram();
+  if (program.isEmpty() || archivePath.isEmpty()) return {};
+  TechnicalListingReader reader;
+  ProcessRequest req;
+  req.program = program;
+  // A bare "-p" is an empty password here: the program never waits for one.
+  req.arguments = QStringList{QStringLiteral("l"), QStringLiteral("-slt"), QStringLiteral("-p")} +
+                  SevenZipFixedSwitches() + QStringList{QStringLiteral("--"), archivePath};
+  req.onOutput = [&reader](const QByteArray& chunk) { reader.AddOutput(chunk); };
+  const ProcessResult r = RunProcess(req);
+  ArchiveListing listing = reader.Finish();
+  if (!r.started) return {};
+  return listing;
+}
+
+int SevenZip(WindowHandle /*window*/, const QByteArray& commandLine, QByteArray& output,
+             int size) {
+  const QString program = SevenZipProgram();
+  if (program.isEmpty()) {
+    FillBuffer(output, size, {});
+    return kSevenZipMissing;
+  }
+  SevenZipInvocation inv =
+      TranslateCommandLine(SplitCommandLine(FromSystemCodePage(commandLine)), QDir::currentPath());
+  if (inv.command.isEmpty()) {
+    FillBuffer(output, size, {});
+    return kCommandLineError;
+  }
+
+  std::optional<QString> password = inv.password;
+  if (ReadsArchive(inv.command) && !inv.archive.isEmpty()) {
+    const ArchiveListing listing = ListArchive(inv.archive);
+    if (listing.headersEncrypted || listing.anyEncrypted()) {
+      int refused = kSevenZipStopped;
+      password = PasswordForReading(program, inv.archive, password, refused);
+      if (!password) {
+        FillBuffer(output, size, {});
+        return refused;
+      }
+    }
+  }
+
+  ProcessRequest req;
+  req.program = program;
+  req.arguments = inv.arguments;
+  req.workingFolder = inv.workingFolder;
+  req.stopOnCancel = true;
+  if (password) req.standardInput = PasswordInput(*password);
+  const ProcessResult r = RunProcess(req);
+  Wipe(req.standardInput);
+  FillBuffer(output, size, r.output);
+  return ResultOf(r);
+}
+
+int SevenZipGetArchiveType(const QByteArray& archivePath) {
+  if (!SevenZipAvailable()) return kSevenZipMissing;
+  const QString path = FromSystemCodePage(archivePath);
+  const ArchiveListing listing = ListArchive(path);
+  if (listing.opened) {
+    if (listing.type.compare(QLatin1String("zip"), Qt::CaseInsensitive) == 0) return 1;
+    if (listing.type.compare(QLatin1String("7z"), Qt::CaseInsensitive) == 0) return 2;
+    return 0;
+  }
+  // Only 7z archives hide their headers behind the password.
+  if (listing.headersEncrypted && StartsWith7zSignature(path)) return 2;
+  return 0;
+}
+
+int SevenZipGetFileCount(const QByteArray& archivePath) {
+  if (!SevenZipAvailable()) return kSevenZipMissing;
+  const ArchiveListing listing = ListArchive(FromSystemCodePage(archivePath));
+  if (!listing.opened) return kSevenZipMissing;
+  return int(std::min<std::size_t>(listing.entries.size(), std::numeric_limits<int>::max()));
+}
+
+ArchiveHandle SevenZipOpenArchive(WindowHandle /*window*/, const QByteArray& archivePath,
+                                  int /*mode*/) {
+  ArchiveListing listing = ListArchive(FromSystemCodePage(archivePath));
+  if (!listing.opened) return 0;
+  const ArchiveHandle handle = NewHandle();
+  OpenListings()[handle].entries = std::move(listing.entries);
+  return handle;
+}
+
+int SevenZipFindFirst(ArchiveHandle archive, const QByteArray& wildcard, SevenZipEntry& entry) {
+  auto it = OpenListings().find(archive);
+  if (it == OpenListings().end()) return -1;
+  it->second.next = 0;
+  it->second.wildcard = FromSystemCodePage(wildcard);
+  return NextMatch(it->second, entry);
+}
+
+int SevenZipFindNext(ArchiveHandle archive, SevenZipEntry& entry) {
+  auto it = OpenListings().find(archive);
+  if (it == OpenListings().end()) return -1;
+  return NextMatch(it->second, entry);
+}
+
+void SevenZipCloseArchive(ArchiveHandle archive) { OpenListings().erase(archive); }
+
+}  // namespace qv

@@ -1,0 +1,45 @@
+#pragma once
+// The archiver library's functions, carried out by the 7-Zip command-line program. Texts
+// cross in the system code page, as with the library. Every call waits for the program
+// while pumping window messages; "SevenZip" stops it when the run is cancelled.
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include "archive/archive_listing.h"
+
+namespace qv {
+
+using WindowHandle = quintptr;
+using ArchiveHandle = qint32;
+
+// Results when the program cannot be found or did not run, and when it was stopped.
+constexpr int kSevenZipMissing = -1;
+constexpr int kSevenZipStopped = 255;
+
+// Runs a command line ("a", "x", ...). output becomes size bytes: the program's text output,
+// cut to size - 1 bytes, then NULs. 0 on success, otherwise the program's exit status,
+// kSevenZipStopped when cancelled (also when the user declines to give a password), or
+// kSevenZipMissing. Extracting an encrypted archive asks the user for its password (unless
+// the line has one) and checks it before anything is written.
+int SevenZip(WindowHandle window, const QByteArray& commandLine, QByteArray& output, int size);
+
+// 1 ZIP, 2 7z, 0 any other or no archive, kSevenZipMissing.
+int SevenZipGetArchiveType(const QByteArray& archivePath);
+// Number of entries; kSevenZipMissing when the program is missing or the archive cannot be
+// read.
+int SevenZipGetFileCount(const QByteArray& archivePath);
+
+// Reads the archive's entries; 0 when it cannot be opened.
+ArchiveHandle SevenZipOpenArchive(WindowHandle window, const QByteArray& archivePath, int mode);
+// 0 when the record was filled, -1 when there are no (more) entries. "*.*" and "*" match
+// every entry, other patterns are matched against the path.
+int SevenZipFindFirst(ArchiveHandle archive, const QByteArray& wildcard, SevenZipEntry& entry);
+int SevenZipFindNext(ArchiveHandle archive, SevenZipEntry& entry);
+void SevenZipCloseArchive(ArchiveHandle archive);
+
+// The technical listing of an archive (no password given: the listing of an archive whose
+// headers are encrypted reports only that).
+ArchiveListing ListArchive(const QString& archivePath);
+
+}  // namespace qv
