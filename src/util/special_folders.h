@@ -8,16 +8,16 @@ namespace qv {
 enum class SpecialFolder {
   Desktop = 0,
   Documents = 5,
-  Favorites = 6,  // no equivalent here: empty
+  Favorites = 6,  // no equivalent here: ~/Favorites, which normally does not exist
   Fonts = 20,
   AppData = 26,   // the generic configuration folder (~/.config)
-  Cookies = 33,   // no equivalent here: empty
+  Cookies = 33,   // no equivalent here: ~/Cookies, which normally does not exist
   Profile = 40,   // the home folder
 };
 
-// The folder's path without a trailing "/"; empty when the folder has no equivalent here.
+// The folder's path without a trailing "/"; empty when it cannot be resolved.
 QString GetShellFolderPath(SpecialFolder id);
-// The same, trimmed and ending with "/"; empty when the folder has no equivalent here.
+// The same, trimmed and ending with "/"; empty when it cannot be resolved.
 QString GetSpecialFolder(SpecialFolder id);
 
 }  // namespace qv

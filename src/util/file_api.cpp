@@ -1,0 +1,249 @@
+#include "util/file_api.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "util/error_text.h"
+#include "util/file_stat.h"
+#include "util/path_helpers.h"
+
+namespace qv {
+
+namespace {
+
+constexpr QChar kSep = QLatin1Char('/');
+
+QStringView LastComponent(QStringView path) {
+  if (path.size() > 1 && path.endsWith(kSep)) path.chop(1);
+  const qsizetype i = path.lastIndexOf(kSep);
+  return i < 0 ? path : path.mid(i + 1);
+}
+
+bool IsBlank(const QString& s) {
+  for (QChar c : s)
+    if (!c.isSpace()) return false;
+  return true;
+}
+
+qint32 Succeed() {
+  LastApiError = 0;
+  return 0;
+}
+
+qint32 Fail(int err) {
+  LastApiError = err != 0 ? err : -1;
+  return LastApiError;
+}
+
+// Changes the owner's write permission of a non-link without following a link in the last
+// component. Reports the previous mode so that a caller can undo the change.
+int SetOwnerWrite(const QByteArray& p, bool writable, mode_t* previous, bool* changed) {
+  *changed = false;
+  struct stat st;
+  if (::fstatat(AT_FDCWD, p.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  *previous = st.st_mode & 07777;
+  if (S_ISLNK(st.st_mode)) return 0;  // links have no permissions of their own
+  const mode_t want = writable ? (*previous | S_IWUSR) : (*previous & ~static_cast<mode_t>(S_IWUSR));
+  if (want == *previous) return 0;
+  if (::fchmodat(AT_FDCWD, p.constData(), want, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno != EOPNOTSUPP && errno != ENOTSUP) return errno;
+    // No /proc for the non-following form: check again and change by name.
+    if (::fstatat(AT_FDCWD, p.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (S_ISLNK(st.st_mode)) return 0;
+    if (::chmod(p.constData(), want) != 0) return errno;
+  }
+  *changed = true;
+  return 0;
+}
+
+void RestoreMode(const QByteArray& p, mode_t mode) {
+  const int saved = errno;
+  ::fchmodat(AT_FDCWD, p.constData(), mode, AT_SYMLINK_NOFOLLOW);
+  errno = saved;
+}
+
+// mkdir that also accepts an existing folder. 0 or errno.
+int MakeFolder(const QByteArray& p) {
+  if (::mkdir(p.constData(), 0777) == 0) return 0;
+  const int err = errno;
+  if (err != EEXIST) return err;
+  struct stat st;
+  if (::stat(p.constData(), &st) == 0 && S_ISDIR(st.st_mode)) return 0;
+  return EEXIST;
+}
+
+}  // namespace
+
+quint32 ApiGetAttr(const QString& path) {
+  struct stat st;
+  if (::fstatat(AT_FDCWD, ApiPath(path).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    Fail(errno);
+    return kInvalidAttributes;
+  }
+  const QStringView name = LastComponent(path);
+  const bool hidden = name.startsWith(QLatin1Char('.')) && name != QLatin1String(".") &&
+                      name != QLatin1String("..");
+  Succeed();
+  return detail::AttributesOf(st.st_mode, hidden);
+}
+
+qint32 ApiSetAttr(const QString& path, quint32 attributes) {
+  mode_t previous = 0;
+  bool changed = false;
+  const int err = SetOwnerWrite(ApiPath(path), (attributes & kAttrReadOnly) == 0, &previous, &changed);
+  return err != 0 ? Fail(err) : Succeed();
+}
+
+qint32 ApiDeleteFile(const QString& path) {
+  if (path.endsWith(kSep)) return ApiRemoveFolder(path);
+  const QByteArray p = ApiPath(path);
+  mode_t previous = 0;
+  bool changed = false;
+  SetOwnerWrite(p, true, &previous, &changed);
+  if (::unlink(p.constData()) == 0) return Succeed();
+  const int err = errno;
+  if (changed) RestoreMode(p, previous);
+  return Fail(err);
+}
+
+qint32 ApiRemoveFolder(const QString& path) {
+  if (path.isEmpty()) return Succeed();
+  if (IsRootPath(path)) return Fail(-1);
+  // Without a trailing separator, so that a link is never resolved.
+  QString folder = path;
+  while (folder.size() > 1 && folder.endsWith(kSep)) folder.chop(1);
+  const QByteArray p = ApiPath(folder);
+  mode_t previous = 0;
+  bool changed = false;
+  SetOwnerWrite(p, true, &previous, &changed);
+  if (::rmdir(p.constData()) == 0) return Succeed();
+  const int err = errno;
+  if (changed) RestoreMode(p, previous);
+  return Fail(err);
+}
+
+bool ApiCreateFolder(const QString& path, quint32 attributes) {
+  const QString target = AddBackslash(path);
+  if (ApiPath(target).size() >= PATH_MAX) {
+    Fail(ENAMETOOLONG);
+    return false;
+  }
+  const QString root = AddBackslash(GetPathRoot(path));
+  // Walk up until a folder can be made (or exists), then make the rest on the way down.
+  std::vector<QString> pending;
+  QString current = target;
+  for (;;) {
+    const int err = MakeFolder(ApiPath(current));
+    if (err == 0) break;
+    const qsizetype i = current.lastIndexOf(kSep, current.size() - 2);
+    if (err == EEXIST || i < 0 || i + 1 <= root.size()) {
+      Fail(err);
+      return false;
+    }
+    pending.push_back(current);
+    current = current.left(i + 1);
+  }
+  ApiSetAttr(current, attributes);
+  while (!pending.empty()) {
+    current = std::move(pending.back());
+    pending.pop_back();
+    if (const int err = MakeFolder(ApiPath(current))) {
+      Fail(err);
+      return false;
+    }
+    ApiSetAttr(current, attributes);
+  }
+  Succeed();
+  return true;
+}
+
+bool ApiMoveFile(const QString& from, const QString& to) {
+  const QByteArray f = ApiPath(from), t = ApiPath(to);
+  if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0) {
+    Succeed();
+    return true;
+  }
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+    Fail(errno);
+    return false;
+  }
+  // The file system cannot refuse to replace by itself.
+  struct stat st;
+  if (::fstatat(AT_FDCWD, t.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    Fail(EEXIST);
+    return false;
+  }
+  if (::rename(f.constData(), t.constData()) != 0) {
+    Fail(errno);
+    return false;
+  }
+  Succeed();
+  return true;
+}
+
+qint64 ApiFileSize(const QString& path) {
+  struct stat st;
+  if (::fstatat(AT_FDCWD, ApiPath(path).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    Fail(errno);
+    return -1;
+  }
+  Succeed();
+  return S_ISDIR(st.st_mode) ? 0 : static_cast<qint64>(st.st_size);
+}
+
+FileSearchRec ApiFileInfo(const QString& path) {
+  FileSearchRec r;
+  r.Spec = path;
+  SplitSearchPath(path, r);
+  detail::ClearEntry(r);
+  if (r.Kind == kPathFtp) return r;
+  r.Name = LastComponent(path).toString();
+  r.ShortName = r.Name;
+  const qsizetype dot = r.Name.lastIndexOf(QLatin1Char('.'));
+  if (dot >= 0) r.Extension = r.Name.mid(dot + 1);
+  r.FullPath = r.Name.isEmpty() ? path : r.Folder + r.Name;
+  if (const int err = detail::StatInto(AT_FDCWD, ApiPath(path).constData(), r)) {
+    r.Error = true;
+    r.ErrorCode = err;
+    LastApiError = err;
+    return r;
+  }
+  r.Found = true;
+  Succeed();
+  return r;
+}
+
+bool FileExists(const QString& path) {
+  if (IsBlank(path)) return false;
+  const quint32 a = ApiGetAttr(path);
+  LastApiError = 0;
+  return a != kInvalidAttributes && (a & kAttrDirectory) == 0;
+}
+
+bool FolderExists(const QString& path) {
+  if (IsBlank(path)) return false;
+  bool exists = false;
+  const quint32 a = ApiGetAttr(path);
+  if (a != kInvalidAttributes && (a & kAttrDirectory) != 0) {
+    exists = true;
+  } else {
+    // A folder that opens as one (also through a link to a folder).
+    const QString folder = AddBackslash(path);
+    const int fd = ::open(ApiPath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+      ::close(fd);
+      exists = true;
+    } else {
+      exists = FileExists(folder + QStringLiteral("nul"));
+    }
+  }
+  LastApiError = 0;
+  return exists;
+}
+
+}  // namespace qv

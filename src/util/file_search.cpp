@@ -1,0 +1,411 @@
+#include "util/file_search.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+#include <QStringDecoder>
+
+#include "util/error_text.h"
+#include "util/file_stat.h"
+#include "util/path_helpers.h"
+#include "util/patterns.h"
+#include "util/wildcard.h"
+
+namespace qv {
+
+namespace detail {
+
+// The open enumeration: the names of the folder being listed, sorted, and where the delivery
+// stands.
+struct SearchState {
+  struct Entry {
+    quint32 raw;   // offset of the NUL-terminated name in raw
+    quint32 text;  // offset of the decoded name in text
+    quint32 len;   // length of the decoded name
+    quint8 type;   // d_type
+  };
+  // One pattern of the search, resolved against the folder.
+  struct Part {
+    QString spec;
+    QString folder;
+    QString pattern;
+    qint32 kind = kPathLocal;
+    int group = 0;  // parts with the same folder share a group
+  };
+
+  int dirFd = -1;
+  bool loaded = false;
+  QString loadedFolder;
+  QByteArray raw;
+  QString text;
+  std::vector<Entry> entries;
+  size_t next = 0;
+  std::vector<Part> parts;
+  bool lookup = false;      // the search looks up one path by its exact name
+  bool lookupDone = false;
+  bool delivered = false;   // an entry was delivered
+  bool finished = false;    // nothing is left to deliver (the handle may still be open)
+  int openError = 0;        // a folder of the search could not be opened
+
+  ~SearchState() { CloseFolder(); }
+
+  void CloseFolder() {
+    if (dirFd >= 0) ::close(dirFd);
+    dirFd = -1;
+    loaded = false;
+    raw.clear();
+    text.clear();
+    entries.clear();
+    entries.shrink_to_fit();
+  }
+
+  QStringView NameOf(const Entry& e) const {
+    return QStringView(text.constData() + e.text, static_cast<qsizetype>(e.len));
+  }
+
+  // Reads the folder's names once and sorts them. 0 or errno.
+  int Load(const QString& folder);
+};
+
+int SearchState::Load(const QString& folder) {
+  if (loaded && loadedFolder == folder) return 0;
+  CloseFolder();
+  loadedFolder = folder;
+  const QByteArray path = folder.isEmpty() ? QByteArray(".") : ApiPath(folder);
+  const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int listFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+  if (dir == nullptr) {
+    const int err = errno != 0 ? errno : EIO;
+    if (listFd >= 0) ::close(listFd);
+    ::close(fd);
+    return err;
+  }
+  int err = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* d = ::readdir(dir);
+    if (d == nullptr) {
+      err = errno;
+      break;
+    }
+    const char* n = d->d_name;
+    if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) continue;
+    const size_t len = std::strlen(n);
+    if (static_cast<quint64>(raw.size()) + len + 1 > 0x7fffffffu) {
+      err = ENOMEM;
+      break;
+    }
+    entries.push_back({static_cast<quint32>(raw.size()), 0, static_cast<quint32>(len),
+                       static_cast<quint8>(d->d_type)});
+    raw.append(n, static_cast<qsizetype>(len) + 1);
+  }
+  ::closedir(dir);
+  if (err != 0) {
+    ::close(fd);
+    raw.clear();
+    entries.clear();
+    return err;
+  }
+  dirFd = fd;
+  loaded = true;
+
+  // Decode every name once into one buffer.
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  qsizetype space = 0;
+  for (const Entry& e : entries) space += decoder.requiredSpace(e.len);
+  text.resize(space);
+  QChar* const begin = text.data();
+  QChar* out = begin;
+  for (Entry& e : entries) {
+    e.text = static_cast<quint32>(out - begin);
+    QChar* end = decoder.appendToBuffer(out, QByteArrayView(raw.constData() + e.raw, e.len));
+    e.len = static_cast<quint32>(end - out);
+    out = end;
+  }
+  text.truncate(out - begin);
+
+  std::sort(entries.begin(), entries.end(), [this](const Entry& a, const Entry& b) {
+    const QStringView x = NameOf(a), y = NameOf(b);
+    int c = x.compare(y, Qt::CaseInsensitive);
+    if (c == 0) c = x.compare(y, Qt::CaseSensitive);
+    if (c == 0) c = std::strcmp(raw.constData() + a.raw, raw.constData() + b.raw);
+    return c < 0;
+  });
+  return 0;
+}
+
+}  // namespace detail
+
+namespace {
+
+using detail::SearchState;
+
+qint32 NewHandle() {
+  static qint32 last = 0;
+  last = last >= 0x7fffffff ? 1 : last + 1;
+  return last;
+}
+
+// The platform's matching: wildcards without regard to case, "*.*" taking every name.
+bool SearchMatch(QStringView name, QStringView pattern) {
+  if (pattern == QLatin1String("*.*")) return true;
+  return WildcardMatch(name, pattern, Qt::CaseInsensitive);
+}
+
+// Copies text into s, reusing its buffer when no one else holds it.
+void AssignInPlace(QString& s, QStringView v) {
+  if (s.isDetached() && s.capacity() >= v.size()) {
+    s.resize(v.size());
+    if (!v.isEmpty()) std::memcpy(s.data(), v.data(), static_cast<size_t>(v.size()) * sizeof(QChar));
+  } else {
+    s = v.toString();
+  }
+}
+
+void SetNames(FileSearchRec& r, QStringView name) {
+  AssignInPlace(r.Name, name);
+  AssignInPlace(r.ShortName, name);
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  AssignInPlace(r.Extension, dot < 0 ? QStringView() : name.mid(dot + 1));
+  const qsizetype f = r.Folder.size();
+  if (r.FullPath.isDetached() && r.FullPath.capacity() >= f + name.size()) {
+    r.FullPath.resize(f + name.size());
+    QChar* out = r.FullPath.data();
+    std::memcpy(out, r.Folder.constData(), static_cast<size_t>(f) * sizeof(QChar));
+    if (!name.isEmpty())
+      std::memcpy(out + f, name.data(), static_cast<size_t>(name.size()) * sizeof(QChar));
+  } else {
+    r.FullPath = r.Folder;
+    r.FullPath += name;
+  }
+}
+
+// Moves the record onto pattern i.
+void EnterPattern(FileSearchRec& r, SearchState& s, qint32 i) {
+  r.PatternIndex = i;
+  const SearchState::Part& p = s.parts[static_cast<size_t>(i)];
+  r.Spec = p.spec;
+  r.Kind = p.kind;
+  r.Folder = p.folder;
+  s.next = 0;
+}
+
+// True when an earlier pattern on the same folder already took the name.
+bool TakenEarlier(const SearchState& s, qint32 index, QStringView name) {
+  const int group = s.parts[static_cast<size_t>(index)].group;
+  for (qint32 j = 0; j < index; ++j) {
+    const SearchState::Part& p = s.parts[static_cast<size_t>(j)];
+    if (p.group == group && SearchMatch(name, p.pattern)) return true;
+  }
+  return false;
+}
+
+// Fills the record with entry e. False when the entry vanished since the folder was read.
+bool DeliverEntry(FileSearchRec& r, SearchState& s, const SearchState::Entry& e) {
+  SetNames(r, s.NameOf(e));
+  const int err = detail::StatInto(s.dirFd, s.raw.constData() + e.raw, r);
+  if (err == ENOENT) return false;
+  if (err != 0) {
+    // Deliver what the listing said; the caller's own look at the file will fail.
+    detail::ClearEntry(r);
+    r.IsFolder = e.type == DT_DIR;
+    r.IsFile = !r.IsFolder;
+    r.IsLink = e.type == DT_LNK;
+    r.Attributes = r.IsFolder ? kAttrDirectory : kAttrArchive;
+    if (r.Name.startsWith(QLatin1Char('.'))) r.Attributes |= kAttrHidden;
+  }
+  r.Found = true;
+  s.delivered = true;
+  return true;
+}
+
+bool LookUp(FileSearchRec& r, SearchState& s) {
+  s.lookupDone = true;
+  QStringView spec = r.Spec;
+  while (spec.size() > 1 && spec.endsWith(QLatin1Char('/'))) spec.chop(1);
+  const qsizetype slash = spec.lastIndexOf(QLatin1Char('/'));
+  SetNames(r, slash < 0 ? spec : spec.mid(slash + 1));
+  if (r.Name.isEmpty()) r.FullPath = r.Spec;
+  const QByteArray path = ApiPath(r.Spec);
+  const int err = detail::StatInto(AT_FDCWD, path.constData(), r);
+  if (err != 0) {
+    s.openError = err;
+    return false;
+  }
+  r.Found = true;
+  s.delivered = true;
+  return true;
+}
+
+// Delivers the next entry of the search or ends it. True when an entry was delivered.
+bool Advance(FileSearchRec& r, bool first) {
+  SearchState& s = *r.State;
+  r.Found = false;
+  while (r.PatternIndex <= r.PatternCount) {
+    const SearchState::Part& part = s.parts[static_cast<size_t>(r.PatternIndex)];
+    if (part.kind == kPathFtp) {
+      // Never enumerated: nothing found, and no error.
+      s.openError = 0;
+      s.delivered = true;
+      break;
+    }
+    if (s.lookup) {
+      if (!s.lookupDone && LookUp(r, s)) return true;
+      break;
+    }
+    if (const int err = s.Load(part.folder)) {
+      s.openError = err;
+    } else {
+      while (s.next < s.entries.size()) {
+        const SearchState::Entry& e = s.entries[s.next++];
+        const QStringView name = s.NameOf(e);
+        if (!SearchMatch(name, part.pattern) || TakenEarlier(s, r.PatternIndex, name)) continue;
+        if (DeliverEntry(r, s, e)) return true;
+      }
+    }
+    if (r.PatternIndex == r.PatternCount) break;
+    EnterPattern(r, s, r.PatternIndex + 1);
+  }
+
+  // Nothing more to deliver.
+  detail::ClearEntry(r);
+  if (!s.delivered) {
+    bool dotMatched = false;
+    if (!s.lookup && s.openError == 0) {
+      for (const SearchState::Part& p : s.parts)
+        dotMatched = dotMatched || SearchMatch(u".", p.pattern) || SearchMatch(u"..", p.pattern);
+    }
+    if (!dotMatched) {
+      r.Error = true;
+      r.ErrorCode = s.openError != 0 ? s.openError : ENOENT;
+      LastApiError = r.ErrorCode;
+      r.State.reset();
+      r.Handle = -1;
+      return false;
+    }
+    if (first) {
+      // An empty folder: the search itself succeeded.
+      s.CloseFolder();
+      s.finished = true;
+      LastApiError = 0;
+      return false;
+    }
+  }
+  LastApiError = 0;
+  r.State.reset();
+  r.Handle = -1;
+  return false;
+}
+
+}  // namespace
+
+qint32 SearchFirst(FileSearchRec& r, const QString& folder, const QString& patterns) {
+  SearchClose(r);
+  r.Error = false;
+  r.ErrorCode = 0;
+  r.PatternIndex = 0;
+  r.PatternCount = 0;
+  detail::ClearEntry(r);
+  r.Name.clear();
+  r.ShortName.clear();
+  r.Extension.clear();
+  r.FullPath.clear();
+  if (folder.isEmpty()) {
+    r.Patterns.clear();
+    r.Spec.clear();
+    r.Folder.clear();
+    r.Kind = 0;
+    return 0;
+  }
+
+  auto state = std::make_shared<SearchState>();
+  QString base = folder;
+  if (patterns.isEmpty()) {
+    r.Patterns = QStringList{QString()};
+    state->lookup = true;
+  } else {
+    if (!base.endsWith(QLatin1Char('/'))) base += QLatin1Char('/');
+    r.Patterns = patterns.split(QLatin1Char(';'));
+  }
+  r.PatternCount = static_cast<qint32>(r.Patterns.size()) - 1;
+  state->parts.reserve(static_cast<size_t>(r.Patterns.size()));
+  FileSearchRec split;
+  for (const QString& pattern : r.Patterns) {
+    SearchState::Part p;
+    p.spec = base + pattern;
+    SplitSearchPath(p.spec, split);
+    p.kind = split.Kind;
+    p.folder = p.kind == kPathFtp ? QString() : split.Folder;
+    p.pattern = p.spec.mid(p.folder.size());
+    p.group = static_cast<int>(state->parts.size());
+    for (const SearchState::Part& q : state->parts) {
+      if (q.folder == p.folder) {
+        p.group = q.group;
+        break;
+      }
+    }
+    state->parts.push_back(std::move(p));
+  }
+  r.State = std::move(state);
+  EnterPattern(r, *r.State, 0);
+  if (r.Kind == kPathFtp) {
+    r.State.reset();
+    r.Folder.clear();
+    LastApiError = 0;
+    return 0;
+  }
+  r.Handle = NewHandle();
+  Advance(r, true);
+  return r.Handle;
+}
+
+bool SearchNext(FileSearchRec& r) {
+  if (!r.State || r.State->finished) {
+    SearchClose(r);
+    LastApiError = 0;
+    return false;
+  }
+  return Advance(r, false);
+}
+
+bool SearchClose(FileSearchRec& r) {
+  r.State.reset();
+  r.Handle = -1;
+  r.Found = false;
+  return true;
+}
+
+namespace {
+
+void ListInto(const QString& folder, bool recursive, QStringList& out, const QString& patterns,
+              bool exclude) {
+  FileSearchRec r;
+  SearchFirst(r, folder, QStringLiteral("*.*"));
+  while (r.Found) {
+    if (r.IsFolder) {
+      if (recursive) ListInto(r.FullPath, recursive, out, patterns, exclude);
+    } else if (!r.IsSpecial && MatchPatterns(r.FullPath, patterns) != exclude) {
+      out.append(r.FullPath);
+    }
+    SearchNext(r);
+  }
+  SearchClose(r);
+}
+
+}  // namespace
+
+int ListFiles(const QString& folder, bool recursive, QStringList& out, const QString& patterns,
+              bool exclude) {
+  out.clear();
+  ListInto(folder, recursive, out, patterns, exclude);
+  return static_cast<int>(out.size());
+}
+
+}  // namespace qv
