@@ -40,15 +40,22 @@ LogList& TheLogList();
 int LogRestrictionIndex();
 void SetLogRestrictionIndex(int index);
 
+// Fills the list from Log/RADove.log; creates the Log folder and an empty index when the
+// index cannot be read.
 void LoadLogIndex();
+// Rewrites the index from the list, whole or not at all; true when it was written.
 bool SaveLogIndex();
 void AddLogRow(const BackupJob& job);
 // Appends a row built from texts (compressed and restore runs build their own).
 void AddLogRowTexts(const LogRow& row);
+// Removes the oldest rows and their log files when the list is over the chosen limit, then
+// saves the index. Log files are only ever deleted inside the Log folder.
 void ApplyLogRestriction();
-// Removes the selected rows and their log files; returns the new caption.
+// Removes the selected rows and their log files and saves the index; returns the new
+// caption, or an empty text when no row was selected (the caption stays).
 QString DeleteSelectedLogs();
-// Removes every row and every Log/*.txt; returns the new caption.
+// Removes every row and every Log/*.txt and saves the index; returns the new caption, or an
+// empty text when the list was already empty (nothing is done then).
 QString ClearAllLogs();
 // "Quorvane 2007 Ver 2.05 專業版 [ 備份紀錄總計：N 筆 ]"
 QString LogCountCaption();

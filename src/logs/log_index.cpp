@@ -1,0 +1,162 @@
+#include "logs/log_index.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "logs/index_record.h"
+#include "logs/run_log.h"
+#include "model/backup_job.h"
+#include "util/atomic_file.h"
+#include "util/data_folder.h"
+#include "util/locale_text.h"
+#include "util/prompter.h"
+#include "util/pump.h"
+#include "util/text_codec.h"
+
+namespace qv {
+namespace {
+
+int& RestrictionIndex() {
+  static int index = 3;
+  return index;
+}
+
+QString LogFolder() { return DataFilePath(QStringLiteral("Log")); }
+QString IndexPath() { return DataFilePath(QStringLiteral("Log/RADove.log")); }
+
+// Deletes a run log named by a row, but only a file directly inside the Log folder: a
+// hand-edited index must not make the program delete files elsewhere.
+void DeleteLogFile(const QString& path) {
+  if (path.isEmpty() || !QDir::isAbsolutePath(path)) return;
+  const QFileInfo info(QDir::cleanPath(path));
+  if (info.absolutePath() != QDir::cleanPath(LogFolder())) return;
+  if (info.fileName().compare(QStringLiteral("RADove.log"), Qt::CaseInsensitive) == 0) return;
+  if (info.isDir() && !info.isSymLink()) return;
+  QFile::remove(info.absoluteFilePath());  // a missing file is no error
+}
+
+}  // namespace
+
+void LogList::Append(LogRow row) {
+  rows_.push_back(std::move(row));
+  selected_.push_back(false);
+}
+
+void LogList::RemoveAt(int index) {
+  if (index < 0 || index >= Count()) return;
+  rows_.erase(rows_.begin() + index);
+  if (index < static_cast<int>(selected_.size())) selected_.erase(selected_.begin() + index);
+}
+
+void LogList::Clear() {
+  rows_.clear();
+  selected_.clear();
+}
+
+LogList& TheLogList() {
+  static LogList list;
+  return list;
+}
+
+int LogRestrictionIndex() { return RestrictionIndex(); }
+void SetLogRestrictionIndex(int index) { RestrictionIndex() = (index >= 0 && index <= 4) ? index : -1; }
+
+void LoadLogIndex() {
+  LogList& list = TheLogList();
+  list.Clear();
+  QFile file(IndexPath());
+  if (!file.open(QIODevice::ReadOnly)) {
+    QDir().mkpath(LogFolder());
+    SaveLogIndex();
+    if (!file.open(QIODevice::ReadOnly)) {
+      list.NotifyChanged();
+      return;
+    }
+  }
+  const QByteArray bytes = file.readAll();
+  file.close();
+  for (LogRow& row : ParseLogIndex(FromSystemCodePage(bytes))) list.Append(std::move(row));
+  list.NotifyChanged();
+}
+
+bool SaveLogIndex() {
+  QDir().mkpath(LogFolder());
+  const QString text = FormatLogIndex(TheLogList().Rows());
+  return WriteFileAtomically(IndexPath(), ToSystemCodePage(text)) == 0;
+}
+
+void AddLogRow(const BackupJob& job) {
+  LogRow row;
+  row.fields[0] = job.Name;
+  row.fields[1] = job.Interrupted ? QStringLiteral("備份中斷") : QStringLiteral("備份完成");
+  row.fields[2] = GroupedInteger(job.CopiedFiles);
+  row.fields[3] = GroupedInteger(job.ExistingFiles);
+  row.fields[4] = GroupedInteger(job.FailedFiles);
+  row.fields[5] = GeneralDateText(job.RunStart);
+  row.fields[6] = GeneralDateText(job.NextRun);
+  row.fields[7] = LogFilePath();
+  AddLogRowTexts(row);
+}
+
+void AddLogRowTexts(const LogRow& row) {
+  LogList& list = TheLogList();
+  list.Append(row);
+  list.NotifyChanged();
+}
+
+void ApplyLogRestriction() {
+  LogList& list = TheLogList();
+  if (list.Count() == 0) return;
+  const int index = LogRestrictionIndex();
+  if (index >= 0 && index <= 4) {
+    const int limit = 100 * (index + 1);
+    const int removed = limit - 30;
+    if (list.Count() > limit) {
+      for (int i = removed - 1; i >= 0; --i) {
+        DeleteLogFile(list.Rows()[static_cast<size_t>(i)].fields[7]);
+        list.RemoveAt(i);
+      }
+      list.NotifyChanged();
+    }
+  }
+  SaveLogIndex();
+}
+
+QString DeleteSelectedLogs() {
+  LogList& list = TheLogList();
+  if (list.Count() == 0) return QString();
+  bool any = false;
+  for (int i = list.Count() - 1; i >= 0; --i) {
+    if (i >= static_cast<int>(list.Selected().size()) || !list.Selected()[static_cast<size_t>(i)])
+      continue;
+    any = true;
+    DeleteLogFile(list.Rows()[static_cast<size_t>(i)].fields[7]);
+    list.RemoveAt(i);
+    PumpMessages();
+  }
+  if (!any) return QString();
+  list.NotifyChanged();
+  SaveLogIndex();
+  return LogCountCaption();
+}
+
+QString ClearAllLogs() {
+  LogList& list = TheLogList();
+  if (list.Count() == 0) return QString();
+  list.Clear();
+  const QDir folder(LogFolder());
+  const QStringList names =
+      folder.entryList({QStringLiteral("*.txt")}, QDir::Files | QDir::Hidden | QDir::System);
+  for (const QString& name : names) QFile::remove(folder.filePath(name));
+  list.NotifyChanged();
+  SaveLogIndex();
+  return LogCountCaption();
+}
+
+QString LogCountCaption() {
+  return kMessageTitle + QStringLiteral(" [ 備份紀錄總計：") + QString::number(TheLogList().Count()) +
+         QStringLiteral(" 筆 ]");
+}
+
+}  // namespace qv
