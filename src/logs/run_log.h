@@ -1,6 +1,7 @@
 #pragma once
 // The run log: one UTF-16LE text file per run in the Log folder of the data folder, with
 // start and end banners, one line per decision and the summary block.
+#include <QDateTime>
 #include <QString>
 
 namespace qv {
@@ -25,6 +26,8 @@ void ResetRunLogState();
 
 // The date text of the summary block ("2007 年 11 月 23 日 下午 13 時 5 分 8 秒 星期五").
 QString FormatDateText(const QString& dateText);
+// The date text of the banners ("2007 年 11 月 23 日 - 下午 01 時 39 分 58 秒").
+QString BannerDateText(const QDateTime& time);
 // The start of every decision line: the current time in the general date-time form.
 QString LogNow();
 

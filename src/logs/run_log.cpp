@@ -1,0 +1,223 @@
+#include "logs/run_log.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QtEndian>
+
+#include "engine/run_counters.h"
+#include "engine/run_driver.h"
+#include "logs/log_index.h"
+#include "model/backup_job.h"
+#include "paths/date_tags.h"
+#include "util/clock.h"
+#include "util/data_folder.h"
+#include "util/locale_text.h"
+#include "util/prompter.h"
+#include "util/size_text.h"
+
+namespace qv {
+namespace {
+
+// The run log is written in large chunks: a run writes one line per file.
+constexpr qsizetype kFlushSize = 256 * 1024;
+// Attempts at a free name when several logs start within the same second.
+constexpr int kMaxNameAttempts = 1000;
+
+struct RunLogState {
+  bool open = false;
+  bool failed = false;
+  int fd = -1;
+  QString path;
+  QByteArray buffer;
+};
+
+RunLogState& State() {
+  static RunLogState s;
+  return s;
+}
+
+// Writes the buffer to the file; a write error marks the log failed.
+void Flush(RunLogState& s) {
+  const char* data = s.buffer.constData();
+  qsizetype left = s.buffer.size();
+  while (left > 0 && !s.failed) {
+    const ssize_t n = ::write(s.fd, data, static_cast<size_t>(left));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      s.failed = true;
+    } else {
+      data += n;
+      left -= n;
+    }
+  }
+  s.buffer.clear();
+}
+
+void AppendUtf16Le(QByteArray& out, const QString& text) {
+  const qsizetype at = out.size();
+  out.resize(at + text.size() * 2);
+  char* dst = out.data() + at;
+  if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+    std::memcpy(dst, text.utf16(), static_cast<size_t>(text.size()) * 2);
+  } else {
+    for (QChar c : text) {
+      qToLittleEndian<quint16>(c.unicode(), dst);
+      dst += 2;
+    }
+  }
+}
+
+QString TwoDigits(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
+
+// "2007年11月23日13時39分58秒" (24-hour clock).
+QString FileNameStem(const QDateTime& t) {
+  const QDate d = t.date();
+  const QTime h = t.time();
+  return QStringLiteral("%1年%2月%3日%4時%5分%6秒")
+      .arg(QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0')), TwoDigits(d.month()), TwoDigits(d.day()), TwoDigits(h.hour()), TwoDigits(h.minute()),
+           TwoDigits(h.second()));
+}
+
+}  // namespace
+
+// 12-hour clock with the designator.
+QString BannerDateText(const QDateTime& t) {
+  const QDate d = t.date();
+  const QTime h = t.time();
+  const int hour12 = h.hour() % 12 == 0 ? 12 : h.hour() % 12;
+  return QStringLiteral("%1 年 %2 月 %3 日 - %4 %5 時 %6 分 %7 秒")
+      .arg(QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0')), TwoDigits(d.month()), TwoDigits(d.day()), Designator(h), TwoDigits(hour12),
+           TwoDigits(h.minute()), TwoDigits(h.second()));
+}
+
+namespace {
+
+// Creates the log file under a name no other file has: the stem, then "stem (2)", ...
+// O_EXCL makes sure an existing log is never reused or overwritten.
+int CreateLogFile(const QString& folder, const QString& stem, QString* path) {
+  for (int n = 1; n <= kMaxNameAttempts; ++n) {
+    const QString name = n == 1 ? stem : stem + QStringLiteral(" (%1)").arg(n);
+    *path = folder + name + QStringLiteral(".txt");
+    const int fd = ::open(QFile::encodeName(*path).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+}  // namespace
+
+void OpenRunLog() {
+  RunLogState& s = State();
+  // After a failure no further log is started (not even an empty file).
+  if (s.open || s.failed) return;
+  const QString folder = DataFilePath(QStringLiteral("Log/"));
+  s.fd = CreateLogFile(folder, FileNameStem(Now()), &s.path);
+  if (s.fd < 0) {
+    s.failed = true;
+    return;
+  }
+  s.buffer.clear();
+  s.buffer.append("\xFF\xFE", 2);
+  s.open = true;
+  WriteRunLog(QStringLiteral("################### - 開始時間：") + BannerDateText(Now()) +
+              QStringLiteral(" - ###################"));
+}
+
+void WriteRunLog(const QString& text) {
+  RunLogState& s = State();
+  if (s.failed) return;
+  if (!s.open) {
+    OpenRunLog();
+    if (!s.open) return;
+  }
+  AppendUtf16Le(s.buffer, text);
+  AppendUtf16Le(s.buffer, QStringLiteral("\r\n"));
+  if (s.buffer.size() >= kFlushSize) Flush(s);
+}
+
+void CloseRunLog() {
+  RunLogState& s = State();
+  if (!s.open) return;
+  WriteRunLog(QStringLiteral("################### - 完成時間：") + BannerDateText(Now()) +
+              QStringLiteral(" - ###################"));
+  if (!s.failed) Flush(s);
+  s.buffer.clear();
+  if (::close(s.fd) != 0) s.failed = true;
+  s.fd = -1;
+  s.open = false;
+}
+
+void WriteRunSummary(const BackupJob& job, const QString& elapsedText) {
+  const QString rows[][2] = {
+      {QStringLiteral("備份排程名稱　　　："), job.Name},
+      {QStringLiteral("本次執行備份時間　："), FormatDateText(GeneralDateText(job.RunStart))},
+      {QStringLiteral("下次執行備份時間　："), FormatDateText(GeneralDateText(job.NextRun))},
+      {QStringLiteral("備份執行狀態　　　："), job.Interrupted ? QStringLiteral("備份中斷") : QStringLiteral("備份完成")},
+      {QStringLiteral("來源檔案總計　　　："), GroupedInteger(CntSrcFiles)},
+      {QStringLiteral("來源資料夾總計　　："), GroupedInteger(job.SourceFolders)},
+      {QStringLiteral("已完成檔案總計　　："), GroupedInteger(job.CopiedFiles)},
+      {QStringLiteral("已完成資料夾總計　："), GroupedInteger(job.SourceFolders)},
+      {QStringLiteral("備份失敗檔案總計　："), GroupedInteger(job.FailedFiles)},
+      {QStringLiteral("備份已存在檔案總計："), GroupedInteger(job.ExistingFiles)},
+      {QStringLiteral("排除資料夾總計　　："), GroupedInteger(CntExcFolders)},
+      {QStringLiteral("排除檔案總計　　　："), GroupedInteger(CntExcFiles)},
+      {QStringLiteral("同步刪除檔案總計　："), GroupedInteger(job.MirrorDeletedFiles)},
+      {QStringLiteral("同步刪除資料夾總計："), GroupedInteger(job.MirrorDeletedFolders)},
+      {QStringLiteral("資源回收筒檔案總計："), GroupedInteger(CntRecycledFiles)},
+      {QStringLiteral("資源回收筒目錄總計："), GroupedInteger(CntRecycledFolders)},
+      {QStringLiteral("完成備份容量總計　："), FormatFileSize(static_cast<quint64>(qMax<qint64>(0, job.BytesCopied)), 2)},
+      {QStringLiteral("執行備份所花費時間："), elapsedText},
+  };
+  QString block;
+  for (const auto& row : rows) {
+    if (!block.isEmpty()) block += QStringLiteral("\r\n");
+    block += row[0] + row[1];
+  }
+  block.replace(QLatin1Char('&'), QStringLiteral("&&"));
+
+  const QString rule = QStringLiteral("-=").repeated(49);
+  QString destination = ExpandDateTags(job.Destination.Path);
+  if (job.CreateSourceFolder) destination += GetSourceFolderName(job.Source.Path);
+  WriteRunLog(QString());
+  WriteRunLog(rule);
+  WriteRunLog(QStringLiteral("來源備份資料夾　　：") + job.Source.Path);
+  WriteRunLog(QStringLiteral("目標存放資料夾　　：") + destination);
+  WriteRunLog(block);
+  WriteRunLog(rule);
+  WriteRunLog(QString());
+  AddLogRow(job);
+}
+
+QString LogFilePath() { return State().path; }
+bool LogOpen() { return State().open; }
+bool LogFailed() { return State().failed; }
+
+void ResetRunLogState() {
+  RunLogState& s = State();
+  if (s.fd >= 0) ::close(s.fd);
+  s = RunLogState();
+}
+
+QString FormatDateText(const QString& dateText) {
+  const std::optional<DateValue> value = ParseDateText(dateText);
+  if (!value) {
+    Prompts().ShowMessage(QStringLiteral("非正確的日期格式！"), MsgIcon::Information);
+    return QString();
+  }
+  const QDate d = DatePart(*value);
+  const QTime t = TimePart(*value);
+  const auto n = [](int v) { return QString::number(v); };
+  return QStringLiteral("%1 年 %2 月 %3 日 %4 %5 時 %6 分 %7 秒 %8")
+      .arg(QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0')), n(d.month()), n(d.day()),
+           Designator(t), n(t.hour()), n(t.minute()), n(t.second()),
+           DayName(WeekdaySundayFirst(d), false));
+}
+
+QString LogNow() { return GeneralDateText(Now()); }
+
+}  // namespace qv

@@ -1,0 +1,73 @@
+#include "schedule/run_named_jobs.h"
+
+#include <exception>
+
+#include "engine/run_driver.h"
+#include "logs/log_index.h"
+#include "model/backup_job.h"
+#include "model/options.h"
+#include "model/process_priority.h"
+#include "util/data_folder.h"
+#include "util/progress_sink.h"
+#include "util/prompter.h"
+#include "util/pump.h"
+#include "util/run_flags.h"
+
+namespace qv {
+
+int FindJobByName(const QString& name) {
+  for (size_t i = 0; i < JobTable.size(); ++i) {
+    const BackupJob& job = JobTable[i];
+    if (!job.Deleted && job.Name.compare(name, Qt::CaseInsensitive) == 0)
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
+NamedRunResult RunNamedJobs(const QStringList& names, const NamedRunHooks& hooks) {
+  NamedRunResult result;
+  if (JobTable.empty()) {
+    for (const QString& name : names)
+      if (!name.isEmpty()) result.unknown << name;
+    return result;
+  }
+  for (const QString& name : names) {
+    if (hooks.keepGoing && !hooks.keepGoing()) {
+      result.stopped = true;
+      break;
+    }
+    if (name.isEmpty()) continue;
+    const int index = FindJobByName(name);
+    if (index < 0) {
+      MsgBeep(kBeepInformation);
+      result.unknown << name;
+      if (hooks.unknownName) hooks.unknownName(name);
+      continue;
+    }
+    if (hooks.beforeJob) hooks.beforeJob(index);
+    if (hooks.setSchedulerEnabled) hooks.setSchedulerEnabled(false);
+    IsBackingUp = true;
+    // One failing job must not keep the others from running.
+    try {
+      RunJob(JobTable[static_cast<size_t>(index)]);
+    } catch (const std::exception&) {
+    }
+    result.ran.push_back(index);
+    if (hooks.afterJob) hooks.afterJob(index);
+    CancelBackup = false;
+  }
+  if (result.ran.empty()) return result;
+
+  if (!StartedFromCommandLine && hooks.restoreWindow) hooks.restoreWindow();
+  Progress().SetStatusText(2, QString());
+  ApplyBackupPriority(kNormalPriorityIndex);
+  Progress().ShowProgressPanel(false);
+  IsBackingUp = false;
+  CancelBackup = false;
+  PumpMessages();
+  SaveLogIndex();
+  EnterDataFolder();
+  return result;
+}
+
+}  // namespace qv

@@ -1,0 +1,47 @@
+#pragma once
+// Runs the jobs named on the command line, one after the other.
+#include <functional>
+#include <vector>
+
+#include <QString>
+#include <QStringList>
+
+namespace qv {
+
+// What the caller shows around the runs. Every hook is optional: the main window fills
+// them, the headless run fills only the reports it prints.
+struct NamedRunHooks {
+  // Before a run: the job's row is selected and column 3 shows the current date-time.
+  std::function<void(int jobIndex)> beforeJob;
+  // SetSchedulerEnabled of the main window.
+  std::function<void(bool enabled)> setSchedulerEnabled;
+  // After a run (column 3 shows LastRun, column 4 NextRun); the run counters still hold
+  // this run's values.
+  std::function<void(int jobIndex)> afterJob;
+  // A name that matched no job (after the information beep).
+  std::function<void(const QString& name)> unknownName;
+  // Checked before each name: false stops the remaining names (headless interrupt).
+  std::function<bool()> keepGoing;
+  // Closing step when not started from the command line: beep when the window is visible,
+  // re-enable the job list, the toolbar and both timers.
+  std::function<void()> restoreWindow;
+};
+
+struct NamedRunResult {
+  std::vector<int> ran;    // JobTable indices, in the order run
+  QStringList unknown;     // names that matched no job (also all names when there is no job)
+  bool stopped = false;    // keepGoing ended the runs early
+};
+
+// The first JobTable element (not deleted) whose Name equals name without regard to case;
+// -1 when there is none.
+int FindJobByName(const QString& name);
+
+// Runs each named job through RunJob, in order. A name that matches no job sounds the
+// information beep and is skipped; a cancel ends only the job that was running. When a
+// job ran, the closing steps follow: status panel 2 emptied, normal priority, progress
+// panel hidden, IsBackingUp and CancelBackup cleared, messages pumped, the log index saved,
+// and the data folder made the current directory again.
+NamedRunResult RunNamedJobs(const QStringList& names, const NamedRunHooks& hooks = {});
+
+}  // namespace qv
