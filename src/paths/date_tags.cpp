@@ -1,0 +1,208 @@
+#include "paths/date_tags.h"
+
+#include <algorithm>
+#include <deque>
+#include <vector>
+
+#include "paths/date_tag_table.h"
+#include "util/clock.h"
+#include "util/locale_text.h"
+
+// How the expansion stays linear.
+//
+// Step by step, the text is: a finished part without "<", then "<" A1 "<" A2 ... "<" Am,
+// then what has not been read yet, where no Ai holds "<" or ">". The next ">" read closes
+// the pair opened by the first "<": its token is A1 "<" ... "<" Am. No word of the table
+// holds "<" and no replacement puts one in (names are checked), so the table works on each
+// Ai separately, and the joined text has R(A1) in the finished part and R(A2) ... R(Am) as
+// the open segments. Every ">" is thus one pass of the table over all open segments; the
+// segments form a queue (finished at the front, new text appended at the back).
+//
+// Most passes change nothing. A text without a single-letter tag (d y m n h s w x q, either
+// case), without a marker and without "jjj" holds no word of the table at all ("jjj" is the
+// only word without a single-letter tag), so the table leaves it alone. A segment keeps the
+// length of such an inert prefix. A pass can change an inert prefix only through a word
+// that starts inside it and ends after it; the part inside holds no single-letter tag, so
+// the word is "jjj" or "julian" and the part is at most "jj" or "julia". Only those two
+// steps can do it, once each, so the first (length - 7) characters of the inert prefix
+// never change and the table need only see the rest. A pass leaves the segment inert again
+// unless a name put in holds a tag letter, so every character is worked on a bounded number
+// of times.
+namespace qv {
+namespace {
+
+constexpr qsizetype kUntouchable = 8;  // > 2 + 5: what "jjj" and "julian" can reach back
+
+bool IsTagChar(QChar c) {
+  switch (c.unicode()) {
+    case u'd': case u'D': case u'y': case u'Y': case u'm': case u'M':
+    case u'n': case u'N': case u'h': case u'H': case u's': case u'S':
+    case u'w': case u'W': case u'x': case u'X': case u'q': case u'Q':
+    case 1: case 2:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsJ(QChar c) { return c == QLatin1Char('j') || c == QLatin1Char('J'); }
+
+// Length of the longest prefix holding no word of the table, when text[0, known) holds
+// none.
+qsizetype InertPrefix(QStringView text, qsizetype known) {
+  qsizetype i = std::max<qsizetype>(0, known - 2);  // a run of "j" may go on across it
+  int jRun = 0;
+  for (; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (IsTagChar(c)) return i;
+    if (IsJ(c)) {
+      if (++jRun == 3) return i;
+    } else {
+      jRun = 0;
+    }
+  }
+  return text.size();
+}
+
+struct Segment {
+  QString text;
+  qsizetype inert = 0;        // text[0, inert) holds no word of the table
+  qsizetype emptyBefore = 0;  // open empty segments standing right before this one
+  bool listed = false;        // in the list of segments a pass must work on
+  bool Dirty() const { return inert < text.size(); }
+};
+
+void ApplyPass(Segment& s, const DateTagValues& values) {
+  const qsizetype keep = std::max<qsizetype>(0, s.inert - kUntouchable);
+  const QString tail = ApplyDateTagTable(QStringView(s.text).mid(keep), values);
+  s.text.truncate(keep);
+  s.text += tail;
+  s.inert = InertPrefix(s.text, keep);
+}
+
+// The clock readings of one expansion; the table is worked out again only when the second
+// changes.
+class Readings {
+ public:
+  const DateTagValues& At(const QDateTime& t) {
+    const QTime time = t.time();
+    const QDate date = t.date();
+    if (!valid_ || date != date_ || time.hour() != time_.hour() ||
+        time.minute() != time_.minute() || time.second() != time_.second()) {
+      values_ = DateTagValuesAt(t);
+      date_ = date;
+      time_ = time;
+      valid_ = true;
+    }
+    return values_;
+  }
+
+ private:
+  bool valid_ = false;
+  QDate date_;
+  QTime time_;
+  DateTagValues values_;
+};
+
+bool NamesHoldBrackets() {
+  auto holds = [](const QString& s) {
+    return s.contains(QLatin1Char('<')) || s.contains(QLatin1Char('>'));
+  };
+  for (int d = 1; d <= 7; ++d)
+    if (holds(DayName(d, true))) return true;
+  for (int m = 1; m <= 12; ++m)
+    if (holds(MonthName(m, true))) return true;
+  return false;
+}
+
+// The definition taken literally, for locales whose names could open or close a pair.
+QString ExpandLiterally(QString text) {
+  Readings readings;
+  qsizetype from = 0;  // the text before the first "<" never changes again
+  for (;;) {
+    const qsizetype open = text.indexOf(QLatin1Char('<'), from);
+    if (open < 0) return text;
+    const qsizetype close = text.indexOf(QLatin1Char('>'), open + 1);
+    if (close < 0) return text;
+    const QString token =
+        ApplyDateTagTable(QStringView(text).mid(open + 1, close - open - 1), readings.At(Now()));
+    text = text.left(open) + token + text.mid(close + 1);
+    from = open;
+  }
+}
+
+}  // namespace
+
+QString ExpandDateTags(const QString& text) {
+  if (!text.contains(QLatin1Char('<'))) return text;
+  if (NamesHoldBrackets()) return ExpandLiterally(text);
+
+  const qsizetype n = text.size();
+  QString done;
+  done.reserve(n);
+  std::deque<Segment> open;   // the open segments A1 ... Am
+  qsizetype firstIndex = 0;   // running number of open.front()
+  std::vector<qsizetype> dirty;  // running numbers of segments that are not inert
+  Readings readings;
+
+  qsizetype i = 0;
+  while (i < n) {
+    const QChar c = text[i];
+    if (c == QLatin1Char('<')) {
+      if (!open.empty() && open.back().text.isEmpty())
+        ++open.back().emptyBefore;  // the empty back segment stays empty for good
+      else
+        open.emplace_back();
+      ++i;
+    } else if (c == QLatin1Char('>') && !open.empty()) {
+      const QDateTime reading = Now();  // one reading per pair, as the definition has it
+      if (!dirty.empty()) {
+        const DateTagValues& values = readings.At(reading);
+        std::vector<qsizetype> still;
+        for (const qsizetype id : dirty) {
+          if (id < firstIndex) continue;
+          Segment& s = open[static_cast<size_t>(id - firstIndex)];
+          if (s.Dirty()) ApplyPass(s, values);
+          s.listed = s.Dirty();
+          if (s.listed) still.push_back(id);
+        }
+        dirty.swap(still);
+      }
+      Segment& front = open.front();
+      if (front.emptyBefore > 0) {
+        --front.emptyBefore;
+      } else {
+        done += front.text;
+        open.pop_front();
+        ++firstIndex;
+      }
+      ++i;
+    } else {
+      // A run of ordinary characters.
+      qsizetype end = i + 1;
+      if (open.empty()) {
+        while (end < n && text[end] != QLatin1Char('<')) ++end;
+        done.append(QStringView(text).mid(i, end - i));
+      } else {
+        while (end < n && text[end] != QLatin1Char('<') && text[end] != QLatin1Char('>')) ++end;
+        Segment& back = open.back();
+        const bool wasInert = !back.Dirty();
+        back.text.append(QStringView(text).mid(i, end - i));
+        if (wasInert) back.inert = InertPrefix(back.text, back.inert);
+        if (back.Dirty() && !back.listed) {
+          back.listed = true;
+          dirty.push_back(firstIndex + static_cast<qsizetype>(open.size()) - 1);
+        }
+      }
+      i = end;
+    }
+  }
+
+  for (const Segment& s : open) {
+    done += QString(s.emptyBefore + 1, QLatin1Char('<'));
+    done += s.text;
+  }
+  return done;
+}
+
+}  // namespace qv

@@ -1,0 +1,81 @@
+#include "rules/file_types.h"
+
+#include <QFileInfo>
+
+#include "model/read_file.h"
+#include "rules/default_files.h"
+#include "rules/text_lines.h"
+#include "util/atomic_file.h"
+#include "util/data_folder.h"
+#include "util/error_text.h"
+#include "util/prompter.h"
+#include "util/text_codec.h"
+
+namespace qv {
+
+std::vector<FileTypeList> FileTypeTable = {AllFilesList()};
+
+namespace {
+
+const QChar kTab = QLatin1Char('\t');
+
+
+// TAB, CR and LF would change the fields or lines of the file when read back.
+QString Flat(const QString& text) {
+  QString out = text;
+  for (QChar& c : out)
+    if (c == kTab || c == QLatin1Char('\r') || c == QLatin1Char('\n')) c = QLatin1Char(' ');
+  return out;
+}
+
+}  // namespace
+
+QString FileTypesFilePath() { return DataFilePath(QStringLiteral("FileType.txt")); }
+
+FileTypeList AllFilesList() { return {QStringLiteral("*.*"), QStringLiteral("所有檔案")}; }
+
+void WriteDefaultFileTypes() { WriteBuiltInFile(QStringLiteral("FILEFILTERS"), FileTypesFilePath()); }
+
+void LoadFileTypeLists() {
+  std::vector<FileTypeList> table = {AllFilesList()};
+  QString text;
+  {
+    QByteArray bytes;
+    bool read = ReadRegularFile(FileTypesFilePath(), bytes) == 0;
+    if (!read) {
+      LastApiError = 0;
+      WriteDefaultFileTypes();
+      read = ReadRegularFile(FileTypesFilePath(), bytes) == 0;
+    }
+    if (read) text = FromSystemCodePage(bytes);
+  }
+  ForEachLine(text, [&](QStringView line) {
+    const qsizetype tab = line.indexOf(kTab);
+    if (tab < 0) return;
+    qsizetype end = line.indexOf(kTab, tab + 1);
+    if (end < 0) end = line.size();
+    table.push_back({line.mid(tab + 1, end - tab - 1).toString(), line.left(tab).toString()});
+  });
+  FileTypeTable = std::move(table);
+}
+
+bool SaveFileTypeLists() {
+  QString text;
+  for (size_t i = 1; i < FileTypeTable.size(); ++i) {
+    const FileTypeList& list = FileTypeTable[i];
+    if (list.Name.isEmpty() || list.Patterns.isEmpty()) continue;
+    text += Flat(list.Name);
+    text += kTab;
+    text += Flat(list.Patterns);
+    text += QStringLiteral("\r\n");
+  }
+  const int error = WriteFileAtomically(FileTypesFilePath(), ToSystemCodePage(text));
+  if (error == 0) return true;
+  Prompts().ShowMessage(QStringLiteral("副檔名清單無法儲存") + QStringLiteral("\r\n") +
+                            QStringLiteral("錯誤代碼：") + ApiErrorText(error),
+                        MsgIcon::Critical);
+  LastApiError = 0;
+  return false;
+}
+
+}  // namespace qv

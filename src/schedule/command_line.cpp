@@ -1,0 +1,61 @@
+#include "schedule/command_line.h"
+
+namespace qv {
+namespace {
+
+const QChar kBlank = QLatin1Char(' ');
+const QChar kQuote = QLatin1Char('"');
+
+QString TrimBlanks(const QString& text) {
+  qsizetype begin = 0, end = text.size();
+  while (begin < end && text[begin] == kBlank) ++begin;
+  while (end > begin && text[end - 1] == kBlank) --end;
+  return text.mid(begin, end - begin);
+}
+
+// A name that compares not greater than a single blank ends the list.
+bool IsEmptyName(const QString& text) { return QString::compare(text, QStringLiteral(" ")) <= 0; }
+
+}  // namespace
+
+QString NextCommandToken(const QString& text, qsizetype& position) {
+  const qsizetype n = text.size();
+  if (position < 0) position = 0;
+  QString token;
+  bool quoted = false;
+  while (position < n) {
+    const QChar c = text[position];
+    if (c == kQuote) {
+      if (position + 1 < n && text[position + 1] == kQuote) {
+        token += kQuote;
+        position += 2;
+      } else {
+        quoted = !quoted;
+        ++position;
+      }
+    } else if (c == kBlank && !quoted) {
+      break;
+    } else {
+      token += c;
+      ++position;
+    }
+  }
+  while (position < n && text[position] == kBlank) ++position;
+  return token;
+}
+
+QStringList ParseCommandLine(const QString& commandLine) {
+  QString text = TrimBlanks(commandLine);
+  if (IsEmptyName(text)) return {QString()};
+  text += kBlank;
+  QStringList names;
+  qsizetype position = 0;
+  for (;;) {
+    QString token = NextCommandToken(text, position);
+    if (IsEmptyName(token)) break;
+    names.append(std::move(token));
+  }
+  return names;
+}
+
+}  // namespace qv
