@@ -1,0 +1,37 @@
+#pragma once
+// Real archives made by the 7-Zip program in a test's own data folder.
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include "support/test_env.h"
+
+namespace qv::test {
+
+class ArchiveTest : public DataFolderTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Runs the 7-Zip program directly (as a user would) in folder; its exit status.
+  int Run7z(const QStringList& args, const QString& folder = {}, const QByteArray& input = {});
+  // Writes a file below the data folder and gives it a modification time when valid.
+  QString Put(const QString& relative, const QByteArray& bytes, const QDateTime& modified = {});
+  // Packs the named files (relative to base) into archive; extra switches first.
+  QString Pack(const QString& archive, const QString& base, const QStringList& names,
+               const QStringList& switches = {});
+  QStringList FilesBelow(const QString& folder) const;
+};
+
+// Replaces PATH (and the settings key) so that no 7-Zip program can be found.
+class NoSevenZip {
+ public:
+  NoSevenZip();
+  ~NoSevenZip();
+
+ private:
+  QByteArray path_;
+};
+
+}  // namespace qv::test
