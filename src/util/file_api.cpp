@@ -72,9 +72,10 @@ int MakeFolder(const QByteArray& p) {
   if (::mkdir(p.constData(), 0777) == 0) return 0;
   const int err = errno;
   if (err != EEXIST) return err;
+  // Something is there: fine when it is a folder (or a link to one, given the trailing "/").
   struct stat st;
-  if (::stat(p.constData(), &st) == 0 && S_ISDIR(st.st_mode)) return 0;
-  return EEXIST;
+  if (::stat(p.constData(), &st) != 0) return errno == ENOENT ? EEXIST : errno;
+  return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
 }
 
 }  // namespace
@@ -141,14 +142,16 @@ bool ApiCreateFolder(const QString& path, quint32 attributes) {
     const int err = MakeFolder(ApiPath(current));
     if (err == 0) break;
     const qsizetype i = current.lastIndexOf(kSep, current.size() - 2);
-    if (err == EEXIST || i < 0 || i + 1 <= root.size()) {
+    if (err == ENOTDIR || err == EEXIST || i < 0 || i + 1 <= root.size()) {
       Fail(err);
       return false;
     }
     pending.push_back(current);
     current = current.left(i + 1);
   }
-  ApiSetAttr(current, attributes);
+  // Attributes come last and deepest first, so that a read-only folder is never asked to
+  // take a new child.
+  std::vector<QString> made{current};
   while (!pending.empty()) {
     current = std::move(pending.back());
     pending.pop_back();
@@ -156,8 +159,9 @@ bool ApiCreateFolder(const QString& path, quint32 attributes) {
       Fail(err);
       return false;
     }
-    ApiSetAttr(current, attributes);
+    made.push_back(current);
   }
+  for (auto it = made.rbegin(); it != made.rend(); ++it) ApiSetAttr(*it, attributes);
   Succeed();
   return true;
 }

@@ -1,0 +1,78 @@
+#include <cerrno>
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+#include "support/test_env.h"
+#include "util/error_text.h"
+#include "util/shell_open.h"
+#include "util/special_folders.h"
+#include "util/temp_name.h"
+
+namespace qv {
+namespace {
+
+class ShellAndTempTest : public test::DataFolderTest {
+ protected:
+  void SetUp() override {
+    test::DataFolderTest::SetUp();
+    SetShellOpenHook([this](const QString& text) {
+      opened << text;
+      return accept;
+    });
+  }
+  void TearDown() override {
+    SetShellOpenHook({});
+    test::DataFolderTest::TearDown();
+  }
+  QStringList opened;
+  bool accept = true;
+};
+
+TEST_F(ShellAndTempTest, MakeTempNameCountsPastNamesInUse) {
+  test::FakeClock clock(QDateTime(QDate(2007, 11, 23), QTime(13, 39, 58)));
+  EXPECT_EQ(MakeTempName(Home(), QStringLiteral("pt")), Path("pt23133958.tmp"));
+  WriteFile("pt23133958.tmp", "x");
+  ASSERT_TRUE(QDir().mkdir(Path("pt23133959.tmp")));  // a folder takes the name as well
+  EXPECT_EQ(MakeTempName(Home() + QLatin1Char('/'), QStringLiteral("pt")), Path("pt23133960.tmp"));
+  EXPECT_FALSE(QFile::exists(Path("pt23133960.tmp")));  // nothing is created
+}
+
+TEST_F(ShellAndTempTest, ShellOpenHandsOverAbsolutePaths) {
+  WriteFile("log.txt", "x");
+  EXPECT_TRUE(ShellOpen(QStringLiteral("log.txt")));  // relative to the current folder
+  EXPECT_EQ(LastApiError, 0);
+  EXPECT_TRUE(ShellOpen(Home()));
+  EXPECT_EQ(opened, (QStringList{Path("log.txt"), Home()}));
+
+  EXPECT_FALSE(ShellOpen(Path("missing.txt")));
+  EXPECT_EQ(LastApiError, ENOENT);
+  EXPECT_FALSE(ShellOpen(QString()));
+  EXPECT_EQ(opened.size(), 2);
+
+  EXPECT_TRUE(ShellOpenUrl(QStringLiteral("mailto:someone@example.com")));
+  EXPECT_EQ(opened.last(), QStringLiteral("mailto:someone@example.com"));
+  accept = false;
+  errno = 0;
+  EXPECT_FALSE(ShellOpenUrl(QStringLiteral("https://example.com/")));
+  EXPECT_EQ(LastApiError, -1);
+}
+
+TEST(SpecialFoldersTest, MapToTheUserFolders) {
+  const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+  ASSERT_FALSE(config.isEmpty());
+  EXPECT_EQ(GetShellFolderPath(SpecialFolder::AppData), config);
+  EXPECT_EQ(GetSpecialFolder(SpecialFolder::AppData), config + QLatin1Char('/'));
+  EXPECT_EQ(GetShellFolderPath(SpecialFolder::Profile), QDir::homePath());
+  EXPECT_EQ(GetSpecialFolder(SpecialFolder::Favorites), QDir::homePath() + QStringLiteral("/Favorites/"));
+  for (SpecialFolder id : {SpecialFolder::Desktop, SpecialFolder::Documents, SpecialFolder::Fonts,
+                           SpecialFolder::Cookies}) {
+    const QString p = GetShellFolderPath(id);
+    EXPECT_TRUE(p.startsWith(QLatin1Char('/'))) << p.toStdString();
+    EXPECT_FALSE(p.endsWith(QLatin1Char('/')));
+    EXPECT_EQ(GetSpecialFolder(id), p + QLatin1Char('/'));
+  }
+}
+
+}  // namespace
+}  // namespace qv
