@@ -1,6 +1,7 @@
 #include "schedule/next_run.h"
 
 #include <algorithm>
+#include <numeric>
 #include <optional>
 
 #include <QDate>
@@ -17,19 +18,24 @@ namespace {
 using Ms = qint64;
 
 constexpr Ms kDayMs = 86400000;
-constexpr Ms kWeekMs = 7 * kDayMs;
+constexpr Ms kWeekMinutes = 7 * 1440;
 const QDate kEpoch(1899, 12, 30);
 const QDate kFirstDay(100, 1, 1);
 const QDate kLastDay(9999, 12, 31);
 
-// A fixed step repeats its times modulo one week with a period of at most 10080 steps (the
-// step is whole minutes); the refused-day search needs no more than that.
-constexpr int kMaxRefusedSearch = 10080 + 8;
-// Month steps cannot be counted in advance, because a clamped day stays clamped. The
-// Gregorian calendar repeats every 4800 months, so a refused-day search over month steps
-// needs at most 4800 steps; walking from the first to the last year of the calendar takes
-// at most 120,000 one-month steps. Beyond this, a walk is treated as stuck.
-constexpr int kMaxMonthSteps = 130000;
+// Month steps cannot be counted in advance, because a clamped day stays clamped, so they
+// are taken one by one (whole-month chains skip ahead once no clamping can follow). A
+// forward walk of one-month steps from year 100 to today plus a refused-day search is
+// well below this bound; a walk that needs more (parts that nearly cancel out) is
+// treated as stuck.
+constexpr int kMaxMonthSteps = 30000;
+// The Gregorian calendar repeats its dates and week days every 4800 months (400 years of
+// 146,097 days, a whole number of weeks). Once the day of the month no longer changes, a
+// chain of whole-month steps that finds no allowed day in 4800 steps finds none ever.
+// Steps with a fixed part as well get the same bound: no allowed day in 400 years of
+// monthly steps counts as none.
+constexpr int kMonthCycle = 4800;
+constexpr qint32 kAllWeekdays = 0xFE;  // bits 1 (Sunday) ... 7 (Saturday)
 
 Ms MinMs() { return kEpoch.daysTo(kFirstDay) * kDayMs; }
 Ms MaxMs() { return kEpoch.daysTo(kLastDay) * kDayMs + kDayMs - 1; }
@@ -70,6 +76,17 @@ bool Refused(qint32 refusedDays, Ms ms) {
   return (static_cast<quint32>(refusedDays) >> Weekday(ms)) & 1u;
 }
 
+// The calendar addition of months: the same day of the month, or the target month's last
+// day when it is shorter. Nothing when the result leaves years 100 to 9999.
+std::optional<QDate> AddMonths(const QDate& d, Ms months) {
+  const Ms total = static_cast<Ms>(d.year()) * 12 + (d.month() - 1) + months;
+  const Ms year = FloorDiv(total, 12);
+  if (year < kFirstDay.year() || year > kLastDay.year()) return std::nullopt;
+  const int month = static_cast<int>(total - year * 12) + 1;
+  const int last = QDate(static_cast<int>(year), month, 1).daysInMonth();
+  return QDate(static_cast<int>(year), month, std::min(d.day(), last));
+}
+
 int DaysInMonthOf(int month) { return QDate(2001, month, 1).daysInMonth(); }  // February: 28
 
 class Walk {
@@ -95,7 +112,12 @@ class Walk {
   std::optional<Ms> FixedFrom(Ms x) const {
     if (fixed_ <= 0) return std::nullopt;
     if (x < threshold_) x += CeilDiv(threshold_ - x, fixed_) * fixed_;
-    for (int i = 0; i <= kMaxRefusedSearch; ++i) {
+    // Short steps visit every calendar day, so 7 days see every week day. Longer steps
+    // repeat their time within the week after 10080 / gcd(step minutes, 10080) steps.
+    const Ms stepMinutes = fixed_ / 60000;
+    const Ms period = kWeekMinutes / std::gcd(stepMinutes % kWeekMinutes, kWeekMinutes);
+    const Ms searches = fixed_ < kDayMs ? 7 : period;
+    for (Ms i = 0; i <= searches; ++i) {
       if (x > MaxMs()) return std::nullopt;
       if (Done(x)) return x;
       if (fixed_ < kDayMs) {
@@ -113,9 +135,9 @@ class Walk {
   std::optional<Ms> Step(Ms x) const {
     x += fixed_;
     if (x < MinMs() || x > MaxMs()) return std::nullopt;
-    const QDate d = DayOf(x).addMonths(months_);
-    if (!d.isValid() || d < kFirstDay || d > kLastDay) return std::nullopt;
-    return ToMs(d, QTime(0, 0)) + TimeOfDay(x);
+    const std::optional<QDate> d = AddMonths(DayOf(x), months_);
+    if (!d) return std::nullopt;
+    return ToMs(*d, QTime(0, 0)) + TimeOfDay(x);
   }
 
   // For whole-month steps: when the day of the month is short enough for every month the
@@ -131,8 +153,10 @@ class Walk {
   }
 
   std::optional<Ms> MonthFrom(Ms x) const {
+    int refusedRun = 0;  // refused slots since the threshold was passed or the day changed
     for (int steps = 0; steps <= kMaxMonthSteps; ++steps) {
       if (Done(x)) return x;
+      if (x >= threshold_ && ++refusedRun > kMonthCycle + 1) return std::nullopt;
       if (fixed_ == 0 && months_ > 0 && x < threshold_) {
         const QDate d = DayOf(x);
         if (NoClampAhead(d)) {
@@ -142,14 +166,16 @@ class Walk {
           // Stop one step short of the threshold's month; the steps below finish the walk.
           const Ms k = monthsApart / months_ - 1;
           if (k > 0) {
-            const QDate j = d.addMonths(static_cast<int>(k * months_));
-            x = ToMs(j, QTime(0, 0)) + TimeOfDay(x);
+            const std::optional<QDate> j = AddMonths(d, k * months_);
+            if (!j) return std::nullopt;
+            x = ToMs(*j, QTime(0, 0)) + TimeOfDay(x);
           }
         }
       }
       const std::optional<Ms> next = Step(x);
       // A step that does not move forward can never reach the threshold: stuck.
       if (!next || *next <= x) return std::nullopt;
+      if (fixed_ == 0 && DayOf(*next).day() != DayOf(x).day()) refusedRun = 0;
       x = *next;
     }
     return std::nullopt;
@@ -177,6 +203,8 @@ DateValue NextRun(const BackupJob& job, bool strictlyAfterNow, bool applyRefused
   if (!x) return UnreachableNextRun();
   const Walk walk(job, strictlyAfterNow ? *now + 1 : *now, applyRefused);
   if (walk.Done(*x)) return job.NextRun;
+  // No week day left to run on.
+  if (applyRefused && (job.RefusedDays & kAllWeekdays) == kAllWeekdays) return UnreachableNextRun();
   const std::optional<Ms> result = walk.From(*x);
   return result ? ToValue(*result) : UnreachableNextRun();
 }

@@ -1,0 +1,398 @@
+#include "model/job_settings.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "support/test_env.h"
+#include "util/clock.h"
+#include "util/locale_text.h"
+#include "util/run_flags.h"
+
+namespace qv {
+namespace {
+
+using ::testing::_;
+using ::testing::Return;
+using ::testing::StrictMock;
+
+DateValue At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+  return ToDateValue(QDate(y, mo, d), QTime(h, mi, s));
+}
+
+// Fields joined by TABs, each followed by one, and the line end.
+QByteArray Line(const QStringList& fields) {
+  QString s;
+  for (const QString& f : fields) s += f + QLatin1Char('\t');
+  return (s + QStringLiteral("\r\n")).toUtf8();
+}
+
+// The 24 fields of a plain active daily job named name, due at nextRun.
+QStringList Fields(const QString& name, const QString& nextRun, bool active = true) {
+  return {active ? "1" : "0", name, "1", "0", "/src/", "/dst/", "1", "*.*", nextRun,
+          "0", "0", "1", "0", "0", "0", "0", "上午 12:00:00", "0", "0", "0", "0", "0",
+          "pw", "1"};
+}
+
+class JobSettingsTest : public test::DataFolderTest {
+ protected:
+  void SetUp() override {
+    DataFolderTest::SetUp();
+    JobTable.clear();
+    clock_ = std::make_unique<test::FakeClock>(QDateTime(QDate(2024, 3, 9), QTime(9, 0)));
+  }
+  void TearDown() override {
+    clock_.reset();
+    JobTable.clear();
+    DataFolderTest::TearDown();
+  }
+  std::unique_ptr<test::FakeClock> clock_;
+};
+
+BackupJob FullJob(int n) {
+  BackupJob j;
+  j.Active = n % 2;
+  j.Name = QStringLiteral("備份 %1 ünï").arg(n);
+  j.SubFolders = n % 3 == 0;
+  j.Compressed = n % 2 == 0;
+  j.Source.Path = QStringLiteral("/home/u/來源 %1/").arg(n);
+  j.Destination.Path = n == 1 ? QStringLiteral("//nas/share/") : QStringLiteral("ftp://h/%1/").arg(n);
+  j.ChangedOnly = n % 2 == 1;
+  j.FileTypes = QStringLiteral("*.doc;*.x%1").arg(n);
+  j.NextRun = At(2030 + n, 1 + n, 2 + n, 13, 14, 15);
+  j.EveryMinutes = 10 * n;
+  j.EveryHours = -n;
+  j.EveryDays = n + 1;
+  j.EveryWeeks = n + 2;
+  j.EveryMonths = n + 3;
+  j.SkipFileTypes = n % 2 == 0;
+  j.RefusedDays = 2 << n;
+  j.LastRun = n == 1 ? 0.0 : At(2020, 5, 6, 0, 0, n);
+  j.Mirror = n % 2 == 1;
+  j.RecycleDeleted = n % 2 == 1;
+  j.LimitSize = n % 2 == 0;
+  j.SizeLimitKB = 2147483647 - n;
+  j.Encrypt = n % 2 == 0;
+  j.Password = QStringLiteral("p@ss 密碼%1").arg(n);
+  j.CreateSourceFolder = n % 2 == 0;
+  return j;
+}
+
+TEST_F(JobSettingsTest, EverySavedFieldReadsBack) {
+  for (int n = 1; n <= 3; ++n) JobTable.push_back(FullJob(n));
+  ASSERT_TRUE(SaveJobSettings());
+  JobTable.clear();
+  ASSERT_TRUE(LoadJobSettings());
+  ASSERT_EQ(JobTable.size(), 3u);
+  for (int n = 1; n <= 3; ++n) {
+    const BackupJob want = FullJob(n);
+    const BackupJob& got = JobTable[n - 1];
+    SCOPED_TRACE(n);
+    EXPECT_EQ(got.Index, n - 1);
+    EXPECT_EQ(got.ListPosition, n);
+    EXPECT_EQ(got.Active, want.Active);
+    EXPECT_EQ(got.Name, want.Name);
+    EXPECT_EQ(got.SubFolders, want.SubFolders);
+    EXPECT_EQ(got.Compressed, want.Compressed);
+    EXPECT_EQ(got.Source.Path, want.Source.Path);
+    EXPECT_EQ(got.Source.Kind, kPathLocal);
+    EXPECT_EQ(got.Destination.Path, want.Destination.Path);
+    EXPECT_EQ(got.Destination.Kind, n == 1 ? kPathNetwork : kPathFtp);
+    EXPECT_EQ(got.ChangedOnly, want.ChangedOnly);
+    EXPECT_EQ(got.FileTypes, want.FileTypes);
+    EXPECT_EQ(got.NextRun, want.NextRun);
+    EXPECT_EQ(got.EveryMinutes, want.EveryMinutes);
+    EXPECT_EQ(got.EveryHours, want.EveryHours);
+    EXPECT_EQ(got.EveryDays, want.EveryDays);
+    EXPECT_EQ(got.EveryWeeks, want.EveryWeeks);
+    EXPECT_EQ(got.EveryMonths, want.EveryMonths);
+    EXPECT_EQ(got.SkipFileTypes, want.SkipFileTypes);
+    EXPECT_EQ(got.RefusedDays, want.RefusedDays);
+    EXPECT_EQ(got.LastRun, want.LastRun);
+    EXPECT_EQ(got.Mirror, want.Mirror);
+    EXPECT_EQ(got.RecycleDeleted, want.RecycleDeleted);
+    EXPECT_EQ(got.LimitSize, want.LimitSize);
+    EXPECT_EQ(got.SizeLimitKB, want.SizeLimitKB);
+    EXPECT_EQ(got.Encrypt, want.Encrypt);
+    EXPECT_EQ(got.Password, want.Password);
+    EXPECT_EQ(got.CreateSourceFolder, want.CreateSourceFolder);
+    // Nothing of a run is stored.
+    EXPECT_FALSE(got.Deleted || got.Interrupted);
+    EXPECT_EQ(got.RunStart, 0);
+    EXPECT_EQ(got.CopiedFiles + got.FailedFiles + got.WarningFiles + got.SourceFolders, 0);
+    EXPECT_EQ(got.BytesCopied, 0);
+    EXPECT_TRUE(got.Source.RunPath.isEmpty() && got.Destination.RunPath.isEmpty());
+  }
+}
+
+TEST_F(JobSettingsTest, WrittenLineLayout) {
+  BackupJob j = FullJob(1);
+  j.Name = QStringLiteral("  a \"b\"  ");
+  j.Source.Path = QStringLiteral(" /s/ ");
+  j.Destination.Path = QStringLiteral("/d/\t");
+  j.NextRun = At(2007, 11, 23, 13, 39, 58);
+  j.LastRun = 0;
+  JobTable.push_back(j);
+  BackupJob gone = FullJob(2);
+  gone.Deleted = true;
+  JobTable.push_back(gone);
+  ASSERT_TRUE(SaveJobSettings());
+  const QByteArray expected = Line(
+      {"1", "a \"b\"", "0", "0", "/s/", "/d/", "1", "*.doc;*.x1", "2007/11/23 下午 01:39:58",
+       "10", "-1", "2", "3", "4", "0", "4", "上午 12:00:00", "1", "1", "0", "2147483646", "0",
+       "p@ss 密碼1", "0"});
+  EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm")), expected);
+  // The record holds what was written.
+  EXPECT_EQ(JobTable[0].Name, QStringLiteral("a \"b\""));
+  EXPECT_EQ(JobTable[0].Source.Path, QStringLiteral("/s/"));
+  EXPECT_EQ(JobTable[0].Destination.Path, QStringLiteral("/d/"));
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(Path("Backup.rtm")).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  // The deleted record is gone and a double quote comes back as an apostrophe.
+  ASSERT_TRUE(LoadJobSettings());
+  ASSERT_EQ(JobTable.size(), 1u);
+  EXPECT_EQ(JobTable[0].Name, QStringLiteral("a 'b'"));
+}
+
+TEST_F(JobSettingsTest, BreaksInsideTextsCannotSplitARecord) {
+  BackupJob j = FullJob(2);
+  j.Name = QStringLiteral("a\tb");
+  j.Password = QStringLiteral("x\r\n1\tinjected");
+  JobTable.push_back(j);
+  ASSERT_TRUE(SaveJobSettings());
+  ASSERT_TRUE(LoadJobSettings());
+  ASSERT_EQ(JobTable.size(), 1u);
+  EXPECT_EQ(JobTable[0].Name, QStringLiteral("a b"));
+  EXPECT_EQ(JobTable[0].Password, QStringLiteral("x  1 injected"));
+  EXPECT_EQ(JobTable[0].CreateSourceFolder, FullJob(2).CreateSourceFolder);
+}
+
+TEST_F(JobSettingsTest, ShortAndEmptyFieldsTakeTheirDefaults) {
+  QStringList full = Fields(QStringLiteral("full"), QStringLiteral("2030/1/1"));
+  full[7] = full[22] = full[23] = QString();
+  QStringList fourteen = full.mid(0, 14);
+  fourteen[0] = QStringLiteral("1");
+  // 13 parts: not a job line.
+  const QByteArray thirteen = full.mid(0, 13).join(QLatin1Char('\t')).toUtf8() + "\r\n";
+  // 14 parts without a trailing TAB is still a job line: fields 0 to 13.
+  const QByteArray bare = fourteen.join(QLatin1Char('\t')).toUtf8() + "\r\n";
+  WriteFile(QStringLiteral("Backup.rtm"), Line(full) + thirteen + Line(fourteen) + bare);
+  ASSERT_TRUE(LoadJobSettings());
+  ASSERT_EQ(JobTable.size(), 3u);
+  const BackupJob& f = JobTable[0];
+  EXPECT_EQ(f.FileTypes, QStringLiteral("*.*"));
+  EXPECT_EQ(f.Password, QStringLiteral("80962"));
+  EXPECT_TRUE(f.CreateSourceFolder);
+  for (size_t i = 1; i < 3; ++i) {
+    const BackupJob& s = JobTable[i];
+    SCOPED_TRACE(i);
+    EXPECT_EQ(s.Index, static_cast<int>(i));  // the 13-field line does not count
+    EXPECT_FALSE(s.SkipFileTypes || s.Mirror || s.RecycleDeleted || s.LimitSize || s.Encrypt);
+    EXPECT_EQ(s.RefusedDays, 0);
+    EXPECT_EQ(s.LastRun, 0);
+    EXPECT_EQ(s.SizeLimitKB, 0);
+    EXPECT_EQ(s.Password, QStringLiteral("80962"));
+    EXPECT_TRUE(s.CreateSourceFolder);
+    EXPECT_EQ(s.EveryDays, 1);
+    EXPECT_EQ(s.NextRun, At(2030, 1, 1));
+  }
+}
+
+TEST_F(JobSettingsTest, UnconvertibleFieldsKeepBlankDefaults) {
+  const struct {
+    int field;
+    const char* text;
+    const char* what;  // what the loaded record shows, as text
+  } cases[] = {
+      {9, "abc", "min=0"},           {9, " 42 ", "min=42"},       {9, "+7", "min=7"},
+      {9, "-2147483648", "min=-2147483648"},   {9, "2147483648", "min=0"},
+      {9, "99999999999999999999", "min=0"}, {9, "1.5", "min=0"},  {9, "", "min=0"},
+      {15, "x", "refused=0"},        {15, "130", "refused=130"},
+      {18, "True", "recycle=1"},     {18, "2", "recycle=1"},      {18, "-1", "recycle=1"},
+      {18, "false", "recycle=0"},    {18, "yes", "recycle=0"},    {18, "0", "recycle=0"},
+      {0, "True", "active=0"},       {0, " 1", "active=0"},
+      {8, "garbage", "next=0"},      {8, "nan", "next=0"},        {8, "inf", "next=0"},
+      {8, "1e308", "next=0"},        {8, "-1e7", "next=0"},       {8, "39409.5", "next=39409.5"},
+      {8, "2007/11/23 下午 01:39:58", "next=39409.5694"}, {8, "2007/11/23", "next=39409"},
+      {16, "上午 06:00:00", "last=0.25"}, {16, "#", "last=0"},
+  };
+  StartedFromCommandLine = true;  // no overdue handling: the values stay as read
+  for (const auto& c : cases) {
+    QStringList f = Fields(QStringLiteral("j"), QStringLiteral("2030/1/1"), false);
+    f[c.field] = QString::fromUtf8(c.text);
+    WriteFile(QStringLiteral("Backup.rtm"), Line(f));
+    ASSERT_TRUE(LoadJobSettings()) << c.text;
+    const BackupJob& j = JobTable.at(0);
+    const QString what = QString::fromUtf8(c.what);
+    const QString key = what.section(QLatin1Char('='), 0, 0);
+    const QString value = what.section(QLatin1Char('='), 1);
+    QString got;
+    if (key == "min") got = QString::number(j.EveryMinutes);
+    if (key == "refused") got = QString::number(j.RefusedDays);
+    if (key == "recycle") got = QString::number(j.RecycleDeleted);
+    if (key == "active") got = QString::number(j.Active);
+    if (key == "next") got = QString::number(j.NextRun, 'f', 4);
+    if (key == "last") got = QString::number(j.LastRun, 'f', 4);
+    if (key == "next" || key == "last") EXPECT_NEAR(got.toDouble(), value.toDouble(), 1e-4) << c.text;
+    else EXPECT_EQ(got, value) << c.field << " " << c.text;
+  }
+}
+
+TEST_F(JobSettingsTest, LineEnds) {
+  // CR alone ends a line; a LF alone stays in the field; the last line may lack its end.
+  const QByteArray a = Line(Fields(QStringLiteral("a"), QStringLiteral("2030/1/1")));
+  const QByteArray b = Line(Fields(QStringLiteral("b\nc"), QStringLiteral("2030/1/1")));
+  const QByteArray c = Line(Fields(QStringLiteral("d"), QStringLiteral("2030/1/1")));
+  QByteArray crOnly = a;
+  crOnly.chop(1);
+  QByteArray noEnd = c;
+  noEnd.chop(2);
+  WriteFile(QStringLiteral("Backup.rtm"), crOnly + b + "\r\n\n" + noEnd);
+  ASSERT_TRUE(LoadJobSettings());
+  ASSERT_EQ(JobTable.size(), 3u);
+  EXPECT_EQ(JobTable[0].Name, QStringLiteral("a"));
+  EXPECT_EQ(JobTable[1].Name, QStringLiteral("b\nc"));
+  EXPECT_EQ(JobTable[2].Name, QStringLiteral("d"));
+  EXPECT_EQ(JobTable[2].Index, 2);
+}
+
+TEST_F(JobSettingsTest, MissingEmptyAndUnreadableFiles) {
+  StrictMock<test::MockPrompter> prompter;
+  JobTable.push_back(FullJob(1));
+  EXPECT_FALSE(LoadJobSettings());  // missing: silent
+  EXPECT_TRUE(JobTable.empty());
+
+  WriteFile(QStringLiteral("Backup.rtm"), {});
+  EXPECT_FALSE(LoadJobSettings());  // empty
+
+  WriteFile(QStringLiteral("Backup.rtm"), "not\ta\tjob\r\n");
+  EXPECT_FALSE(LoadJobSettings());  // no job line
+
+  QFile::remove(Path("Backup.rtm"));
+  ASSERT_TRUE(QDir().mkpath(Path("Backup.rtm")));
+  EXPECT_CALL(prompter, ShowMessage(QStringLiteral("無法載入設定，錯誤的原因如下：\r\n\r\n%1 ( %2 )")
+                                        .arg(EISDIR)
+                                        .arg(QString::fromLocal8Bit(strerror(EISDIR))),
+                                    MsgIcon::Critical));
+  EXPECT_FALSE(LoadJobSettings());
+  EXPECT_TRUE(JobTable.empty());
+}
+
+TEST_F(JobSettingsTest, AFailedSaveLeavesTheOldFile) {
+  JobTable.push_back(FullJob(1));
+  ASSERT_TRUE(SaveJobSettings());
+  const QByteArray before = ReadFile(QStringLiteral("Backup.rtm"));
+  for (int i = 0; i < 50; ++i) JobTable.push_back(FullJob(2));
+  JobTable[0].Name = QStringLiteral("  changed  ");
+  // A file size limit makes the write fail part-way, even for root.
+  struct rlimit old {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = static_cast<rlim_t>(before.size() + 10);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool saved = SaveJobSettings();
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm")), before);
+  EXPECT_EQ(JobTable[0].Name, QStringLiteral("  changed  "));  // the table is untouched
+  EXPECT_EQ(QDir(Home()).entryList(QDir::Files | QDir::Hidden).size(), 1);  // no temporary left
+}
+
+// Overdue jobs found by a load.
+class OverdueTest : public JobSettingsTest {
+ protected:
+  QString Message(const QString& name, const QString& when) {
+    return QStringLiteral("Quorvane發現到【%1】在【%2】時間內並未做備份，您要：").arg(name, when);
+  }
+};
+
+TEST_F(OverdueTest, ExactlyNowIsNotOverdueOneSecondEarlierIs) {
+  StrictMock<test::MockPrompter> prompter;
+  WriteFile(QStringLiteral("Backup.rtm"),
+            Line(Fields(QStringLiteral("now"), QStringLiteral("2024/3/9 上午 09:00:00"))) +
+                Line(Fields(QStringLiteral("before"), QStringLiteral("2024/3/9 上午 08:59:59"))));
+  EXPECT_CALL(prompter, AskOverdue(Message(QStringLiteral("before"),
+                                           QStringLiteral("2024/3/9 上午 08:59:59")),
+                                   QStringLiteral("立刻備份")))
+      .WillOnce(Return(OverdueAnswer{true, false}));
+  ASSERT_TRUE(LoadJobSettings());
+  EXPECT_EQ(JobTable[0].NextRun, At(2024, 3, 9, 9));
+  EXPECT_EQ(JobTable[1].NextRun, At(2024, 3, 10, 8, 59, 59));  // later: the next daily slot
+  // The move was saved.
+  EXPECT_TRUE(ReadFile(QStringLiteral("Backup.rtm")).contains("2024/3/10 上午 08:59:59"));
+}
+
+TEST_F(OverdueTest, ATimedOutPromptAnswersForTheRest) {
+  StrictMock<test::MockPrompter> prompter;
+  const QByteArray file =
+      Line(Fields(QStringLiteral("one"), QStringLiteral("2024/3/8 上午 01:00:00"))) +
+      Line(Fields(QStringLiteral("two"), QStringLiteral("2024/3/8 上午 02:00:00")));
+  WriteFile(QStringLiteral("Backup.rtm"), file);
+  EXPECT_CALL(prompter, AskOverdue(Message(QStringLiteral("one"), QStringLiteral("2024/3/8 上午 01:00:00")), _))
+      .WillOnce(Return(OverdueAnswer{false, true}));
+  ASSERT_TRUE(LoadJobSettings());
+  // Both stay due, so the first tick runs them; nothing was moved, nothing rewritten.
+  EXPECT_EQ(JobTable[0].NextRun, At(2024, 3, 8, 1));
+  EXPECT_EQ(JobTable[1].NextRun, At(2024, 3, 8, 2));
+  EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm")), file);
+}
+
+TEST_F(OverdueTest, EachPromptAnswersForItsJobUntilOneTimesOut) {
+  StrictMock<test::MockPrompter> prompter;
+  WriteFile(QStringLiteral("Backup.rtm"),
+            Line(Fields(QStringLiteral("one"), QStringLiteral("2024/3/8 上午 01:00:00"))) +
+                Line(Fields(QStringLiteral("two"), QStringLiteral("2024/3/8 上午 02:00:00"))) +
+                Line(Fields(QStringLiteral("three"), QStringLiteral("2024/3/8 上午 03:00:00"))) +
+                Line(Fields(QStringLiteral("four"), QStringLiteral("2024/3/8 上午 04:00:00"))));
+  {
+    ::testing::InSequence order;
+    EXPECT_CALL(prompter, AskOverdue(Message(QStringLiteral("one"), QStringLiteral("2024/3/8 上午 01:00:00")), _))
+        .WillOnce(Return(OverdueAnswer{true, false}));
+    EXPECT_CALL(prompter, AskOverdue(Message(QStringLiteral("two"), QStringLiteral("2024/3/8 上午 02:00:00")), _))
+        .WillOnce(Return(OverdueAnswer{false, false}));
+    // Timed out with "later" pressed by the program: later holds for job four, unasked.
+    EXPECT_CALL(prompter, AskOverdue(Message(QStringLiteral("three"), QStringLiteral("2024/3/8 上午 03:00:00")), _))
+        .WillOnce(Return(OverdueAnswer{true, true}));
+  }
+  ASSERT_TRUE(LoadJobSettings());
+  EXPECT_EQ(JobTable[0].NextRun, At(2024, 3, 10, 1));
+  EXPECT_EQ(JobTable[1].NextRun, At(2024, 3, 8, 2));
+  EXPECT_EQ(JobTable[2].NextRun, At(2024, 3, 10, 3));
+  EXPECT_EQ(JobTable[3].NextRun, At(2024, 3, 10, 4));
+}
+
+TEST_F(OverdueTest, InactiveJobsMoveSilentlyAndTheFileIsRewritten) {
+  StrictMock<test::MockPrompter> prompter;
+  QStringList f = Fields(QStringLiteral("idle"), QStringLiteral("2024/3/2 上午 07:00:00"), false);
+  f[11] = QStringLiteral("0");
+  f[9] = QStringLiteral("30");        // every 30 minutes
+  f[15] = QString::number(1 << 7);    // Saturday refused: inactive jobs ignore it here
+  WriteFile(QStringLiteral("Backup.rtm"), Line(f));
+  ASSERT_TRUE(LoadJobSettings());
+  EXPECT_EQ(JobTable[0].NextRun, At(2024, 3, 9, 9));
+  f[8] = QStringLiteral("2024/3/9 上午 09:00:00");
+  EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm")), Line(f));
+}
+
+TEST_F(OverdueTest, FromTheCommandLineNothingMovesAndNothingIsWritten) {
+  StrictMock<test::MockPrompter> prompter;
+  StartedFromCommandLine = true;
+  const QByteArray file =
+      Line(Fields(QStringLiteral("a"), QStringLiteral("2024/3/8 上午 01:00:00"))) +
+      Line(Fields(QStringLiteral("b"), QStringLiteral("2024/3/8 上午 01:00:00"), false));
+  WriteFile(QStringLiteral("Backup.rtm"), file);
+  ASSERT_TRUE(LoadJobSettings());
+  EXPECT_EQ(JobTable[0].NextRun, At(2024, 3, 8, 1));
+  EXPECT_EQ(JobTable[1].NextRun, At(2024, 3, 8, 1));
+  EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm")), file);
+}
+
+}  // namespace
+}  // namespace qv
