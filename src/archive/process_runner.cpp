@@ -4,9 +4,11 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#ifdef Q_OS_UNIX
 #include <signal.h>
 #include <unistd.h>
-#ifdef __linux__
+#endif
+#ifdef Q_OS_LINUX
 #include <sys/prctl.h>
 #endif
 
@@ -44,12 +46,14 @@ ProcessResult RunProcess(const ProcessRequest& request) {
   process.setProcessEnvironment(env);
   // Without a controlling terminal the program reads a password from its standard input
   // and never from the terminal; it ends with this process.
+#ifdef Q_OS_UNIX
   process.setChildProcessModifier([] {
     ::setsid();
-#ifdef __linux__
+#ifdef Q_OS_LINUX
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
 #endif
   });
+#endif
 
   process.start(QIODevice::ReadWrite);
   if (!process.waitForStarted(kStartTimeoutMs)) {

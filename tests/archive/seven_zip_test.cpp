@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSettings>
 #include <gmock/gmock.h>
 
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include "archive/cls_arc.h"
 #include "archive/process_runner.h"
 #include "archive/seven_zip.h"
+#include "archive/seven_zip_locator.h"
 #include "util/pump.h"
 #include "util/run_flags.h"
 
@@ -97,6 +99,22 @@ TEST(RunProcess, PumpsAndStopsOnCancel) {
   EXPECT_FALSE(r.ok());
   EXPECT_GE(pumps, 3);
   EXPECT_LT(t.elapsed(), 10000);
+}
+
+TEST_F(ArchiveTest, TheSettingNamesTheProgramWhenTheSearchPathHasNone) {
+  const QString real = SevenZipProgram();
+  test::NoSevenZip none;
+  EXPECT_EQ(SevenZipProgram(), "");
+  QSettings s(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Velmora"));
+  for (const QString& bad : {QStringLiteral("7zz"), Put("not-runnable", "x"), Home()}) {
+    s.setValue(QStringLiteral("Settings/SevenZipPath"), bad);
+    s.sync();
+    EXPECT_EQ(SevenZipProgram(), "") << bad.toStdString();
+  }
+  s.setValue(QStringLiteral("Settings/SevenZipPath"), real);
+  s.sync();
+  EXPECT_EQ(SevenZipProgram(), real);
+  s.remove(QStringLiteral("Settings/SevenZipPath"));
 }
 
 class SevenZipTest : public ArchiveTest {
