@@ -45,9 +45,10 @@ QString NextCommandToken(const QString& text, qsizetype& position) {
 }
 
 QStringList ParseCommandLine(const QString& commandLine) {
-  QString text = TrimBlanks(commandLine);
+  // The reader ends a name at the end of the text as at a blank, so no blank is appended:
+  // a quote left open runs to the end of the line without taking a blank along.
+  const QString text = TrimBlanks(commandLine);
   if (IsEmptyName(text)) return {QString()};
-  text += kBlank;
   QStringList names;
   qsizetype position = 0;
   for (;;) {
