@@ -1,0 +1,184 @@
+#include "model/editor_job.h"
+
+#include <limits>
+
+#include "model/backup_job.h"
+#include "model/options.h"
+#include "schedule/next_run.h"
+#include "util/path_helpers.h"
+#include "util/prompter.h"
+#include "util/special_folders.h"
+
+namespace qv {
+
+// From util/file_api.h, which cannot yet be included beside model/backup_job.h (both
+// declare the path kinds).
+bool FolderExists(const QString& path);
+
+namespace {
+
+struct Preset {
+  const char16_t* caption;
+  const char16_t* name;
+  SpecialFolder folder;
+  const char16_t* below;  // appended to the special folder
+};
+
+// The mail store root would come from the mail program's identity keys, which this system
+// does not have: the default store of identity 1 below the profile stands in for it.
+const Preset kPresets[kPresetCount] = {
+    {u"備份我的最愛清單", u"我的最愛", SpecialFolder::Favorites, u"/"},
+    {u"備份我的文件夾", u"我的文件夾", SpecialFolder::Documents, u"/"},
+    {u"備份桌面上的資料", u"桌面上的資料", SpecialFolder::Desktop, u"/"},
+    {u"備份 Windows 字型", u"Windows 系統字型", SpecialFolder::Fonts, u"/"},
+    {u"備份 Outlook Express 郵件", u"Outlook Express 郵件", SpecialFolder::Profile,
+     u"/Local Settings/Application Data/Identities/1/Microsoft/Outlook Express/"},
+    {u"備份 Outlook Express 通訊錄", u"Outlook Express 通訊錄", SpecialFolder::AppData,
+     u"/Microsoft/Address Book/"},
+    {u"備份 Internet Explorer Cookies", u"Internet Explorer Cookies", SpecialFolder::Cookies,
+     u"/"},
+    {u"備份 uTorrent 設定", u"備份 uTorrent 設定", SpecialFolder::AppData, u"/uTorrent/"},
+    {u"備份 IE7 Pro 設定", u"備份 IE7 Pro 設定", SpecialFolder::AppData, u"/IE7pro/"},
+    {u"備份新酷音輸入法設定", u"備份新酷音輸入法設定", SpecialFolder::AppData, u"/Chewing/"},
+    {u"備份 UltraEdit 設定", u"備份 UltraEdit 設定", SpecialFolder::AppData, u"/IDMComp/"},
+};
+
+bool ValidPreset(int preset) { return preset >= 0 && preset < kPresetCount; }
+
+QString Text(const char16_t* s) { return QString::fromUtf16(s); }
+
+void Refuse(const QString& message) {
+  MsgBeep(kBeepInformation);
+  Prompts().ShowMessage(message, MsgIcon::Information);
+}
+
+}  // namespace
+
+QString BackupModeText(int mode) {
+  static const QString texts[kBackupModeCount] = {
+      QStringLiteral("完整備份　 -- 可備份所有的檔案和資料夾 ( 建議使用 )"),
+      QStringLiteral("差異性備份 -- 僅備份上次備份後所新增或修改過的檔案"),
+      QStringLiteral("同步備份　 -- 兩端的檔案與資料夾完全相同的備份模式"),
+      QStringLiteral("壓縮備份　 -- 將大量的檔案或資料壓縮至 7-Zip 格式")};
+  return mode >= 0 && mode < kBackupModeCount ? texts[mode] : QString();
+}
+
+int ShownBackupMode(const BackupJob& job) {
+  int mode = job.ChangedOnly ? 1 : 0;
+  if (job.Mirror) mode = 2;
+  if (job.Compressed) mode = 3;
+  return mode;
+}
+
+QString PresetCaption(int preset) {
+  return ValidPreset(preset) ? Text(kPresets[preset].caption) : QString();
+}
+
+QString PresetJobName(int preset) {
+  return ValidPreset(preset) ? Text(kPresets[preset].name) : QString();
+}
+
+QString PresetSourcePath(int preset) {
+  if (!ValidPreset(preset)) return {};
+  const QString base = GetShellFolderPath(kPresets[preset].folder);
+  if (base.isEmpty()) return {};
+  QString path = base + Text(kPresets[preset].below);
+  // The documents folder and the mail store may be reported with separators of their own.
+  if (preset == 1 || preset == 4)
+    while (path.contains(QLatin1String("//"))) path.replace(QLatin1String("//"), QLatin1String("/"));
+  return path;
+}
+
+QString CleanDestinationText(const QString& text) {
+  QString out = text;
+  qsizetype before;
+  do {
+    before = out.size();
+    out.replace(QLatin1String(" /"), QLatin1String("/"));
+    out.replace(QLatin1String("/ "), QLatin1String("/"));
+  } while (out.size() != before);
+  return out;
+}
+
+bool IsDuplicateJobName(const std::vector<BackupJob>& table, const QString& name,
+                        qint32 ownIndex) {
+  for (size_t i = 0; i < table.size(); ++i) {
+    if (static_cast<qint32>(i) == ownIndex) continue;
+    if (table[i].Name.compare(name, Qt::CaseInsensitive) == 0) return true;
+  }
+  return false;
+}
+
+qint32 SizeLimitOfText(const QString& digits) {
+  qint64 value = 0;
+  for (const QChar c : digits) {
+    if (c < QLatin1Char('0') || c > QLatin1Char('9')) continue;
+    value = value * 10 + (c.unicode() - '0');
+    if (value > std::numeric_limits<qint32>::max()) return std::numeric_limits<qint32>::max();
+  }
+  return static_cast<qint32>(value);
+}
+
+JobFormResult StoreJobForm(BackupJob& job, const JobForm& form,
+                           const std::vector<BackupJob>& table) {
+  job.Name = form.name.trimmed();
+  if (job.Name.isEmpty()) return JobFormResult::EmptyName;
+  if (IsDuplicateJobName(table, job.Name, job.Index)) {
+    Refuse(QStringLiteral("備份排程名稱重複，請另外指定一個新的備份排程名稱"));
+    return JobFormResult::DuplicateName;
+  }
+
+  job.Source.Path = form.source.trimmed();
+  job.Source.Kind = GetPathKind(job.Source.Path);
+  const QString destination = CleanDestinationText(form.destination.trimmed());
+  job.Destination.Path = destination;
+  job.Destination.Kind = GetPathKind(destination);
+  job.Source.Path = AddBackslash(job.Source.Path);
+  if (!FolderExists(job.Source.Path)) {
+    Refuse(QStringLiteral("來源資料夾無法偵測到它的存在，請重新指定資源資料夾。"));
+    return JobFormResult::MissingSource;
+  }
+  if (destination.isEmpty()) {
+    Refuse(QStringLiteral("請先指定要備份的目標資料夾。"));
+    return JobFormResult::MissingDestination;
+  }
+
+  job.Destination.Path = AddBackslash(destination);
+  job.ChangedOnly = form.mode == int(BackupMode::Differential);
+  job.Active = form.active;
+  job.SubFolders = form.subFolders;
+  job.CreateSourceFolder = form.createSourceFolder;
+  if (form.mode == int(BackupMode::Mirror)) {
+    job.Mirror = true;
+    job.ChangedOnly = true;
+    job.RecycleDeleted = form.recycleDeleted;
+  } else {
+    job.Mirror = false;
+    job.RecycleDeleted = false;
+  }
+  job.FileTypes = form.fileTypes;
+  job.SkipFileTypes = form.skipFileTypes;
+  job.Compressed = form.mode == int(BackupMode::Compressed);
+  job.LimitSize = form.limitSize;
+  job.SizeLimitKB = form.limitSize ? SizeLimitOfText(form.sizeText) : 0;
+  job.Encrypt = form.encrypt;
+  job.Password = form.encrypt ? form.password : DefaultArchivePassword();
+  job.NextRun = ScheduleNextRun(job);
+  return JobFormResult::Stored;
+}
+
+void ResetRunInfo(BackupJob& job) {
+  job.RunStart = 0;
+  job.LastRun = 0;
+  job.Interrupted = false;
+  job.SourceFolders = 0;
+  job.MirrorDeletedFolders = 0;
+  job.CopiedFiles = 0;
+  job.MirrorDeletedFiles = 0;
+  job.ExistingFiles = 0;
+  job.FailedFiles = 0;
+  job.WarningFiles = 0;
+  job.BytesCopied = 0;
+}
+
+}  // namespace qv
