@@ -45,16 +45,20 @@ int Digits(QStringView text, qsizetype from, qsizetype count) {
   return v;
 }
 
-// "2007-05-03 14:05:06.1234567", fraction optional.
-QDateTime ToDateTime(QStringView text) {
+// "2007-05-03 14:05:06.1234567" (local time), fraction optional. Both invalid when the
+// text is not of that form.
+void ToDateTime(QStringView text, QDate& date, QTime& time) {
+  date = QDate();
+  time = QTime();
   text = text.trimmed();
   if (text.size() < 19 || text[4] != u'-' || text[7] != u'-' || text[10] != u' ' ||
       text[13] != u':' || text[16] != u':')
-    return {};
-  const QDate date(Digits(text, 0, 4), Digits(text, 5, 2), Digits(text, 8, 2));
-  const QTime time(Digits(text, 11, 2), Digits(text, 14, 2), Digits(text, 17, 2));
-  if (!date.isValid() || !time.isValid()) return {};
-  return QDateTime(date, time);
+    return;
+  const QDate d(Digits(text, 0, 4), Digits(text, 5, 2), Digits(text, 8, 2));
+  const QTime t(Digits(text, 11, 2), Digits(text, 14, 2), Digits(text, 17, 2));
+  if (!d.isValid() || !t.isValid()) return;
+  date = d;
+  time = t;
 }
 
 // "D drwxr-xr-x", "A -rw-r--r--", " -rw-r--r--", "RHA": Windows attribute letters, then
@@ -79,14 +83,14 @@ void ReadAttributes(QStringView value, SevenZipEntry& entry) {
   if (text[0] == u'D') entry.folder = true;
 }
 
-void CompleteEntry(SevenZipEntry& entry, const QDateTime& modified) {
+void CompleteEntry(SevenZipEntry& entry, QDate day, QTime clock) {
   if (entry.attribute.isEmpty()) entry.attribute = QStringLiteral(".....");
   if (entry.folder) entry.attribute[0] = u'D';
   if (entry.originalSize > 0) {
     const long double r = (long double)entry.compressedSize * 1000.0L / entry.originalSize;
     entry.ratio = quint16(std::min<long double>(65535.0L, r + 0.5L));
   }
-  if (modified.isValid()) ToDosDateTime(modified, entry.date, entry.time);
+  if (day.isValid()) ToDosDateTime(day, clock, entry.date, entry.time);
 }
 
 }  // namespace
@@ -96,9 +100,7 @@ bool ArchiveListing::anyEncrypted() const {
                      [](const SevenZipEntry& e) { return e.encrypted; });
 }
 
-void ToDosDateTime(const QDateTime& local, quint16& date, quint16& time) {
-  QDate d = local.date();
-  QTime t = local.time();
+void ToDosDateTime(QDate d, QTime t, quint16& date, quint16& time) {
   if (d.year() < 1980) {
     d = QDate(1980, 1, 1);
     t = QTime(0, 0, 0);
@@ -112,16 +114,18 @@ void ToDosDateTime(const QDateTime& local, quint16& date, quint16& time) {
 
 void TechnicalListingReader::Flush() {
   if (!inEntry_) return;
-  CompleteEntry(entry_, modified_);
+  CompleteEntry(entry_, modifiedDate_, modifiedTime_);
   listing_.entries.push_back(std::move(entry_));
   entry_ = SevenZipEntry();
-  modified_ = QDateTime();
+  modifiedDate_ = QDate();
+  modifiedTime_ = QTime();
   inEntry_ = false;
 }
 
 void TechnicalListingReader::AddLine(QStringView line) {
   if (line.endsWith(u'\r')) line.chop(1);
-  if (line.contains(u"Cannot open encrypted archive")) listing_.headersEncrypted = true;
+  if (line.startsWith(u"ERROR") && line.contains(u"Cannot open encrypted archive"))
+    listing_.headersEncrypted = true;
   if (area_ == Area::Done) return;
   if (area_ != Area::Entries && line == u"--") {  // one block per archive level, innermost last
     area_ = Area::Archive;
@@ -163,7 +167,7 @@ void TechnicalListingReader::AddLine(QStringView line) {
   } else if (f.key == u"CRC") {
     entry_.crc = ToCrc(f.value);
   } else if (f.key == u"Modified") {
-    modified_ = ToDateTime(f.value);
+    ToDateTime(f.value, modifiedDate_, modifiedTime_);
   } else if (f.key == u"Attributes") {
     ReadAttributes(f.value, entry_);
   } else if (f.key == u"Folder") {

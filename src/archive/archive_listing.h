@@ -49,7 +49,8 @@ class TechnicalListingReader {
   ArchiveListing listing_;
   Area area_ = Area::Preamble;
   SevenZipEntry entry_;
-  QDateTime modified_;
+  QDate modifiedDate_;
+  QTime modifiedTime_;
   bool inEntry_ = false;
   QByteArray pending_;
 };
@@ -57,6 +58,9 @@ class TechnicalListingReader {
 ArchiveListing ParseTechnicalListing(QStringView output);
 
 // A local time in MS-DOS date and time words (two-second steps, 1980 to 2107, clamped).
-void ToDosDateTime(const QDateTime& local, quint16& date, quint16& time);
+void ToDosDateTime(QDate day, QTime clock, quint16& date, quint16& time);
+inline void ToDosDateTime(const QDateTime& local, quint16& date, quint16& time) {
+  ToDosDateTime(local.date(), local.time(), date, time);
+}
 
 }  // namespace qv
