@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <QString>
+#include <QStringList>
 
 #include "util/patterns.h"
 #include "util/wildcard.h"
