@@ -1,3 +1,6 @@
+#include <cerrno>
+
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -238,11 +241,10 @@ TEST_F(ExclusionsTest, SaveWritesHeaderAndRulesAndReadsBack) {
   EXPECT_EQ(ExcRules[1].File, QStringLiteral("*.tmp x"));
   EXPECT_EQ(ExcHeaderLines, QStringList{"; header"});
 
-  // A save that cannot be done leaves the file as it was.
-  const QByteArray before = ReadFile("Exc.txt");
+  // A save that cannot be done reports its error.
   QFile::remove(Path("Exc.txt"));
   QDir().mkpath(Path("Exc.txt/x"));
-  EXPECT_NE(SaveExclusionRules({}, rules), 0);
+  EXPECT_EQ(SaveExclusionRules({}, rules), EISDIR);
 }
 
 }  // namespace
