@@ -1,0 +1,54 @@
+#pragma once
+// Copies one file: its bytes in 64 KiB blocks, then its access and last-write times, then its
+// permission bits. An existing destination is set aside under a temporary name until the new
+// copy is complete and comes back after any failure or cancel. A symbolic link is copied as a
+// link; fifos, sockets and devices are never opened.
+#include <QString>
+#include <QtGlobal>
+
+#include "engine/records.h"
+
+namespace qv {
+
+class ProgressSink;
+
+// The outcome of one copy. A copy that is not attempted (an FTP path) is all zero/empty,
+// which reads as success.
+struct CopyResult {
+  bool Failed = false;   // true unless the data were copied completely
+  bool Warning = false;  // copied, but the times or the permissions could not be set
+  QString ErrorText;     // empty, or the message of the last problem
+  qint64 BytesCopied = 0;  // the source's size after a complete copy, else 0
+};
+
+constexpr qint64 kCopyBlockSize = 65536;
+constexpr int kInvalidHandle = -1;
+
+// Access bits: 1 read, 2 write. The share bits have no meaning here and are ignored. With
+// write access, create truncates (or makes) the file, otherwise the file is made when
+// missing; without write access the file must exist. Links are never followed in the last
+// component, and only regular files are opened (a folder, fifo, socket or device is refused
+// without being opened for reading or writing). A failure caused by another program holding
+// the file (busy) is retried once after one second. Returns a descriptor or kInvalidHandle
+// with LastApiError set.
+int ApiCreateFile(const QString& path, int access, int share, quint32 attributes, bool create,
+                  bool sequential);
+int ApiOpenRead(const QString& path);
+int ApiOpenWrite(const QString& path);
+// 0 or the error code (a close can report a write that failed).
+qint32 ApiCloseHandle(int handle);
+// Raw times are nanoseconds since 1970 UTC; a negative value leaves that time as it is. The
+// creation time cannot be set here and is ignored. 0 or the error code.
+qint32 ApiSetFileTimes(int handle, qint64 created, qint64 accessed, qint64 written);
+
+// The source record needs FullPath, Folder, Kind, IsLink and IsSpecial (size, times and
+// permissions are read from the opened file); the destination record FullPath, Folder, Kind
+// and whether it exists (Found, IsFolder, Error). progress receives a report before the first
+// block and after every block; without it messages are pumped every fifth block. A pending
+// cancel (CancelBackup) is honoured before every block and is never cleared here.
+CopyResult ApiCopyFile(const FileSearchRec& source, const FileSearchRec& destination,
+                       bool replace, ProgressSink* progress);
+CopyResult ApiCopyFileData(const FileSearchRec& source, const FileSearchRec& destination,
+                           bool replace, ProgressSink* progress);
+
+}  // namespace qv

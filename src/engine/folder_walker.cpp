@@ -1,0 +1,199 @@
+#include "engine/folder_walker.h"
+
+#include <cerrno>
+
+#include "engine/ensure_folder.h"
+#include "engine/file_copier.h"
+#include "engine/folder_listing.h"
+#include "engine/mirror_delete.h"
+#include "engine/run_counters.h"
+#include "engine/run_settings.h"
+#include "engine/same_file.h"
+#include "engine/walk_support.h"
+#include "logs/run_log.h"
+#include "rules/exclusion_match.h"
+#include "util/error_text.h"
+#include "util/file_api.h"
+#include "util/file_search.h"
+#include "util/path_helpers.h"
+#include "util/patterns.h"
+#include "util/progress_sink.h"
+#include "util/pump.h"
+#include "util/run_flags.h"
+
+namespace qv {
+
+namespace {
+
+// The run's destination folder as it is on disk, to recognise it under another spelling.
+struct DestinationIdentity {
+  bool known = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+};
+DestinationIdentity g_destination;
+
+void NoteDestination(const BackupJob& job) {
+  g_destination.known =
+      FolderIdentity(job.Destination.RunPath, true, g_destination.dev, g_destination.ino);
+}
+
+bool IsBlank(const QString& text) { return text.trimmed().isEmpty(); }
+
+}  // namespace
+
+bool IsInsideDestination(const QString& folder, const BackupJob& job) {
+  const QString& destination = job.Destination.RunPath;
+  if (!destination.isEmpty() && folder.size() >= destination.size() &&
+      folder.startsWith(AddBackslash(destination)))
+    return true;
+  if (!g_destination.known) return false;
+  dev_t dev;
+  ino_t ino;
+  return FolderIdentity(folder, false, dev, ino) && dev == g_destination.dev &&
+         ino == g_destination.ino;
+}
+
+void BakFolder(PathBlock& source, PathBlock& destination, BackupJob& job) {
+  CntSrcFolders += 1;
+  if (CancelBackup) return;
+  source.RunPath = AddBackslash(source.RunPath);
+  destination.RunPath = AddBackslash(destination.RunPath);
+  const bool top = &source == &job.Source;
+  if (top) NoteDestination(job);
+
+  if (IsExcludedFolder(source.RunPath)) {
+    WriteRunLog(LogNow() + QStringLiteral("排除資料夾 (成功)：") + source.RunPath);
+    CntExcFolders += 1;
+    return;
+  }
+  // The destination is never copied into itself, and a source inside it is not walked.
+  if (IsInsideDestination(source.RunPath, job) || (top && ResolvesInside(job.Source.RunPath, job.Destination.RunPath))) return;
+
+  if (job.Mirror) MirrorFolder(source, destination, job);
+  if (CancelBackup) return;
+  if (!BakFolderFiles(source, destination, job) || CancelBackup || !job.SubFolders) return;
+
+  const FolderListing listing = ListFolder(source.RunPath, top, false);
+  for (const FolderListing::Entry& e : listing.entries) {
+    PumpMessages();
+    if (CancelBackup) break;
+    if (!e.isFolder) continue;
+    PathBlock childSource = source;
+    childSource.RunPath = source.RunPath + e.name;
+    PathBlock childDestination = destination;
+    childDestination.RunPath = destination.RunPath + e.name;
+    BakFolder(childSource, childDestination, job);
+  }
+  LastApiError = 0;
+}
+
+bool BakFolderFiles(PathBlock& source, PathBlock& destination, BackupJob& job) {
+  if (CancelBackup) return false;
+  source.RunPath = AddBackslash(source.RunPath);
+  destination.RunPath = AddBackslash(destination.RunPath);
+  const bool top = &destination == &job.Destination;
+
+  const quint32 attributes = FolderAttributesFor(source.RunPath);
+  if ((!top && !ClearLinkInTheWay(destination.RunPath)) ||
+      !EnsureFolder(destination.RunPath, attributes)) {
+    CntFailedFiles += 1;
+    WriteRunLog(LogNow() + QStringLiteral(": 建立目錄 (失敗)：") + destination.RunPath +
+                QStringLiteral(" 該資料夾有可能是非正體中文..."));
+    return false;
+  }
+  if (top) NoteDestination(job);
+
+  // Exclude mode lists every name and leaves out the matching files; include mode lets the
+  // search select them. A blank pattern list leaves nothing out and takes every file.
+  const bool exclude = job.SkipFileTypes;
+  const bool filter = exclude && !IsBlank(job.FileTypes);
+  const QString patterns =
+      exclude || IsBlank(job.FileTypes) ? QStringLiteral("*.*") : job.FileTypes;
+  FileSearchRec r;
+  SearchFirst(r, source.RunPath, patterns);
+  if (r.Error) {
+    // In include mode a folder without a matching file is an empty folder.
+    const bool empty = !exclude && r.ErrorCode == ENOENT && FolderExists(source.RunPath);
+    SearchClose(r);
+    if (empty) {
+      LastApiError = 0;
+      return true;
+    }
+    CntFailedFiles += 1;
+    return false;
+  }
+  while (r.Found) {
+    if (CancelBackup) {
+      SearchClose(r);
+      return false;
+    }
+    if (!r.IsFolder && !(filter && MatchPatterns(r.Name, job.FileTypes)))
+      BakFile(r, destination.RunPath + r.Name, destination.RunPath, destination.Kind,
+              job.ChangedOnly);
+    SearchNext(r);
+  }
+  SearchClose(r);
+  return true;
+}
+
+void BakFile(const QString& sourcePath, const QString& destinationPath, bool changedOnly) {
+  if (CancelBackup) return;
+  BakFile(ApiFileInfo(sourcePath), destinationPath, GetParentFolder(destinationPath),
+          PathKindOf(destinationPath), changedOnly);
+}
+
+void BakFile(const FileSearchRec& source, const QString& destinationPath,
+             const QString& destinationFolder, qint32 destinationKind, bool changedOnly) {
+  if (CancelBackup) return;
+  CntSrcFiles += 1;
+  const QString& path = source.FullPath;
+  if (IsExcludedFile(path)) {
+    WriteRunLog(LogNow() + QStringLiteral(": 排除檔案 (成功)：") + path);
+    CntExcFiles += 1;
+    return;
+  }
+  FileSearchRec& destination = TargetRecord();
+  if (!source.Error) {
+    LookUpEntry(destinationPath, destinationFolder, destinationKind, destination);
+  } else {
+    destination = FileSearchRec();
+  }
+
+  ProgressSink& sink = Progress();
+  sink.ClearStrips();
+  if (IsSameFile(source, destination, changedOnly)) {
+    sink.FileProgressToMaximum();
+    WriteRunLog(LogNow() + QStringLiteral(": 比對檔案 (成功)：") + path);
+    sink.DrawStrip(ProgressSink::Strip::Source, QStringLiteral("來源目錄：") + FolderOf(source));
+    sink.DrawStrip(ProgressSink::Strip::Destination,
+                   QStringLiteral("目標目錄：") + destinationFolder);
+    sink.DrawStrip(ProgressSink::Strip::FileName, QStringLiteral("檔案名稱：") + source.Name);
+    PumpMessages();
+    CntExistFiles += 1;
+    return;
+  }
+  // A file above the size limit is left out like an excluded file.
+  const qint64 limit = RunSizeLimitBytes();
+  if (limit >= 0 && source.Size > limit) {
+    WriteRunLog(LogNow() + QStringLiteral(": 排除檔案 (成功)：") + path);
+    CntExcFiles += 1;
+    return;
+  }
+
+  const CopyResult result = ApiCopyFile(source, destination, false, &sink);
+  if (result.Failed) {
+    CntFailedFiles += 1;
+    WriteRunLog(LogNow() + QStringLiteral(": 備份檔案 (失敗)：") + path +
+                QStringLiteral(" 可能正在使用中..."));
+  } else if (result.Warning) {
+    CntWarnFiles += 1;
+    WriteRunLog(LogNow() + result.ErrorText);
+  } else {
+    CntCopiedFiles += 1;
+    CopiedBytes += result.BytesCopied;
+    WriteRunLog(LogNow() + QStringLiteral(": 備份檔案 (成功)：") + path);
+  }
+}
+
+}  // namespace qv

@@ -1,0 +1,31 @@
+#pragma once
+// The copying part of full, differential and mirror runs: the source tree is walked depth
+// first; for each folder mirror deletion cleans the destination folder first, the
+// destination folder is made to exist, each file is decided, copied, logged and counted,
+// and then the subfolders are walked.
+#include <QString>
+
+#include "engine/records.h"
+
+namespace qv {
+
+// Walks one folder and, recursively, its subfolders. The RunPaths of both blocks are made to
+// end with "/" (the run driver passes the job's own blocks).
+void BakFolder(PathBlock& source, PathBlock& destination, BackupJob& job);
+
+// Ensures the destination folder and processes the files of one folder; true when the folder
+// was processed to its end.
+bool BakFolderFiles(PathBlock& source, PathBlock& destination, BackupJob& job);
+
+// The decision and copy for one file given by its paths.
+void BakFile(const QString& sourcePath, const QString& destinationPath, bool changedOnly);
+
+// As above with the source already described by a folder enumeration's record.
+void BakFile(const FileSearchRec& source, const QString& destinationPath,
+             const QString& destinationFolder, qint32 destinationKind, bool changedOnly);
+
+// True when folder (ending with "/") is the run's destination folder or lies below it, by
+// its path (compared exactly) or by its identity on disk.
+bool IsInsideDestination(const QString& folder, const BackupJob& job);
+
+}  // namespace qv

@@ -1,0 +1,280 @@
+#include "engine/restore.h"
+
+#include <cerrno>
+
+#include "archive/archive_restore.h"
+#include "engine/ensure_folder.h"
+#include "engine/file_copier.h"
+#include "engine/folder_listing.h"
+#include "engine/run_counters.h"
+#include "engine/run_driver.h"
+#include "engine/same_file.h"
+#include "engine/walk_support.h"
+#include "logs/log_index.h"
+#include "logs/run_log.h"
+#include "model/process_priority.h"
+#include "paths/date_tags.h"
+#include "util/data_folder.h"
+#include "util/error_text.h"
+#include "util/file_api.h"
+#include "util/file_search.h"
+#include "util/locale_text.h"
+#include "util/path_helpers.h"
+#include "util/progress_sink.h"
+#include "util/prompter.h"
+#include "util/pump.h"
+#include "util/run_flags.h"
+#include "util/size_text.h"
+
+namespace qv {
+
+int RestoreMode = 0;
+
+namespace {
+
+constexpr int kNormalPriority = 3;
+
+const QString kExtractError =
+    QStringLiteral("在執行解壓縮還原任務時發生錯誤！！") + QStringLiteral("\r\n\r\n") +
+    QStringLiteral("發生錯誤的原因：使用者未選擇還原的壓縮檔或來源檔不存在！！");
+
+// The restore target as it is on disk, to recognise it under another spelling.
+struct TargetIdentity {
+  bool known = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+};
+TargetIdentity g_target;
+
+// The backup folder being walked lies inside the restore target.
+bool IsInsideTarget(const QString& from, const BackupJob& job, bool top) {
+  const QString target = AddBackslash(job.Destination.RunPath);
+  if (from.size() >= target.size() && from.startsWith(target)) return true;
+  if (top) return ResolvesInside(from, target);
+  if (!g_target.known) return false;
+  dev_t dev;
+  ino_t ino;
+  return FolderIdentity(from, false, dev, ino) && dev == g_target.dev && ino == g_target.ino;
+}
+
+QString BackupLocation(const BackupJob& job) {
+  QString location = ExpandDateTags(job.Destination.Path);
+  if (job.CreateSourceFolder) location += GetSourceFolderName(job.Source.Path);
+  return location;
+}
+
+}  // namespace
+
+void RestoreSelectedJob(int row, const RestoreHooks& hooks) {
+  if (IsBackingUp) {
+    CancelBackup = true;
+    return;
+  }
+  if (row < 0 || row >= static_cast<int>(JobTable.size())) return;
+  if (hooks.setSchedulerEnabled) hooks.setSchedulerEnabled(false);
+  if (hooks.setControlsEnabled) hooks.setControlsEnabled(false);
+  IsBackingUp = true;
+  ApplyBackupPriority(hooks.backupPriority);
+
+  RestoreJob(JobTable[static_cast<size_t>(row)]);
+
+  if (hooks.setSchedulerEnabled) hooks.setSchedulerEnabled(true);
+  CancelBackup = false;
+  IsBackingUp = false;
+  if (hooks.setControlsEnabled) hooks.setControlsEnabled(true);
+  Progress().SetStatusText(2, QString());
+  ApplyBackupPriority(kNormalPriority);
+  Progress().ShowProgressPanel(false);
+}
+
+void RestoreJob(BackupJob& job) {
+  if (CancelBackup) return;
+  job.SourceFolders = job.CopiedFiles = job.ExistingFiles = job.FailedFiles = 0;
+  job.BytesCopied = 0;
+  ResetRunCounters();
+  CancelBackup = false;
+
+  // The pair of blocks leads from the backup to the source.
+  const QString location = BackupLocation(job);
+  job.Source.RunPath = location;
+  job.Destination.RunPath = job.Source.Path;
+  ProgressSink& sink = Progress();
+
+  if (!FolderExists(location)) {
+    MsgBeep(kBeepInformation);
+    sink.ShowProgressPanel(false);
+    CancelBackup = true;
+  } else if (job.Compressed) {
+    const QString chosen = ListArchives(location);
+    if (!chosen.isEmpty()) {
+      ExtractArchive(chosen, job.Destination.RunPath);
+    } else {
+      sink.RefreshJobList();
+      Prompts().ShowMessage(kExtractError, MsgIcon::Information);
+      CloseRunLog();
+    }
+  } else {
+    sink.ShowProgressPanel(true);
+    OpenRunLog();
+    EnterDataFolder();
+    ResFolder(job.Source, job.Destination, job);
+    job.SourceFolders = CntSrcFolders;
+    job.CopiedFiles = CntCopiedFiles;
+    job.ExistingFiles = CntExistFiles;
+    job.FailedFiles = CntFailedFiles;
+    job.BytesCopied = CopiedBytes;
+    job.Interrupted = CancelBackup;
+    WriteRestoreSummary(job);
+    CloseRunLog();
+    ApplyLogRestriction();
+    SaveLogIndex();
+  }
+  EnterDataFolder();
+}
+
+void ResFolder(PathBlock& from, PathBlock& to, BackupJob& job) {
+  if (CancelBackup) return;
+  from.RunPath = AddBackslash(from.RunPath);
+  to.RunPath = AddBackslash(to.RunPath);
+  const bool top = &from == &job.Source;
+  if (top) g_target.known = false;
+  // A backup that lies inside the source is not restored into itself.
+  if (IsInsideTarget(from.RunPath, job, top)) {
+    MsgBeep(kBeepInformation);
+    return;
+  }
+  if (CancelBackup) return;
+  if (!ResFolderFiles(from, to, job) || CancelBackup || !job.SubFolders) return;
+
+  const FolderListing listing = ListFolder(from.RunPath, top, false);
+  for (const FolderListing::Entry& e : listing.entries) {
+    PumpMessages();
+    if (CancelBackup) break;
+    if (!e.isFolder) continue;
+    PathBlock childFrom = from;
+    childFrom.RunPath = from.RunPath + e.name;
+    PathBlock childTo = to;
+    childTo.RunPath = to.RunPath + e.name;
+    ResFolder(childFrom, childTo, job);
+  }
+  LastApiError = 0;
+}
+
+bool ResFolderFiles(PathBlock& from, PathBlock& to, BackupJob& job) {
+  if (CancelBackup) return false;
+  from.RunPath = AddBackslash(from.RunPath);
+  to.RunPath = AddBackslash(to.RunPath);
+  const bool top = &to == &job.Destination;
+  const quint32 attributes = FolderAttributesFor(from.RunPath);
+  if ((!top && !ClearLinkInTheWay(to.RunPath)) || !EnsureFolder(to.RunPath, attributes)) {
+    CntFailedFiles += 1;
+    return false;
+  }
+  if (top) g_target.known = FolderIdentity(to.RunPath, true, g_target.dev, g_target.ino);
+
+  FileSearchRec r;
+  SearchFirst(r, from.RunPath, QStringLiteral("*.*"));
+  if (r.Error) {
+    MsgBeep(kBeepInformation);
+    CntFailedFiles += 1;
+    SearchClose(r);
+    return false;
+  }
+  while (r.Found) {
+    if (CancelBackup) {
+      SearchClose(r);
+      return false;
+    }
+    if (!r.IsFolder && (RestoreMode == 0 || RestoreMode == 1))
+      ResFile(r, to.RunPath + r.Name, to.RunPath, to.Kind, RestoreMode == 1);
+    SearchNext(r);
+  }
+  SearchClose(r);
+  return true;
+}
+
+void ResFile(const QString& fromPath, const QString& toPath, bool compare) {
+  if (CancelBackup) return;
+  ResFile(ApiFileInfo(fromPath), toPath, GetParentFolder(toPath), PathKindOf(toPath), compare);
+}
+
+void ResFile(const FileSearchRec& from, const QString& toPath, const QString& toFolder,
+             qint32 toKind, bool compare) {
+  if (CancelBackup) return;
+  CntSrcFiles += 1;
+  FileSearchRec& to = TargetRecord();
+  if (!from.Error) {
+    LookUpEntry(toPath, toFolder, toKind, to);
+  } else {
+    to = FileSearchRec();
+  }
+  ProgressSink& sink = Progress();
+  sink.ClearStrips();
+  const QString& path = from.FullPath;
+  if (IsSameFile(from, to, compare)) {
+    WriteRunLog(LogNow() + QStringLiteral(": 比對檔案 (成功)：") + path);
+    sink.DrawStrip(ProgressSink::Strip::Source, QStringLiteral("來源目錄：") + FolderOf(from));
+    sink.DrawStrip(ProgressSink::Strip::Destination, QStringLiteral("目標目錄：") + toFolder);
+    sink.DrawStrip(ProgressSink::Strip::FileName, QStringLiteral("檔案名稱：") + from.Name);
+    PumpMessages();
+    CntExistFiles += 1;
+    return;
+  }
+  const CopyResult result = ApiCopyFile(from, to, false, &sink);
+  if (result.Failed) {
+    CntFailedFiles += 1;
+    WriteRunLog(LogNow() + QStringLiteral(": 還原檔案 (失敗)：") + path +
+                QStringLiteral(" 可能正在使用中..."));
+  } else if (result.Warning) {
+    CntWarnFiles += 1;
+    WriteRunLog(LogNow() + result.ErrorText);
+  } else {
+    CntCopiedFiles += 1;
+    CopiedBytes += result.BytesCopied;
+    WriteRunLog(LogNow() + QStringLiteral(": 還原檔案 (成功)：") + path);
+  }
+}
+
+void WriteRestoreSummary(const BackupJob& job) {
+  const QString status = job.Interrupted ? QStringLiteral("還原中斷") : QStringLiteral("還原完成");
+  const QString rows[][2] = {
+      {QStringLiteral("還原排程名稱　　　："), job.Name},
+      {QStringLiteral("還原執行狀態　　　："), status},
+      {QStringLiteral("來源檔案總計　　　："), GroupedInteger(CntSrcFiles)},
+      {QStringLiteral("來源資料夾總計　　："), GroupedInteger(job.SourceFolders)},
+      {QStringLiteral("已完成還原檔案總計："), GroupedInteger(job.CopiedFiles)},
+      {QStringLiteral("已完成還原目錄總計："), GroupedInteger(job.SourceFolders)},
+      {QStringLiteral("已還原失敗檔案總計："), GroupedInteger(job.FailedFiles)},
+      {QStringLiteral("還原已存在檔案總計："), GroupedInteger(job.ExistingFiles)},
+      {QStringLiteral("完成還原容量總計　："),
+       FormatFileSize(static_cast<quint64>(qMax<qint64>(0, job.BytesCopied)), 2)},
+  };
+  QString block;
+  for (const auto& row : rows) {
+    if (!block.isEmpty()) block += QStringLiteral("\r\n");
+    block += row[0] + row[1];
+  }
+  block.replace(QLatin1Char('&'), QStringLiteral("&&"));
+
+  const QString rule = QStringLiteral("-=").repeated(49);
+  WriteRunLog(QString());
+  WriteRunLog(rule);
+  WriteRunLog(QStringLiteral("來源備份資料夾　　：") + job.Source.Path);
+  WriteRunLog(QStringLiteral("目標存放資料夾　　：") + BackupLocation(job));
+  WriteRunLog(block);
+  WriteRunLog(rule);
+  WriteRunLog(QString());
+
+  LogRow row;
+  row.fields[0] = job.Name;
+  row.fields[1] = status;
+  row.fields[2] = GroupedInteger(job.CopiedFiles);
+  row.fields[3] = GroupedInteger(job.ExistingFiles);
+  row.fields[4] = GroupedInteger(job.FailedFiles);
+  row.fields[5] = GeneralDateText(job.RunStart);
+  row.fields[6] = GeneralDateText(job.NextRun);
+  row.fields[7] = LogFilePath();
+  AddLogRowTexts(row);
+}
+
+}  // namespace qv

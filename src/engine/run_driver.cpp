@@ -1,0 +1,177 @@
+#include "engine/run_driver.h"
+
+#include "archive/compressed_backup.h"
+#include "engine/folder_walker.h"
+#include "engine/recycle_bin.h"
+#include "engine/records.h"
+#include "engine/run_counters.h"
+#include "engine/run_settings.h"
+#include "logs/log_index.h"
+#include "logs/run_log.h"
+#include "model/job_settings.h"
+#include "paths/date_tags.h"
+#include "schedule/next_run.h"
+#include "util/clock.h"
+#include "util/data_folder.h"
+#include "util/file_api.h"
+#include "util/locale_text.h"
+#include "util/path_helpers.h"
+#include "util/progress_sink.h"
+#include "util/prompter.h"
+#include "util/run_flags.h"
+
+namespace qv {
+
+namespace {
+
+constexpr quint64 kTickWrap = Q_UINT64_C(1) << 32;
+
+const QString kCompressError =
+    QStringLiteral("在執行壓縮備份任務時發生錯誤！！") + QStringLiteral("\r\n\r\n") +
+    QStringLiteral("發生錯誤的原因：使用者中斷壓縮動作或來源資料夾不存在！！");
+
+void ClearJobCounts(BackupJob& job) {
+  job.BytesCopied = 0;
+  job.SourceFolders = job.MirrorDeletedFolders = job.CopiedFiles = job.MirrorDeletedFiles = 0;
+  job.ExistingFiles = job.FailedFiles = job.WarningFiles = 0;
+  job.Interrupted = false;
+}
+
+// The closing values of every run: counters into the job, the cancel state, the next run.
+void FinishJob(BackupJob& job) {
+  job.SourceFolders = CntSrcFolders;
+  job.CopiedFiles = CntCopiedFiles;
+  job.MirrorDeletedFolders = CntSyncDelFolders;
+  job.MirrorDeletedFiles = CntSyncDelFiles;
+  job.ExistingFiles = CntExistFiles;
+  job.FailedFiles = CntFailedFiles;
+  job.WarningFiles = CntWarnFiles;
+  job.BytesCopied = CopiedBytes;
+  job.Interrupted = CancelBackup;
+  job.NextRun = AdvanceNextRun(job);
+}
+
+QString ArchiveName(const QDateTime& t) {
+  const QLatin1Char zero('0');
+  return QStringLiteral("%1年%2月%3日%4時.7z")
+      .arg(t.date().year(), 4, 10, zero)
+      .arg(t.date().month(), 2, 10, zero)
+      .arg(t.date().day(), 2, 10, zero)
+      .arg(t.time().hour(), 2, 10, zero);
+}
+
+void RunCompressed(BackupJob& job) {
+  QString list = job.Source.RunPath;
+  if (list.endsWith(QLatin1Char('/'))) list.chop(1);
+  SetSourceList(list);
+  const QString archive = AddBackslash(ExpandDateTags(job.Destination.RunPath)) + ArchiveName(Now());
+  const int result = CompressFolder(archive, job.FileTypes, job.SkipFileTypes);
+  if (result == 0) {
+    job.LastRun = NowValue();
+    FinishJob(job);
+    SaveJobSettings();
+    WriteArchiveListing(archive, job);
+  } else if (result == -1) {
+    // Without the archiver nothing was packed: the run counts as failed and the job moves on
+    // to its next time instead of staying due at every tick.
+    CntFailedFiles += 1;
+    job.LastRun = NowValue();
+    FinishJob(job);
+    SaveJobSettings();
+  } else {
+    Progress().RefreshJobList();
+    Prompts().ShowMessage(kCompressError, MsgIcon::Information);
+    job.LastRun = NowValue();
+    FinishJob(job);
+    SaveJobSettings();
+  }
+  const QString listFile = CompressListPath();
+  if (!listFile.isEmpty() && FileExists(listFile)) ApiRecycleFile(listFile);
+}
+
+}  // namespace
+
+void RunJob(BackupJob& job) {
+  if (CancelBackup) return;
+  ProgressSink& sink = Progress();
+
+  job.RunStart = NowValue();
+  ClearJobCounts(job);
+  sink.ResetFileProgress();
+
+  RunSizeLimitOn = job.LimitSize ? 1 : 0;
+  RunSizeLimitKB = QString::number(job.SizeLimitKB);
+  RunEncryptOn = job.Encrypt ? 1 : 0;
+  RunPassword = job.Password;
+
+  ResetRunCounters();
+  CancelBackup = false;
+  sink.ShowProgressPanel(false);
+
+  job.Source.RunPath = job.Source.Path;
+  job.Destination.RunPath = ExpandDateTags(job.Destination.Path);
+  if (job.CreateSourceFolder) job.Destination.RunPath += GetSourceFolderName(job.Source.Path);
+
+  const quint64 start = TickCountNow();
+
+  if (!FolderExists(job.Source.RunPath)) {
+    // No log for such a run; the cancel stays set so that a run of several jobs stops here.
+    MsgBeep(kBeepInformation);
+    sink.ShowProgressPanel(false);
+    CancelBackup = true;
+    CntFailedFiles += 1;
+    job.LastRun = NowValue();
+    FinishJob(job);
+    SaveJobSettings();
+  } else if (job.Compressed) {
+    RunCompressed(job);
+  } else {
+    sink.ShowProgressPanel(true);
+    OpenRunLog();
+    EnterDataFolder();
+    BakFolder(job.Source, job.Destination, job);
+
+    const quint64 elapsed = ElapsedTicks(start);
+    const QString elapsedText = elapsed > 0 ? ElapsedText(elapsed) : QString();
+    job.LastRun = NowValue();
+    FinishJob(job);
+    WriteRunSummary(job, elapsedText);
+    CloseRunLog();
+    ApplyLogRestriction();
+    SaveJobSettings();
+  }
+  EnterDataFolder();
+}
+
+QString GetSourceFolderName(const QString& path) {
+  QStringView p(path);
+  if (p.endsWith(QLatin1Char('/'))) p.chop(1);
+  const qsizetype slash = p.lastIndexOf(QLatin1Char('/'));
+  if (slash >= 0) return p.mid(slash + 1).toString();
+  return p.left(1).toString();
+}
+
+quint64 ElapsedTicks(quint64 start) {
+  quint64 now = TickCountNow();
+  if (now < start) now += kTickWrap;
+  return now - start;
+}
+
+QString ElapsedText(quint64 milliseconds) {
+  if (milliseconds < 1000) return QString::number(milliseconds) + QStringLiteral(" 奈秒");
+  if (milliseconds < 60000)
+    return FixedDecimals(static_cast<double>(milliseconds) / 1000.0, 3) + QStringLiteral(" 秒");
+  const quint64 minutes = milliseconds / 60000;
+  const double seconds = static_cast<double>(milliseconds - 60000 * minutes) / 1000.0;
+  QString text = GroupedInteger(static_cast<qint64>(minutes)) + QStringLiteral(" 分");
+  if (seconds != 0) {
+    if (seconds == 1) {
+      text += QStringLiteral(", 1 秒");
+    } else {
+      text += QStringLiteral(", ") + FixedDecimals(seconds, 3) + QStringLiteral(" 秒");
+    }
+  }
+  return text;
+}
+
+}  // namespace qv

@@ -1,0 +1,98 @@
+#include "engine/same_file.h"
+
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+
+#include "util/path_helpers.h"
+#include "util/pump.h"
+
+namespace qv {
+
+namespace {
+
+constexpr qint64 kNanosPerSecond = 1000000000;
+
+// The local calendar day of a raw time as one ordered number.
+qint64 LocalDay(qint64 raw) {
+  qint64 seconds = raw / kNanosPerSecond;
+  if (raw % kNanosPerSecond < 0) --seconds;
+  const time_t t = static_cast<time_t>(seconds);
+  struct tm local;
+  if (localtime_r(&t, &local) == nullptr) return seconds / 86400;
+  return (static_cast<qint64>(local.tm_year) << 9) + local.tm_yday;
+}
+
+QString ReadLinkText(const QByteArray& path, qint64 size) {
+  QByteArray target(static_cast<qsizetype>(size > 0 && size < 65536 ? size : 255) + 1, '\0');
+  for (;;) {
+    const ssize_t n = ::readlink(path.constData(), target.data(), static_cast<size_t>(target.size()));
+    if (n < 0) return {};
+    if (n < target.size() || target.size() >= 65536) {
+      target.truncate(n);
+      return QFile::decodeName(target);
+    }
+    target.resize(target.size() * 2);
+  }
+}
+
+}  // namespace
+
+bool IsSameFile(const FileSearchRec& source, const FileSearchRec& destination, bool changedOnly) {
+  PumpMessages();
+  if (!changedOnly) return false;
+  if (source.Error) return true;
+  if (destination.Error || !destination.Found) return false;
+  if (source.IsLink || destination.IsLink)
+    return source.IsLink && destination.IsLink && source.LinkTarget == destination.LinkTarget;
+  // A folder or a fifo where the file should be is never the file.
+  if (destination.IsFolder || destination.IsSpecial || source.IsSpecial) return false;
+  const qint64 s = source.Written.Raw;
+  const qint64 d = destination.Written.Raw;
+  if (s > d) {
+    if (LocalDay(s) > LocalDay(d)) return false;
+    if (s - d > kNanosPerSecond) return false;
+  }
+  return source.Size == destination.Size;
+}
+
+void LookUpEntry(const QString& path, const QString& folder, qint32 kind, FileSearchRec& r) {
+  r.FullPath = path;
+  r.Folder = folder;
+  r.Kind = kind;
+  const QByteArray p = ApiPath(path);
+  struct stat st;
+  if (::fstatat(AT_FDCWD, p.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    r.Error = true;
+    r.ErrorCode = errno;
+    r.Found = false;
+    r.IsFolder = r.IsFile = r.IsLink = r.IsSpecial = false;
+    r.Mode = 0;
+    r.Size = -1;
+    r.Written = FileTimeRec{};
+    if (!r.LinkTarget.isEmpty()) r.LinkTarget.clear();
+    return;
+  }
+  r.Error = false;
+  r.ErrorCode = 0;
+  r.Found = true;
+  r.Mode = st.st_mode;
+  r.IsFolder = S_ISDIR(st.st_mode);
+  r.IsFile = !r.IsFolder;
+  r.IsLink = S_ISLNK(st.st_mode);
+  r.IsSpecial = !r.IsFolder && !r.IsLink && !S_ISREG(st.st_mode);
+  r.Size = r.IsFolder ? 0 : static_cast<qint64>(st.st_size);
+  r.Written.Raw = static_cast<qint64>(st.st_mtim.tv_sec) * kNanosPerSecond + st.st_mtim.tv_nsec;
+  r.Written.Invalid = false;
+  if (r.IsLink) {
+    r.LinkTarget = ReadLinkText(p, r.Size);
+  } else if (!r.LinkTarget.isEmpty()) {
+    r.LinkTarget.clear();
+  }
+}
+
+}  // namespace qv

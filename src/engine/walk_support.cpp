@@ -1,0 +1,60 @@
+#include "engine/walk_support.h"
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <QFile>
+
+#include "util/file_api.h"
+#include "util/path_helpers.h"
+
+namespace qv {
+
+namespace {
+
+constexpr quint32 kUnreadFolderAttributes = kAttrNormal | kAttrDirectory;                // 144
+constexpr quint32 kRootFolderAttributes = kAttrNormal | kAttrArchive | kAttrDirectory;  // 176
+
+QString RealPathOf(const QString& path) {
+  char* resolved = ::realpath(ApiPath(path).constData(), nullptr);
+  if (resolved == nullptr) return {};
+  const QString text = QFile::decodeName(resolved);
+  std::free(resolved);
+  return AddBackslash(text);
+}
+
+}  // namespace
+
+quint32 FolderAttributesFor(const QString& sourceFolder) {
+  if (IsRootPath(sourceFolder)) return kRootFolderAttributes;
+  const quint32 attributes = ApiGetAttr(sourceFolder);
+  return attributes == kInvalidAttributes ? kUnreadFolderAttributes : attributes;
+}
+
+bool ClearLinkInTheWay(const QString& folder) {
+  QString path = folder;
+  while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
+  struct stat st;
+  if (::fstatat(AT_FDCWD, ApiPath(path).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISLNK(st.st_mode))
+    return true;
+  return ApiDeleteFile(path) == 0;
+}
+
+bool ResolvesInside(const QString& inner, const QString& outer) {
+  const QString a = RealPathOf(inner);
+  const QString b = RealPathOf(outer);
+  return !a.isEmpty() && !b.isEmpty() && a.startsWith(b);
+}
+
+QString FolderOf(const FileSearchRec& r) {
+  return r.Folder.isEmpty() ? GetParentFolder(r.FullPath) : r.Folder;
+}
+
+FileSearchRec& TargetRecord() {
+  static FileSearchRec record;
+  return record;
+}
+
+}  // namespace qv

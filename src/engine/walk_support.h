@@ -1,0 +1,27 @@
+#pragma once
+// Pieces shared by the backup walker and the restore walker.
+#include <QString>
+#include <QtGlobal>
+
+#include "engine/records.h"
+
+namespace qv {
+
+// The attributes a destination folder gets from its source folder: the source's, 144 when
+// they cannot be read, 176 for a root.
+quint32 FolderAttributesFor(const QString& sourceFolder);
+
+// A link where a subfolder of the copy belongs is removed (never its target), so that nothing
+// is written through it. False when it stays in the way.
+bool ClearLinkInTheWay(const QString& folder);
+
+// True when inner, with links resolved, is outer or lies below it (both must exist).
+bool ResolvesInside(const QString& inner, const QString& outer);
+
+// The record's folder with its "/".
+QString FolderOf(const FileSearchRec& record);
+
+// One record reused for the destination of every file decided.
+FileSearchRec& TargetRecord();
+
+}  // namespace qv
