@@ -229,8 +229,14 @@ class ExtractTest : public SevenZipTest {
 };
 
 TEST_F(ExtractTest, AsksForThePasswordAndExtracts) {
-  EXPECT_CALL(prompter_, AskPassword(::testing::Truly([](const QString& p) { return p.contains("e.7z"); }))).WillOnce(Return(QString("right")));
+  auto namesTheArchive = [](const QString& prompt) { return prompt.contains("e.7z"); };
+  EXPECT_CALL(prompter_, AskPassword(::testing::Truly(namesTheArchive)))
+      .WillOnce(Return(QString("right")));
+  QStringList seen;
+  SetPumpHook([&] { seen << ChildCommandLines(); });
   EXPECT_EQ(Extract(Path("out")), 0);
+  SetPumpHook({});
+  for (const QString& cmd : seen) EXPECT_FALSE(cmd.contains("right")) << cmd.toStdString();
   EXPECT_EQ(FilesBelow(Path("out")), (QStringList{"docs/a.txt", "docs/b c.bin"}));
   EXPECT_EQ(ReadFile("out/docs/b c.bin"), ReadFile("src/docs/b c.bin"));
 }
