@@ -1,19 +1,34 @@
 #include "app/program.h"
 
-#include <QApplication>
+#include <QCoreApplication>
+#include <QStringList>
 
-#include "util/data_folder.h"
-#include "util/pump.h"
+#include "app/headless_run.h"
+#include "app/launch_mode.h"
+#include "app/windowed_run.h"
 
 namespace qv {
 
 int RunProgram(int argc, char** argv) {
-  QApplication app(argc, argv);
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+
+  if (IsHelpRequest(arguments)) {
+    PrintOutput(UsageText());
+    return 0;
+  }
+  // Decided before any application object exists: the headless run must not need a
+  // display connection.
+  if (HasDisplay()) return RunWindowed(argc, argv);
+
+  if (arguments.isEmpty()) {
+    PrintError(QStringLiteral("沒有顯示器，無法開啟主視窗。請在命令列指定要執行的備份排程名稱"
+                              "（quorvane --help 會說明用法）。"));
+    return 0;
+  }
+  QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Quorvane"));
-  EnsureDataFolder();
-  EnterDataFolder();
-  SetPumpHook([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
-  return 0;
+  return RunHeadless(arguments);
 }
 
 }  // namespace qv

@@ -1,0 +1,141 @@
+#include "app/headless_run.h"
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include "app/instance_lock.h"
+#include "app/launch_mode.h"
+#include "app/terminal_progress.h"
+#include "engine/run_counters.h"
+#include "logs/log_index.h"
+#include "model/backup_job.h"
+#include "model/job_settings.h"
+#include "model/options.h"
+#include "rules/exclusions.h"
+#include "rules/file_types.h"
+#include "schedule/command_line.h"
+#include "schedule/run_named_jobs.h"
+#include "util/data_folder.h"
+#include "util/prompter.h"
+#include "util/pump.h"
+#include "util/run_flags.h"
+
+namespace qv {
+namespace {
+
+// Messages of the run go to the standard error stream on a line of their own.
+class TerminalPrompter : public HeadlessPrompter {
+ public:
+  explicit TerminalPrompter(TerminalProgress* progress) : progress_(progress) {}
+  void ShowMessage(const QString& text, MsgIcon icon) override {
+    if (progress_) progress_->ClearLine();
+    HeadlessPrompter::ShowMessage(text, icon);
+  }
+
+ private:
+  TerminalProgress* progress_;
+};
+
+bool RunHadTrouble(const BackupJob& job) { return job.FailedFiles > 0 || job.Interrupted; }
+
+}  // namespace
+
+QString JobResultLine(int jobIndex) {
+  const BackupJob& job = JobTable[static_cast<size_t>(jobIndex)];
+  QString line = QStringLiteral("「%1」%2：已複製 %3、未變更 %4、失敗 %5、排除 %6")
+                     .arg(job.Name,
+                          job.Interrupted ? QStringLiteral("備份中斷") : QStringLiteral("備份完成"),
+                          QString::number(job.CopiedFiles), QString::number(job.ExistingFiles),
+                          QString::number(job.FailedFiles), QString::number(CntExcFiles));
+  if (job.Interrupted && !QDir(job.Source.RunPath).exists())
+    line += QStringLiteral("（來源資料夾不存在：%1）").arg(job.Source.RunPath);
+  return line;
+}
+
+int RunHeadless(const QStringList& arguments) {
+  if (!EnsureDataFolder()) {
+    PrintError(QStringLiteral("無法建立資料夾：%1").arg(DataFolder()));
+    return kExitFailures;
+  }
+  InstanceLock lock;
+  switch (lock.TryAcquire()) {
+    case InstanceLock::Outcome::Acquired:
+      break;
+    case InstanceLock::Outcome::HeldByOther:
+      PrintError(QStringLiteral("Quorvane 已在執行中（資料夾 %1），本次未執行任何備份。")
+                     .arg(DataFolder()));
+      return kExitLocked;
+    case InstanceLock::Outcome::Error:
+      PrintError(QStringLiteral("無法建立鎖定檔：%1").arg(InstanceLockPath()));
+      return kExitFailures;
+  }
+
+  const QString commandLine = QuotedCommandLine(arguments);
+  StartedFromCommandLine = !commandLine.isEmpty();
+  EnterDataFolder();
+  InstallInterruptHandlers();
+  SetPumpHook([] {
+    if (InterruptRequested()) CancelBackup = true;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  });
+
+  std::unique_ptr<TerminalProgress> progress;
+  if (::isatty(STDERR_FILENO)) progress = std::make_unique<TerminalProgress>();
+  TerminalPrompter prompter(progress.get());
+  SetPrompter(&prompter);
+  SetProgressSink(progress.get());
+
+  // Start-up as the window does it, without the window.
+  ExclusionsEnabled = ExclusionsEnabledOption();
+  SetLogRestrictionIndex(LogRestrictionsOption());
+  LoadExclusions();
+  LoadFileTypeLists();
+  LoadJobSettings();
+  LoadLogIndex();
+
+  const QStringList names = ParseCommandLine(commandLine.trimmed());
+  NamedRunHooks hooks;
+  hooks.beforeJob = [&](int index) {
+    if (progress) progress->SetJobName(JobTable[static_cast<size_t>(index)].Name);
+  };
+  hooks.afterJob = [&](int index) {
+    if (progress) progress->ClearLine();
+    PrintOutput(JobResultLine(index));
+  };
+  hooks.unknownName = [&](const QString& name) {
+    if (progress) progress->ClearLine();
+    PrintError(QStringLiteral("找不到名為「%1」的備份排程。").arg(name));
+  };
+  hooks.keepGoing = [] { return !InterruptRequested(); };
+
+  QStringList tokens;
+  for (const QString& name : names)
+    if (!name.isEmpty()) tokens << name;
+  NamedRunResult result;
+  if (tokens.isEmpty()) {
+    PrintError(QStringLiteral("命令列沒有指定任何備份排程名稱。"));
+  } else if (JobTable.empty()) {
+    PrintError(QStringLiteral("資料夾 %1 中沒有任何備份排程。").arg(DataFolder()));
+    result.unknown = tokens;
+  } else {
+    result = RunNamedJobs(tokens, hooks);
+  }
+
+  // The exit command's saves.
+  SaveJobSettings();
+  SaveLogIndex();
+  if (progress) progress->ClearLine();
+  SetProgressSink(nullptr);
+  SetPrompter(nullptr);
+  SetPumpHook({});
+
+  if (!result.unknown.isEmpty()) return kExitUnknownName;
+  if (result.stopped) return kExitFailures;
+  for (int index : result.ran)
+    if (RunHadTrouble(JobTable[static_cast<size_t>(index)])) return kExitFailures;
+  return kExitOk;
+}
+
+}  // namespace qv

@@ -1,0 +1,22 @@
+#pragma once
+// The run of named jobs without a display: no window, no tray icon, no questions.
+#include <QStringList>
+
+namespace qv {
+
+// Exit statuses of a headless run.
+enum HeadlessStatus : int {
+  kExitOk = 0,           // every named job ran without a failed file
+  kExitFailures = 1,     // a run had failures (a missing source included) or was interrupted
+  kExitUnknownName = 2,  // a name matched no job
+  kExitLocked = 3,       // another instance holds the data folder's lock; nothing ran
+};
+
+// Runs the jobs named by the arguments (as a job shortcut passes them) and returns the exit
+// status. Needs a QCoreApplication.
+int RunHeadless(const QStringList& arguments);
+
+// The plain result line of one run: "「Job A」備份完成：已複製 12、未變更 3、失敗 0、排除 1".
+QString JobResultLine(int jobIndex);
+
+}  // namespace qv

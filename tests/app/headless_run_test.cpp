@@ -1,0 +1,205 @@
+// The program started as a shortcut would start it, without a display.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "model/backup_job.h"
+#include "model/job_settings.h"
+#include "support/test_env.h"
+#include "util/clock.h"
+#include "util/run_flags.h"
+#include "util/text_codec.h"
+
+namespace qv {
+namespace {
+
+struct Outcome {
+  int status = -1;
+  QString out;
+  QString err;
+};
+
+class HeadlessRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(home_.isValid());
+    ASSERT_TRUE(work_.isValid());
+  }
+
+  QString Home() const { return home_.path(); }
+  QString Work(const QString& relative) const { return work_.path() + QLatin1Char('/') + relative; }
+
+  void MakeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+
+  static QByteArray ReadBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+
+  BackupJob Job(const QString& name, const QString& source, const QString& destination) {
+    BackupJob job;
+    job.Active = true;
+    job.Name = name;
+    job.Source.Path = source;
+    job.Destination.Path = destination;
+    job.FileTypes = QStringLiteral("*.*");
+    job.SubFolders = true;
+    job.CreateSourceFolder = true;
+    job.EveryDays = 1;
+    job.NextRun = ToDateValue(QDate(2020, 1, 1), QTime(1, 0));
+    return job;
+  }
+
+  void WriteJobs(const std::vector<BackupJob>& jobs) {
+    MakeFile(Home() + QStringLiteral("/Backup.rtm"), WriteJobTable(jobs));
+  }
+
+  std::vector<BackupJob> ReadJobs() {
+    QFile f(Home() + QStringLiteral("/Backup.rtm"));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    std::vector<BackupJob> jobs;
+    const bool saved = StartedFromCommandLine;
+    StartedFromCommandLine = true;  // no overdue handling while reading back
+    ReadJobTable(f.readAll(), jobs);
+    StartedFromCommandLine = saved;
+    return jobs;
+  }
+
+  Outcome Run(const QStringList& arguments, bool offscreenWithDisplay = false) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    if (offscreenWithDisplay) {
+      env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":97"));
+      env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    }
+    env.insert(QStringLiteral("QUORVANE_HOME"), Home());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), Work(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), Work(QStringLiteral("data")));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(work_.path());
+    process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../quorvane"),
+                  arguments);
+    Outcome outcome;
+    if (!process.waitForFinished(120000)) {
+      process.kill();
+      process.waitForFinished();
+      ADD_FAILURE() << "the program did not end";
+      return outcome;
+    }
+    outcome.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    outcome.out = QString::fromUtf8(process.readAllStandardOutput());
+    outcome.err = QString::fromUtf8(process.readAllStandardError());
+    return outcome;
+  }
+
+  QStringList RunLogs() const {
+    return QDir(Home() + QStringLiteral("/Log")).entryList({QStringLiteral("*.txt")}, QDir::Files);
+  }
+  int IndexRows() const {
+    QFile f(Home() + QStringLiteral("/Log/RADove.log"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    return static_cast<int>(f.readAll().count("\r\n"));
+  }
+
+  QTemporaryDir home_;
+  QTemporaryDir work_;
+};
+
+TEST_F(HeadlessRunTest, RunsTheNamedJobAndSavesEverything) {
+  MakeFile(Work(QStringLiteral("src/a.txt")), "alpha");
+  MakeFile(Work(QStringLiteral("src/sub/b.txt")), "beta");
+  MakeFile(Work(QStringLiteral("src/sub/deeper/c.bin")), QByteArray(3000, 'c'));
+  QDir().mkpath(Work(QStringLiteral("dst")));
+  WriteJobs({Job(QStringLiteral("Job A"), Work(QStringLiteral("src/")), Work(QStringLiteral("dst/")))});
+
+  const DateValue before = ToDateValue(QDateTime::currentDateTime().addSecs(-1));
+  // The name is matched without regard to case.
+  const Outcome outcome = Run({QStringLiteral("job a")});
+  ASSERT_EQ(outcome.status, 0) << outcome.err.toStdString();
+
+  EXPECT_EQ(outcome.out.trimmed(),
+            QStringLiteral("「Job A」備份完成：已複製 3、未變更 0、失敗 0、排除 0"));
+  const QString copied = Work(QStringLiteral("dst/src/"));
+  EXPECT_EQ(QFile(copied + QStringLiteral("a.txt")).size(), 5);
+  EXPECT_EQ(QFile(copied + QStringLiteral("sub/b.txt")).size(), 4);
+  EXPECT_EQ(QFile(copied + QStringLiteral("sub/deeper/c.bin")).size(), 3000);
+
+  const std::vector<BackupJob> jobs = ReadJobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_GE(jobs[0].LastRun, before);
+  EXPECT_GT(jobs[0].NextRun, jobs[0].LastRun);
+  EXPECT_EQ(RunLogs().size(), 1);
+  EXPECT_EQ(IndexRows(), 1);
+}
+
+TEST_F(HeadlessRunTest, ExitStatusTellsWhatHappened) {
+  MakeFile(Work(QStringLiteral("src/a.txt")), "alpha");
+  WriteJobs({Job(QStringLiteral("Good"), Work(QStringLiteral("src/")), Work(QStringLiteral("dst/"))),
+             Job(QStringLiteral("每日 備份 (A)"), Work(QStringLiteral("src/")),
+                 Work(QStringLiteral("dst2/"))),
+             Job(QStringLiteral("Gone"), Work(QStringLiteral("missing/")),
+                 Work(QStringLiteral("dst3/")))});
+
+  const Outcome quoted = Run({QStringLiteral("每日 備份 (A)")});
+  EXPECT_EQ(quoted.status, 0) << quoted.err.toStdString();
+  EXPECT_TRUE(QFile::exists(Work(QStringLiteral("dst2/src/a.txt"))));
+
+  const Outcome failed = Run({QStringLiteral("Gone")});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_TRUE(failed.out.contains(QStringLiteral("「Gone」備份中斷：已複製 0、未變更 0、失敗 1")))
+      << failed.out.toStdString();
+
+  // An unknown name between two known ones: both known jobs still run.
+  const Outcome unknown = Run({QStringLiteral("Good"), QStringLiteral("Nobody"),
+                               QStringLiteral("每日 備份 (A)")});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_TRUE(unknown.err.contains(QStringLiteral("「Nobody」"))) << unknown.err.toStdString();
+  EXPECT_EQ(unknown.out.count(QStringLiteral("備份完成")), 2) << unknown.out.toStdString();
+  EXPECT_TRUE(QFile::exists(Work(QStringLiteral("dst/src/a.txt"))));
+  EXPECT_EQ(IndexRows(), 3);  // a missing source writes neither a row nor a log
+  EXPECT_EQ(RunLogs().size(), 3);
+}
+
+TEST_F(HeadlessRunTest, AnotherInstanceKeepsTheDataFolder) {
+  MakeFile(Work(QStringLiteral("src/a.txt")), "alpha");
+  WriteJobs({Job(QStringLiteral("Job A"), Work(QStringLiteral("src/")), Work(QStringLiteral("dst/")))});
+  const QByteArray table = ReadBytes(Home() + QStringLiteral("/Backup.rtm"));
+  QLockFile lock(Home() + QStringLiteral("/.quorvane.lock"));
+  ASSERT_TRUE(lock.tryLock(0));
+
+  const Outcome outcome = Run({QStringLiteral("Job A")}, /*offscreenWithDisplay=*/true);
+  EXPECT_EQ(outcome.status, 3);
+  EXPECT_EQ(outcome.err.count(QLatin1Char('\n')), 1) << outcome.err.toStdString();
+  EXPECT_FALSE(QFile::exists(Work(QStringLiteral("dst/src/a.txt"))));
+  EXPECT_FALSE(QDir(Home() + QStringLiteral("/Log")).exists());
+  EXPECT_EQ(ReadBytes(Home() + QStringLiteral("/Backup.rtm")), table);
+
+  lock.unlock();
+  EXPECT_EQ(Run({QStringLiteral("Job A")}).status, 0);
+}
+
+TEST_F(HeadlessRunTest, HelpAndNoArguments) {
+  const Outcome help = Run({QStringLiteral("--help")});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.startsWith(QStringLiteral("用法："))) << help.out.toStdString();
+
+  const Outcome bare = Run({});
+  EXPECT_EQ(bare.status, 0);
+  EXPECT_FALSE(bare.err.isEmpty());
+  EXPECT_FALSE(QFile::exists(Home() + QStringLiteral("/Backup.rtm")));
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,78 @@
+#include <QtGlobal>
+
+#include "app/launch_mode.h"
+#include "app/terminal_progress.h"
+#include "schedule/command_line.h"
+#include "support/test_env.h"
+
+namespace qv {
+namespace {
+
+// What the program reads back from argv is exactly the list of arguments.
+TEST(LaunchModeTest, QuotedArgumentsReadBackThroughTheCommandLineParser) {
+  const QStringList cases[] = {
+      {"Job A"},
+      {"Job A", "Job B", "plain"},
+      {"He said \"hi\"", "\"quoted\"", "a\"\"b"},
+      {"每日備份", "tab\there"},
+  };
+  for (const QStringList& arguments : cases)
+    EXPECT_EQ(ParseCommandLine(QuotedCommandLine(arguments)), arguments)
+        << QuotedCommandLine(arguments).toStdString();
+  EXPECT_EQ(QuotedCommandLine({"a \"b\"", "c"}), QStringLiteral("\"a \"\"b\"\"\" \"c\""));
+}
+
+TEST(LaunchModeTest, DisplayIsDecidedFromTheEnvironment) {
+  struct Case {
+    const char* display;
+    const char* wayland;
+    const char* platform;
+    bool hasDisplay;
+  };
+  const Case cases[] = {
+      {"", "", "", false},           {":0", "", "", true},
+      {"", "wayland-0", "", true},   {":0", "", "offscreen", false},
+      {":0", "", "xcb", true},
+  };
+  const QByteArray saved[] = {qgetenv("DISPLAY"), qgetenv("WAYLAND_DISPLAY"),
+                              qgetenv("QT_QPA_PLATFORM")};
+  for (const Case& c : cases) {
+    qputenv("DISPLAY", c.display);
+    qputenv("WAYLAND_DISPLAY", c.wayland);
+    qputenv("QT_QPA_PLATFORM", c.platform);
+    EXPECT_EQ(HasDisplay(), c.hasDisplay) << c.display << "|" << c.wayland << "|" << c.platform;
+  }
+  qputenv("DISPLAY", saved[0]);
+  qputenv("WAYLAND_DISPLAY", saved[1]);
+  qputenv("QT_QPA_PLATFORM", saved[2]);
+}
+
+TEST(LaunchModeTest, HelpOnlyAsTheSoleArgument) {
+  EXPECT_TRUE(IsHelpRequest({"--help"}));
+  EXPECT_TRUE(IsHelpRequest({"-h"}));
+  EXPECT_FALSE(IsHelpRequest({"--help", "Job"}));
+  EXPECT_FALSE(IsHelpRequest({}));
+}
+
+TEST(TerminalProgressTest, LinesFitTheTerminal) {
+  EXPECT_EQ(FitToColumns(QStringLiteral("abc"), 3), QStringLiteral("abc"));
+  EXPECT_EQ(FitToColumns(QStringLiteral("abcdef"), 4), QStringLiteral("…def"));
+  EXPECT_EQ(FitToColumns(QStringLiteral("備份資料夾"), 6), QStringLiteral("…料夾"));  // wide cells
+  EXPECT_EQ(FitToColumns(QStringLiteral("abc"), 0), QString());
+
+  std::FILE* sink = std::tmpfile();
+  ASSERT_NE(sink, nullptr);
+  TerminalProgress progress(30, sink);
+  progress.SetJobName(QStringLiteral("Job"));
+  progress.DrawStrip(ProgressSink::Strip::Source, QStringLiteral("來源目錄：/a/very/long/path"));
+  progress.DrawStrip(ProgressSink::Strip::FileName, QStringLiteral("檔案名稱：\nname.txt"));
+  progress.FileCopyProgress(200, 100, 1, 200, 100, 100);
+  const QString line = progress.LineText();
+  EXPECT_TRUE(line.endsWith(QStringLiteral("path/?name.txt"))) << line.toStdString();
+  EXPECT_LE(line.size(), 29);
+  progress.ClearLine();
+  std::fclose(sink);
+}
+
+}  // namespace
+}  // namespace qv
