@@ -1,0 +1,116 @@
+#include "engine_fixture.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+
+#include "engine/restore.h"
+#include "engine/run_counters.h"
+#include "engine/run_settings.h"
+#include "logs/log_index.h"
+#include "logs/run_log.h"
+#include "rules/exclusions.h"
+#include "util/pump.h"
+
+namespace qv::test {
+
+void EngineTest::SetUp() {
+  DataFolderTest::SetUp();
+  QDir().mkpath(Path(QStringLiteral("Log")));
+  clock = std::make_unique<FakeClock>(QDateTime(QDate(2007, 11, 23), QTime(13, 39, 58)));
+  sink = std::make_unique<RecordingSink>();
+  ResetRunLogState();
+  TheLogList().Clear();
+  JobTable.clear();
+  ExcRules.clear();
+  ExcFolderRules.clear();
+  ResetRunCounters();
+  RestoreMode = 0;
+  RunSizeLimitOn = 0;
+  SetPumpHook({});
+}
+
+void EngineTest::TearDown() {
+  ResetRunLogState();
+  SetPumpHook({});
+  JobTable.clear();
+  ExcRules.clear();
+  ExcFolderRules.clear();
+  sink.reset();
+  clock.reset();
+  DataFolderTest::TearDown();
+}
+
+BackupJob& EngineTest::AddJob(const QString& name) {
+  BackupJob job;
+  job.Name = name;
+  job.Active = true;
+  job.Index = static_cast<qint32>(JobTable.size());
+  job.ListPosition = job.Index + 1;
+  job.Source.Path = Path(QStringLiteral("src/"));
+  job.Destination.Path = Path(QStringLiteral("dst/"));
+  job.FileTypes = QStringLiteral("*.*");
+  job.SubFolders = true;
+  job.ChangedOnly = true;
+  job.EveryMinutes = 10;
+  job.NextRun = ToDateValue(clock->Get());
+  QDir().mkpath(Path(QStringLiteral("src")));
+  JobTable.push_back(job);
+  return JobTable.back();
+}
+
+QStringList EngineTest::LogLines() const {
+  QFile f(LogFilePath());
+  if (LogFilePath().isEmpty() || !f.open(QIODevice::ReadOnly)) return {};
+  QByteArray bytes = f.readAll();
+  if (!bytes.startsWith("\xFF\xFE")) return {};
+  bytes.remove(0, 2);
+  const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()),
+                                          bytes.size() / 2);
+  QStringList lines = text.split(QStringLiteral("\r\n"));
+  if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
+  return lines;
+}
+
+QStringList EngineTest::LinesWith(const QString& marker) const {
+  const QString now = LogNow();
+  QStringList out;
+  for (const QString& line : LogLines()) {
+    if (!line.contains(marker)) continue;
+    out.append(line.startsWith(now) ? line.mid(now.size()) : line);
+  }
+  return out;
+}
+
+void EngineTest::SetWriteTime(const QString& path, const QDateTime& localTime) const {
+  const qint64 ms = localTime.toMSecsSinceEpoch();
+  timespec times[2];
+  times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(ms / 1000);
+  times[0].tv_nsec = times[1].tv_nsec = static_cast<long>(ms % 1000) * 1000000;
+  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times,
+                        AT_SYMLINK_NOFOLLOW),
+            0)
+      << path.toStdString();
+}
+
+void EngineTest::MakeLink(const QString& target, const QString& relative) const {
+  const QString link = Path(relative);
+  QDir().mkpath(link.left(link.lastIndexOf(QLatin1Char('/'))));
+  ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()),
+            0);
+}
+
+QStringList EngineTest::FilesBelow(const QString& relative) const {
+  const QString root = Path(relative);
+  QStringList out;
+  QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+  while (it.hasNext()) out.append(it.next().mid(root.size() + 1));
+  out.sort();
+  return out;
+}
+
+}  // namespace qv::test

@@ -1,0 +1,38 @@
+#pragma once
+// A data folder with a Log folder, a fixed clock, a recording progress sink and an empty job
+// table, plus helpers for building trees and reading the run log.
+#include <memory>
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include "engine/records.h"
+#include "support/test_env.h"
+
+namespace qv::test {
+
+class EngineTest : public DataFolderTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // A job in JobTable copying Path("src/") to Path("dst/"): differential mode, subfolders,
+  // every file type, no source folder name appended, a 10-minute interval.
+  BackupJob& AddJob(const QString& name = QStringLiteral("測試排程"));
+  // The lines of the last run log (UTF-16LE, CR LF), without the final empty text.
+  QStringList LogLines() const;
+  // The decision lines holding the marker, with the time text in front removed.
+  QStringList LinesWith(const QString& marker) const;
+  // Sets the last-write time (and access time) of a path, never following a link.
+  void SetWriteTime(const QString& path, const QDateTime& localTime) const;
+  // Creates a symbolic link at Path(relative) with the target text.
+  void MakeLink(const QString& target, const QString& relative) const;
+  // The regular files below a folder, relative, sorted.
+  QStringList FilesBelow(const QString& relative) const;
+
+  std::unique_ptr<FakeClock> clock;
+  std::unique_ptr<RecordingSink> sink;
+};
+
+}  // namespace qv::test
