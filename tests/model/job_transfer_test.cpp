@@ -1,0 +1,127 @@
+#include "model/job_transfer.h"
+
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "model/job_settings.h"
+#include "support/test_env.h"
+
+namespace qv {
+namespace {
+
+using ::testing::_;
+using ::testing::StrictMock;
+
+const QString kRestart = QStringLiteral("請重新啟動本軟體以檢查相關備份設定的完整性。");
+
+QByteArray JobLine(const char* name) {
+  return QByteArray("0\t") + name +
+         "\t1\t0\t/s/\t/d/\t1\t*.*\t2030/1/1\t10\t0\t0\t0\t0\t0\t0\t\t0\t0\t0\t0\t0\tpw\t1\t";
+}
+
+class JobTransferTest : public test::DataFolderTest {
+ protected:
+  void SetUp() override {
+    DataFolderTest::SetUp();
+    JobTable.clear();
+  }
+  void TearDown() override {
+    JobTable.clear();
+    DataFolderTest::TearDown();
+  }
+  static unsigned Mode(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 0777) : 0;
+  }
+};
+
+TEST(ImportedLinesTest, LinesComeBackWithCrLf) {
+  const struct {
+    QByteArray in, out;
+  } cases[] = {
+      {"", ""},
+      {"a", "a\r\n"},
+      {"a\r\n", "a\r\n"},
+      {"a\rb\r\nc", "a\r\nb\r\nc\r\n"},
+      {"a\nb\r\n", "a\nb\r\n"},
+      {"\r\n\r\n", "\r\n\r\n"},
+      {"\r\r\n\n", "\r\n\r\n\n\r\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ImportedLines(c.in), c.out) << c.in.toStdString();
+}
+
+TEST_F(JobTransferTest, ImportReplacesTheFileReloadsAndAsksForARestart) {
+  StrictMock<test::MockPrompter> prompter;
+  WriteFile(QStringLiteral("Backup.rtm"), JobLine("old") + "\r\n");
+  const QString chosen =
+      WriteFile(QStringLiteral("in/x.rtm"), JobLine("one") + "\r" + "junk\n" + JobLine("two"));
+  bool calledWith = false;
+  int calls = 0;
+  EXPECT_CALL(prompter, ShowMessage(kRestart, MsgIcon::Information)).WillOnce([&] {
+    EXPECT_EQ(calls, 1);  // after the window took the new table
+  });
+  const JobImportResult r = ImportJobSettings(chosen, [&](bool loaded) {
+    ++calls;
+    calledWith = loaded;
+  });
+  EXPECT_TRUE(r.written && r.anyLoaded && calledWith);
+  EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm")),
+            JobLine("one") + "\r\n" + "junk\n" + JobLine("two") + "\r\n");
+  EXPECT_EQ(Mode(Path("Backup.rtm")), 0600u);
+  ASSERT_EQ(JobTable.size(), 2u);
+  EXPECT_EQ(JobTable[0].Name, QStringLiteral("one"));
+  EXPECT_EQ(JobTable[1].Name, QStringLiteral("two"));
+  EXPECT_TRUE(JobTable[1].Active == false);
+}
+
+TEST_F(JobTransferTest, ImportOfAnotherKindOfFileEmptiesTheTable) {
+  StrictMock<test::MockPrompter> prompter;
+  JobTable.resize(2);
+  const QString chosen = WriteFile(QStringLiteral("notes.txt"), "just some text\r\n");
+  EXPECT_CALL(prompter, ShowMessage(kRestart, MsgIcon::Information));
+  const JobImportResult r = ImportJobSettings(chosen);
+  EXPECT_TRUE(r.written);
+  EXPECT_FALSE(r.anyLoaded);
+  EXPECT_TRUE(JobTable.empty());
+}
+
+TEST_F(JobTransferTest, AnUnreadableImportChangesNothingAndSaysNothing) {
+  StrictMock<test::MockPrompter> prompter;
+  const QByteArray old = JobLine("old") + "\r\n";
+  WriteFile(QStringLiteral("Backup.rtm"), old);
+  QDir().mkpath(Path("folder.rtm"));
+  for (const QString& p : {Path("missing.rtm"), Path("folder.rtm")}) {
+    const JobImportResult r = ImportJobSettings(p, [](bool) { ADD_FAILURE() << "reloaded"; });
+    EXPECT_FALSE(r.written);
+    EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm")), old);
+  }
+}
+
+TEST_F(JobTransferTest, ExportCopiesTheFileAsItIsOnDisk) {
+  StrictMock<test::MockPrompter> prompter;
+  const QByteArray onDisk = JobLine("disk") + "\r\n";
+  WriteFile(QStringLiteral("Backup.rtm"), onDisk);
+  JobTable.resize(3);  // not saved first
+  WriteFile(QStringLiteral("out/Backup.rtm"), "older export");
+  EXPECT_TRUE(ExportJobSettings(Path("out")));
+  EXPECT_EQ(ReadFile(QStringLiteral("out/Backup.rtm")), onDisk);
+  EXPECT_EQ(Mode(Path("out/Backup.rtm")), 0600u);
+  QDir().mkpath(Path("out2"));
+  EXPECT_TRUE(ExportJobSettings(Path("out2/")));
+  EXPECT_EQ(ReadFile(QStringLiteral("out2/Backup.rtm")), onDisk);
+  // A folder that cannot take the file: nothing is said.
+  EXPECT_FALSE(ExportJobSettings(Path("no/such/folder")));
+}
+
+TEST_F(JobTransferTest, ExportWithoutAFolderOnlyBeeps) {
+  StrictMock<test::MockPrompter> prompter;
+  WriteFile(QStringLiteral("Backup.rtm"), JobLine("x"));
+  EXPECT_CALL(prompter, Beep(64)).Times(2);
+  EXPECT_FALSE(ExportJobSettings(QString()));
+  EXPECT_FALSE(ExportJobSettings(QStringLiteral("   ")));
+}
+
+}  // namespace
+}  // namespace qv

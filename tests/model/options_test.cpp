@@ -1,0 +1,209 @@
+#include "model/options.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "model/autostart.h"
+#include "model/process_priority.h"
+#include "support/test_env.h"
+
+namespace qv {
+namespace {
+
+class OptionsTest : public test::DataFolderTest {
+ protected:
+  void SetUp() override {
+    DataFolderTest::SetUp();
+    QFile::remove(OptionsFilePath());
+    QFile::remove(AutostartEntryPath());
+  }
+  void TearDown() override {
+    QFile::remove(OptionsFilePath());
+    QFile::remove(AutostartEntryPath());
+    DataFolderTest::TearDown();
+  }
+  // Writes the settings file by hand, with a modification time of its own so that the
+  // store cannot take it for the file it read before.
+  void WriteIni(const QByteArray& text) {
+    static int serial = 0;
+    QDir().mkpath(QFileInfo(OptionsFilePath()).absolutePath());
+    QFile f(OptionsFilePath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+    f.close();
+    const struct timespec times[2] = {{946684800 + ++serial, 0}, {946684800 + serial, 0}};
+    ::utimensat(AT_FDCWD, QFile::encodeName(OptionsFilePath()).constData(), times, 0);
+  }
+  QByteArray Ini() const {
+    QFile f(OptionsFilePath());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+  static unsigned Mode(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 0777) : 0;
+  }
+};
+
+TEST_F(OptionsTest, AbsentKeysReadAsDefaults) {
+  EXPECT_FALSE(StartWithSystemOption());
+  EXPECT_FALSE(StartMinimizedOption());
+  EXPECT_FALSE(ExclusionsEnabledOption());
+  EXPECT_EQ(ProcessPriorityOption(), 3);
+  EXPECT_EQ(LogRestrictionsOption(), 3);
+  EXPECT_EQ(JobListViewOption(), 3);
+  EXPECT_FALSE(GridLinesOption());
+  for (int i = 0; i < kOptionalColumnCount; ++i) EXPECT_FALSE(OptionalColumnOption(i));
+  EXPECT_EQ(DefaultArchivePassword(), QStringLiteral("80962"));
+  EXPECT_FALSE(QFile::exists(OptionsFilePath()));  // reading writes nothing
+  EXPECT_TRUE(OptionsFilePath().endsWith(QStringLiteral("/.config/Velmora.ini")));
+}
+
+TEST_F(OptionsTest, WrittenFormsReadBackAndStayPrivate) {
+  SetStartWithSystemOption(true);
+  SetStartMinimizedOption(false);
+  SetExclusionsEnabledOption(true);
+  SetProcessPriorityOption(5);
+  SetLogRestrictionsOption(0);
+  SetJobListViewOption(1);
+  SetGridLinesOption(true);
+  SetOptionalColumnOption(10, true);
+  SetOptionalColumnOption(0, false);
+  SetDefaultArchivePassword(QStringLiteral("s3cr,et \"x\""));
+  const QByteArray ini = Ini();
+  for (const char* line : {"[Settings]", "Ostrevo=True", "StartMin=False", "ExcEnabled=-1",
+                           "ProcessPriority=5", "LogRestrictions=0", "ProtIcon=1",
+                           "ProtGlidLine=True", "OutWidth10=True", "OutWidth0=False"})
+    EXPECT_TRUE(ini.contains(line)) << line << "\n" << ini.constData();
+  EXPECT_EQ(Mode(OptionsFilePath()), 0600u);
+  EXPECT_TRUE(StartWithSystemOption());
+  EXPECT_FALSE(StartMinimizedOption());
+  EXPECT_TRUE(ExclusionsEnabledOption());
+  EXPECT_EQ(ProcessPriorityOption(), 5);
+  EXPECT_EQ(LogRestrictionsOption(), 0);
+  EXPECT_EQ(JobListViewOption(), 1);
+  EXPECT_TRUE(GridLinesOption());
+  EXPECT_TRUE(OptionalColumnOption(10));
+  EXPECT_FALSE(OptionalColumnOption(0));
+  EXPECT_EQ(DefaultArchivePassword(), QStringLiteral("s3cr,et \"x\""));
+  SetExclusionsEnabledOption(false);
+  EXPECT_TRUE(Ini().contains("ExcEnabled=0"));
+
+  // Values outside a menu's range are not written.
+  const QByteArray before = Ini();
+  SetProcessPriorityOption(6);
+  SetLogRestrictionsOption(-1);
+  SetJobListViewOption(4);
+  SetOptionalColumnOption(11, true);
+  EXPECT_EQ(Ini(), before);
+}
+
+TEST_F(OptionsTest, AFileOthersCouldReadIsMadePrivateOnWrite) {
+  WriteIni("[Settings]\nDefaultArchivePassword=old\n");
+  ::chmod(QFile::encodeName(OptionsFilePath()).constData(), 0644);
+  SetDefaultArchivePassword(QStringLiteral("new"));
+  EXPECT_EQ(Mode(OptionsFilePath()), 0600u);
+  EXPECT_EQ(DefaultArchivePassword(), QStringLiteral("new"));
+}
+
+TEST_F(OptionsTest, StoredTextsConvertLikeThePlatform) {
+  const struct {
+    const char* value;
+    bool flag;
+    int index;  // ProcessPriority read from the same text
+  } cases[] = {
+      {"True", true, 3},  {"true", true, 3},   {"-1", true, 3},     {"1", true, 1},
+      {"0", false, 0},    {"False", false, 3}, {"garbage", false, 3}, {"2", true, 2},
+      {" 4 ", true, 4},   {"6", true, 3},      {"-2", true, 3},     {"", false, 3},
+      {"3.0", true, 3},   {"5", true, 5},      {"99999999999", true, 3},
+  };
+  for (const auto& c : cases) {
+    const QByteArray v(c.value);
+    WriteIni("[Settings]\nOstrevo=" + v + "\nExcEnabled=" + v + "\nProcessPriority=" + v +
+             "\nOutWidth3=" + v + "\n");
+    EXPECT_EQ(StartWithSystemOption(), c.flag) << c.value;
+    EXPECT_EQ(ExclusionsEnabledOption(), c.flag) << c.value;
+    EXPECT_EQ(OptionalColumnOption(3), c.flag) << c.value;
+    EXPECT_EQ(ProcessPriorityOption(), c.index) << c.value;
+  }
+  // Ranges of the other menus, a list where one value was expected, an empty password.
+  WriteIni("[Settings]\nLogRestrictions=5\nProtIcon=2\nProtGlidLine=a,b\nDefaultArchivePassword=\n");
+  EXPECT_EQ(LogRestrictionsOption(), 3);
+  EXPECT_EQ(JobListViewOption(), 2);
+  EXPECT_FALSE(GridLinesOption());
+  EXPECT_EQ(DefaultArchivePassword(), QStringLiteral("80962"));
+  WriteIni("[Settings]\nLogRestrictions=4\nProtIcon=-1\nDefaultArchivePassword=a,b\n");
+  EXPECT_EQ(LogRestrictionsOption(), 4);
+  EXPECT_EQ(JobListViewOption(), 3);
+  EXPECT_EQ(DefaultArchivePassword(), QStringLiteral("a,b"));
+}
+
+TEST_F(OptionsTest, StartWithSystemTwiceLeavesNoEntry) {
+  ApplyStartWithSystem(true);
+  ASSERT_TRUE(QFile::exists(AutostartEntryPath()));
+  EXPECT_TRUE(AutostartEntryPath().endsWith(QStringLiteral("/.config/autostart/Ostrevo.desktop")));
+  QFile entry(AutostartEntryPath());
+  ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+  const QByteArray text = entry.readAll();
+  EXPECT_TRUE(text.startsWith("[Desktop Entry]\nType=Application\n")) << text.constData();
+  EXPECT_TRUE(text.contains("\nExec=\"/")) << text.constData();
+  EXPECT_TRUE(StartWithSystemOption());
+  ApplyStartWithSystem(false);
+  EXPECT_FALSE(QFile::exists(AutostartEntryPath()));
+  EXPECT_TRUE(Ini().contains("Ostrevo=False"));
+  EXPECT_FALSE(StartWithSystemOption());
+}
+
+TEST(AutostartTest, ExecQuotesAndEscapesThePath) {
+  const struct {
+    const char* path;
+    const char* exec;
+  } cases[] = {
+      {"/opt/quorvane/quorvane", "Exec=\"/opt/quorvane/quorvane\"\n"},
+      {"/home/u/my apps/q", "Exec=\"/home/u/my apps/q\"\n"},
+      {"/a\"b/$HOME/`x`/100%/q", "Exec=\"/a\\\\\"b/\\\\$HOME/\\\\`x\\\\`/100%%/q\"\n"},
+      {"/back\\slash/q", "Exec=\"/back\\\\\\\\slash/q\"\n"},
+      {"/new\nline/q", "Exec=\"/new\\nline/q\"\n"},
+  };
+  for (const auto& c : cases) {
+    const QString text = AutostartEntryText(QString::fromUtf8(c.path));
+    EXPECT_TRUE(text.contains(QString::fromUtf8(c.exec))) << c.path << "\n" << text.toStdString();
+    EXPECT_EQ(text.count(QLatin1Char('\n')), 5) << c.path;  // no line break gets through
+  }
+}
+
+TEST(PriorityTest, IndicesMapToNiceValues) {
+  const int expected[] = {-20, -10, -5, 0, 10, 19};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(NiceValueForPriority(i), expected[i]);
+  EXPECT_FALSE(NiceValueForPriority(-1).has_value());
+  EXPECT_FALSE(NiceValueForPriority(6).has_value());
+}
+
+TEST(PriorityTest, ApplySetsTheOwnPriorityAndIgnoresOtherIndices) {
+  // In a child process, so that this one keeps its priority.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ApplyBackupPriority(4);
+    if (getpriority(PRIO_PROCESS, 0) != 10) _exit(1);
+    ApplyBackupPriority(9);
+    if (getpriority(PRIO_PROCESS, 0) != 10) _exit(2);
+    ApplyBackupPriority(5);
+    if (getpriority(PRIO_PROCESS, 0) != 19) _exit(3);
+    ApplyBackupPriority(3);  // may be refused without the right to raise it again: ignored
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace qv
