@@ -1,0 +1,69 @@
+// Any bytes as Exc.txt: loading never crashes or hangs, matching works on what was loaded,
+// and a saved file reads back to the same rules.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include <QDir>
+#include <QFile>
+
+#include "rules/exclusions.h"
+#include "util/mount_table.h"
+#include "util/run_flags.h"
+
+namespace {
+
+void WriteBytes(const QString& path, const char* data, qsizetype size) {
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) std::abort();
+  f.write(data, size);
+}
+
+QByteArray ReadBytes(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) std::abort();
+  return f.readAll();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool ready = [] {
+    // Memory-backed when possible: every save flushes to disk.
+    const QByteArray base = QDir(QStringLiteral("/dev/shm")).exists() ? "/dev/shm" : "/tmp";
+    const QByteArray dir = base + "/quorvane-exc-fuzz-" + QByteArray::number(getpid());
+    QDir().mkpath(QString::fromLocal8Bit(dir));
+    qputenv("QUORVANE_HOME", dir);
+    qv::SetMountTable({{"/", "ext4", ""}, {"/media/u/USB", "vfat", ""}});
+    qv::ExclusionsEnabled = true;
+    return true;
+  }();
+  (void)ready;
+  const QString path = qv::ExclusionsFilePath();
+  WriteBytes(path, reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+  qv::LoadExclusions();
+
+  static const char* const kPaths[] = {"/RECYCLER", "/media/u/USB/a/Temp", "//nas/share/x/y.tmp",
+                                       "/data/Thumbs.db", "rel/x", "/", ""};
+  for (const char* p : kPaths) {
+    (void)qv::IsExcludedFile(QString::fromUtf8(p));
+    (void)qv::IsExcludedFolder(QString::fromUtf8(p));
+  }
+  // Each rule's own texts as a path.
+  for (size_t i = 0; i < qv::ExcRules.size() && i < 8; ++i) {
+    const qv::ExcRule& r = qv::ExcRules[i];
+    (void)qv::IsExcludedFile(r.Drive + r.Folder + r.File);
+    (void)qv::IsExcludedFolder(r.Drive + r.Folder);
+  }
+
+  // Writing what was read, then reading and writing again, gives the same file.
+  if (qv::SaveExclusionRules(qv::ExcHeaderLines, qv::ExcRules) != 0) std::abort();
+  const QByteArray first = ReadBytes(path);
+  if (first.size() < 10) return 0;  // a file this short is replaced by the built-in rules
+  qv::LoadExclusions();
+  if (qv::SaveExclusionRules(qv::ExcHeaderLines, qv::ExcRules) != 0) std::abort();
+  if (ReadBytes(path) != first) std::abort();
+  return 0;
+}

@@ -1,0 +1,52 @@
+// Any bytes as FileType.txt: loading never crashes or hangs, element 0 is always the
+// built-in list, and a saved file reads back to the same lists.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include <QDir>
+#include <QFile>
+
+#include "rules/file_types.h"
+
+namespace {
+
+QByteArray ReadBytes(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) std::abort();
+  return f.readAll();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool ready = [] {
+    // Memory-backed when possible: every save flushes to disk.
+    const QByteArray base = QDir(QStringLiteral("/dev/shm")).exists() ? "/dev/shm" : "/tmp";
+    const QByteArray dir = base + "/quorvane-filetype-fuzz-" + QByteArray::number(getpid());
+    QDir().mkpath(QString::fromLocal8Bit(dir));
+    qputenv("QUORVANE_HOME", dir);
+    return true;
+  }();
+  (void)ready;
+  const QString path = qv::FileTypesFilePath();
+  {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) std::abort();
+    f.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
+  }
+  qv::LoadFileTypeLists();
+  if (qv::FileTypeTable.empty() || qv::FileTypeTable[0].Name != QStringLiteral("所有檔案") ||
+      qv::FileTypeTable[0].Patterns != QStringLiteral("*.*"))
+    std::abort();
+
+  if (!qv::SaveFileTypeLists()) std::abort();
+  const QByteArray first = ReadBytes(path);
+  const size_t count = qv::FileTypeTable.size();
+  qv::LoadFileTypeLists();
+  if (!qv::SaveFileTypeLists() || ReadBytes(path) != first) std::abort();
+  if (qv::FileTypeTable.size() > count) std::abort();
+  return 0;
+}
