@@ -25,8 +25,9 @@ qint32 ApiDeleteFile(const QString& path);
 // (IsRootPath) is refused with -1. Returns 0 or the error code.
 qint32 ApiRemoveFolder(const QString& path);
 
-// Creates the folder, and its missing parents down from the root, then applies the
-// attributes (ApiSetAttr). True when the path is a folder afterwards.
+// Creates the folder, and its missing parents below the path's root (GetPathRoot), then
+// applies the attributes (ApiSetAttr) to each folder made, deepest first. True when the path
+// is a folder afterwards; a file in the way gives ENOTDIR, a missing root ENOENT.
 bool ApiCreateFolder(const QString& path, quint32 attributes);
 
 // Renames from to to; an existing to is never replaced (EEXIST). True on success.
@@ -42,11 +43,12 @@ qint64 ApiFileSize(const QString& path);
 FileSearchRec ApiFileInfo(const QString& path);
 
 // True when the path names an existing entry that is not a folder (a link counts as a file).
-// Leaves LastApiError at 0.
+// The path is taken as given: names may begin or end with blanks. Leaves LastApiError at 0.
 bool FileExists(const QString& path);
 
-// True when the path names an existing folder; with a trailing "/", a link to a folder counts.
-// Leaves LastApiError at 0.
+// True when the path names an existing folder, or a link to one (it opens as a folder: a
+// user's folder may be a link). An enumerated entry's own IsLink tells the two apart. A blank
+// path is no folder. Leaves LastApiError at 0.
 bool FolderExists(const QString& path);
 
 }  // namespace qv

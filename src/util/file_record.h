@@ -72,8 +72,8 @@ struct FileSearchRec {
   bool IsSpecial = false; // a fifo, socket or device: never opened
   quint32 Mode = 0;       // st_mode (type and permission bits)
 
-  // The open enumeration (names of the folder being listed). Shared by copies of the record;
-  // released by SearchClose or when the last copy goes.
+  // The open enumeration (names of the folder being listed). Copies of the record share it
+  // (a copy that moves on moves the others on); released by SearchClose or with the last copy.
   std::shared_ptr<detail::SearchState> State;
 };
 

@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -227,6 +228,29 @@ TEST_F(FileSearchTest, EntriesThatVanishAreSkipped) {
   ASSERT_TRUE(SearchNext(r));
   EXPECT_EQ(r.Name, QStringLiteral("c"));
   EXPECT_FALSE(SearchNext(r));
+  EXPECT_FALSE(r.Error);
+}
+
+TEST_F(FileSearchTest, NamesThatAreNotUtf8AreStillExamined) {
+  // Two names that decode to the same text; each is examined by its own bytes.
+  for (const char* raw : {"\xfe.txt", "\xff.txt"}) {
+    const QByteArray p = Enc(Home()) + "/" + raw;
+    const int fd = ::open(p.constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, raw, 2), 2);
+    ::close(fd);
+  }
+  FileSearchRec r;
+  int found = 0;
+  SearchFirst(r, Home(), QStringLiteral("*.txt"));
+  while (r.Found) {
+    ++found;
+    EXPECT_TRUE(r.IsFile);
+    EXPECT_EQ(r.Size, 2);
+    EXPECT_EQ(r.Name, QString(QChar(0xFFFD)) + QStringLiteral(".txt"));
+    SearchNext(r);
+  }
+  EXPECT_EQ(found, 2);
   EXPECT_FALSE(r.Error);
 }
 
