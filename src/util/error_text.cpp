@@ -25,7 +25,7 @@ locale_t MessageLocale() {
   name = wanted;
   for (const char* suffix : {".UTF-8", ".utf8"}) {
     const QByteArray n = wanted.toLatin1() + suffix;
-    loc = newlocale(LC_MESSAGES_MASK, n.constData(), nullptr);
+    loc = newlocale(LC_MESSAGES_MASK | LC_CTYPE_MASK, n.constData(), nullptr);
     if (loc != nullptr) break;
   }
   return loc;
