@@ -37,8 +37,13 @@ constexpr int kMaxMonthSteps = 30000;
 constexpr int kMonthCycle = 4800;
 constexpr qint32 kAllWeekdays = 0xFE;  // bits 1 (Sunday) ... 7 (Saturday)
 
-Ms MinMs() { return kEpoch.daysTo(kFirstDay) * kDayMs; }
-Ms MaxMs() { return kEpoch.daysTo(kLastDay) * kDayMs + kDayMs - 1; }
+// 0100-01-01 and 9999-12-31 as day numbers from 1899-12-30.
+constexpr Ms kFirstDayNumber = -657434;
+constexpr Ms kLastDayNumber = 2958465;
+constexpr Ms kFirstYear = 100;
+constexpr Ms kLastYear = 9999;
+constexpr Ms MinMs() { return kFirstDayNumber * kDayMs; }
+constexpr Ms MaxMs() { return kLastDayNumber * kDayMs + kDayMs - 1; }
 
 Ms FloorDiv(Ms a, Ms b) {
   Ms q = a / b;
@@ -76,15 +81,53 @@ bool Refused(qint32 refusedDays, Ms ms) {
   return (static_cast<quint32>(refusedDays) >> Weekday(ms)) & 1u;
 }
 
+// Civil dates as plain numbers (proleptic Gregorian), so that the one-by-one month walk
+// costs a few integer operations a step.
+struct Civil {
+  Ms year;
+  int month, day;
+};
+
+bool IsLeapYear(Ms y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int DaysInMonth(Ms year, int month) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+// Day numbers count from 1899-12-30, as the date values do.
+constexpr Ms kEpochFrom0000 = 693899;  // days from 0000-03-01 to 1899-12-30
+
+Ms DayNumber(const Civil& c) {
+  const Ms y = c.month <= 2 ? c.year - 1 : c.year;
+  const Ms era = FloorDiv(y, 400);
+  const Ms yoe = y - era * 400;
+  const Ms mp = (c.month + 9) % 12;
+  const Ms doy = (153 * mp + 2) / 5 + c.day - 1;
+  const Ms doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - kEpochFrom0000;
+}
+
+Civil CivilOf(Ms dayNumber) {
+  const Ms z = dayNumber + kEpochFrom0000;
+  const Ms era = FloorDiv(z, 146097);
+  const Ms doe = z - era * 146097;
+  const Ms yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const Ms doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const Ms mp = (5 * doy + 2) / 153;
+  const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  return {yoe + era * 400 + (month <= 2 ? 1 : 0), month, day};
+}
+
 // The calendar addition of months: the same day of the month, or the target month's last
 // day when it is shorter. Nothing when the result leaves years 100 to 9999.
-std::optional<QDate> AddMonths(const QDate& d, Ms months) {
-  const Ms total = static_cast<Ms>(d.year()) * 12 + (d.month() - 1) + months;
+std::optional<Civil> AddMonths(const Civil& d, Ms months) {
+  const Ms total = d.year * 12 + (d.month - 1) + months;
   const Ms year = FloorDiv(total, 12);
-  if (year < kFirstDay.year() || year > kLastDay.year()) return std::nullopt;
+  if (year < kFirstYear || year > kLastYear) return std::nullopt;
   const int month = static_cast<int>(total - year * 12) + 1;
-  const int last = QDate(static_cast<int>(year), month, 1).daysInMonth();
-  return QDate(static_cast<int>(year), month, std::min(d.day(), last));
+  return Civil{year, month, std::min(d.day, DaysInMonth(year, month))};
 }
 
 int DaysInMonthOf(int month) { return QDate(2001, month, 1).daysInMonth(); }  // February: 28
@@ -135,9 +178,10 @@ class Walk {
   std::optional<Ms> Step(Ms x) const {
     x += fixed_;
     if (x < MinMs() || x > MaxMs()) return std::nullopt;
-    const std::optional<QDate> d = AddMonths(DayOf(x), months_);
+    const Ms day = FloorDiv(x, kDayMs);
+    const std::optional<Civil> d = AddMonths(CivilOf(day), months_);
     if (!d) return std::nullopt;
-    return ToMs(*d, QTime(0, 0)) + TimeOfDay(x);
+    return DayNumber(*d) * kDayMs + (x - day * kDayMs);
   }
 
   // For whole-month steps: when the day of the month is short enough for every month the
@@ -166,16 +210,17 @@ class Walk {
           // Stop one step short of the threshold's month; the steps below finish the walk.
           const Ms k = monthsApart / months_ - 1;
           if (k > 0) {
-            const std::optional<QDate> j = AddMonths(d, k * months_);
+            const std::optional<Civil> j = AddMonths(Civil{d.year(), d.month(), d.day()}, k * months_);
             if (!j) return std::nullopt;
-            x = ToMs(*j, QTime(0, 0)) + TimeOfDay(x);
+            x = DayNumber(*j) * kDayMs + TimeOfDay(x);
           }
         }
       }
       const std::optional<Ms> next = Step(x);
       // A step that does not move forward can never reach the threshold: stuck.
       if (!next || *next <= x) return std::nullopt;
-      if (fixed_ == 0 && DayOf(*next).day() != DayOf(x).day()) refusedRun = 0;
+      if (fixed_ == 0 && CivilOf(FloorDiv(*next, kDayMs)).day != CivilOf(FloorDiv(x, kDayMs)).day)
+        refusedRun = 0;
       x = *next;
     }
     return std::nullopt;
