@@ -54,7 +54,10 @@ bool IsInsideDestination(const QString& folder, const BackupJob& job) {
          ino == g_destination.ino;
 }
 
-void BakFolder(PathBlock& source, PathBlock& destination, BackupJob& job) {
+namespace {
+
+void WalkFolder(PathBlock& source, PathBlock& destination, BackupJob& job,
+                const FolderId* expected) {
   CntSrcFolders += 1;
   if (CancelBackup) return;
   source.RunPath = AddBackslash(source.RunPath);
@@ -68,13 +71,15 @@ void BakFolder(PathBlock& source, PathBlock& destination, BackupJob& job) {
     return;
   }
   // The destination is never copied into itself, and a source inside it is not walked.
-  if (IsInsideDestination(source.RunPath, job) || (top && ResolvesInside(job.Source.RunPath, job.Destination.RunPath))) return;
+  if (IsInsideDestination(source.RunPath, job) ||
+      (top && ResolvesInside(job.Source.RunPath, job.Destination.RunPath)))
+    return;
 
-  if (job.Mirror) MirrorFolder(source, destination, job);
+  if (job.Mirror) MirrorFolder(source, destination, job, expected);
   if (CancelBackup) return;
   if (!BakFolderFiles(source, destination, job) || CancelBackup || !job.SubFolders) return;
 
-  const FolderListing listing = ListFolder(source.RunPath, top, false);
+  const FolderListing listing = ListFolder(source.RunPath, top, job.Mirror);
   for (const FolderListing::Entry& e : listing.entries) {
     PumpMessages();
     if (CancelBackup) break;
@@ -83,9 +88,16 @@ void BakFolder(PathBlock& source, PathBlock& destination, BackupJob& job) {
     childSource.RunPath = source.RunPath + e.name;
     PathBlock childDestination = destination;
     childDestination.RunPath = destination.RunPath + e.name;
-    BakFolder(childSource, childDestination, job);
+    const FolderId seen{e.dev, e.ino};
+    WalkFolder(childSource, childDestination, job, job.Mirror ? &seen : nullptr);
   }
   LastApiError = 0;
+}
+
+}  // namespace
+
+void BakFolder(PathBlock& source, PathBlock& destination, BackupJob& job) {
+  WalkFolder(source, destination, job, nullptr);
 }
 
 bool BakFolderFiles(PathBlock& source, PathBlock& destination, BackupJob& job) {

@@ -41,6 +41,11 @@ bool DeleteRefusedLink(const QString& path, bool isLink) {
 }  // namespace
 
 void MirrorFolder(PathBlock& source, PathBlock& destination, const BackupJob& job) {
+  MirrorFolder(source, destination, job, nullptr);
+}
+
+void MirrorFolder(PathBlock& source, PathBlock& destination, const BackupJob& job,
+                  const FolderId* expected) {
   if (CancelBackup) return;
   source.RunPath = AddBackslash(source.RunPath);
   destination.RunPath = AddBackslash(destination.RunPath);
@@ -53,7 +58,8 @@ void MirrorFolder(PathBlock& source, PathBlock& destination, const BackupJob& jo
     return;
   }
   const FolderListing have = ListFolder(source.RunPath, &source == &job.Source, false);
-  if (have.error != 0) {
+  if (have.error != 0 ||
+      (expected != nullptr && (have.dev != expected->dev || have.ino != expected->ino))) {
     RefuseFolder(destination.RunPath);
     LastApiError = 0;
     return;

@@ -64,7 +64,8 @@ void RunCompressed(BackupJob& job) {
   QString list = job.Source.RunPath;
   if (list.endsWith(QLatin1Char('/'))) list.chop(1);
   SetSourceList(list);
-  const QString archive = AddBackslash(ExpandDateTags(job.Destination.RunPath)) + ArchiveName(Now());
+  const QString archive =
+      AddBackslash(ExpandDateTags(job.Destination.RunPath)) + ArchiveName(Now());
   const int result = CompressFolder(archive, job.FileTypes, job.SkipFileTypes);
   if (result == 0) {
     job.LastRun = NowValue();

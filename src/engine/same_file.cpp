@@ -30,7 +30,8 @@ qint64 LocalDay(qint64 raw) {
 QString ReadLinkText(const QByteArray& path, qint64 size) {
   QByteArray target(static_cast<qsizetype>(size > 0 && size < 65536 ? size : 255) + 1, '\0');
   for (;;) {
-    const ssize_t n = ::readlink(path.constData(), target.data(), static_cast<size_t>(target.size()));
+    const ssize_t n =
+        ::readlink(path.constData(), target.data(), static_cast<size_t>(target.size()));
     if (n < 0) return {};
     if (n < target.size() || target.size() >= 65536) {
       target.truncate(n);

@@ -10,6 +10,9 @@
 #include "engine/records.h"
 #include "support/test_env.h"
 
+// Readable texts in test failures.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
 namespace qv::test {
 
 class EngineTest : public DataFolderTest {

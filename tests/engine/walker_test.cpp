@@ -1,0 +1,305 @@
+// Copy runs through the run driver: full, differential, the folders that are not walked,
+// file patterns, the size limit, links, fifos, cancel and destination folders.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "engine/ensure_folder.h"
+#include "engine/run_counters.h"
+#include "engine/run_driver.h"
+#include "engine_fixture.h"
+#include "rules/exclusions.h"
+#include "util/run_flags.h"
+
+namespace qv::test {
+namespace {
+
+class WalkerTest : public EngineTest {
+ protected:
+  void SmallTree() {
+    WriteFile(QStringLiteral("src/a.txt"), "a");
+    WriteFile(QStringLiteral("src/b.doc"), "bb");
+    WriteFile(QStringLiteral("src/sub/c.txt"), "ccc");
+    WriteFile(QStringLiteral("src/sub/deep/d.txt"), "dddd");
+  }
+  static bool IsLink(const QString& path) {
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+  }
+  void AddRule(const QString& folder, const QString& file) {
+    ExcRule rule;
+    rule.Enabled = true;
+    rule.Drive = QStringLiteral("*");
+    rule.Folder = folder;
+    rule.File = file;
+    SetExcRuleKeys(rule);
+    ExcRules.push_back(rule);
+    if (rule.File == QStringLiteral("*")) ExcFolderRules.push_back(rule);
+    ExclusionsEnabled = true;
+  }
+};
+
+TEST_F(WalkerTest, FullRunCopiesEveryFileEveryTime) {
+  SmallTree();
+  BackupJob& job = AddJob();
+  job.ChangedOnly = false;
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    RunJob(job);
+    EXPECT_EQ(FilesBelow(QStringLiteral("dst")),
+              (QStringList{"a.txt", "b.doc", "sub/c.txt", "sub/deep/d.txt"}));
+    EXPECT_EQ(CntSrcFiles, 4);
+    EXPECT_EQ(job.CopiedFiles, 4);
+    EXPECT_EQ(job.ExistingFiles, 0);
+    EXPECT_EQ(job.FailedFiles, 0);
+    EXPECT_EQ(job.BytesCopied, 10);
+    // Three folders walked, plus dst, dst/sub and dst/sub/deep created on the first run.
+    EXPECT_EQ(job.SourceFolders, run == 0 ? 6 : 3);
+    EXPECT_EQ(LinesWith(QStringLiteral(": 備份檔案 (成功)：")).size(), 4);
+    EXPECT_FALSE(job.Interrupted);
+  }
+  EXPECT_EQ(LinesWith(QStringLiteral("備份檔案 (成功)")).first(),
+            QStringLiteral(": 備份檔案 (成功)：") + Path(QStringLiteral("src/a.txt")));
+}
+
+TEST_F(WalkerTest, DifferentialRunCopiesOnlyWhatChanged) {
+  SmallTree();
+  BackupJob& job = AddJob();
+  RunJob(job);
+  EXPECT_EQ(job.CopiedFiles, 4);
+
+  RunJob(job);
+  EXPECT_EQ(job.CopiedFiles, 0);
+  EXPECT_EQ(job.ExistingFiles, CntSrcFiles);
+  EXPECT_EQ(LinesWith(QStringLiteral(": 比對檔案 (成功)：")).size(), 4);
+
+  WriteFile(QStringLiteral("src/sub/c.txt"), "changed");
+  WriteFile(QStringLiteral("src/new.txt"), "new");
+  RunJob(job);
+  EXPECT_EQ(job.CopiedFiles, 2);
+  EXPECT_EQ(job.ExistingFiles, 3);
+  EXPECT_EQ(ReadFile(QStringLiteral("dst/sub/c.txt")), "changed");
+}
+
+TEST_F(WalkerTest, DestinationInsideSourceIsNotCopiedIntoItself) {
+  WriteFile(QStringLiteral("src/a.txt"), "a");
+  WriteFile(QStringLiteral("src/backupOld/b.txt"), "b");
+  WriteFile(QStringLiteral("src/backup/old.txt"), "o");
+  BackupJob& job = AddJob();
+  job.Destination.Path = Path(QStringLiteral("src/backup/"));
+  RunJob(job);
+  EXPECT_TRUE(QFile::exists(Path(QStringLiteral("src/backup/a.txt"))));
+  EXPECT_TRUE(QFile::exists(Path(QStringLiteral("src/backup/backupOld/b.txt"))));
+  EXPECT_FALSE(QFile::exists(Path(QStringLiteral("src/backup/backup"))));
+  EXPECT_EQ(job.FailedFiles, 0);
+}
+
+TEST_F(WalkerTest, DestinationReachedThroughALinkIsStillRecognised) {
+  WriteFile(QStringLiteral("src/a.txt"), "a");
+  QDir().mkpath(Path(QStringLiteral("src/backup")));
+  MakeLink(Path(QStringLiteral("src/backup")), QStringLiteral("alias"));
+  BackupJob& job = AddJob();
+  job.Destination.Path = Path(QStringLiteral("alias/"));
+  RunJob(job);
+  EXPECT_TRUE(QFile::exists(Path(QStringLiteral("src/backup/a.txt"))));
+  EXPECT_FALSE(QFile::exists(Path(QStringLiteral("src/backup/backup"))));
+}
+
+TEST_F(WalkerTest, SourceInsideDestinationIsNotWalked) {
+  WriteFile(QStringLiteral("dst/data/a.txt"), "a");
+  BackupJob& job = AddJob();
+  job.Source.Path = Path(QStringLiteral("dst/data/"));
+  job.Mirror = true;
+  RunJob(job);
+  EXPECT_EQ(FilesBelow(QStringLiteral("dst")), QStringList{"data/a.txt"});
+  EXPECT_EQ(CntSrcFolders, 1);
+  EXPECT_EQ(CntSrcFiles, 0);
+  EXPECT_EQ(job.FailedFiles, 0);
+}
+
+TEST_F(WalkerTest, ExcludedFoldersAndFiles) {
+  SmallTree();
+  WriteFile(QStringLiteral("src/Skip/x.txt"), "x");
+  WriteFile(QStringLiteral("src/sub/e.bak"), "e");
+  AddRule(QStringLiteral("Skip/"), QStringLiteral("*"));
+  AddRule(QStringLiteral("*"), QStringLiteral("*.bak"));
+  BackupJob& job = AddJob();
+  RunJob(job);
+  EXPECT_FALSE(QFile::exists(Path(QStringLiteral("dst/Skip"))));
+  EXPECT_FALSE(QFile::exists(Path(QStringLiteral("dst/sub/e.bak"))));
+  EXPECT_EQ(CntExcFolders, 1);
+  EXPECT_EQ(CntExcFiles, 1);
+  EXPECT_EQ(LinesWith(QStringLiteral("排除資料夾 (成功)：")),
+            QStringList{QStringLiteral("排除資料夾 (成功)：") + Path(QStringLiteral("src/Skip/"))});
+  EXPECT_EQ(LinesWith(QStringLiteral("排除檔案 (成功)：")),
+            QStringList{QStringLiteral(": 排除檔案 (成功)：") + Path(QStringLiteral("src/sub/e.bak"))});
+  EXPECT_EQ(job.CopiedFiles, 4);
+}
+
+TEST_F(WalkerTest, FilePatterns) {
+  struct PatternCase {
+    const char* what;
+    QString patterns;
+    bool skip;
+    QStringList copied;
+  };
+  const PatternCase cases[] = {
+      {"exclude mode is case-sensitive", QStringLiteral("*.tmp"), true,
+       {"A.TMP", "b.doc", "sub/c.DOC"}},
+      {"include mode ignores case", QStringLiteral("*.doc"), false, {"b.doc", "sub/c.DOC"}},
+      {"include mode with two patterns", QStringLiteral("*.tmp;*.doc"), false,
+       {"A.TMP", "a.tmp", "b.doc", "sub/c.DOC"}},
+      {"a blank list leaves nothing out", QStringLiteral(" "), true,
+       {"A.TMP", "a.tmp", "b.doc", "sub/c.DOC"}},
+      {"a blank list takes every file", QString(), false,
+       {"A.TMP", "a.tmp", "b.doc", "sub/c.DOC"}},
+  };
+  WriteFile(QStringLiteral("src/a.tmp"), "1");
+  WriteFile(QStringLiteral("src/A.TMP"), "2");
+  WriteFile(QStringLiteral("src/b.doc"), "3");
+  WriteFile(QStringLiteral("src/sub/c.DOC"), "4");
+  for (const PatternCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    QDir(Path(QStringLiteral("dst"))).removeRecursively();
+    BackupJob& job = AddJob();
+    job.FileTypes = c.patterns;
+    job.SkipFileTypes = c.skip;
+    RunJob(job);
+    EXPECT_EQ(FilesBelow(QStringLiteral("dst")), c.copied);
+    EXPECT_EQ(job.FailedFiles, 0);
+  }
+}
+
+TEST_F(WalkerTest, IncludeModeWalksBelowFoldersWithoutMatches) {
+  WriteFile(QStringLiteral("src/notes.txt"), "n");
+  WriteFile(QStringLiteral("src/a/readme.txt"), "r");
+  WriteFile(QStringLiteral("src/a/b/report.doc"), "d");
+  BackupJob& job = AddJob();
+  job.FileTypes = QStringLiteral("*.doc");
+  RunJob(job);
+  EXPECT_EQ(FilesBelow(QStringLiteral("dst")), QStringList{"a/b/report.doc"});
+  EXPECT_EQ(job.FailedFiles, 0);
+  EXPECT_EQ(CntSrcFiles, 1);
+}
+
+TEST_F(WalkerTest, FilesAboveTheSizeLimitAreLeftOut) {
+  WriteFile(QStringLiteral("src/small.bin"), QByteArray(1024, 's'));
+  WriteFile(QStringLiteral("src/large.bin"), QByteArray(1025, 'l'));
+  BackupJob& job = AddJob();
+  job.LimitSize = true;
+  job.SizeLimitKB = 1;
+  RunJob(job);
+  EXPECT_EQ(FilesBelow(QStringLiteral("dst")), QStringList{"small.bin"});
+  EXPECT_EQ(job.CopiedFiles, 1);
+  EXPECT_EQ(job.BytesCopied, 1024);
+  EXPECT_EQ(CntExcFiles, 1);
+  EXPECT_EQ(LinesWith(QStringLiteral("排除檔案 (成功)")),
+            QStringList{QStringLiteral(": 排除檔案 (成功)：") + Path(QStringLiteral("src/large.bin"))});
+}
+
+TEST_F(WalkerTest, LinksAreCopiedAsLinksAndNeverFollowed) {
+  WriteFile(QStringLiteral("src/real.txt"), "r");
+  WriteFile(QStringLiteral("elsewhere/secret.txt"), "s");
+  MakeLink(QStringLiteral("real.txt"), QStringLiteral("src/to-file"));
+  MakeLink(Path(QStringLiteral("elsewhere")), QStringLiteral("src/to-folder"));
+  MakeLink(QStringLiteral("missing"), QStringLiteral("src/dangling"));
+  BackupJob& job = AddJob();
+  RunJob(job);
+  for (const QString& name : {QStringLiteral("to-file"), QStringLiteral("to-folder"),
+                              QStringLiteral("dangling")})
+    EXPECT_TRUE(IsLink(Path(QStringLiteral("dst/") + name))) << name.toStdString();
+  EXPECT_EQ(job.CopiedFiles, 4);
+  EXPECT_EQ(job.FailedFiles, 0);
+  EXPECT_EQ(CntSrcFolders, 2);  // src and the created dst: the linked folder is not walked
+
+  RunJob(job);
+  EXPECT_EQ(job.ExistingFiles, 4);
+  EXPECT_EQ(job.CopiedFiles, 0);
+}
+
+TEST_F(WalkerTest, FifoIsReportedAsFailedAndTheRunGoesOn) {
+  WriteFile(QStringLiteral("src/a.txt"), "a");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(Path(QStringLiteral("src/pipe"))).constData(), 0600), 0);
+  WriteFile(QStringLiteral("src/z.txt"), "z");
+  BackupJob& job = AddJob();
+  RunJob(job);
+  EXPECT_EQ(job.FailedFiles, 1);
+  EXPECT_EQ(job.CopiedFiles, 2);
+  EXPECT_EQ(LinesWith(QStringLiteral("備份檔案 (失敗)")),
+            QStringList{QStringLiteral(": 備份檔案 (失敗)：") + Path(QStringLiteral("src/pipe")) +
+                        QStringLiteral(" 可能正在使用中...")});
+}
+
+TEST_F(WalkerTest, LinkWhereADestinationFolderBelongsIsReplaced) {
+  WriteFile(QStringLiteral("src/sub/x.txt"), "x");
+  WriteFile(QStringLiteral("outside/keep.txt"), "k");
+  MakeLink(Path(QStringLiteral("outside")), QStringLiteral("dst/sub"));
+  BackupJob& job = AddJob();
+  RunJob(job);
+  EXPECT_FALSE(IsLink(Path(QStringLiteral("dst/sub"))));
+  EXPECT_EQ(ReadFile(QStringLiteral("dst/sub/x.txt")), "x");
+  EXPECT_EQ(FilesBelow(QStringLiteral("outside")), QStringList{"keep.txt"});
+}
+
+TEST_F(WalkerTest, CancelStopsBeforeTheNextFile) {
+  for (int i = 0; i < 5; ++i)
+    WriteFile(QStringLiteral("src/f%1.bin").arg(i), QByteArray(3 * 65536, 'x'));
+  BackupJob& job = AddJob();
+  int reports = 0;
+  sink->onProgress = [&] {
+    // During the second file.
+    if (++reports == 6) CancelBackup = true;
+  };
+  RunJob(job);
+  EXPECT_TRUE(job.Interrupted);
+  EXPECT_EQ(job.CopiedFiles, 1);
+  EXPECT_EQ(job.FailedFiles, 1);  // the file being copied
+  EXPECT_EQ(CntSrcFiles, 2);
+  EXPECT_EQ(LinesWith(QStringLiteral("備份執行狀態")),
+            QStringList{QStringLiteral("備份執行狀態　　　：備份中斷")});
+  EXPECT_GT(job.NextRun, ToDateValue(clock->Get()));
+}
+
+TEST_F(WalkerTest, CancelPressedBetweenFilesIsNotLost) {
+  for (int i = 0; i < 4; ++i) WriteFile(QStringLiteral("src/f%1.txt").arg(i), "x");
+  BackupJob& job = AddJob();
+  // The first pump of the run comes from the copy decision of the first file.
+  SetPumpHook([] { CancelBackup = true; });
+  RunJob(job);
+  EXPECT_TRUE(job.Interrupted);
+  EXPECT_EQ(job.CopiedFiles, 0);
+  EXPECT_EQ(CntSrcFiles, 1);
+  EXPECT_TRUE(FilesBelow(QStringLiteral("dst")).isEmpty());
+}
+
+TEST_F(WalkerTest, EnsureFolderCreatesEachMissingLevel) {
+  ResetRunCounters();
+  EXPECT_TRUE(EnsureFolder(Path(QStringLiteral("a/b/c/")), 16));
+  EXPECT_EQ(CntSrcFolders, 3);
+  EXPECT_TRUE(QFileInfo(Path(QStringLiteral("a/b/c"))).isDir());
+  EXPECT_TRUE(EnsureFolder(Path(QStringLiteral("a/b/c/")), 16));
+  EXPECT_EQ(CntSrcFolders, 3);
+
+  WriteFile(QStringLiteral("file"), "f");
+  EXPECT_FALSE(EnsureFolder(Path(QStringLiteral("file/x/")), 16));
+  EXPECT_EQ(CntSrcFolders, 3);
+}
+
+TEST_F(WalkerTest, FolderThatCannotBeCreatedCountsOneFailure) {
+  WriteFile(QStringLiteral("src/sub/x.txt"), "x");
+  WriteFile(QStringLiteral("src/y.txt"), "y");
+  WriteFile(QStringLiteral("dst/sub"), "a file in the way");
+  BackupJob& job = AddJob();
+  RunJob(job);
+  EXPECT_EQ(job.FailedFiles, 1);
+  EXPECT_EQ(job.CopiedFiles, 1);
+  EXPECT_EQ(LinesWith(QStringLiteral("建立目錄 (失敗)")),
+            QStringList{QStringLiteral(": 建立目錄 (失敗)：") + Path(QStringLiteral("dst/sub/")) +
+                        QStringLiteral(" 該資料夾有可能是非正體中文...")});
+  EXPECT_EQ(ReadFile(QStringLiteral("dst/sub")), "a file in the way");
+}
+
+}  // namespace
+}  // namespace qv::test
