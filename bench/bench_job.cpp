@@ -1,0 +1,69 @@
+// Adds a job to Backup.rtm in the data folder (QUORVANE_HOME), for the benchmark script:
+//   bench_job NAME full|diff|mirror|compressed SOURCE DESTINATION
+// A job of the same name is replaced. Folders get a trailing separator, as the editor
+// stores them; the source folder's name is not added below the destination.
+#include <cstdio>
+
+#include <QCoreApplication>
+
+#include "model/backup_job.h"
+#include "model/job_settings.h"
+#include "util/clock.h"
+#include "util/data_folder.h"
+#include "util/run_flags.h"
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const QStringList args = app.arguments();
+  if (args.size() != 5) {
+    std::fprintf(stderr, "用法：bench_job 名稱 full|diff|mirror|compressed 來源 目標\n");
+    return 2;
+  }
+  const QString mode = args[2];
+  qv::BackupMode backupMode;
+  if (mode == QStringLiteral("full")) backupMode = qv::BackupMode::Full;
+  else if (mode == QStringLiteral("diff")) backupMode = qv::BackupMode::Differential;
+  else if (mode == QStringLiteral("mirror")) backupMode = qv::BackupMode::Mirror;
+  else if (mode == QStringLiteral("compressed")) backupMode = qv::BackupMode::Compressed;
+  else {
+    std::fprintf(stderr, "未知的備份模式：%s\n", qPrintable(mode));
+    return 2;
+  }
+  qv::EnsureDataFolder();
+  qv::StartedFromCommandLine = true;  // no overdue questions while loading
+  qv::LoadJobSettings();
+
+  qv::BackupJob job;
+  qv::FillNewJobDefaults(job);
+  job.Name = args[1];
+  const auto folder = [](QString p) { return p.endsWith(QLatin1Char('/')) ? p : p + QLatin1Char('/'); };
+  job.Source.Path = folder(args[3]);
+  job.Destination.Path = folder(args[4]);
+  job.Source.Kind = qv::GetPathKind(job.Source.Path);
+  job.Destination.Kind = qv::GetPathKind(job.Destination.Path);
+  job.CreateSourceFolder = false;
+  job.SubFolders = true;
+  job.FileTypes = QStringLiteral("*.*");
+  job.SkipFileTypes = false;
+  job.LimitSize = false;
+  job.SizeLimitKB = 0;
+  qv::SetBackupMode(job, backupMode);
+  job.Active = false;  // runs only when named
+
+  bool replaced = false;
+  for (qv::BackupJob& existing : qv::JobTable)
+    if (existing.Name.compare(job.Name, Qt::CaseInsensitive) == 0) {
+      job.Index = existing.Index;
+      existing = job;
+      replaced = true;
+    }
+  if (!replaced) {
+    job.Index = static_cast<qint32>(qv::JobTable.size());
+    qv::JobTable.push_back(job);
+  }
+  if (!qv::SaveJobSettings()) {
+    std::fprintf(stderr, "無法寫入 %s\n", qPrintable(qv::DataFilePath(QStringLiteral("Backup.rtm"))));
+    return 1;
+  }
+  return 0;
+}
