@@ -11,6 +11,7 @@
 #include "engine/run_driver.h"
 #include "engine_fixture.h"
 #include "rules/exclusions.h"
+#include "util/pump.h"
 #include "util/run_flags.h"
 
 namespace qv::test {
