@@ -1,8 +1,23 @@
 #pragma once
-// The job editor "新增 / 編輯備份專案".
+// The job editor "新增 / 編輯備份專案": the job list, the settings of one job and its
+// timetable, on three tabs, with two button places at the bottom.
+#include <functional>
+
 #include <QWidget>
 
+#include "model/backup_job.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTabWidget;
+
 namespace qv::ui {
+
+class SchedulePage;
 
 class FrmSet : public QWidget {
   Q_OBJECT
@@ -14,9 +29,104 @@ class FrmSet : public QWidget {
   // Opens the job at index for editing.
   void BeginEdit(int index);
 
+  // The job shown on the settings and timetable pages.
+  BackupJob EditJob;
+  // The job table holds changes that the settings file does not.
+  bool TableChanged = false;
+
+  // The folder picker, the file-type list editor and the date tag help window (tests
+  // replace them).
+  std::function<QString(const QString& title, const QString& start)> BrowseHook;
+  std::function<void()> FileTypeEditorHook;
+  std::function<void()> HelpHook;
+
+  void EnableMain(bool enabled);
+  void EnableJobControls(bool enabled);
+  void SetApplyEnabled(bool enabled);
+  void SetTableChanged(bool changed);
+  void ShowJob(const BackupJob& job);
+  void ShowSchedule();
+  void FillFileTypeCombo(const QString& name);
+  // The preset's action; quiet leaves out the beep and the message of a missing folder.
+  void ComJobType_Click(bool quiet = false);
+
+  void lstJobs_Click();
+  void btnNew_Click();
+  void btnEdit_Click();
+  void btnDel_Click();
+  void btnSaveJob_Click();
+  void btnCancelJob_Click();
+  void btnSave_Click();
+  void btnCancel_Click();
+  void btnBrowseSrc_Click();
+  void btnBrowseDest_Click();
+  void btnTags_Click();
+  void cmdLoadFFs_Click();
+
+  QTabWidget* clsTabStrip = nullptr;
+  QListWidget* lstJobs = nullptr;
+  QPushButton* btnNew = nullptr;
+  QPushButton* btnEdit = nullptr;
+  QPushButton* btnDel = nullptr;
+
+  QLabel* lblJobType = nullptr;
+  QComboBox* ComJobType = nullptr;
+  QLabel* lblDesc = nullptr;
+  QLineEdit* txtDesc = nullptr;
+  QLabel* lblSrc = nullptr;
+  QLineEdit* txtSrc = nullptr;
+  QPushButton* btnBrowseSrc = nullptr;
+  QLabel* lblDest = nullptr;
+  QLineEdit* txtDest = nullptr;
+  QPushButton* btnBrowseDest = nullptr;
+  QPushButton* btnTags = nullptr;
+  QLabel* lblBackupType = nullptr;
+  QComboBox* cboBackupType = nullptr;
+  QLabel* lblFF = nullptr;
+  QComboBox* cboFF = nullptr;
+  QPushButton* cmdLoadFFs = nullptr;
+  QCheckBox* chkExc = nullptr;
+  QCheckBox* chkSubDirs = nullptr;
+  QCheckBox* chkSrcFolder = nullptr;
+  QCheckBox* chkFileSize = nullptr;
+  QLineEdit* txtFileSize = nullptr;
+  QLabel* lblKB = nullptr;
+  QCheckBox* chkEnabled = nullptr;
+  QCheckBox* chkRecycle = nullptr;
+  QCheckBox* chkZipPassWord = nullptr;
+  QLabel* lblPassword = nullptr;
+  QLineEdit* txtZipPassWord = nullptr;
+
+  SchedulePage* FamTime1 = nullptr;
+
+  QPushButton* btnSave = nullptr;
+  QPushButton* btnCancel = nullptr;
+  QPushButton* btnCancelJob = nullptr;
+  QPushButton* btnSaveJob = nullptr;
+
  Q_SIGNALS:
   // Emitted once as the editor closes, whichever way; the owner then calls SetDone.
   void closed();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void ShowListButtons();
+  void FreezeJobPage();
+  void SyncDependents();
+  // The file-type list whose name the combo shows, -1 when its text names none.
+  int ChosenFileTypeList() const;
+  int RowOfJob(int index) const;
+  QString Browse(const QString& title, const QString& start);
+
+  QPushButton* defaultButton_ = nullptr;
+  QPushButton* cancelButton_ = nullptr;
+  bool closedSent_ = false;
+  bool centred_ = false;
 };
 
 }  // namespace qv::ui
