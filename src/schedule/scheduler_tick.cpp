@@ -1,0 +1,127 @@
+#include "schedule/scheduler_tick.h"
+
+#include <cmath>
+#include <exception>
+
+#include "engine/run_driver.h"
+#include "logs/log_index.h"
+#include "model/backup_job.h"
+#include "model/options.h"
+#include "model/process_priority.h"
+#include "schedule/command_line.h"
+#include "schedule/next_run.h"
+#include "util/clock.h"
+#include "util/progress_sink.h"
+#include "util/pump.h"
+#include "util/run_flags.h"
+
+namespace qv {
+namespace {
+
+constexpr double kMsPerDay = 86400000.0;
+constexpr qint64 kMsPerMinute = 60000;
+
+// Whole milliseconds of a date value; nothing for NaN, infinities and absurd magnitudes.
+std::optional<qint64> ToMs(DateValue v) {
+  if (!std::isfinite(v) || std::fabs(v) > 1.0e7) return std::nullopt;
+  return std::llround(v * kMsPerDay);
+}
+
+qint64 FloorDiv(qint64 a, qint64 b) {
+  qint64 q = a / b;
+  if (a % b != 0 && (a < 0) != (b < 0)) --q;
+  return q;
+}
+
+template <typename F, typename... Args>
+void Call(const F& f, Args&&... args) {
+  if (f) f(std::forward<Args>(args)...);
+}
+
+}  // namespace
+
+std::optional<qint64> MinuteBoundaries(DateValue from, DateValue to) {
+  const auto a = ToMs(from);
+  const auto b = ToMs(to);
+  if (!a || !b) return std::nullopt;
+  return FloorDiv(*b, kMsPerMinute) - FloorDiv(*a, kMsPerMinute);
+}
+
+int NextTickInterval(qint64 nearestMinuteBoundaries) {
+  return nearestMinuteBoundaries <= 1 ? kTickNearMs : kTickFarMs;
+}
+
+bool IsDue(DateValue nextRun, DateValue now) {
+  const auto a = ToMs(nextRun);
+  const auto b = ToMs(now);
+  if (!a || !b) return false;
+  return *a <= *b;
+}
+
+TickOutcome SchedulerTick(const QString& commandLine, int backupPriority,
+                          const TickHooks& hooks) {
+  TickOutcome outcome;
+  if (IsBackingUp) {
+    outcome.skipped = true;
+    return outcome;
+  }
+  IsBackingUp = true;
+  CancelBackup = false;
+  const QString command = commandLine.trimmed();
+  const auto run = [&](BackupJob& job) {
+    if (hooks.runJob)
+      hooks.runJob(job);
+    else
+      RunJob(job);
+  };
+
+  if (command.isEmpty()) {
+    // One job's trouble must not keep the tick from the others or from re-arming.
+    for (size_t i = 0; i < JobTable.size() && !CancelBackup; ++i) {
+      const int row = static_cast<int>(i);
+      try {
+        if (IsDue(JobTable[i].NextRun, NowValue())) {
+          if (JobTable[i].Active) {
+            ApplyBackupPriority(backupPriority);
+            Call(hooks.beforeJob, row);
+            run(JobTable[i]);
+            ++outcome.ran;
+            Call(hooks.afterJob, row);
+          } else {
+            JobTable[i].NextRun = AdvanceNextRun(JobTable[i]);
+          }
+          Call(hooks.showNextRun, row);
+        }
+      } catch (const std::exception&) {
+      }
+      if (i >= JobTable.size()) break;
+      const auto m = MinuteBoundaries(NowValue(), JobTable[i].NextRun);
+      if (m && *m < outcome.nearest) outcome.nearest = *m;
+    }
+    outcome.intervalMs = NextTickInterval(outcome.nearest);
+  } else {
+    Call(hooks.disableWindow);
+    const QStringList names = ParseCommandLine(command);
+    // The tick's own closing step below re-enables the window once.
+    NamedRunHooks named = hooks.named;
+    named.restoreWindow = nullptr;
+    RunNamedJobs(names, named);
+    outcome.ran = static_cast<int>(names.size());
+  }
+
+  if (outcome.ran > 0) {
+    if (!StartedFromCommandLine) Call(hooks.restoreWindow);
+    Progress().SetStatusText(2, QString());
+    ApplyBackupPriority(kNormalPriorityIndex);
+    Progress().ShowProgressPanel(false);
+    IsBackingUp = false;
+    CancelBackup = false;
+    PumpMessages();
+    SaveLogIndex();
+  }
+  IsBackingUp = false;
+  outcome.exitProgram = !command.isEmpty();
+  return outcome;
+}
+
+}  // namespace qv

@@ -1,0 +1,209 @@
+#pragma once
+// The main window: the job list with its check boxes, the log list, the toolbar, the
+// progress panel shown during runs, the status bar with its clock, the tray icon, and the
+// scheduler tick that starts due jobs. Every run started by hand begins here.
+#include <functional>
+#include <memory>
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QStandardItemModel;
+class QSystemTrayIcon;
+class QTimer;
+class QToolBar;
+class QToolButton;
+
+namespace qv {
+struct BackupJob;
+}
+
+namespace qv::ui {
+
+class ListPanel;
+class LogListModel;
+class MainProgressSink;
+class TextStrip;
+
+class FrmMain : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit FrmMain(QWidget* parent = nullptr);
+  ~FrmMain() override;
+
+  // The load handler: options, rules, job table, lists and the scheduler, in the order of
+  // start-up. commandLine is the program's command line as one text (empty: none). Shows
+  // the window unless the start-hidden option is on.
+  void Form_Load(const QString& commandLine);
+
+  // Operations used by other windows and by the engine.
+  void RefreshJobList();
+  void RunSelectedJob();
+  void RestoreSelectedJob();
+  void OpenJobEditor(int index);
+  void SetDone();
+  void ShowProgressPanel(bool visible);
+  void SetSchedulerEnabled(bool enabled);
+  // The job list shows the jobs' current values again, rows, selection and check boxes kept.
+  void RedrawJobList();
+
+  // Handlers.
+  void RunAllChecked();               // toolbar position 1
+  void tbrShowLogs_Click();           // toolbar position 4 (after its check state changed)
+  void ImportSettings();              // toolbar position 8
+  void ExportSettings();              // toolbar position 7
+  void ExitProgram();                 // toolbar position 11
+  void TimerMin_Timer();
+  void TimerWake_Timer();
+  void cmdCancel_Click();
+  void cTIcon_LButtonDbClk();
+  void lstJob_DbClick();
+  void lstJob_RightClick(const QPoint& globalPos);
+  void PrepareJobMenu();              // the first part of the right click: captions and tags
+  void mnuJobNow_Click();
+  void mnuJobResNow_Click();
+  void mnuJobEdit_Click();
+  void mnuIntDir_Click();
+  void mnuOutDir_Click();
+  void mnu_Display_1_Click(int index);
+  void mnuSetWidth_Click(int index);
+  void MnuStart_Click();
+  void MnuStartMin_Click();
+  void mnuExc_Click();
+  void mnuExcEnabled_Click();
+  void mnuResAll_Click(int index);
+  void mnuZipComp_Click(int index);
+  void mnuSetPriority_Click(int index);
+  void mnuShortcut_Click();
+  void mnuMail_Click();
+  void mnuWeb_Click();
+  void mnuAbout_Click();
+  void lstLog_DbClick();
+  void lstLog_RightClick(const QPoint& globalPos);
+  bool lstLog_NotifyKeyDown(int key);
+  void mnu_LogDisplay_1_Click(int index);
+  void mnuLogRestrictions_Click(int index);
+
+  // State of the window.
+  int BackupPriority = 3;
+  QString CommandLine() const { return commandLine_; }
+  int CompressionLevel() const;
+
+  // Seams for tests: the run driver, the restore, the file choosers, the editor windows and
+  // the end of the process. Each has the program's behaviour by default.
+  std::function<void(BackupJob& job)> RunJobHook;
+  std::function<QString(QWidget* owner)> ChooseImportFile;
+  std::function<QString(QWidget* owner)> ChooseExportFolder;
+  std::function<QWidget*(FrmMain* owner, int selectedRow, int editIndex)> OpenEditorHook;
+  std::function<void(FrmMain* owner)> ShowExclusionEditor;
+  std::function<void(FrmMain* owner)> ShowShortcutWindow;
+  std::function<void()> QuitHook;
+
+  // Controls (named as the program names them).
+  QToolBar* picToolbar = nullptr;
+  QAction* tbrButton[12] = {};  // positions 1 to 11; separators included
+  QToolButton* tbrDropDown5 = nullptr;
+  QToolButton* tbrDropDown10 = nullptr;
+  ListPanel* PiclstJob = nullptr;
+  ListPanel* piclstLog = nullptr;
+  QWidget* PicLogs = nullptr;
+  QPushButton* cmdCancel = nullptr;
+  TextStrip* PicSrc = nullptr;
+  TextStrip* PicDest = nullptr;
+  TextStrip* PicBackup = nullptr;
+  QWidget* picPtbFile = nullptr;
+  QProgressBar* ptbFile = nullptr;
+  QLabel* StatusPanel1 = nullptr;
+  QLabel* StatusPanel2 = nullptr;
+  QTimer* TimerMin = nullptr;
+  QTimer* TimerWake = nullptr;
+  QSystemTrayIcon* cTIcon = nullptr;
+
+  QMenu* mnuJob = nullptr;
+  QAction* mnuJobNow = nullptr;
+  QAction* mnuJobResNow = nullptr;
+  QAction* mnuJobEdit = nullptr;
+  QAction* mnuIntDir = nullptr;
+  QAction* mnuOutDir = nullptr;
+  QAction* mnuJobStart = nullptr;  // "啟動備份排程", never shown
+  QAction* mnu_Display_1[6] = {};  // 4 is a separator
+  QMenu* mnuWidthView = nullptr;
+  QAction* mnuSetWidth[11] = {};
+
+  QMenu* MnuSet = nullptr;
+  QAction* MnuStart = nullptr;
+  QAction* MnuStartMin = nullptr;
+  QAction* mnuExc = nullptr;
+  QAction* mnuExcEnabled = nullptr;
+  QMenu* mnuRestore = nullptr;
+  QAction* mnuResAll[2] = {};
+  QMenu* mnuZipSet = nullptr;
+  QAction* mnuZipComp[3] = {};
+  QMenu* mnuPriority = nullptr;
+  QAction* mnuSetPriority[6] = {};
+  QAction* mnuShortcut = nullptr;
+
+  QMenu* mnuHelp = nullptr;
+  QAction* mnuMail = nullptr;
+  QAction* mnuWeb = nullptr;
+  QAction* mnuAbout = nullptr;
+
+  QMenu* mnuLogDisplay = nullptr;
+  QAction* mnu_LogDisplay_1[10] = {};  // 4 and 6 are separators, 9 the submenu
+  QMenu* mnuLogLimit = nullptr;
+  QAction* mnuLogRestrictions[5] = {};
+
+  QStandardItemModel* JobModel() const { return jobModel_; }
+  // The text of a job-list cell.
+  QString JobCell(int row, int column) const;
+  void SetJobCell(int row, int column, const QString& text);
+  bool JobChecked(int row) const;
+  void SetJobChecked(int row, bool checked);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildToolbar();
+  void BuildMenus();
+  void BuildJobList();
+  void BuildLogList();
+  void BuildProgressPanel();
+  void BuildStatusBar();
+  void ReadViewOptions();
+  void Form_Resize();
+  void CentreOnScreen();
+
+  void lstJob_ItemCheck(int row);
+  void ShowJobList();
+  void SetMainEnabled(bool enabled);
+  // The job list, the toolbar and the clock are disabled (true) or enabled again.
+  void SetRunControlsEnabled(bool enabled);
+  void BeginManualRun();
+  void EndManualRun(bool restartScheduler);
+  void RunOneJob(int row);
+  void SyncLogSelection();
+  QString JobListCaption() const;
+  void EditorClosed();
+
+  QString commandLine_;
+  QStandardItemModel* jobModel_ = nullptr;
+  LogListModel* logModel_ = nullptr;
+  std::unique_ptr<MainProgressSink> sink_;
+  QPointer<QWidget> editor_;
+  bool editorOpen_ = false;
+  bool exiting_ = false;
+  bool updatingCells_ = false;
+  int compressionLevel_ = 1;
+  QSize startSize_;
+};
+
+}  // namespace qv::ui

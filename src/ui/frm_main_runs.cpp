@@ -1,0 +1,352 @@
+// FrmMain: start-up, runs started by hand, the scheduler tick and the clock, the hand-over
+// to the job editor, import and export, and the exit command.
+#include <exception>
+
+#include <QApplication>
+#include <QEvent>
+#include <QFileDialog>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStandardItemModel>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QToolBar>
+
+#include "engine/restore.h"
+#include "engine/run_driver.h"
+#include "logs/log_index.h"
+#include "model/backup_job.h"
+#include "model/job_settings.h"
+#include "model/job_transfer.h"
+#include "model/options.h"
+#include "model/process_priority.h"
+#include "rules/exclusions.h"
+#include "rules/file_types.h"
+#include "schedule/scheduler_tick.h"
+#include "ui/controls/list_panel.h"
+#include "ui/frm_main.h"
+#include "ui/frm_set.h"
+#include "ui/progress_receiver.h"
+#include "ui/window_prompter.h"
+#include "util/clock.h"
+#include "util/data_folder.h"
+#include "util/locale_text.h"
+#include "util/prompter.h"
+#include "util/run_flags.h"
+#include "util/special_folders.h"
+
+namespace qv::ui {
+namespace {
+
+QString DefaultImportFile(QWidget* owner) {
+  QFileDialog dialog(owner, QStringLiteral("載入備份設定檔案"),
+                     GetSpecialFolder(SpecialFolder::Desktop));
+  // The pattern "*.Rtm" in every letter case the file may carry: names compare with case here.
+  dialog.setNameFilter(QStringLiteral("備份設定檔案 (*.rtm *.Rtm *.RTM)"));
+  dialog.setDefaultSuffix(QStringLiteral("rtm"));
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().constFirst();
+}
+
+QString DefaultExportFolder(QWidget* owner) {
+  return QFileDialog::getExistingDirectory(owner, QStringLiteral("目的資料夾"),
+                                           GetSpecialFolder(SpecialFolder::Desktop));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- start-up
+
+void FrmMain::Form_Load(const QString& commandLine) {
+  EnterDataFolder();
+  SetProgressSink(sink_.get());
+
+  MnuStart->setChecked(StartWithSystemOption());
+  MnuStartMin->setChecked(StartMinimizedOption());
+  ExclusionsEnabled = ExclusionsEnabledOption();
+  mnuExcEnabled->setChecked(ExclusionsEnabled);
+  mnuExc->setEnabled(ExclusionsEnabled);
+
+  cTIcon->show();
+  const bool startHidden = MnuStartMin->isChecked();
+
+  LoadExclusions();
+  LoadFileTypeLists();
+
+  BackupPriority = ProcessPriorityOption();
+  for (int i = 0; i < 6; ++i) mnuSetPriority[i]->setChecked(i == BackupPriority);
+  const int limit = LogRestrictionsOption();
+  for (int i = 0; i < 5; ++i) mnuLogRestrictions[i]->setChecked(i == limit);
+  SetLogRestrictionIndex(limit);
+
+  commandLine_ = commandLine;
+  StartedFromCommandLine = !commandLine.isEmpty();
+
+  if (LoadJobSettings()) RefreshJobList();
+  LoadLogIndex();
+  SetSchedulerEnabled(true);
+  Form_Resize();
+  TimerWake_Timer();
+
+  if (!startHidden)
+    show();
+  else if (!QSystemTrayIcon::isSystemTrayAvailable())
+    showMinimized();  // without a tray a hidden window could never be brought back
+}
+
+void FrmMain::SetSchedulerEnabled(bool enabled) {
+  if (enabled) {
+    TimerMin->setInterval(kTickFirstMs);
+    TimerMin->start();
+  } else {
+    TimerMin->stop();
+  }
+}
+
+void FrmMain::ShowProgressPanel(bool visible) {
+  PicLogs->setVisible(visible);
+  picPtbFile->setVisible(visible);
+}
+
+void FrmMain::TimerWake_Timer() {
+  StatusPanel1->setText(Now().toString(QStringLiteral("yyyy 年 MM 月 dd 日 HH 時 mm 分 ss 秒")));
+}
+
+void FrmMain::cmdCancel_Click() {
+  if (IsBackingUp) CancelBackup = true;
+}
+
+// ---------------------------------------------------------------- runs started by hand
+
+void FrmMain::SetRunControlsEnabled(bool enabled) {
+  PiclstJob->setEnabled(enabled);
+  picToolbar->setEnabled(enabled);
+  if (enabled)
+    TimerWake->start();
+  else
+    TimerWake->stop();
+}
+
+void FrmMain::BeginManualRun() {
+  SetSchedulerEnabled(false);
+  IsBackingUp = true;
+  SetRunControlsEnabled(false);
+  ApplyBackupPriority(BackupPriority);
+}
+
+void FrmMain::EndManualRun(bool restartScheduler) {
+  CancelBackup = false;
+  IsBackingUp = false;
+  SetRunControlsEnabled(true);
+  StatusPanel2->clear();
+  ApplyBackupPriority(kNormalPriorityIndex);
+  ShowProgressPanel(false);
+  if (restartScheduler) SetSchedulerEnabled(true);
+  SaveLogIndex();
+}
+
+void FrmMain::RunOneJob(int row) {
+  BackupJob& job = JobTable[static_cast<size_t>(row)];
+  // A failing run must still give the window back.
+  try {
+    if (RunJobHook)
+      RunJobHook(job);
+    else
+      RunJob(job);
+  } catch (const std::exception&) {
+  }
+}
+
+void FrmMain::RunAllChecked() {
+  if (jobModel_->rowCount() == 0) return;
+  ShowJobList();
+  if (!Prompts().AskYesNo(QStringLiteral("您確定要執行備份清單上已勾選的排程嗎？"), kNoIcon)) {
+    PiclstJob->CurrentView()->viewport()->update();
+    return;
+  }
+  if (IsBackingUp) {
+    CancelBackup = true;
+    return;
+  }
+  BeginManualRun();
+  for (int row = 0; row < jobModel_->rowCount() && row < static_cast<int>(JobTable.size()) &&
+                    !CancelBackup;
+       ++row) {
+    if (!JobChecked(row)) continue;
+    PiclstJob->SelectRow(row);
+    SetJobCell(row, 3, GeneralDateText(NowValue()));
+    RunOneJob(row);
+    const BackupJob& job = JobTable[static_cast<size_t>(row)];
+    SetJobCell(row, 3, GeneralDateText(job.LastRun));
+    SetJobCell(row, 4, GeneralDateText(job.NextRun));
+  }
+  EndManualRun(true);
+}
+
+void FrmMain::RunSelectedJob() {
+  if (IsBackingUp) {
+    CancelBackup = true;
+    return;
+  }
+  const int row = PiclstJob->SelectedRow();
+  if (row < 0 || row >= static_cast<int>(JobTable.size())) return;
+  BeginManualRun();
+  RunOneJob(row);
+  const BackupJob& job = JobTable[static_cast<size_t>(row)];
+  SetJobCell(row, 3, GeneralDateText(job.LastRun));
+  SetJobCell(row, 4, GeneralDateText(job.NextRun));
+  EndManualRun(!StartedFromCommandLine);
+}
+
+void FrmMain::RestoreSelectedJob() {
+  RestoreHooks hooks;
+  hooks.setSchedulerEnabled = [this](bool on) { SetSchedulerEnabled(on); };
+  hooks.setControlsEnabled = [this](bool on) { SetRunControlsEnabled(on); };
+  hooks.backupPriority = BackupPriority;
+  const int row = PiclstJob->SelectedRow();
+  qv::RestoreSelectedJob(row < static_cast<int>(JobTable.size()) ? row : -1, hooks);
+}
+
+// ---------------------------------------------------------------- the scheduler tick
+
+void FrmMain::TimerMin_Timer() {
+  if (IsBackingUp) return;
+  TimerMin->stop();
+
+  const auto showStart = [this](int row) {
+    PiclstJob->SelectRow(row);
+    SetJobCell(row, 3, GeneralDateText(NowValue()));
+  };
+  const auto lastRun = [this](int row) {
+    SetJobCell(row, 3, GeneralDateText(JobTable[static_cast<size_t>(row)].LastRun));
+  };
+  const auto nextRun = [this](int row) {
+    SetJobCell(row, 4, GeneralDateText(JobTable[static_cast<size_t>(row)].NextRun));
+  };
+
+  TickHooks hooks;
+  hooks.runJob = RunJobHook;
+  hooks.beforeJob = [this, showStart](int row) {
+    SetRunControlsEnabled(false);
+    showStart(row);
+  };
+  hooks.afterJob = lastRun;
+  hooks.showNextRun = nextRun;
+  hooks.disableWindow = [this] { SetRunControlsEnabled(false); };
+  hooks.restoreWindow = [this] {
+    if (isVisible() && !isMinimized()) MsgBeep(kBeepInformation);
+    SetRunControlsEnabled(true);
+    TimerMin->start();
+  };
+  hooks.named.beforeJob = showStart;
+  hooks.named.afterJob = [lastRun, nextRun](int row) {
+    lastRun(row);
+    nextRun(row);
+  };
+  hooks.named.setSchedulerEnabled = [this](bool on) { SetSchedulerEnabled(on); };
+
+  const TickOutcome outcome = SchedulerTick(commandLine_, BackupPriority, hooks);
+  if (outcome.skipped) return;
+  if (outcome.exitProgram) {
+    ExitProgram();
+    return;
+  }
+  TimerMin->setInterval(outcome.intervalMs);
+  TimerMin->start();
+}
+
+// ---------------------------------------------------------------- the job editor
+
+void FrmMain::SetMainEnabled(bool enabled) {
+  centralWidget()->setEnabled(enabled);
+  picToolbar->setEnabled(enabled);
+}
+
+void FrmMain::OpenJobEditor(int index) {
+  SetMainEnabled(false);
+  if (TimerMin->isActive()) SetSchedulerEnabled(false);
+  SaveJobSettings();
+  const int selected = PiclstJob->SelectedRow();
+  QWidget* editor = nullptr;
+  if (OpenEditorHook) {
+    editor = OpenEditorHook(this, selected, index);
+  } else {
+    auto* set = new FrmSet(this);
+    set->setWindowFlag(Qt::Window, true);
+    if (selected >= 0) set->SelectJob(selected);
+    if (index >= 0) set->BeginEdit(index);
+    connect(set, &FrmSet::closed, this, &FrmMain::EditorClosed);
+    editor = set;
+  }
+  editorOpen_ = true;
+  editor_ = editor;
+  if (editor) {
+    editor->installEventFilter(this);
+    connect(editor, &QObject::destroyed, this, &FrmMain::EditorClosed);
+    editor->show();
+  }
+  hide();
+}
+
+bool FrmMain::eventFilter(QObject* watched, QEvent* event) {
+  // An editor that hides itself without saying so still gives the table back.
+  if (watched == editor_ && event->type() == QEvent::Hide) {
+    QTimer::singleShot(0, this, [this] {
+      if (editorOpen_ && (!editor_ || !editor_->isVisible())) EditorClosed();
+    });
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void FrmMain::EditorClosed() {
+  if (!editorOpen_) return;
+  editorOpen_ = false;
+  QPointer<QWidget> editor = editor_;
+  editor_ = nullptr;
+  if (editor) editor->removeEventFilter(this);
+  SetDone();
+  if (editor) editor->deleteLater();
+}
+
+void FrmMain::SetDone() {
+  LoadJobSettings();
+  RefreshJobList();
+  SetSchedulerEnabled(jobModel_->rowCount() > 0);
+  show();
+  SetMainEnabled(true);
+}
+
+// ---------------------------------------------------------------- import, export, exit
+
+void FrmMain::ImportSettings() {
+  const QString path = ChooseImportFile ? ChooseImportFile(this) : DefaultImportFile(this);
+  if (path.isEmpty()) return;
+  ImportJobSettings(path, [this](bool) {
+    // Refilled even when nothing loaded: rows of jobs that are gone must not stay.
+    RefreshJobList();
+    SetSchedulerEnabled(true);
+  });
+}
+
+void FrmMain::ExportSettings() {
+  const QString folder =
+      ChooseExportFolder ? ChooseExportFolder(this) : DefaultExportFolder(this);
+  ExportJobSettings(folder);
+}
+
+void FrmMain::ExitProgram() {
+  SaveJobSettings();
+  SaveLogIndex();
+  exiting_ = true;
+  TimerMin->stop();
+  TimerWake->stop();
+  cTIcon->hide();
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w != this && w->isVisible()) w->close();
+  close();
+  if (QuitHook) QuitHook();
+}
+
+}  // namespace qv::ui

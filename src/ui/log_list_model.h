@@ -1,0 +1,35 @@
+#pragma once
+// The log list's rows as a table model: a copy of the program's log list, taken again each
+// time the list reports a change, so the view never reads rows that are being removed.
+#include <vector>
+
+#include <QAbstractTableModel>
+#include <QIcon>
+
+#include "logs/log_index.h"
+
+namespace qv::ui {
+
+constexpr int kLogColumnCount = 8;
+
+class LogListModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  // Follows TheLogList() (takes its change hook).
+  explicit LogListModel(const QIcon& rowIcon, QObject* parent = nullptr);
+  ~LogListModel() override;
+
+  // Copies the rows again.
+  void Reload();
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+ private:
+  std::vector<LogRow> rows_;
+  QIcon icon_;
+};
+
+}  // namespace qv::ui
