@@ -3,9 +3,9 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include "app/gui_start.h"
 #include "app/headless_run.h"
 #include "app/launch_mode.h"
-#include "app/windowed_run.h"
 
 namespace qv {
 
@@ -19,11 +19,12 @@ int RunProgram(int argc, char** argv) {
   }
   // Decided before any application object exists: the headless run must not need a
   // display connection.
-  if (HasDisplay()) return RunWindowed(argc, argv);
+  if (HasDisplay()) return RunGui(argc, argv, arguments);
 
   if (arguments.isEmpty()) {
-    PrintError(QStringLiteral("沒有顯示器，無法開啟主視窗。請在命令列指定要執行的備份排程名稱"
-                              "（quorvane --help 會說明用法）。"));
+    PrintError(
+        QStringLiteral("沒有顯示器，無法開啟主視窗。請在命令列指定要執行的備份排程名稱"
+                       "（quorvane --help 會說明用法）。"));
     return 0;
   }
   QCoreApplication app(argc, argv);
