@@ -1,8 +1,0 @@
-#pragma once
-
-namespace qv {
-
-// The program with its main window and tray icon.
-int RunWindowed(int argc, char** argv);
-
-}  // namespace qv
