@@ -105,14 +105,18 @@ class Readings {
 };
 
 bool NamesHoldBrackets() {
+  static QLocale checked;
+  static bool known = false, holdsBrackets = false;
+  if (known && checked == UserLocale()) return holdsBrackets;
   auto holds = [](const QString& s) {
     return s.contains(QLatin1Char('<')) || s.contains(QLatin1Char('>'));
   };
-  for (int d = 1; d <= 7; ++d)
-    if (holds(DayName(d, true))) return true;
-  for (int m = 1; m <= 12; ++m)
-    if (holds(MonthName(m, true))) return true;
-  return false;
+  holdsBrackets = false;
+  for (int d = 1; d <= 7; ++d) holdsBrackets = holdsBrackets || holds(DayName(d, true));
+  for (int m = 1; m <= 12; ++m) holdsBrackets = holdsBrackets || holds(MonthName(m, true));
+  checked = UserLocale();
+  known = true;
+  return holdsBrackets;
 }
 
 // The definition taken literally, for locales whose names could open or close a pair.
@@ -158,15 +162,15 @@ QString ExpandDateTags(const QString& text) {
       const QDateTime reading = Now();  // one reading per pair, as the definition has it
       if (!dirty.empty()) {
         const DateTagValues& values = readings.At(reading);
-        std::vector<qsizetype> still;
+        size_t kept = 0;
         for (const qsizetype id : dirty) {
-          if (id < firstIndex) continue;
+          if (id < firstIndex) continue;  // already finished
           Segment& s = open[static_cast<size_t>(id - firstIndex)];
           if (s.Dirty()) ApplyPass(s, values);
           s.listed = s.Dirty();
-          if (s.listed) still.push_back(id);
+          if (s.listed) dirty[kept++] = id;
         }
-        dirty.swap(still);
+        dirty.resize(kept);
       }
       Segment& front = open.front();
       if (front.emptyBefore > 0) {
