@@ -1,0 +1,124 @@
+// The run driver: the missing-source branch, destination naming, the compressed branch
+// without an archiver, the elapsed-time texts and the summary.
+#include <QDir>
+#include <QFile>
+
+#include "engine/run_counters.h"
+#include "engine/run_driver.h"
+#include "engine_fixture.h"
+#include "model/job_settings.h"
+#include "util/clock.h"
+#include "util/run_flags.h"
+
+namespace qv::test {
+namespace {
+
+using ::testing::_;
+using ::testing::NiceMock;
+
+class RunDriverTest : public EngineTest {};
+
+TEST_F(RunDriverTest, MissingSourceBeepsAndWritesNoLog) {
+  NiceMock<MockPrompter> prompter;
+  EXPECT_CALL(prompter, Beep(64)).Times(1);
+  BackupJob& job = AddJob();
+  job.Source.Path = Path(QStringLiteral("gone/"));
+  const DateValue before = job.NextRun;
+  RunJob(job);
+  EXPECT_EQ(job.FailedFiles, 1);
+  EXPECT_TRUE(job.Interrupted);
+  EXPECT_TRUE(CancelBackup) << "a run of all checked jobs stops after this one";
+  EXPECT_GT(job.NextRun, before);
+  EXPECT_EQ(job.LastRun, ToDateValue(clock->Get()));
+  EXPECT_TRUE(QDir(Path(QStringLiteral("Log"))).entryList(QDir::Files).isEmpty());
+  EXPECT_FALSE(QFile::exists(Path(QStringLiteral("dst"))));
+  ASSERT_TRUE(LoadJobSettings());
+  EXPECT_GT(JobTable.front().NextRun, before);
+}
+
+TEST_F(RunDriverTest, PendingCancelRunsNothing) {
+  BackupJob& job = AddJob();
+  WriteFile(QStringLiteral("src/a.txt"), "a");
+  CancelBackup = true;
+  RunJob(job);
+  EXPECT_FALSE(QFile::exists(Path(QStringLiteral("dst"))));
+  EXPECT_EQ(job.LastRun, 0);
+}
+
+TEST_F(RunDriverTest, SourceFolderNameIsAppendedToTheDestination) {
+  WriteFile(QStringLiteral("src/Photos/p.jpg"), "p");
+  BackupJob& job = AddJob();
+  job.Source.Path = Path(QStringLiteral("src/Photos/"));
+  job.CreateSourceFolder = true;
+  RunJob(job);
+  EXPECT_EQ(job.Destination.RunPath, Path(QStringLiteral("dst/Photos/")));
+  EXPECT_EQ(ReadFile(QStringLiteral("dst/Photos/p.jpg")), "p");
+  EXPECT_EQ(LinesWith(QStringLiteral("目標存放資料夾")),
+            QStringList{QStringLiteral("目標存放資料夾　　：") + Path(QStringLiteral("dst/Photos"))});
+}
+
+TEST_F(RunDriverTest, SummaryOfAQuickRun) {
+  WriteFile(QStringLiteral("src/a.txt"), "a");
+  BackupJob& job = AddJob(QStringLiteral("A&B"));
+  RunJob(job);
+  const QStringList lines = LogLines();
+  ASSERT_FALSE(lines.isEmpty());
+  EXPECT_TRUE(lines.front().startsWith(QStringLiteral("################### - 開始時間：")));
+  EXPECT_TRUE(lines.back().startsWith(QStringLiteral("################### - 完成時間：")));
+  EXPECT_TRUE(lines.contains(QStringLiteral("備份排程名稱　　　：A&&B")));
+  EXPECT_TRUE(lines.contains(QStringLiteral("備份執行狀態　　　：備份完成")));
+  // The clock stood still: no time passed, and the elapsed text is empty.
+  EXPECT_TRUE(lines.contains(QStringLiteral("執行備份所花費時間：")));
+  EXPECT_EQ(job.RunStart, ToDateValue(clock->Get()));
+  EXPECT_GT(job.NextRun, job.RunStart);
+  EXPECT_TRUE(sink->panelShown);
+}
+
+TEST_F(RunDriverTest, CompressedJobWithoutArchiverFailsAndMovesOn) {
+  NiceMock<MockPrompter> prompter;
+  EXPECT_CALL(prompter, ShowMessage(_, _)).Times(0);
+  WriteFile(QStringLiteral("src/a.txt"), "a");
+  BackupJob& job = AddJob();
+  job.Compressed = true;
+  job.ChangedOnly = false;
+  const DateValue before = job.NextRun;
+  RunJob(job);
+  EXPECT_EQ(job.FailedFiles, 1);
+  EXPECT_GT(job.NextRun, before);
+  EXPECT_EQ(job.LastRun, ToDateValue(clock->Get()));
+  EXPECT_FALSE(QFile::exists(Path(QStringLiteral("dst"))));
+  EXPECT_TRUE(QFile::exists(JobSettingsPath()));
+}
+
+TEST(RunDriverTexts, SourceFolderName) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/data/Photos/", "Photos"}, {"/data/Photos", "Photos"}, {"/media/u/USB/", "USB"},
+      {"/", ""},                   {"Photos", "P"},           {"", ""},
+  };
+  for (const auto& [path, name] : cases)
+    EXPECT_EQ(GetSourceFolderName(QString::fromUtf8(path)), QString::fromUtf8(name)) << path;
+}
+
+TEST(RunDriverTexts, ElapsedText) {
+  const std::pair<quint64, const char*> cases[] = {
+      {0, "0 奈秒"},        {850, "850 奈秒"},          {1000, "1.000 秒"},
+      {45678, "45.678 秒"}, {61000, "1 分, 1 秒"},      {90500, "1 分, 30.500 秒"},
+      {120000, "2 分"},     {60500, "1 分, 0.500 秒"}, {90000000, "1,500 分"},
+  };
+  for (const auto& [ms, text] : cases) EXPECT_EQ(ElapsedText(ms), QString::fromUtf8(text)) << ms;
+}
+
+TEST(RunDriverTexts, ElapsedTicksAcrossTheWrap) {
+  FakeClock clock(QDateTime(QDate(2007, 11, 23), QTime(13, 39, 58)));
+  const quint64 now = TickCountNow();
+  EXPECT_EQ(ElapsedTicks(now), 0u);
+  clock.Advance(2);
+  EXPECT_EQ(ElapsedTicks(now), 2000u);
+  // A start "after" the current count: the 32-bit counter wrapped in between.
+  const quint64 later = TickCountNow();
+  ASSERT_LT(later + 100, Q_UINT64_C(1) << 32);
+  EXPECT_EQ(ElapsedTicks(later + 100), (Q_UINT64_C(1) << 32) - 100);
+}
+
+}  // namespace
+}  // namespace qv::test
