@@ -24,17 +24,20 @@ const QDate kFirstDay(100, 1, 1);
 const QDate kLastDay(9999, 12, 31);
 
 // Month steps cannot be counted in advance, because a clamped day stays clamped, so they
-// are taken one by one (whole-month chains skip ahead once no clamping can follow). A
-// forward walk of one-month steps from year 100 to today plus a refused-day search is
-// well below this bound; a walk that needs more (parts that nearly cancel out) is
-// treated as stuck.
-constexpr int kMaxMonthSteps = 30000;
+// are taken one by one; a chain of whole months skips ahead once no clamping can follow.
 // The Gregorian calendar repeats its dates and week days every 4800 months (400 years of
-// 146,097 days, a whole number of weeks). Once the day of the month no longer changes, a
-// chain of whole-month steps that finds no allowed day in 4800 steps finds none ever.
-// Steps with a fixed part as well get the same bound: no allowed day in 400 years of
-// monthly steps counts as none.
+// 146,097 days, a whole number of weeks). Once the day of the month no longer changes (it
+// only shrinks, so it changes at most three times), a chain of whole-month steps that
+// finds no allowed day in 4800 steps finds none ever.
 constexpr int kMonthCycle = 4800;
+constexpr int kMaxWholeMonthSteps = 4 * (kMonthCycle + 1) + 64;
+// Months together with a fixed part (which the editor never stores) change the day of the
+// month at every step, so nothing can be skipped. Such a walk may take this many steps:
+// enough for monthly steps from 1899 (the value of an unreadable date) to well after
+// 2200; a walk that needs more (a time centuries old, parts that nearly cancel out, no
+// allowed day within this many steps) is treated as stuck, so that one record can never
+// hold up a load.
+constexpr int kMaxMixedMonthSteps = 4000;
 constexpr qint32 kAllWeekdays = 0xFE;  // bits 1 (Sunday) ... 7 (Saturday)
 
 // 0100-01-01 and 9999-12-31 as day numbers from 1899-12-30.
@@ -198,9 +201,10 @@ class Walk {
 
   std::optional<Ms> MonthFrom(Ms x) const {
     int refusedRun = 0;  // refused slots since the threshold was passed or the day changed
-    for (int steps = 0; steps <= kMaxMonthSteps; ++steps) {
+    const int maxSteps = fixed_ == 0 ? kMaxWholeMonthSteps : kMaxMixedMonthSteps;
+    for (int steps = 0; steps <= maxSteps; ++steps) {
       if (Done(x)) return x;
-      if (x >= threshold_ && ++refusedRun > kMonthCycle + 1) return std::nullopt;
+      if (fixed_ == 0 && x >= threshold_ && ++refusedRun > kMonthCycle + 1) return std::nullopt;
       if (fixed_ == 0 && months_ > 0 && x < threshold_) {
         const QDate d = DayOf(x);
         if (NoClampAhead(d)) {

@@ -9,8 +9,9 @@
 // week; RefusedDays holds bit 2^d for a refused day d.
 //
 // A record that cannot reach an allowed time (every count 0 or negative, a step that does
-// not move the time forward, every reachable step on a refused day, or a walk past the end
-// of the calendar) gets UnreachableNextRun(): the last second of 9999-12-31. Such a job is
+// not move the time forward, every reachable step on a refused day, a walk past the end
+// of the calendar, or a mixed months-and-minutes walk longer than its step bound) gets
+// UnreachableNextRun(): the last second of 9999-12-31. Such a job is
 // never due again, so it cannot run at every tick; it stays visible in the job list and
 // gets a real time again when the user gives it a working timetable.
 #include <QtGlobal>

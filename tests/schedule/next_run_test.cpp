@@ -144,6 +144,7 @@ TEST_F(NextRunTest, MonthWalksMatchStepByStep) {
       {At(2001, 10, 15, 5), {0, 0, 0, 0, 7}, Day(2) | Day(3) | Day(4)},
       {At(1999, 12, 31, 23, 59), {1, 0, 0, 0, 1}, 0},  // the minute part crosses the month
       {At(2000, 1, 31), {0, 0, 1, 0, 1}, kSunday},
+      {0.0, {1, 0, 0, 0, 1}, Day(5)},  // from an unreadable date: 1500 mixed steps
   };
   const QDateTime now(QDate(2026, 2, 27), QTime(10, 0));
   test::FakeClock clock(now);
@@ -172,6 +173,7 @@ TEST_F(NextRunTest, RecordsThatCannotMoveForwardEnd) {
       Job(past, {0, 0, 0, 0, -1}),            // months backwards
       Job(At(2023, 3, 1), {0, 0, -28, 0, 1}), // March 1 → February 1 → March 1 ...
       Job(past, {0, 0, 0, 0, 1}, kAllDays),
+      Job(At(1900, 1, 1), {-1439, 0, -27, 0, 1}),  // parts that nearly cancel out
       Job(past, {0, 0, 0, 100000000}),        // one step leaves the calendar
       Job(past, {0, 0, 0, 0, 2000000000}),
   };
