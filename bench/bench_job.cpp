@@ -3,6 +3,7 @@
 // A job of the same name is replaced. Folders get a trailing separator, as the editor
 // stores them; the source folder's name is not added below the destination.
 #include <cstdio>
+#include <map>
 
 #include <QCoreApplication>
 
@@ -20,15 +21,17 @@ int main(int argc, char** argv) {
     return 2;
   }
   const QString mode = args[2];
-  qv::BackupMode backupMode;
-  if (mode == QStringLiteral("full")) backupMode = qv::BackupMode::Full;
-  else if (mode == QStringLiteral("diff")) backupMode = qv::BackupMode::Differential;
-  else if (mode == QStringLiteral("mirror")) backupMode = qv::BackupMode::Mirror;
-  else if (mode == QStringLiteral("compressed")) backupMode = qv::BackupMode::Compressed;
-  else {
+  const std::map<QString, qv::BackupMode> modes = {
+      {QStringLiteral("full"), qv::BackupMode::Full},
+      {QStringLiteral("diff"), qv::BackupMode::Differential},
+      {QStringLiteral("mirror"), qv::BackupMode::Mirror},
+      {QStringLiteral("compressed"), qv::BackupMode::Compressed}};
+  const auto found = modes.find(mode);
+  if (found == modes.end()) {
     std::fprintf(stderr, "未知的備份模式：%s\n", qPrintable(mode));
     return 2;
   }
+  const qv::BackupMode backupMode = found->second;
   qv::EnsureDataFolder();
   qv::StartedFromCommandLine = true;  // no overdue questions while loading
   qv::LoadJobSettings();
@@ -36,7 +39,9 @@ int main(int argc, char** argv) {
   qv::BackupJob job;
   qv::FillNewJobDefaults(job);
   job.Name = args[1];
-  const auto folder = [](QString p) { return p.endsWith(QLatin1Char('/')) ? p : p + QLatin1Char('/'); };
+  const auto folder = [](QString p) {
+    return p.endsWith(QLatin1Char('/')) ? p : p + QLatin1Char('/');
+  };
   job.Source.Path = folder(args[3]);
   job.Destination.Path = folder(args[4]);
   job.Source.Kind = qv::GetPathKind(job.Source.Path);
@@ -62,7 +67,8 @@ int main(int argc, char** argv) {
     qv::JobTable.push_back(job);
   }
   if (!qv::SaveJobSettings()) {
-    std::fprintf(stderr, "無法寫入 %s\n", qPrintable(qv::DataFilePath(QStringLiteral("Backup.rtm"))));
+    std::fprintf(stderr, "無法寫入 %s\n",
+                 qPrintable(qv::DataFilePath(QStringLiteral("Backup.rtm"))));
     return 1;
   }
   return 0;

@@ -44,11 +44,11 @@ bool RunHadTrouble(const BackupJob& job) { return job.FailedFiles > 0 || job.Int
 
 QString JobResultLine(int jobIndex) {
   const BackupJob& job = JobTable[static_cast<size_t>(jobIndex)];
-  QString line = QStringLiteral("「%1」%2：已複製 %3、未變更 %4、失敗 %5、排除 %6")
-                     .arg(job.Name,
-                          job.Interrupted ? QStringLiteral("備份中斷") : QStringLiteral("備份完成"),
-                          QString::number(job.CopiedFiles), QString::number(job.ExistingFiles),
-                          QString::number(job.FailedFiles), QString::number(CntExcFiles));
+  QString line =
+      QStringLiteral("「%1」%2：已複製 %3、未變更 %4、失敗 %5、排除 %6")
+          .arg(job.Name, job.Interrupted ? QStringLiteral("備份中斷") : QStringLiteral("備份完成"),
+               QString::number(job.CopiedFiles), QString::number(job.ExistingFiles),
+               QString::number(job.FailedFiles), QString::number(CntExcFiles));
   if (job.Interrupted && !QDir(job.Source.RunPath).exists())
     line += QStringLiteral("（來源資料夾不存在：%1）").arg(job.Source.RunPath);
   return line;

@@ -12,11 +12,10 @@ void Print(std::FILE* stream, const QString& text) {
 }  // namespace
 
 bool HasDisplay() {
-  if (qEnvironmentVariable("QT_QPA_PLATFORM").compare(QStringLiteral("offscreen"),
-                                                      Qt::CaseInsensitive) == 0)
+  if (qEnvironmentVariable("QT_QPA_PLATFORM")
+          .compare(QStringLiteral("offscreen"), Qt::CaseInsensitive) == 0)
     return false;
-  return !qEnvironmentVariableIsEmpty("DISPLAY") ||
-         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+  return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
 bool IsHelpRequest(const QStringList& arguments) {

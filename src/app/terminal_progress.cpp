@@ -74,8 +74,7 @@ void TerminalProgress::Write(const QString& text) {
   std::fflush(out_);
 }
 
-int TerminalProgress::FileCopyProgress(qint64 total, qint64 done, qint32, qint64, qint64,
-                                       qint64) {
+int TerminalProgress::FileCopyProgress(qint64 total, qint64 done, qint32, qint64, qint64, qint64) {
   percent_ = total > 0 ? static_cast<int>(qBound(qint64(0), done * 100 / total, qint64(100))) : 100;
   Draw(false);
   if (InterruptRequested()) CancelBackup = true;

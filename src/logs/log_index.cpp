@@ -60,7 +60,9 @@ LogList& TheLogList() {
 }
 
 int LogRestrictionIndex() { return RestrictionIndex(); }
-void SetLogRestrictionIndex(int index) { RestrictionIndex() = (index >= 0 && index <= 4) ? index : -1; }
+void SetLogRestrictionIndex(int index) {
+  RestrictionIndex() = (index >= 0 && index <= 4) ? index : -1;
+}
 
 void LoadLogIndex() {
   LogList& list = TheLogList();
@@ -155,8 +157,8 @@ QString ClearAllLogs() {
 }
 
 QString LogCountCaption() {
-  return kMessageTitle + QStringLiteral(" [ 備份紀錄總計：") + QString::number(TheLogList().Count()) +
-         QStringLiteral(" 筆 ]");
+  return kMessageTitle + QStringLiteral(" [ 備份紀錄總計：") +
+         QString::number(TheLogList().Count()) + QStringLiteral(" 筆 ]");
 }
 
 }  // namespace qv

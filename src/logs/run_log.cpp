@@ -78,8 +78,8 @@ QString FileNameStem(const QDateTime& t) {
   const QDate d = t.date();
   const QTime h = t.time();
   return QStringLiteral("%1年%2月%3日%4時%5分%6秒")
-      .arg(QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0')), TwoDigits(d.month()), TwoDigits(d.day()), TwoDigits(h.hour()), TwoDigits(h.minute()),
-           TwoDigits(h.second()));
+      .arg(QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0')), TwoDigits(d.month()),
+           TwoDigits(d.day()), TwoDigits(h.hour()), TwoDigits(h.minute()), TwoDigits(h.second()));
 }
 
 }  // namespace
@@ -90,8 +90,9 @@ QString BannerDateText(const QDateTime& t) {
   const QTime h = t.time();
   const int hour12 = h.hour() % 12 == 0 ? 12 : h.hour() % 12;
   return QStringLiteral("%1 年 %2 月 %3 日 - %4 %5 時 %6 分 %7 秒")
-      .arg(QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0')), TwoDigits(d.month()), TwoDigits(d.day()), Designator(h), TwoDigits(hour12),
-           TwoDigits(h.minute()), TwoDigits(h.second()));
+      .arg(QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0')), TwoDigits(d.month()),
+           TwoDigits(d.day()), Designator(h), TwoDigits(hour12), TwoDigits(h.minute()),
+           TwoDigits(h.second()));
 }
 
 namespace {
@@ -157,7 +158,8 @@ void WriteRunSummary(const BackupJob& job, const QString& elapsedText) {
       {QStringLiteral("備份排程名稱　　　："), job.Name},
       {QStringLiteral("本次執行備份時間　："), FormatDateText(GeneralDateText(job.RunStart))},
       {QStringLiteral("下次執行備份時間　："), FormatDateText(GeneralDateText(job.NextRun))},
-      {QStringLiteral("備份執行狀態　　　："), job.Interrupted ? QStringLiteral("備份中斷") : QStringLiteral("備份完成")},
+      {QStringLiteral("備份執行狀態　　　："),
+       job.Interrupted ? QStringLiteral("備份中斷") : QStringLiteral("備份完成")},
       {QStringLiteral("來源檔案總計　　　："), GroupedInteger(CntSrcFiles)},
       {QStringLiteral("來源資料夾總計　　："), GroupedInteger(job.SourceFolders)},
       {QStringLiteral("已完成檔案總計　　："), GroupedInteger(job.CopiedFiles)},
@@ -170,7 +172,8 @@ void WriteRunSummary(const BackupJob& job, const QString& elapsedText) {
       {QStringLiteral("同步刪除資料夾總計："), GroupedInteger(job.MirrorDeletedFolders)},
       {QStringLiteral("資源回收筒檔案總計："), GroupedInteger(CntRecycledFiles)},
       {QStringLiteral("資源回收筒目錄總計："), GroupedInteger(CntRecycledFolders)},
-      {QStringLiteral("完成備份容量總計　："), FormatFileSize(static_cast<quint64>(qMax<qint64>(0, job.BytesCopied)), 2)},
+      {QStringLiteral("完成備份容量總計　："),
+       FormatFileSize(static_cast<quint64>(qMax<qint64>(0, job.BytesCopied)), 2)},
       {QStringLiteral("執行備份所花費時間："), elapsedText},
   };
   QString block;

@@ -122,7 +122,8 @@ TEST_F(HeadlessRunTest, RunsTheNamedJobAndSavesEverything) {
   MakeFile(Work(QStringLiteral("src/sub/b.txt")), "beta");
   MakeFile(Work(QStringLiteral("src/sub/deeper/c.bin")), QByteArray(3000, 'c'));
   QDir().mkpath(Work(QStringLiteral("dst")));
-  WriteJobs({Job(QStringLiteral("Job A"), Work(QStringLiteral("src/")), Work(QStringLiteral("dst/")))});
+  WriteJobs(
+      {Job(QStringLiteral("Job A"), Work(QStringLiteral("src/")), Work(QStringLiteral("dst/")))});
 
   const DateValue before = ToDateValue(QDateTime::currentDateTime().addSecs(-1));
   // The name is matched without regard to case.
@@ -146,11 +147,12 @@ TEST_F(HeadlessRunTest, RunsTheNamedJobAndSavesEverything) {
 
 TEST_F(HeadlessRunTest, ExitStatusTellsWhatHappened) {
   MakeFile(Work(QStringLiteral("src/a.txt")), "alpha");
-  WriteJobs({Job(QStringLiteral("Good"), Work(QStringLiteral("src/")), Work(QStringLiteral("dst/"))),
-             Job(QStringLiteral("每日 備份 (A)"), Work(QStringLiteral("src/")),
-                 Work(QStringLiteral("dst2/"))),
-             Job(QStringLiteral("Gone"), Work(QStringLiteral("missing/")),
-                 Work(QStringLiteral("dst3/")))});
+  WriteJobs(
+      {Job(QStringLiteral("Good"), Work(QStringLiteral("src/")), Work(QStringLiteral("dst/"))),
+       Job(QStringLiteral("每日 備份 (A)"), Work(QStringLiteral("src/")),
+           Work(QStringLiteral("dst2/"))),
+       Job(QStringLiteral("Gone"), Work(QStringLiteral("missing/")),
+           Work(QStringLiteral("dst3/")))});
 
   const Outcome quoted = Run({QStringLiteral("每日 備份 (A)")});
   EXPECT_EQ(quoted.status, 0) << quoted.err.toStdString();
@@ -162,8 +164,8 @@ TEST_F(HeadlessRunTest, ExitStatusTellsWhatHappened) {
       << failed.out.toStdString();
 
   // An unknown name between two known ones: both known jobs still run.
-  const Outcome unknown = Run({QStringLiteral("Good"), QStringLiteral("Nobody"),
-                               QStringLiteral("每日 備份 (A)")});
+  const Outcome unknown =
+      Run({QStringLiteral("Good"), QStringLiteral("Nobody"), QStringLiteral("每日 備份 (A)")});
   EXPECT_EQ(unknown.status, 2);
   EXPECT_TRUE(unknown.err.contains(QStringLiteral("「Nobody」"))) << unknown.err.toStdString();
   EXPECT_EQ(unknown.out.count(QStringLiteral("備份完成")), 2) << unknown.out.toStdString();
@@ -174,7 +176,8 @@ TEST_F(HeadlessRunTest, ExitStatusTellsWhatHappened) {
 
 TEST_F(HeadlessRunTest, AnotherInstanceKeepsTheDataFolder) {
   MakeFile(Work(QStringLiteral("src/a.txt")), "alpha");
-  WriteJobs({Job(QStringLiteral("Job A"), Work(QStringLiteral("src/")), Work(QStringLiteral("dst/")))});
+  WriteJobs(
+      {Job(QStringLiteral("Job A"), Work(QStringLiteral("src/")), Work(QStringLiteral("dst/")))});
   const QByteArray table = ReadBytes(Home() + QStringLiteral("/Backup.rtm"));
   QLockFile lock(Home() + QStringLiteral("/.quorvane.lock"));
   ASSERT_TRUE(lock.tryLock(0));

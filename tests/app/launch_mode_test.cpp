@@ -30,8 +30,8 @@ TEST(LaunchModeTest, DisplayIsDecidedFromTheEnvironment) {
     bool hasDisplay;
   };
   const Case cases[] = {
-      {"", "", "", false},           {":0", "", "", true},
-      {"", "wayland-0", "", true},   {":0", "", "offscreen", false},
+      {"", "", "", false},         {":0", "", "", true},
+      {"", "wayland-0", "", true}, {":0", "", "offscreen", false},
       {":0", "", "xcb", true},
   };
   const QByteArray saved[] = {qgetenv("DISPLAY"), qgetenv("WAYLAND_DISPLAY"),

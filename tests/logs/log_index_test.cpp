@@ -69,8 +69,9 @@ TEST_F(LogIndexTest, SavesQuotedFieldsAndReadsThemBack) {
   ASSERT_TRUE(SaveLogIndex());
 
   const QString text = IndexText();
-  EXPECT_TRUE(text.startsWith(QStringLiteral(
-      "\"Job A\",\"備份完成\",\"1,234\",\"5\",\"0\",\"2007/11/23 下午 01:39:58\",\"2007/11/24\",\"")));
+  EXPECT_TRUE(
+      text.startsWith(QStringLiteral("\"Job A\",\"備份完成\",\"1,234\",\"5\",\"0\",\"2007/11/23 "
+                                     "下午 01:39:58\",\"2007/11/24\",\"")));
   EXPECT_EQ(text.count(QStringLiteral("\r\n")), 2);
   EXPECT_TRUE(text.endsWith(QStringLiteral("a.txt\"\r\n")));
 
@@ -102,7 +103,7 @@ TEST(IndexRecordTest, ReadsWhatHandsAndOtherProgramsWrite) {
   };
   const Case cases[] = {
       {"\"a\",\"b,c\",\"d\"\r\n", {{"a", "b,c", "d"}}},
-      {"\"a\",\"b\"\n\n  \r\n\"c\"", {{"a", "b"}, {"c"}}},       // LF lines, blank lines, no end
+      {"\"a\",\"b\"\n\n  \r\n\"c\"", {{"a", "b"}, {"c"}}},  // LF lines, blank lines, no end
       {" plain , text ,\"q\"x,y\r\n", {{"plain", "text", "q", "y"}}},  // unquoted, junk after quote
       {"\"never closed, at all\r\n\"next\"", {{"never closed, at all"}, {"next"}}},
       {"1,2,3,4,5,6,7,8,9,10\r\n", {{"1", "2", "3", "4", "5", "6", "7", "8"}}},  // extra fields
@@ -158,8 +159,7 @@ TEST_F(LogIndexTest, RestrictionRemovesExactlyTheOldestRows) {
     int rows;
     int left;
   };
-  const Case cases[] = {{0, 101, 31}, {0, 100, 100}, {4, 501, 31}, {1, 200, 200},
-                        {-1, 150, 150}};
+  const Case cases[] = {{0, 101, 31}, {0, 100, 100}, {4, 501, 31}, {1, 200, 200}, {-1, 150, 150}};
   for (const Case& c : cases) {
     TheLogList().Clear();
     SetLogRestrictionIndex(c.restriction);
@@ -239,10 +239,12 @@ TEST_F(LogIndexTest, RowOfARunAndTheCaption) {
   AddLogRow(job);
   ASSERT_EQ(TheLogList().Count(), 1);
   const LogRow& row = TheLogList().Rows()[0];
-  const QString want[] = {"每日", "備份中斷", "1,234,567", "3", "1", "2007/11/23 下午 01:39:58",
+  const QString want[] = {"每日",       "備份中斷",   "1,234,567",
+                          "3",          "1",          "2007/11/23 下午 01:39:58",
                           "2007/11/24", LogFilePath()};
   for (int f = 0; f < 8; ++f) EXPECT_EQ(row.fields[f], want[f]) << f;
-  EXPECT_EQ(LogCountCaption(), QStringLiteral("Quorvane 2007 Ver 2.05 專業版 [ 備份紀錄總計：1 筆 ]"));
+  EXPECT_EQ(LogCountCaption(),
+            QStringLiteral("Quorvane 2007 Ver 2.05 專業版 [ 備份紀錄總計：1 筆 ]"));
 }
 
 }  // namespace

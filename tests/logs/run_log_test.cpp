@@ -21,8 +21,7 @@ using ::testing::StrictMock;
 const QDateTime kStart(QDate(2007, 11, 23), QTime(13, 39, 58));
 
 QString Utf16Le(const QByteArray& bytes) {
-  return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()),
-                            bytes.size() / 2);
+  return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
 }
 
 class RunLogTest : public test::DataFolderTest {
@@ -94,32 +93,41 @@ TEST_F(RunLogTest, WritesACompleteLogOfACopyRun) {
   const QByteArray bytes = ReadFile(QStringLiteral("Log/2007年11月23日13時39分58秒.txt"));
   ASSERT_TRUE(bytes.startsWith("\xFF\xFE"));
   const QString rule = QStringLiteral("-=").repeated(49);
-  const QString expected = QStringLiteral(
-      "################### - 開始時間：2007 年 11 月 23 日 - 下午 01 時 39 分 58 秒 - ###################\r\n"
-      "2007/11/23 下午 01:39:58: 備份檔案 (成功)：/src/A&B/x.txt\r\n"
-      "\r\n") + rule + QStringLiteral("\r\n"
-      "來源備份資料夾　　：/src/A&B/\r\n"
-      "目標存放資料夾　　：/dst/A&B\r\n"
-      "備份排程名稱　　　：A&&B\r\n"
-      "本次執行備份時間　：2007 年 11 月 23 日 下午 13 時 5 分 8 秒 星期五\r\n"
-      "下次執行備份時間　：2007 年 11 月 24 日 上午 9 時 0 分 0 秒 星期六\r\n"
-      "備份執行狀態　　　：備份完成\r\n"
-      "來源檔案總計　　　：1,234,567\r\n"
-      "來源資料夾總計　　：4\r\n"
-      "已完成檔案總計　　：1,234\r\n"
-      "已完成資料夾總計　：4\r\n"
-      "備份失敗檔案總計　：2\r\n"
-      "備份已存在檔案總計：5\r\n"
-      "排除資料夾總計　　：8\r\n"
-      "排除檔案總計　　　：9\r\n"
-      "同步刪除檔案總計　：6\r\n"
-      "同步刪除資料夾總計：7\r\n"
-      "資源回收筒檔案總計：10\r\n"
-      "資源回收筒目錄總計：11\r\n"
-      "完成備份容量總計　：1,536 位元 (1.50 KB)\r\n"
-      "執行備份所花費時間：1 分, 1 秒\r\n") + rule + QStringLiteral("\r\n"
-      "\r\n"
-      "################### - 完成時間：2007 年 11 月 23 日 - 下午 01 時 40 分 59 秒 - ###################\r\n");
+  const QString expected =
+      QStringLiteral(
+          "################### - 開始時間：2007 年 11 月 23 日 - 下午 01 時 39 分 58 秒 - "
+          "###################\r\n"
+          "2007/11/23 下午 01:39:58: 備份檔案 (成功)：/src/A&B/x.txt\r\n"
+          "\r\n") +
+      rule +
+      QStringLiteral(
+          "\r\n"
+          "來源備份資料夾　　：/src/A&B/\r\n"
+          "目標存放資料夾　　：/dst/A&B\r\n"
+          "備份排程名稱　　　：A&&B\r\n"
+          "本次執行備份時間　：2007 年 11 月 23 日 下午 13 時 5 分 8 秒 星期五\r\n"
+          "下次執行備份時間　：2007 年 11 月 24 日 上午 9 時 0 分 0 秒 星期六\r\n"
+          "備份執行狀態　　　：備份完成\r\n"
+          "來源檔案總計　　　：1,234,567\r\n"
+          "來源資料夾總計　　：4\r\n"
+          "已完成檔案總計　　：1,234\r\n"
+          "已完成資料夾總計　：4\r\n"
+          "備份失敗檔案總計　：2\r\n"
+          "備份已存在檔案總計：5\r\n"
+          "排除資料夾總計　　：8\r\n"
+          "排除檔案總計　　　：9\r\n"
+          "同步刪除檔案總計　：6\r\n"
+          "同步刪除資料夾總計：7\r\n"
+          "資源回收筒檔案總計：10\r\n"
+          "資源回收筒目錄總計：11\r\n"
+          "完成備份容量總計　：1,536 位元 (1.50 KB)\r\n"
+          "執行備份所花費時間：1 分, 1 秒\r\n") +
+      rule +
+      QStringLiteral(
+          "\r\n"
+          "\r\n"
+          "################### - 完成時間：2007 年 11 月 23 日 - 下午 01 時 40 分 59 秒 - "
+          "###################\r\n");
   EXPECT_EQ(Utf16Le(bytes.mid(2)), expected);
 
   // The run's row in the log list points at the file.

@@ -23,7 +23,8 @@ class RunNamedJobsTest : public test::DataFolderTest {
     JobTable.clear();
     WriteFile(QStringLiteral("src/a.txt"), "alpha");
     AddJob(QStringLiteral("Alpha"), Path(QStringLiteral("src/")), Path(QStringLiteral("out1/")));
-    AddJob(QStringLiteral("Missing"), Path(QStringLiteral("nothing/")), Path(QStringLiteral("out2/")));
+    AddJob(QStringLiteral("Missing"), Path(QStringLiteral("nothing/")),
+           Path(QStringLiteral("out2/")));
     AddJob(QStringLiteral("Gamma"), Path(QStringLiteral("src/")), Path(QStringLiteral("out3/")));
   }
   void TearDown() override {
@@ -51,7 +52,9 @@ TEST_F(RunNamedJobsTest, RunsKnownNamesInOrderAndBeepsForUnknownOnes) {
   EXPECT_CALL(prompter, Beep(kBeepInformation)).Times(2);  // "Nobody" and the missing source
   std::vector<QString> events;
   NamedRunHooks hooks;
-  hooks.beforeJob = [&](int i) { events.push_back(QStringLiteral("before ") + QString::number(i)); };
+  hooks.beforeJob = [&](int i) {
+    events.push_back(QStringLiteral("before ") + QString::number(i));
+  };
   hooks.afterJob = [&](int i) {
     events.push_back(QStringLiteral("after ") + QString::number(i));
     EXPECT_TRUE(IsBackingUp);
@@ -61,10 +64,9 @@ TEST_F(RunNamedJobsTest, RunsKnownNamesInOrderAndBeepsForUnknownOnes) {
   bool restored = false;
   hooks.restoreWindow = [&] { restored = true; };
 
-  const NamedRunResult result = RunNamedJobs(
-      {QStringLiteral("gamma"), QStringLiteral("Nobody"), QStringLiteral("MISSING"),
-       QStringLiteral("Alpha")},
-      hooks);
+  const NamedRunResult result = RunNamedJobs({QStringLiteral("gamma"), QStringLiteral("Nobody"),
+                                              QStringLiteral("MISSING"), QStringLiteral("Alpha")},
+                                             hooks);
 
   EXPECT_EQ(result.ran, (std::vector<int>{2, 1, 0}));
   EXPECT_EQ(result.unknown, QStringList{QStringLiteral("Nobody")});
