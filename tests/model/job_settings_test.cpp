@@ -159,6 +159,20 @@ TEST_F(JobSettingsTest, WrittenLineLayout) {
   EXPECT_EQ(JobTable[0].Name, QStringLiteral("a 'b'"));
 }
 
+TEST_F(JobSettingsTest, DeletedJobsVanishAndIndicesCloseTheGap) {
+  for (int n = 1; n <= 3; ++n) JobTable.push_back(FullJob(n));
+  ClearDeletedJob(JobTable[0]);
+  ASSERT_TRUE(SaveJobSettings());
+  ASSERT_TRUE(LoadJobSettings());
+  ASSERT_EQ(JobTable.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(JobTable[i].Name, FullJob(i + 2).Name);
+    EXPECT_EQ(JobTable[i].Index, i);
+    EXPECT_EQ(JobTable[i].ListPosition, i + 1);
+    EXPECT_FALSE(JobTable[i].Deleted);
+  }
+}
+
 TEST_F(JobSettingsTest, BreaksInsideTextsCannotSplitARecord) {
   BackupJob j = FullJob(2);
   j.Name = QStringLiteral("a\tb");
