@@ -1,0 +1,403 @@
+#include "ui/frm_set.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTimeEdit>
+
+#include "model/editor_job.h"
+#include "model/job_settings.h"
+#include "model/options.h"
+#include "rules/file_types.h"
+#include "support/test_env.h"
+#include "ui/editor_test_util.h"
+#include "ui/schedule_page.h"
+#include "util/clock.h"
+
+namespace qv {
+namespace {
+
+using ::testing::_;
+using ::testing::InSequence;
+using ::testing::NiceMock;
+using ::testing::Return;
+using ui::FrmSet;
+
+class FrmSetTest : public test::DataFolderTest {
+ protected:
+  void SetUp() override {
+    test::DataFolderTest::SetUp();
+    clock.emplace(QDateTime(QDate(2007, 5, 3), QTime(9, 30)));
+    prompter = std::make_unique<NiceMock<test::MockPrompter>>();
+    QDir().mkpath(Path(QStringLiteral("src")));
+    LoadFileTypeLists();
+  }
+  void TearDown() override {
+    editor.reset();
+    prompter.reset();
+    clock.reset();
+    test::DataFolderTest::TearDown();
+  }
+
+  BackupJob Job(const QString& name) const {
+    BackupJob j;
+    j.Name = name;
+    j.Source.Path = Path(QStringLiteral("src/"));
+    j.Destination.Path = QStringLiteral("/tmp/dest/");
+    j.FileTypes = QStringLiteral("*.*");
+    j.SubFolders = true;
+    j.EveryDays = 1;
+    j.NextRun = ToDateValue(QDate(2007, 5, 4), QTime(1, 0));
+    j.Password = DefaultArchivePassword();
+    return j;
+  }
+  // Writes the jobs to Backup.rtm and opens the editor on them.
+  void Open(std::vector<BackupJob> jobs) {
+    JobTable = std::move(jobs);
+    ASSERT_TRUE(SaveJobSettings());
+    JobTable.clear();
+    editor = std::make_unique<FrmSet>();
+    editor->BrowseHook = [this](const QString& title, const QString& start) {
+      browsed << title + QLatin1Char('|') + start;
+      return browseResult;
+    };
+    test::ShowWindow(editor.get());
+  }
+  QStringList Rows() const {
+    QStringList out;
+    for (int r = 0; r < editor->lstJobs->count(); ++r) out << editor->lstJobs->item(r)->text();
+    return out;
+  }
+  // Leaves the page in a state that applies: the new job's defaults with a source folder.
+  void NewJobWithSource(const QString& name) {
+    editor->btnNew->click();
+    editor->txtDesc->setText(name);
+    editor->txtSrc->setText(Path(QStringLiteral("src")));
+  }
+
+  std::optional<test::FakeClock> clock;
+  std::unique_ptr<NiceMock<test::MockPrompter>> prompter;
+  std::unique_ptr<FrmSet> editor;
+  QStringList browsed;
+  QString browseResult;
+};
+
+TEST_F(FrmSetTest, OpensBrowsingWithoutJobs) {
+  Open({});
+  EXPECT_EQ(editor->windowTitle(), QStringLiteral("新增 / 編輯備份專案"));
+  EXPECT_EQ(editor->clsTabStrip->count(), 3);
+  EXPECT_EQ(editor->clsTabStrip->tabText(2), QStringLiteral("備份時間"));
+  EXPECT_EQ(editor->lstJobs->count(), 0);
+  EXPECT_TRUE(editor->btnNew->isEnabled());
+  EXPECT_FALSE(editor->btnEdit->isEnabled());
+  EXPECT_FALSE(editor->btnDel->isEnabled());
+  EXPECT_EQ(editor->btnSave->text(), QStringLiteral("關　閉"));
+  EXPECT_FALSE(editor->btnCancel->isEnabled());
+  EXPECT_TRUE(editor->btnSave->isVisible());
+  EXPECT_FALSE(editor->btnSaveJob->isVisible());
+  EXPECT_FALSE(editor->btnCancelJob->isVisible());
+  EXPECT_FALSE(editor->txtDesc->isEnabled());
+  EXPECT_FALSE(editor->FamTime1->isEnabled());
+  EXPECT_EQ(editor->cboBackupType->count(), 4);
+  EXPECT_EQ(editor->ComJobType->count(), 11);
+  EXPECT_EQ(editor->cboFF->currentText(), QStringLiteral("所有檔案"));
+  EXPECT_FALSE(editor->TableChanged);
+}
+
+TEST_F(FrmSetTest, NewJobDefaultsAndWhatEnablesApply) {
+  Open({Job(QStringLiteral("A"))});
+  editor->btnNew->click();
+  EXPECT_EQ(editor->clsTabStrip->currentIndex(), 1);
+  EXPECT_EQ(editor->txtDesc->text(), QStringLiteral("新的備份排程"));
+  EXPECT_EQ(editor->txtDest->text(), DefaultDestinationPath());
+  EXPECT_EQ(editor->cboBackupType->currentIndex(), 1);
+  EXPECT_EQ(editor->cboFF->currentText(), QStringLiteral("所有檔案"));
+  EXPECT_TRUE(editor->chkSubDirs->isChecked());
+  EXPECT_TRUE(editor->chkSrcFolder->isChecked());
+  EXPECT_FALSE(editor->lstJobs->isEnabled());
+  EXPECT_TRUE(editor->btnSaveJob->isVisible());
+  EXPECT_FALSE(editor->btnSave->isVisible());
+  EXPECT_FALSE(editor->btnSaveJob->isEnabled());
+  // The timetable: every 10 minutes from today 01:00, the first slot not before now.
+  EXPECT_EQ(editor->FamTime1->ComTime->currentIndex(), 0);
+  EXPECT_EQ(editor->FamTime1->CountBox[0]->currentText(), QStringLiteral("10"));
+  EXPECT_EQ(editor->FamTime1->picTime->time(), QTime(9, 30));
+  EXPECT_EQ(editor->FamTime1->picDate->date(), QDate(2007, 5, 3));
+
+  // Neither the mode, the timetable, the size nor the password enables apply.
+  editor->cboBackupType->setCurrentIndex(3);
+  editor->FamTime1->CountBox[0]->setCurrentIndex(5);
+  editor->chkFileSize->setChecked(true);
+  QTest::keyClicks(editor->txtFileSize, QStringLiteral("12"));
+  EXPECT_FALSE(editor->btnSaveJob->isEnabled());
+  editor->chkExc->click();
+  EXPECT_TRUE(editor->btnSaveJob->isEnabled());
+
+  editor->btnCancelJob->click();
+  editor->btnNew->click();
+  EXPECT_FALSE(editor->btnSaveJob->isEnabled());
+  editor->txtDesc->setText(QStringLiteral("x"));
+  EXPECT_TRUE(editor->btnSaveJob->isEnabled());
+}
+
+TEST_F(FrmSetTest, SizeBoxTakesDigitsOnlyAndFollowsItsCheckBox) {
+  Open({});
+  editor->btnNew->click();
+  EXPECT_FALSE(editor->txtFileSize->isEnabled());
+  editor->chkFileSize->click();
+  EXPECT_TRUE(editor->txtFileSize->isEnabled());
+  EXPECT_TRUE(editor->lblKB->isEnabled());
+  editor->txtFileSize->clear();
+  QTest::keyClicks(editor->txtFileSize, QStringLiteral("1a2-3 .4"));
+  EXPECT_EQ(editor->txtFileSize->text(), QStringLiteral("1234"));
+  QTest::keyClick(editor->txtFileSize, Qt::Key_Backspace);
+  EXPECT_EQ(editor->txtFileSize->text(), QStringLiteral("123"));
+  EXPECT_FALSE(editor->txtZipPassWord->isEnabled());
+  editor->chkZipPassWord->click();
+  EXPECT_TRUE(editor->txtZipPassWord->isEnabled());
+  EXPECT_EQ(editor->txtZipPassWord->echoMode(), QLineEdit::Password);
+}
+
+TEST_F(FrmSetTest, ApplyAddsTheJobAndSaveWritesIt) {
+  Open({Job(QStringLiteral("A"))});
+  NewJobWithSource(QStringLiteral(" 新的 "));
+  editor->txtDest->setText(QStringLiteral("/tmp /out "));
+  editor->FamTime1->ComTime->setCurrentIndex(1);
+  editor->FamTime1->CountBox[1]->setCurrentIndex(2);
+  editor->btnSaveJob->click();
+
+  ASSERT_EQ(JobTable.size(), 2u);
+  const BackupJob& j = JobTable[1];
+  EXPECT_EQ(j.Index, 1);
+  EXPECT_EQ(j.ListPosition, 1);
+  EXPECT_EQ(j.Name, QStringLiteral("新的"));
+  EXPECT_EQ(j.Source.Path, Path(QStringLiteral("src/")));
+  EXPECT_EQ(j.Destination.Path, QStringLiteral("/tmp/out/"));
+  EXPECT_EQ(j.EveryHours, 2);
+  EXPECT_EQ(j.EveryMinutes, 0);
+  EXPECT_EQ(j.FileTypes, QStringLiteral("*.*"));
+  EXPECT_EQ(Rows(), (QStringList{QStringLiteral("A"), QStringLiteral("新的")}));
+  EXPECT_EQ(editor->lstJobs->currentRow(), 1);
+  EXPECT_EQ(editor->clsTabStrip->currentIndex(), 0);
+  EXPECT_EQ(editor->btnSave->text(), QStringLiteral("儲 存 變 更"));
+  EXPECT_TRUE(editor->btnCancel->isEnabled());
+  EXPECT_TRUE(editor->btnSave->isVisible());
+  EXPECT_FALSE(editor->btnSaveJob->isVisible());
+  EXPECT_FALSE(editor->txtDesc->isEnabled());
+  EXPECT_FALSE(editor->FamTime1->isEnabled());
+
+  QSignalSpy closed(editor.get(), &FrmSet::closed);
+  editor->btnSave->click();
+  EXPECT_EQ(closed.count(), 1);
+  ASSERT_TRUE(LoadJobSettings());
+  ASSERT_EQ(JobTable.size(), 2u);
+  EXPECT_EQ(JobTable[1].Name, QStringLiteral("新的"));
+}
+
+TEST_F(FrmSetTest, TimetableIsStoredBeforeTheNameIsChecked) {
+  Open({Job(QStringLiteral("Photos"))});
+  NewJobWithSource(QStringLiteral("photos"));
+  editor->FamTime1->ComTime->setCurrentIndex(2);
+  editor->FamTime1->CountBox[2]->setCurrentIndex(3);
+  {
+    InSequence order;
+    EXPECT_CALL(*prompter, Beep(kBeepInformation));
+    EXPECT_CALL(*prompter,
+                ShowMessage(QStringLiteral("備份排程名稱重複，請另外指定一個新的備份排程名稱"),
+                            MsgIcon::Information));
+  }
+  editor->btnSaveJob->click();
+  EXPECT_EQ(editor->EditJob.EveryDays, 3);
+  EXPECT_EQ(editor->EditJob.EveryMinutes, 0);
+  EXPECT_EQ(JobTable.size(), 1u);
+  EXPECT_EQ(editor->lstJobs->count(), 1);
+  EXPECT_FALSE(editor->FamTime1->isEnabled());
+  EXPECT_TRUE(editor->btnSaveJob->isVisible());  // still editing
+  EXPECT_FALSE(editor->lstJobs->isEnabled());
+}
+
+TEST_F(FrmSetTest, TimetableRefusalEndsTheApplyFirst) {
+  Open({});
+  NewJobWithSource(QString());  // an empty name would end the apply silently
+  editor->FamTime1->ComTime->setCurrentIndex(3);  // weeks, box at 0
+  EXPECT_CALL(*prompter, Beep(_)).Times(0);
+  EXPECT_CALL(*prompter, ShowMessage(QStringLiteral("請選擇一個您所要備份的時間！"),
+                                     MsgIcon::Information));
+  editor->btnSaveJob->click();
+  EXPECT_EQ(editor->EditJob.EveryMinutes, 10);
+  EXPECT_TRUE(editor->FamTime1->isEnabled());
+}
+
+TEST_F(FrmSetTest, EditingAnExistingJob) {
+  BackupJob a = Job(QStringLiteral("A"));
+  a.FileTypes = QStringLiteral("*.MP3;*.XYZ");
+  a.Compressed = true;
+  a.LimitSize = true;
+  a.SizeLimitKB = 64;
+  Open({a, Job(QStringLiteral("B"))});
+  editor->SelectJob(0);
+  editor->BeginEdit(0);
+  EXPECT_TRUE(editor->btnSaveJob->isEnabled());  // applies unchanged at once
+  EXPECT_EQ(editor->cboFF->currentText(), QStringLiteral("*.mp3;*.xyz"));
+  EXPECT_EQ(editor->cboBackupType->currentIndex(), 3);
+  EXPECT_EQ(editor->txtFileSize->text(), QStringLiteral("64"));
+  EXPECT_EQ(editor->FamTime1->ComTime->currentIndex(), 2);
+  EXPECT_TRUE(editor->TableChanged);  // showing a timetable marks the table
+  EXPECT_EQ(editor->btnSave->text(), QStringLiteral("關　閉"));
+
+  editor->txtDesc->setText(QStringLiteral("a"));  // its own name in other letters
+  editor->btnSaveJob->click();
+  ASSERT_EQ(JobTable.size(), 2u);
+  EXPECT_EQ(JobTable[0].Name, QStringLiteral("a"));
+  EXPECT_EQ(JobTable[0].FileTypes, QStringLiteral("*.mp3;*.xyz"));
+  EXPECT_EQ(Rows(), (QStringList{QStringLiteral("a"), QStringLiteral("B")}));
+
+  // A new job keeps the compressed mode and the size limit of the job shown before.
+  ASSERT_TRUE(editor->btnNew->isEnabled());
+  editor->btnNew->click();
+  EXPECT_EQ(editor->cboBackupType->currentIndex(), 3);
+  EXPECT_TRUE(editor->chkFileSize->isChecked());
+  EXPECT_EQ(editor->txtFileSize->text(), QStringLiteral("64"));
+}
+
+TEST_F(FrmSetTest, ListTextOfAListSelectsItsPatterns) {
+  Open({Job(QStringLiteral("A"))});
+  editor->BeginEdit(0);
+  editor->cboFF->setEditText(QStringLiteral("圖片檔案"));
+  editor->btnSaveJob->click();
+  EXPECT_EQ(JobTable[0].FileTypes, FileTypeTable[4].Patterns);
+  editor->BeginEdit(0);
+  EXPECT_EQ(editor->cboFF->currentText(), QStringLiteral("圖片檔案"));
+  EXPECT_EQ(editor->cboFF->currentIndex(), 4);
+}
+
+TEST_F(FrmSetTest, LeavingAJobTouchesNothing) {
+  Open({Job(QStringLiteral("A"))});
+  editor->BeginEdit(0);
+  editor->txtDesc->setText(QStringLiteral("changed"));
+  editor->btnCancelJob->click();
+  EXPECT_EQ(JobTable[0].Name, QStringLiteral("A"));
+  EXPECT_TRUE(editor->lstJobs->isEnabled());
+  EXPECT_TRUE(editor->btnCancel->isEnabled());
+  EXPECT_FALSE(editor->btnCancelJob->isVisible());
+  EXPECT_EQ(editor->clsTabStrip->currentIndex(), 0);
+  EXPECT_FALSE(editor->FamTime1->isEnabled());
+}
+
+TEST_F(FrmSetTest, RemovingJobs) {
+  Open({Job(QStringLiteral("A")), Job(QStringLiteral("B")), Job(QStringLiteral("C"))});
+  editor->lstJobs->setCurrentRow(2);
+  EXPECT_CALL(*prompter, AskYesNo(QStringLiteral("您確定要移除【C】嗎？"), MsgIcon::Question))
+      .WillOnce(Return(false))
+      .WillOnce(Return(true));
+  editor->btnDel->click();
+  EXPECT_EQ(Rows().size(), 3);
+  editor->btnDel->click();
+  EXPECT_EQ(Rows(), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+  EXPECT_EQ(editor->lstJobs->currentRow(), 1);  // the new last row
+  EXPECT_TRUE(JobTable[2].Deleted);
+  EXPECT_TRUE(JobTable[2].Name.isEmpty());
+  EXPECT_EQ(editor->btnSave->text(), QStringLiteral("儲 存 變 更"));
+  EXPECT_TRUE(editor->btnDel->isEnabled());
+
+  // Discarding brings the job back.
+  QSignalSpy closed(editor.get(), &FrmSet::closed);
+  editor->btnCancel->click();
+  EXPECT_EQ(closed.count(), 1);
+  ASSERT_TRUE(LoadJobSettings());
+  EXPECT_EQ(JobTable.size(), 3u);
+}
+
+TEST_F(FrmSetTest, RemovingTheOnlyJobAndSaving) {
+  Open({Job(QStringLiteral("A"))});
+  editor->lstJobs->setCurrentRow(0);
+  EXPECT_CALL(*prompter, AskYesNo(_, _)).WillOnce(Return(true));
+  editor->btnDel->click();
+  EXPECT_EQ(editor->lstJobs->count(), 0);
+  EXPECT_FALSE(editor->btnEdit->isEnabled());
+  editor->btnSave->click();
+  EXPECT_FALSE(LoadJobSettings());
+  EXPECT_TRUE(ReadFile(QStringLiteral("Backup.rtm")).isEmpty());
+}
+
+TEST_F(FrmSetTest, CloseBoxSavesNothingAndReportsOnce) {
+  Open({Job(QStringLiteral("A"))});
+  EXPECT_CALL(*prompter, AskYesNo(_, _)).WillOnce(Return(true));
+  editor->lstJobs->setCurrentRow(0);
+  editor->btnDel->click();
+  QSignalSpy closed(editor.get(), &FrmSet::closed);
+  editor->close();
+  editor->close();
+  EXPECT_EQ(closed.count(), 1);
+  EXPECT_TRUE(LoadJobSettings());
+}
+
+TEST_F(FrmSetTest, Presets) {
+  const QByteArray home = qgetenv("HOME");
+  qputenv("HOME", Home().toLocal8Bit());
+  QDir().mkpath(Path(QStringLiteral("Documents")));
+  Open({});
+  editor->btnNew->click();
+  editor->txtDest->clear();
+  editor->cboFF->setCurrentIndex(3);
+  editor->ComJobType->setCurrentIndex(1);
+  editor->ComJobType_Click();
+  EXPECT_EQ(editor->txtDesc->text(), QStringLiteral("我的文件夾"));
+  EXPECT_EQ(editor->txtSrc->text(), Path(QStringLiteral("Documents/")));
+  EXPECT_EQ(editor->txtDest->text(), DefaultDestinationPath());
+  EXPECT_EQ(editor->cboFF->currentText(), QStringLiteral("*.*"));
+
+  // Favourites have no folder here.
+  {
+    InSequence order;
+    EXPECT_CALL(*prompter, Beep(kBeepInformation));
+    EXPECT_CALL(*prompter, ShowMessage(QStringLiteral("來源資料夾無法偵測到它的存在，請重新指定。"),
+                                       MsgIcon::Information));
+  }
+  editor->txtDest->clear();
+  editor->ComJobType->setCurrentIndex(0);
+  editor->ComJobType_Click();
+  EXPECT_EQ(editor->txtDesc->text(), QStringLiteral("我的最愛"));
+  EXPECT_TRUE(editor->txtDest->text().isEmpty());
+  qputenv("HOME", home);
+}
+
+TEST_F(FrmSetTest, FolderButtons) {
+  Open({});
+  editor->btnNew->click();
+  editor->txtSrc->setText(QStringLiteral(" /old "));
+  EXPECT_CALL(*prompter, Beep(kBeepInformation));
+  editor->btnBrowseSrc->click();
+  EXPECT_EQ(editor->txtSrc->text(), QStringLiteral(" /old "));
+  browseResult = QStringLiteral(" /media/x/ ");
+  editor->btnBrowseDest->click();
+  EXPECT_EQ(editor->txtDest->text(), QStringLiteral("/media/x/"));
+  EXPECT_EQ(browsed, (QStringList{QStringLiteral("來源資料夾| /old "),
+                                  QStringLiteral("目的資料夾|") + DefaultDestinationPath()}));
+}
+
+TEST_F(FrmSetTest, FileTypeEditorRefillsTheCombo) {
+  Open({});
+  editor->btnNew->click();
+  editor->cboFF->setCurrentIndex(2);
+  const QString chosen = editor->cboFF->currentText();
+  editor->FileTypeEditorHook = [] {
+    FileTypeTable.insert(FileTypeTable.begin() + 1, {QStringLiteral("*.a"), QStringLiteral("甲")});
+    SaveFileTypeLists();
+  };
+  editor->cmdLoadFFs->click();
+  EXPECT_EQ(editor->cboFF->count(), 11);
+  EXPECT_EQ(editor->cboFF->itemText(1), QStringLiteral("甲"));
+  EXPECT_EQ(editor->cboFF->currentText(), chosen);
+  EXPECT_EQ(editor->cboFF->currentIndex(), 3);
+}
+
+}  // namespace
+}  // namespace qv
