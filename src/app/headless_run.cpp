@@ -123,8 +123,9 @@ int RunHeadless(const QStringList& arguments) {
     result = RunNamedJobs(tokens, hooks);
   }
 
-  // The exit command's saves.
-  SaveJobSettings();
+  // The exit command's saves. Without a single job loaded nothing ran, and rewriting the
+  // job table would only replace a file that could not be read by an empty one.
+  if (!JobTable.empty()) SaveJobSettings();
   SaveLogIndex();
   if (progress) progress->ClearLine();
   SetProgressSink(nullptr);

@@ -116,8 +116,8 @@ void OpenRunLog() {
   RunLogState& s = State();
   // After a failure no further log is started (not even an empty file).
   if (s.open || s.failed) return;
-  const QString folder = DataFilePath(QStringLiteral("Log/"));
-  s.fd = CreateLogFile(folder, FileNameStem(Now()), &s.path);
+  const QDateTime now = Now();  // one reading for the name and the banner
+  s.fd = CreateLogFile(DataFilePath(QStringLiteral("Log/")), FileNameStem(now), &s.path);
   if (s.fd < 0) {
     s.failed = true;
     return;
@@ -125,7 +125,7 @@ void OpenRunLog() {
   s.buffer.clear();
   s.buffer.append("\xFF\xFE", 2);
   s.open = true;
-  WriteRunLog(QStringLiteral("################### - 開始時間：") + BannerDateText(Now()) +
+  WriteRunLog(QStringLiteral("################### - 開始時間：") + BannerDateText(now) +
               QStringLiteral(" - ###################"));
 }
 

@@ -193,6 +193,14 @@ TEST_F(HeadlessRunTest, AnotherInstanceKeepsTheDataFolder) {
   EXPECT_EQ(Run({QStringLiteral("Job A")}).status, 0);
 }
 
+TEST_F(HeadlessRunTest, AnUnreadableJobTableIsKept) {
+  const QByteArray garbage("not a job table\r\n\x01\x02\r\n");
+  MakeFile(Home() + QStringLiteral("/Backup.rtm"), garbage);
+  const Outcome outcome = Run({QStringLiteral("Job A")});
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(ReadBytes(Home() + QStringLiteral("/Backup.rtm")), garbage);
+}
+
 TEST_F(HeadlessRunTest, HelpAndNoArguments) {
   const Outcome help = Run({QStringLiteral("--help")});
   EXPECT_EQ(help.status, 0);
