@@ -16,7 +16,9 @@
 // holds "<" and no replacement puts one in (names are checked), so the table works on each
 // Ai separately, and the joined text has R(A1) in the finished part and R(A2) ... R(Am) as
 // the open segments. Every ">" is thus one pass of the table over all open segments; the
-// segments form a queue (finished at the front, new text appended at the back).
+// segments form a queue (finished at the front, new text appended at the back). Empty
+// segments are only counted, and the texts of the segments before the back one share one
+// buffer, so that memory stays a small multiple of the text.
 //
 // Most passes change nothing. A text without a single-letter tag (d y m n h s w x q, either
 // case), without a marker and without "jjj" holds no word of the table at all ("jjj" is the
@@ -64,20 +66,32 @@ qsizetype InertPrefix(QStringView text, qsizetype known) {
   return text.size();
 }
 
-struct Segment {
+// The segment that takes new text: the last open one.
+struct BackSegment {
   QString text;
   qsizetype inert = 0;        // text[0, inert) holds no word of the table
   qsizetype emptyBefore = 0;  // open empty segments standing right before this one
-  bool listed = false;        // in the list of segments a pass must work on
   bool Dirty() const { return inert < text.size(); }
 };
 
-void ApplyPass(Segment& s, const DateTagValues& values) {
-  const qsizetype keep = std::max<qsizetype>(0, s.inert - kUntouchable);
-  const QString tail = ApplyDateTagTable(QStringView(s.text).mid(keep), values);
-  s.text.truncate(keep);
-  s.text += tail;
-  s.inert = InertPrefix(s.text, keep);
+// An open segment that takes no more text; its text lies in the arena of closed texts, so
+// that a long run of small segments costs a few words each.
+struct ClosedSegment {
+  qsizetype offset = 0;
+  qsizetype length = 0;
+  qsizetype inert = 0;
+  qsizetype emptyBefore = 0;
+  bool Dirty() const { return inert < length; }
+};
+
+// The new text of a segment after one pass: the part that no pass can change, then the
+// table applied to the rest. Sets inert for the new text.
+QString PassedText(QStringView text, qsizetype& inert, const DateTagValues& values) {
+  const qsizetype keep = std::max<qsizetype>(0, inert - kUntouchable);
+  QString out = text.left(keep).toString();
+  out += ApplyDateTagTable(text.mid(keep), values);
+  inert = InertPrefix(out, keep);
+  return out;
 }
 
 // The clock readings of one expansion; the table is worked out again only when the second
@@ -144,67 +158,96 @@ QString ExpandDateTags(const QString& text) {
   const qsizetype n = text.size();
   QString done;
   done.reserve(n);
-  std::deque<Segment> open;   // the open segments A1 ... Am
-  qsizetype firstIndex = 0;   // running number of open.front()
-  std::vector<qsizetype> dirty;  // running numbers of segments that are not inert
+  // The open segments: closed ones (oldest first), then the back one when any is open.
+  bool anyOpen = false;
+  BackSegment back;
+  std::deque<ClosedSegment> closed;
+  QString arena;                 // texts of the closed segments
+  qsizetype firstClosed = 0;     // running number of closed.front()
+  std::vector<qsizetype> dirty;  // running numbers of closed segments that are not inert
   Readings readings;
+
+  auto closedText = [&](const ClosedSegment& c) { return QStringView(arena).mid(c.offset, c.length); };
 
   qsizetype i = 0;
   while (i < n) {
     const QChar c = text[i];
     if (c == QLatin1Char('<')) {
-      if (!open.empty() && open.back().text.isEmpty())
-        ++open.back().emptyBefore;  // the empty back segment stays empty for good
-      else
-        open.emplace_back();
+      if (!anyOpen) {
+        anyOpen = true;
+      } else if (back.text.isEmpty()) {
+        ++back.emptyBefore;  // an empty segment that is no longer the back stays empty
+      } else {
+        const ClosedSegment segment{arena.size(), back.text.size(), back.inert, back.emptyBefore};
+        arena += back.text;
+        closed.push_back(segment);
+        if (segment.Dirty()) dirty.push_back(firstClosed + static_cast<qsizetype>(closed.size()) - 1);
+        back = BackSegment();
+      }
       ++i;
-    } else if (c == QLatin1Char('>') && !open.empty()) {
+    } else if (c == QLatin1Char('>') && anyOpen) {
       const QDateTime reading = Now();  // one reading per pair, as the definition has it
-      if (!dirty.empty()) {
+      if (!dirty.empty() || back.Dirty()) {
         const DateTagValues& values = readings.At(reading);
         size_t kept = 0;
         for (const qsizetype id : dirty) {
-          if (id < firstIndex) continue;  // already finished
-          Segment& s = open[static_cast<size_t>(id - firstIndex)];
-          if (s.Dirty()) ApplyPass(s, values);
-          s.listed = s.Dirty();
-          if (s.listed) dirty[kept++] = id;
+          if (id < firstClosed) continue;  // already finished
+          ClosedSegment& segment = closed[static_cast<size_t>(id - firstClosed)];
+          const QString passed = PassedText(closedText(segment), segment.inert, values);
+          if (segment.offset + segment.length == arena.size()) {
+            arena.truncate(segment.offset);
+          } else {
+            segment.offset = arena.size();
+          }
+          arena += passed;
+          segment.length = passed.size();
+          if (segment.Dirty()) dirty[kept++] = id;
         }
         dirty.resize(kept);
+        if (back.Dirty()) back.text = PassedText(back.text, back.inert, values);
       }
-      Segment& front = open.front();
-      if (front.emptyBefore > 0) {
-        --front.emptyBefore;
+      // The segment after the first "<" is finished.
+      if (!closed.empty()) {
+        ClosedSegment& front = closed.front();
+        if (front.emptyBefore > 0) {
+          --front.emptyBefore;
+        } else {
+          done += closedText(front);
+          closed.pop_front();
+          ++firstClosed;
+          if (closed.empty()) arena.clear();
+        }
+      } else if (back.emptyBefore > 0) {
+        --back.emptyBefore;
       } else {
-        done += front.text;
-        open.pop_front();
-        ++firstIndex;
+        done += back.text;
+        back = BackSegment();
+        anyOpen = false;
       }
       ++i;
     } else {
       // A run of ordinary characters.
       qsizetype end = i + 1;
-      if (open.empty()) {
+      if (!anyOpen) {
         while (end < n && text[end] != QLatin1Char('<')) ++end;
         done.append(QStringView(text).mid(i, end - i));
       } else {
         while (end < n && text[end] != QLatin1Char('<') && text[end] != QLatin1Char('>')) ++end;
-        Segment& back = open.back();
         const bool wasInert = !back.Dirty();
         back.text.append(QStringView(text).mid(i, end - i));
         if (wasInert) back.inert = InertPrefix(back.text, back.inert);
-        if (back.Dirty() && !back.listed) {
-          back.listed = true;
-          dirty.push_back(firstIndex + static_cast<qsizetype>(open.size()) - 1);
-        }
       }
       i = end;
     }
   }
 
-  for (const Segment& s : open) {
-    done += QString(s.emptyBefore + 1, QLatin1Char('<'));
-    done += s.text;
+  for (const ClosedSegment& segment : closed) {
+    done += QString(segment.emptyBefore + 1, QLatin1Char('<'));
+    done += closedText(segment);
+  }
+  if (anyOpen) {
+    done += QString(back.emptyBefore + 1, QLatin1Char('<'));
+    done += back.text;
   }
   return done;
 }
