@@ -30,9 +30,8 @@ void DataFolderTest::SetUp() {
   ASSERT_TRUE(dir_->isValid());
   qputenv("QUORVANE_HOME", QFile::encodeName(dir_->path()));
   QDir::setCurrent(dir_->path());
-  SetClock({});
-  SetPrompter(nullptr);
-  SetProgressSink(nullptr);
+  // The clock, prompter and sink are left as the fixture's members set them; TearDown
+  // restores the defaults for the next test.
   IsBackingUp = CancelBackup = StartedFromCommandLine = ExclusionsEnabled = false;
 }
 
