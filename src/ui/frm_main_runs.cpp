@@ -69,7 +69,7 @@ void FrmMain::Form_Load(const QString& commandLine) {
   mnuExcEnabled->setChecked(ExclusionsEnabled);
   mnuExc->setEnabled(ExclusionsEnabled);
 
-  cTIcon->show();
+  if (QSystemTrayIcon::isSystemTrayAvailable()) cTIcon->show();
   const bool startHidden = MnuStartMin->isChecked();
 
   LoadExclusions();

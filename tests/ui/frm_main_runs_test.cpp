@@ -1,0 +1,271 @@
+// Runs started from the main window, its scheduler tick and clock, the restore of the
+// selected job, and the log list's keys, menu and restriction.
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "engine/restore.h"
+#include "main_window_fixture.h"
+#include "ui/controls/list_panel.h"
+#include "ui/window_prompter.h"
+#include "util/locale_text.h"
+#include "util/shell_open.h"
+
+namespace qv {
+namespace {
+
+using ::testing::_;
+using ::testing::ElementsAre;
+using ::testing::Return;
+using test::MainWindowTest;
+
+TEST_F(MainWindowTest, RunAllCheckedAsksFirstAndDoesNothingWithoutJobs) {
+  ui::FrmMain& w = Load();
+  EXPECT_CALL(*prompter, AskYesNo(_, _)).Times(0);
+  w.tbrButton[1]->trigger();
+  ::testing::Mock::VerifyAndClearExpectations(prompter.get());
+
+  WriteJobs({Job("A"), Job("B", false), Job("C")});
+  LoadJobSettings();
+  w.RefreshJobList();
+  w.tbrButton[4]->trigger();  // log list in front
+  EXPECT_CALL(*prompter, AskYesNo(QStringLiteral("您確定要執行備份清單上已勾選的排程嗎？"),
+                                  ui::kNoIcon))
+      .WillOnce(Return(false));
+  w.tbrButton[1]->trigger();
+  EXPECT_TRUE(ran.empty());
+  EXPECT_TRUE(w.PiclstJob->isVisible());  // the job list came to the front anyway
+  EXPECT_FALSE(w.tbrButton[4]->isChecked());
+}
+
+TEST_F(MainWindowTest, RunAllCheckedRunsTheTickedJobsInOrder) {
+  WriteJobs({Job("A"), Job("B", false), Job("C")});
+  ui::FrmMain& w = Load();
+  ON_CALL(*prompter, AskYesNo(_, _)).WillByDefault(Return(true));
+  onRun = [&](BackupJob&) {
+    EXPECT_TRUE(IsBackingUp);
+    EXPECT_FALSE(w.PiclstJob->isEnabled());
+    EXPECT_FALSE(w.picToolbar->isEnabled());
+    EXPECT_FALSE(w.TimerWake->isActive());
+    EXPECT_FALSE(w.TimerMin->isActive());
+    EXPECT_TRUE(w.cmdCancel->isEnabled());
+  };
+  w.tbrButton[1]->trigger();
+  EXPECT_THAT(ran, ElementsAre(QStringLiteral("A"), QStringLiteral("C")));
+  EXPECT_EQ(w.JobCell(2, 3), GeneralDateText(NowValue()));
+  EXPECT_EQ(w.JobCell(2, 4), GeneralDateText(At(23, 0)));
+  EXPECT_FALSE(IsBackingUp);
+  EXPECT_TRUE(w.PiclstJob->isEnabled() && w.picToolbar->isEnabled());
+  EXPECT_TRUE(w.TimerWake->isActive());
+  EXPECT_TRUE(w.TimerMin->isActive());
+  EXPECT_FALSE(w.PicLogs->isVisibleTo(&w));
+  EXPECT_TRUE(QFile::exists(Path(QStringLiteral("Log/RADove.log"))));
+}
+
+TEST_F(MainWindowTest, CancelDuringTheFirstCheckedJobSkipsTheRest) {
+  WriteJobs({Job("A"), Job("B", false), Job("C")});
+  ui::FrmMain& w = Load();
+  ON_CALL(*prompter, AskYesNo(_, _)).WillByDefault(Return(true));
+  onRun = [&](BackupJob&) { w.cmdCancel->click(); };
+  w.tbrButton[1]->trigger();
+  EXPECT_THAT(ran, ElementsAre(QStringLiteral("A")));
+  EXPECT_FALSE(CancelBackup);
+  // Outside a run the button does nothing.
+  w.cmdCancel_Click();
+  EXPECT_FALSE(CancelBackup);
+}
+
+TEST_F(MainWindowTest, DoubleClickAsksAboutTheSelectedJobAndRunsIt) {
+  WriteJobs({Job("A"), Job("B")});
+  ui::FrmMain& w = Load();
+  w.PiclstJob->SelectRow(1);
+  EXPECT_CALL(*prompter, AskYesNo(QStringLiteral("您確定要執行「B」備份排程嗎？"), ui::kNoIcon))
+      .WillOnce(Return(false))
+      .WillOnce(Return(true));
+  w.lstJob_DbClick();
+  EXPECT_TRUE(ran.empty());
+  w.lstJob_DbClick();
+  EXPECT_THAT(ran, ElementsAre(QStringLiteral("B")));
+  EXPECT_EQ(w.JobCell(1, 4), GeneralDateText(At(23, 0)));
+  EXPECT_TRUE(w.TimerMin->isActive());
+
+  // A second request during a run only cancels it.
+  IsBackingUp = true;
+  w.RunSelectedJob();
+  EXPECT_TRUE(CancelBackup);
+  EXPECT_EQ(ran.size(), 1u);
+}
+
+TEST_F(MainWindowTest, ARunStartedFromTheCommandLineDoesNotRestartTheScheduler) {
+  WriteJobs({Job("A")});
+  ui::FrmMain& w = Load(QStringLiteral("\"nothing\""));
+  w.RunSelectedJob();
+  EXPECT_EQ(ran.size(), 1u);
+  EXPECT_FALSE(w.TimerMin->isActive());
+}
+
+TEST_F(MainWindowTest, TheTickRunsDueJobsAndReArms) {
+  WriteJobs({Job("Due", true, At(10, 0)), Job("Far", true, At(15, 0)),
+             Job("Off", false, At(9, 0))});
+  StartedFromCommandLine = true;  // load without the overdue prompt
+  LoadJobSettings();
+  StartedFromCommandLine = false;
+  ui::FrmMain& w = Load();
+  ASSERT_EQ(JobTable[0].NextRun, At(10, 0));
+  EXPECT_CALL(*prompter, Beep(kBeepInformation)).Times(1);  // visible window after runs
+
+  w.TimerMin_Timer();
+  EXPECT_THAT(ran, ElementsAre(QStringLiteral("Due")));
+  EXPECT_EQ(w.JobCell(0, 4), GeneralDateText(At(23, 0)));
+  EXPECT_EQ(w.JobCell(2, 4), GeneralDateText(JobTable[2].NextRun));
+  EXPECT_GT(JobTable[2].NextRun, NowValue());
+  EXPECT_TRUE(w.TimerMin->isActive());
+  EXPECT_EQ(w.TimerMin->interval(), 30000);
+  EXPECT_TRUE(w.TimerWake->isActive() && w.PiclstJob->isEnabled());
+
+  clock->Set(QDateTime(QDate(2024, 5, 10), QTime(14, 59, 10)));
+  w.TimerMin_Timer();
+  EXPECT_EQ(w.TimerMin->interval(), 2000);
+
+  IsBackingUp = true;  // a tick inside a run does nothing
+  clock->Set(QDateTime(QDate(2024, 5, 10), QTime(15, 0, 0)));
+  w.TimerMin_Timer();
+  EXPECT_EQ(ran.size(), 1u);
+}
+
+TEST_F(MainWindowTest, TheFirstTickRunsTheCommandLineAndExits) {
+  WriteFile(QStringLiteral("src/a.txt"), "alpha");
+  WriteJobs({Job("One"), Job("Two words")});
+  ui::FrmMain& w = Load(QStringLiteral("\"Two words\""));
+  w.TimerMin_Timer();
+  EXPECT_EQ(quits, 1);
+  EXPECT_TRUE(QFile::exists(Path(QStringLiteral("out/Two words/a.txt"))));
+  EXPECT_FALSE(QFile::exists(Path(QStringLiteral("out/One/a.txt"))));
+  EXPECT_GT(JobTable[1].LastRun, 0);
+}
+
+TEST_F(MainWindowTest, TheClockWritesTheTimeEverySecond) {
+  ui::FrmMain& w = Load();
+  clock->Set(QDateTime(QDate(2007, 11, 3), QTime(21, 4, 9)));
+  w.TimerWake_Timer();
+  EXPECT_EQ(w.StatusPanel1->text(), QStringLiteral("2007 年 11 月 03 日 21 時 04 分 09 秒"));
+  EXPECT_EQ(w.TimerWake->interval(), 1000);
+  EXPECT_TRUE(w.TimerWake->isActive());
+}
+
+TEST_F(MainWindowTest, ARealRunShowsProgressAndRestoreBringsTheFilesBack) {
+  WriteFile(QStringLiteral("src/a.txt"), QByteArray(200000, 'a'));
+  WriteFile(QStringLiteral("src/sub/b.txt"), "bravo");
+  WriteJobs({Job("Real")});
+  ui::FrmMain& w = Load();
+  w.RunJobHook = nullptr;  // the real run driver
+  ON_CALL(*prompter, AskYesNo(_, _)).WillByDefault(Return(true));
+  w.PiclstJob->SelectRow(0);
+  w.mnuJobNow->trigger();
+  EXPECT_EQ(ReadFile(QStringLiteral("out/Real/a.txt")).size(), 200000);
+  EXPECT_EQ(w.ptbFile->value(), w.ptbFile->maximum());
+  EXPECT_EQ(TheLogList().Count(), 1);
+  EXPECT_TRUE(w.StatusPanel2->text().isEmpty());
+
+  QFile::remove(Path(QStringLiteral("src/sub/b.txt")));
+  EXPECT_CALL(*prompter, AskYesNo(QStringLiteral("您確定要執行「Real」還原排程嗎？"), ui::kNoIcon))
+      .WillOnce(Return(true));
+  w.mnuJobResNow->trigger();
+  EXPECT_EQ(ReadFile(QStringLiteral("src/sub/b.txt")), "bravo");
+  EXPECT_FALSE(IsBackingUp);
+  EXPECT_TRUE(w.TimerMin->isActive() && w.picToolbar->isEnabled());
+  EXPECT_EQ(TheLogList().Count(), 2);
+}
+
+TEST_F(MainWindowTest, DISABLED_RestoringACompressedJobOffersItsArchives) {
+  BackupJob job = Job("Zip");
+  job.Compressed = true;
+  WriteJobs({job});
+  const QString archive = WriteFile(QStringLiteral("out/Zip/2024年05月10日09時.7z"), "7z");
+  ui::FrmMain& w = Load();
+  ON_CALL(*prompter, AskYesNo(_, _)).WillByDefault(Return(true));
+  EXPECT_CALL(*prompter, ChoosePath(_, QStringList{archive})).WillOnce(Return(QString()));
+  EXPECT_CALL(*prompter, ShowMessage(test::QContains(QStringLiteral("在執行解壓縮還原任務時發生錯誤！！")),
+                                     MsgIcon::Information));
+  w.mnuJobResNow->trigger();
+  EXPECT_FALSE(IsBackingUp);
+}
+
+class LogListTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    Load();
+    for (int i = 0; i < 10; ++i) {
+      LogRow row;
+      row.fields[0] = QStringLiteral("Job%1").arg(i);
+      row.fields[7] = WriteFile(QStringLiteral("Log/run%1.txt").arg(i), "log");
+      AddLogRowTexts(row);
+    }
+    window->tbrButton[4]->trigger();
+  }
+  QStringList Names() const {
+    QStringList names;
+    for (const LogRow& row : TheLogList().Rows()) names << row.fields[0];
+    return names;
+  }
+  bool Key(int key) { return window->lstLog_NotifyKeyDown(key); }
+};
+
+TEST_F(LogListTest, KeysSelectDeleteAndOpen) {
+  ui::ListPanel& list = *window->piclstLog;
+  ASSERT_EQ(list.RowCount(), 10);
+  Key(Qt::Key_A);
+  EXPECT_EQ(list.SelectedRows().size(), 10u);
+  Key(Qt::Key_N);
+  EXPECT_TRUE(list.SelectedRows().empty());
+
+  for (int row : {1, 4, 7}) list.SetRowSelected(row, true);
+  QTest::keyClick(list.DetailsView(), Qt::Key_Delete);
+  EXPECT_EQ(Names(), (QStringList{"Job0", "Job2", "Job3", "Job5", "Job6", "Job8", "Job9"}));
+  EXPECT_EQ(list.RowCount(), 7);
+  EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" [ 備份紀錄總計：7 筆 ]")));
+  EXPECT_FALSE(QFile::exists(Path(QStringLiteral("Log/run4.txt"))));
+  EXPECT_TRUE(QFile::exists(Path(QStringLiteral("Log/run5.txt"))));
+  EXPECT_EQ(ReadFile(QStringLiteral("Log/RADove.log")).count("\r\n"), 7);
+
+  QString opened;
+  SetShellOpenHook([&](const QString& target) {
+    opened = target;
+    return true;
+  });
+  list.SelectRow(2);
+  Key(Qt::Key_Return);
+  EXPECT_EQ(opened, Path(QStringLiteral("Log/run3.txt")));
+  SetShellOpenHook({});
+  EXPECT_FALSE(Key(Qt::Key_Down));  // other keys go to the list
+}
+
+TEST_F(LogListTest, MenuChoosesTheLimitAndClearsEverything) {
+  window->mnu_LogDisplay_1[0]->trigger();
+  EXPECT_EQ(window->piclstLog->View(), ui::kLargeIcons);
+  window->mnu_LogDisplay_1[5]->trigger();
+  EXPECT_TRUE(window->piclstLog->GridLines());
+
+  window->mnuLogRestrictions[0]->trigger();
+  EXPECT_EQ(LogRestrictionIndex(), 0);
+  EXPECT_EQ(Stored(QStringLiteral("LogRestrictions")), QStringLiteral("0"));
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(window->mnuLogRestrictions[i]->isChecked(), i == 0);
+  EXPECT_EQ(TheLogList().Count(), 10);  // takes effect after the next run only
+
+  WriteFile(QStringLiteral("Log/stray.txt"), "x");
+  window->mnu_LogDisplay_1[8]->trigger();
+  EXPECT_EQ(window->piclstLog->RowCount(), 0);
+  EXPECT_TRUE(QDir(Path(QStringLiteral("Log"))).entryList({QStringLiteral("*.txt")}).isEmpty());
+  EXPECT_EQ(window->windowTitle(), kMessageTitle + QStringLiteral(" [ 備份紀錄總計：0 筆 ]"));
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,383 @@
+// The main window's start-up, job list, menus and stored options, closing and exit, the
+// hand-over to the job editor, import and export.
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "engine/restore.h"
+#include "main_window_fixture.h"
+#include "model/autostart.h"
+#include "ui/controls/list_panel.h"
+#include "util/locale_text.h"
+
+namespace qv {
+namespace {
+
+using ::testing::_;
+using ::testing::Return;
+using test::MainWindowTest;
+
+std::vector<BackupJob> ReadBack(const QByteArray& bytes) {
+  std::vector<BackupJob> table;
+  const bool commandLine = StartedFromCommandLine;
+  StartedFromCommandLine = true;  // read as stored, without overdue handling
+  ReadJobTable(bytes, table);
+  StartedFromCommandLine = commandLine;
+  return table;
+}
+
+TEST_F(MainWindowTest, FirstStartShowsTheDefaultsAndFillsTheListWithoutSaving) {
+  WriteJobs({Job("A"), Job("B", false), Job("C")});
+  const QByteArray before = ReadFile(QStringLiteral("Backup.rtm"));
+  ui::FrmMain& w = Load();
+
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_EQ(w.windowTitle(), kMessageTitle);
+  ASSERT_EQ(w.JobModel()->rowCount(), 3);
+  EXPECT_EQ(w.JobCell(1, 0), QStringLiteral("B"));
+  EXPECT_EQ(w.JobCell(1, 11), QStringLiteral("每 30 分備份一次"));
+  EXPECT_EQ((std::vector<bool>{w.JobChecked(0), w.JobChecked(1), w.JobChecked(2)}),
+            (std::vector<bool>{true, false, true}));
+  EXPECT_EQ(w.PiclstJob->SelectedRow(), 0);
+  EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm")), before);
+
+  // A new user: details view without grid lines, name and the two dates only.
+  EXPECT_EQ(w.PiclstJob->View(), ui::kDetails);
+  EXPECT_FALSE(w.PiclstJob->GridLines());
+  const int widths[] = {190, 0, 0, 150, 150, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  for (int c = 0; c < 14; ++c) EXPECT_EQ(w.PiclstJob->ColumnWidth(c), widths[c]) << c;
+  EXPECT_FALSE(ExclusionsEnabled);
+  EXPECT_FALSE(w.mnuExc->isEnabled());
+  EXPECT_EQ(w.BackupPriority, 3);
+  EXPECT_TRUE(w.mnuSetPriority[3]->isChecked());
+  EXPECT_TRUE(w.mnuLogRestrictions[3]->isChecked());
+  EXPECT_EQ(LogRestrictionIndex(), 3);
+  EXPECT_TRUE(w.mnuZipComp[1]->isChecked());
+  EXPECT_EQ(w.CompressionLevel(), 1);
+  EXPECT_TRUE(w.mnuResAll[0]->isChecked());
+  EXPECT_FALSE(w.mnuShortcut->isVisible());
+  EXPECT_FALSE(w.mnuJobStart->isVisible());
+  EXPECT_EQ(w.TimerMin->interval(), 1000);
+  EXPECT_EQ(w.StatusPanel1->text(), QStringLiteral("2024 年 05 月 10 日 10 時 00 分 00 秒"));
+  EXPECT_FALSE(QFile::exists(OptionsFilePath()));  // start-up writes no option
+}
+
+TEST_F(MainWindowTest, OverdueJobsAreOfferedBeforeTheWindowShows) {
+  WriteJobs({Job("Missed", true, At(8, 0))});
+  EXPECT_CALL(*prompter, AskOverdue(test::QContains(QStringLiteral("【Missed】")),
+                                    QStringLiteral("立刻備份")))
+      .WillOnce([this](const QString&, const QString&) {
+        EXPECT_FALSE(window->isVisible());
+        return OverdueAnswer{true, false};
+      });
+  ui::FrmMain& w = Load();
+  EXPECT_TRUE(w.isVisible());
+  ASSERT_EQ(JobTable.size(), 1u);
+  EXPECT_GE(JobTable[0].NextRun, NowValue());  // "later" moved it on
+}
+
+TEST_F(MainWindowTest, ACommandLineSuppressesTheOverduePromptAndStartHiddenHidesTheWindow) {
+  WriteJobs({Job("Missed", true, At(8, 0))});
+  SetStartMinimizedOption(true);
+  EXPECT_CALL(*prompter, AskOverdue(_, _)).Times(0);
+  ui::FrmMain& w = Load(QStringLiteral("\"Missed\""));
+  EXPECT_TRUE(StartedFromCommandLine);
+  EXPECT_EQ(JobTable[0].NextRun, At(8, 0));
+  EXPECT_TRUE(w.MnuStartMin->isChecked());
+  // Offscreen there is no tray: the window is minimised instead of hidden, to stay reachable.
+  EXPECT_TRUE(w.isMinimized());
+}
+
+TEST_F(MainWindowTest, CheckBoxesSaveOnlyWhileTheWindowIsShown) {
+  WriteJobs({Job("A"), Job("B", false)});
+  ui::FrmMain& w = Load();
+  w.SetJobChecked(1, true);
+  EXPECT_TRUE(JobTable[1].Active);
+  EXPECT_TRUE(ReadBack(ReadFile(QStringLiteral("Backup.rtm")))[1].Active);
+
+  w.hide();
+  const QByteArray saved = ReadFile(QStringLiteral("Backup.rtm"));
+  w.SetJobChecked(0, false);
+  EXPECT_FALSE(JobTable[0].Active);
+  EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm")), saved);
+
+  // A refill keeps every job's value.
+  w.RefreshJobList();
+  EXPECT_FALSE(w.JobChecked(0));
+  EXPECT_TRUE(w.JobChecked(1));
+  EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm")), saved);
+}
+
+TEST_F(MainWindowTest, ColumnMenuTogglesColumnsAndStoresThem) {
+  WriteJobs({Job("A")});
+  ui::FrmMain& w = Load();
+  struct Case {
+    int item, column, width;
+  } cases[] = {{0, 1, 250}, {1, 2, 250}, {2, 5, 80}, {8, 11, 120}, {10, 13, 80}};
+  for (const Case& c : cases) {
+    const QString key = QStringLiteral("OutWidth%1").arg(c.item);
+    w.mnuSetWidth[c.item]->trigger();
+    EXPECT_EQ(w.PiclstJob->ColumnWidth(c.column), c.width) << c.item;
+    EXPECT_TRUE(w.mnuSetWidth[c.item]->isChecked());
+    EXPECT_EQ(Stored(key), QStringLiteral("True"));
+    w.mnuSetWidth[c.item]->trigger();
+    EXPECT_EQ(w.PiclstJob->ColumnWidth(c.column), 0) << c.item;
+    EXPECT_EQ(Stored(key), QStringLiteral("False"));
+  }
+  EXPECT_EQ(w.JobCell(0, 1), Path(QStringLiteral("src/")));  // a hidden column keeps its text
+
+  // The next start builds the columns from the stored keys.
+  w.mnuSetWidth[0]->trigger();
+  ui::FrmMain next;
+  EXPECT_EQ(next.PiclstJob->ColumnWidth(1), 250);
+  EXPECT_TRUE(next.mnuSetWidth[0]->isChecked());
+}
+
+TEST_F(MainWindowTest, ViewMenuChoosesTheViewAndGridLines) {
+  WriteJobs({Job("A")});
+  ui::FrmMain& w = Load();
+  for (int item : {0, 1, 2, 3}) {
+    w.mnu_Display_1[item]->trigger();
+    EXPECT_EQ(w.PiclstJob->View(), item);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(w.mnu_Display_1[i]->isChecked(), i == item);
+    EXPECT_EQ(Stored(QStringLiteral("ProtIcon")), QString::number(item));
+  }
+  w.mnu_Display_1[5]->trigger();
+  EXPECT_TRUE(w.PiclstJob->GridLines());
+  EXPECT_EQ(Stored(QStringLiteral("ProtGlidLine")), QStringLiteral("True"));
+  w.mnu_Display_1[1]->trigger();
+  ui::FrmMain next;
+  EXPECT_EQ(next.PiclstJob->View(), 1);
+  EXPECT_TRUE(next.PiclstJob->GridLines());
+  EXPECT_TRUE(next.mnu_Display_1[5]->isChecked());
+}
+
+TEST_F(MainWindowTest, ProgramMenuStoresItsOptions) {
+  ui::FrmMain& w = Load();
+  w.mnuSetPriority[3]->trigger();  // already checked: nothing happens
+  EXPECT_TRUE(w.mnuSetPriority[3]->isChecked());
+  EXPECT_TRUE(Stored(QStringLiteral("ProcessPriority")).isEmpty());
+  w.mnuSetPriority[1]->trigger();
+  EXPECT_EQ(w.BackupPriority, 1);
+  EXPECT_EQ(Stored(QStringLiteral("ProcessPriority")), QStringLiteral("1"));
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(w.mnuSetPriority[i]->isChecked(), i == 1);
+
+  w.mnuExcEnabled->trigger();
+  EXPECT_TRUE(ExclusionsEnabled);
+  EXPECT_TRUE(w.mnuExc->isEnabled());
+  EXPECT_EQ(Stored(QStringLiteral("ExcEnabled")), QStringLiteral("-1"));
+  w.mnuExcEnabled->trigger();
+  EXPECT_FALSE(w.mnuExc->isEnabled());
+  EXPECT_EQ(Stored(QStringLiteral("ExcEnabled")), QStringLiteral("0"));
+
+  w.MnuStartMin->trigger();
+  EXPECT_EQ(Stored(QStringLiteral("StartMin")), QStringLiteral("True"));
+  w.MnuStart->trigger();
+  EXPECT_TRUE(QFile::exists(AutostartEntryPath()));
+  w.MnuStart->trigger();
+  EXPECT_FALSE(QFile::exists(AutostartEntryPath()));
+  EXPECT_EQ(Stored(QStringLiteral("Ostrevo")), QStringLiteral("False"));
+
+  // Compression level and restore mode are never stored.
+  w.mnuZipComp[2]->trigger();
+  w.mnuResAll[1]->trigger();
+  EXPECT_EQ(w.CompressionLevel(), 2);
+  EXPECT_EQ(RestoreMode, 1);
+  EXPECT_TRUE(w.mnuZipComp[2]->isChecked() && !w.mnuZipComp[1]->isChecked());
+  ui::FrmMain next;
+  EXPECT_EQ(next.CompressionLevel(), 1);
+  EXPECT_EQ(RestoreMode, 0);
+  next.Form_Load(QString());
+  EXPECT_EQ(next.BackupPriority, 1);
+  EXPECT_TRUE(next.MnuStartMin->isChecked());
+}
+
+TEST_F(MainWindowTest, ContextMenuNamesTheSelectedJob) {
+  ui::FrmMain& w = Load();
+  w.PrepareJobMenu();
+  EXPECT_EQ(w.mnuJobNow->text(), QStringLiteral("執行指定備份排程"));
+  EXPECT_EQ(w.mnuJobResNow->text(), QStringLiteral("執行指定還原排程"));
+  EXPECT_EQ(w.mnuJobEdit->text(), QStringLiteral("建立新的備份排程"));
+  EXPECT_FALSE(w.mnuJobNow->isEnabled() || w.mnuJobResNow->isEnabled() ||
+               w.mnuIntDir->isEnabled() || w.mnuOutDir->isEnabled());
+  EXPECT_TRUE(w.mnuJobEdit->isEnabled());
+  EXPECT_EQ(w.mnuJobEdit->data().toString(), QStringLiteral("-1"));
+
+  WriteJobs({Job("A"), Job("Photos")});
+  LoadJobSettings();
+  w.RefreshJobList();
+  w.PiclstJob->SelectRow(1);
+  w.PrepareJobMenu();
+  EXPECT_EQ(w.mnuJobNow->text(), QStringLiteral("執行「Photos」備份排程"));
+  EXPECT_EQ(w.mnuJobResNow->text(), QStringLiteral("執行「Photos」還原排程"));
+  EXPECT_EQ(w.mnuJobEdit->text(), QStringLiteral("編輯「Photos」備份設定"));
+  EXPECT_TRUE(w.mnuJobNow->isEnabled() && w.mnuIntDir->isEnabled());
+  for (QAction* a : {w.mnuJobNow, w.mnuJobResNow, w.mnuJobEdit})
+    EXPECT_EQ(a->data().toString(), QStringLiteral("1"));
+
+  int edited = -2;
+  w.OpenEditorHook = [&](ui::FrmMain*, int, int index) {
+    edited = index;
+    return new QWidget;
+  };
+  w.mnuJobEdit->trigger();
+  EXPECT_EQ(edited, 1);
+}
+
+TEST_F(MainWindowTest, TheLogButtonSwitchesListsAndShowsTheCount) {
+  ui::FrmMain& w = Load();
+  for (int i = 0; i < 2; ++i) AddLogRowTexts(LogRow{});
+  w.tbrButton[4]->trigger();
+  EXPECT_TRUE(w.piclstLog->isVisible());
+  EXPECT_FALSE(w.PiclstJob->isVisible());
+  EXPECT_EQ(w.windowTitle(), kMessageTitle + QStringLiteral(" [ 備份紀錄總計：2 筆 ]"));
+  EXPECT_EQ(w.tbrButton[4]->text(), QStringLiteral("關閉備份日誌"));
+  w.tbrButton[4]->trigger();
+  EXPECT_TRUE(w.PiclstJob->isVisible());
+  EXPECT_EQ(w.windowTitle(), kMessageTitle);
+  EXPECT_EQ(w.tbrButton[4]->text(), QStringLiteral("顯示備份日誌"));
+}
+
+TEST_F(MainWindowTest, ToolbarHasElevenPositionsInOrder) {
+  ui::FrmMain& w = Load();
+  const char16_t* captions[12] = {nullptr, u"執行所有已勾選排程", nullptr, u"新增 / 編輯備份排程",
+                                  u"顯示備份日誌", u"程式選項", nullptr, u"匯出備份設定",
+                                  u"匯入備份設定", nullptr, u"關於本軟體", u"結束Quorvane"};
+  const QList<QAction*> actions = w.picToolbar->actions();
+  ASSERT_EQ(actions.size(), 11);
+  for (int p = 1; p <= 11; ++p) {
+    EXPECT_EQ(actions[p - 1], w.tbrButton[p]) << p;
+    if (captions[p])
+      EXPECT_EQ(w.tbrButton[p]->text(), QString::fromUtf16(captions[p])) << p;
+    else
+      EXPECT_TRUE(w.tbrButton[p]->isSeparator()) << p;
+  }
+  EXPECT_EQ(w.tbrDropDown5->menu(), w.MnuSet);
+  EXPECT_EQ(w.tbrDropDown10->menu(), w.mnuHelp);
+}
+
+TEST_F(MainWindowTest, ClosingNeverEndsTheProgramAndExitSavesEverything) {
+  WriteJobs({Job("A")});
+  ui::FrmMain& w = Load();
+  w.close();
+  EXPECT_EQ(quits, 0);
+  EXPECT_TRUE(w.isMinimized() || !w.isVisible());
+  w.cTIcon_LButtonDbClk();
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_FALSE(w.isMinimized());
+
+  QFile::remove(Path(QStringLiteral("Backup.rtm")));
+  QFile::remove(Path(QStringLiteral("Log/RADove.log")));
+  w.tbrButton[11]->trigger();
+  EXPECT_EQ(quits, 1);
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_EQ(ReadBack(ReadFile(QStringLiteral("Backup.rtm"))).size(), 1u);
+  EXPECT_TRUE(QFile::exists(Path(QStringLiteral("Log/RADove.log"))));
+}
+
+TEST_F(MainWindowTest, TheEditorGetsTheSavedTableAndGivesItBack) {
+  WriteJobs({Job("A"), Job("B")});
+  ui::FrmMain& w = Load();
+  w.SetSchedulerEnabled(true);
+  w.PiclstJob->SelectRow(1);
+  JobTable[0].Active = false;  // a change not yet in the file
+  w.hide();
+  w.show();
+  QPointer<QWidget> editor;
+  int selected = -2, index = -2;
+  w.OpenEditorHook = [&](ui::FrmMain*, int row, int edit) {
+    selected = row;
+    index = edit;
+    editor = new QWidget;
+    return editor.data();
+  };
+  w.OpenJobEditor(-1);
+  EXPECT_EQ(selected, 1);
+  EXPECT_EQ(index, -1);
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_FALSE(w.TimerMin->isActive());
+  EXPECT_FALSE(ReadBack(ReadFile(QStringLiteral("Backup.rtm")))[0].Active);
+
+  // The editor saves one job and closes.
+  WriteJobs({Job("Only")});
+  editor->close();
+  QTRY_VERIFY(w.isVisible());
+  EXPECT_EQ(w.JobModel()->rowCount(), 1);
+  EXPECT_EQ(w.JobCell(0, 0), QStringLiteral("Only"));
+  EXPECT_TRUE(w.TimerMin->isActive());
+  EXPECT_TRUE(w.PiclstJob->isEnabled());
+
+  // Without jobs after the editor, the scheduler stays off.
+  w.OpenJobEditor(0);
+  WriteJobs({});
+  w.SetDone();
+  EXPECT_EQ(w.JobModel()->rowCount(), 0);
+  EXPECT_FALSE(w.TimerMin->isActive());
+  delete editor.data();
+}
+
+TEST_F(MainWindowTest, ImportRefillsTheListAndAsksForARestart) {
+  ui::FrmMain& w = Load();
+  const QString good = WriteFile(QStringLiteral("in/good.rtm"), WriteJobTable({Job("X"), Job("Y")}));
+  const QString junk = WriteFile(QStringLiteral("in/junk.rtm"), "not a job\r\n");
+  QString chosen;
+  w.ChooseImportFile = [&](QWidget*) { return chosen; };
+  EXPECT_CALL(*prompter, ShowMessage(QStringLiteral("請重新啟動本軟體以檢查相關備份設定的完整性。"),
+                                     MsgIcon::Information))
+      .Times(2);
+
+  chosen = good;
+  w.tbrButton[8]->trigger();
+  EXPECT_EQ(w.JobModel()->rowCount(), 2);
+  EXPECT_TRUE(w.TimerMin->isActive());
+
+  chosen = junk;  // nothing loads: no stale rows may stay
+  w.tbrButton[8]->trigger();
+  EXPECT_EQ(w.JobModel()->rowCount(), 0);
+  EXPECT_TRUE(JobTable.empty());
+
+  chosen.clear();  // cancelled
+  w.tbrButton[8]->trigger();
+}
+
+TEST_F(MainWindowTest, ExportCopiesTheFileOrBeeps) {
+  WriteJobs({Job("A")});
+  ui::FrmMain& w = Load();
+  QDir().mkpath(Path(QStringLiteral("export")));
+  QString folder = Path(QStringLiteral("export"));
+  w.ChooseExportFolder = [&](QWidget*) { return folder; };
+  w.tbrButton[7]->trigger();
+  EXPECT_EQ(ReadFile(QStringLiteral("export/Backup.rtm")), ReadFile(QStringLiteral("Backup.rtm")));
+  EXPECT_CALL(*prompter, Beep(kBeepInformation));
+  folder.clear();
+  w.tbrButton[7]->trigger();
+}
+
+TEST_F(MainWindowTest, ExclusionEditorAndShortcutWindowStopTheSchedulerMeanwhile) {
+  ui::FrmMain& w = Load();
+  int shown = 0;
+  w.ShowShortcutWindow = [&](ui::FrmMain* owner) {
+    EXPECT_FALSE(owner->TimerMin->isActive());
+    ++shown;
+  };
+  w.SetSchedulerEnabled(true);
+  w.mnuShortcut->trigger();
+  EXPECT_TRUE(w.TimerMin->isActive());
+  w.SetSchedulerEnabled(false);
+  w.mnuShortcut->trigger();
+  EXPECT_FALSE(w.TimerMin->isActive());
+  EXPECT_EQ(shown, 2);
+
+  w.ShowExclusionEditor = [&](ui::FrmMain*) { ++shown; };
+  w.mnuExcEnabled->trigger();
+  w.mnuExc->trigger();
+  EXPECT_EQ(shown, 3);
+}
+
+}  // namespace
+}  // namespace qv
