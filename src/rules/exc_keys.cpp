@@ -10,7 +10,14 @@ const QChar kStar = QLatin1Char('*');
 }  // namespace
 
 QString NormalizeFolderPattern(const QString& text) {
-  QString key = TrimBlanks(text).toString().toLower();
+  // The common keys are shared rather than made anew for every rule.
+  static const QString kEvery = QStringLiteral("*"), kRoot = QStringLiteral("/"),
+                       kAnyFolder = QStringLiteral("*/");
+  const QStringView trimmed = TrimBlanks(text);
+  if (trimmed.isEmpty()) return kAnyFolder;
+  if (trimmed == kEvery) return kEvery;
+  if (trimmed == kRoot) return kRoot;
+  QString key = trimmed.toString().toLower();
   if (key == QStringLiteral("/") || key == QStringLiteral("*")) return key;
   if (!key.startsWith(kSep) && !key.startsWith(kStar)) key.prepend(QStringLiteral("*/"));
   if (!key.endsWith(kSep) && !key.endsWith(kStar)) key.append(QStringLiteral("/*"));

@@ -94,7 +94,11 @@ void LoadExclusions() {
     text = FromSystemCodePage(bytes);
   }
 
+  // Room for every line that can be a rule, so that the table is not grown by copying.
+  size_t candidates = 0;
+  ForEachLine(text, [&](QStringView line) { candidates += line.count(kTab) >= 4; });
   std::vector<ExcRule> rules;
+  rules.reserve(candidates);
   QStringList header;
   ForEachLine(text, [&](QStringView raw) {
     const QStringView line = TrimBlanks(raw);
@@ -108,12 +112,19 @@ void LoadExclusions() {
     rule.Description = TrimBlanks(f[0]).toString();
     rule.Enabled = TrimBlanks(f[1]).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
     rule.Drive = FieldOr(f[2], kAll);
-    rule.Folder = TrimBlanks(f[3]).toString();
+    const QStringView folder = TrimBlanks(f[3]);
+    rule.Folder = folder == kAll ? kAll : folder.toString();
     rule.File = FieldOr(f[4], kAll);
     rules.push_back(std::move(rule));
   });
 
-  for (ExcRule& rule : rules) SetExcRuleKeys(rule);
+  text.clear();
+  size_t folderRules = 0;
+  for (ExcRule& rule : rules) {
+    SetExcRuleKeys(rule);
+    folderRules += rule.File == kAll;
+  }
+  ExcFolderRules.reserve(folderRules);
   for (const ExcRule& rule : rules)
     if (rule.File == kAll) ExcFolderRules.push_back(rule);
   ExcRules = std::move(rules);

@@ -49,6 +49,9 @@ void LoadFileTypeLists() {
     }
     if (read) text = FromSystemCodePage(bytes);
   }
+  size_t lists = 1;
+  ForEachLine(text, [&](QStringView line) { lists += line.contains(kTab); });
+  table.reserve(lists);
   ForEachLine(text, [&](QStringView line) {
     const qsizetype tab = line.indexOf(kTab);
     if (tab < 0) return;
