@@ -6,10 +6,10 @@
 namespace qv {
 
 qint32 cls7zip::SendDLLCommand(WindowHandle window, const QString& commandLine,
-                               QString& output) {
+                               QString& output, const std::optional<QString>& password) {
   QByteArray buffer = ToSystemCodePage(output);
   const qint32 result = SevenZip(window, ToSystemCodePage(commandLine), buffer,
-                                 int(std::min<qsizetype>(output.size(), 0x7FFFFFFF)));
+                                 int(std::min<qsizetype>(output.size(), 0x7FFFFFFF)), password);
   output = FromSystemCodePage(buffer);
   return result;
 }

@@ -3,6 +3,7 @@
 // command line, and the walk over an archive's entries with the current entry as
 // properties and an event per entry.
 #include <functional>
+#include <optional>
 
 #include <QString>
 #include <QtGlobal>
@@ -14,8 +15,10 @@ namespace qv {
 class cls7zip {
  public:
   // Runs the command line; output holds as many characters as the library may write and
-  // receives its text output. The library's result.
-  qint32 SendDLLCommand(WindowHandle window, const QString& commandLine, QString& output);
+  // receives its text output. The library's result. password: the password of a bare "-p"
+  // of the line, for one the line cannot carry.
+  qint32 SendDLLCommand(WindowHandle window, const QString& commandLine, QString& output,
+                        const std::optional<QString>& password = std::nullopt);
   qint32 GetArchiveType(const QString& archivePath);
   qint32 GetFileCount(const QString& archivePath);
   static QString DelNullChr(const QString& text);

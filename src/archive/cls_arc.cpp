@@ -133,7 +133,9 @@ qint32 ClsArc::DoCommand(qint32 mode) {
 
   QString buffer(std::clamp(bufferSize_, 0, kMaxBufferSize), QLatin1Char(' '));
   qint32 result = 0;
-  if (mode == kArc7z || mode == kArcZip) result = zip_.SendDLLCommand(hwnd_, line, buffer);
+  if (mode == kArc7z || mode == kArcZip)
+    result = zip_.SendDLLCommand(hwnd_, line, buffer, password_);
+  password_.reset();
   resultBuffer_ = cls7zip::DelNullChr(buffer);
   debugCommand_ = MaskPasswords(line);
   return result;

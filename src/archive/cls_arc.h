@@ -4,6 +4,7 @@
 // entries into a table of texts.
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <QByteArray>
@@ -44,6 +45,10 @@ class ClsArc {
   void SetResultBuffer(const QString& v) { resultBuffer_ = v; }
   qint32 BufferSize() const { return bufferSize_; }
   void SetBufferSize(qint32 v) { bufferSize_ = v; }
+  // A password for the next command that travels beside the command line, for one that the
+  // line cannot carry (it holds a double quote); the Switch then ends with a bare "-p".
+  // DoCommand forgets it.
+  void SetPassword(const std::optional<QString>& password) { password_ = password; }
   // The last assembled command line, a password in it shown as "-p***".
   const QString& DebugCommand() const { return debugCommand_; }
 
@@ -105,6 +110,7 @@ class ClsArc {
   WindowHandle hwnd_ = 0;
   QString command_, switch_, param1_, param2_, param3_;
   QString resultBuffer_, debugCommand_;
+  std::optional<QString> password_;
   qint32 bufferSize_ = 256;
   qint32 cursor_ = 0;
   std::vector<Element> table_;

@@ -2,25 +2,50 @@
 // The compressed backup of a job: the source list, the archive of one run and its listing
 // in the run log.
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 namespace qv {
 
 struct BackupJob;
 
+// The compression level of every compressed run: 0 store only, 1 fast (the default),
+// 2 best. Set by the options menu; any other value means no level is chosen.
+extern int CompressLevel;
+
+// The switches of an add command for a level and the job's encryption. Encrypted, they end
+// with "-p" and the password, in double quotes when it holds a blank or a tab; a password
+// holding a double quote cannot be written into a command line and is left off (a bare
+// "-p"): it must travel beside the line (ClsArc::SetPassword). Without a chosen level only
+// the password switch remains, so that an encrypted job never yields an open archive.
+QString CompressSwitch(int level, bool encrypt, const QString& password);
+// Whether the password can be written into a command line.
+bool PasswordFitsCommandLine(const QString& password);
+
 // Sets the source list from a source text: a text holding NUL characters loses its last
 // two characters and is split at each NUL; any other text is a one-element list.
 void SetSourceList(const QString& sourceText);
+const QStringList& SourceList();
 
 // Packs the files of the single source folder into the archive. patterns and exclude are
-// the job's FileTypes and SkipFileTypes. -1 when the archiver is missing, otherwise the
-// archiver's result (0 = success).
+// the job's FileTypes and SkipFileTypes; the run-wide size limit and encryption apply.
+// -1 when the archiver is missing, otherwise the archiver's result (0 = success). An
+// archive written with warnings (files that could not be read) is a success: each such file
+// counts as a failed file, and the archiver's lines go into the run log with the listing.
 int CompressFolder(const QString& archivePath, const QString& patterns, bool exclude);
+
+// Writes the list file for the source list's folder; its path, or empty when no file was
+// chosen.
+QString WriteCompressList(const QString& patterns, bool exclude);
 
 // Lists the new archive in the run log and adds its row to the log list.
 void WriteArchiveListing(const QString& archivePath, const BackupJob& job);
 
 // The list file written for the archiver ("~complist.lst" in the private temporary folder).
 QString CompressListPath();
+
+// Log lines of the last compressed run that come before its listing (files left out, the
+// archiver's warnings); WriteArchiveListing writes and forgets them.
+QStringList& PendingArchiveNotes();
 
 }  // namespace qv

@@ -156,7 +156,7 @@ ArchiveListing ListArchive(const QString& archivePath) {
 }
 
 int SevenZip(WindowHandle /*window*/, const QByteArray& commandLine, QByteArray& output,
-             int size) {
+             int size, const std::optional<QString>& sidePassword) {
   const QString program = SevenZipProgram();
   if (program.isEmpty()) {
     FillBuffer(output, size, {});
@@ -169,6 +169,7 @@ int SevenZip(WindowHandle /*window*/, const QByteArray& commandLine, QByteArray&
     return kCommandLineError;
   }
 
+  if (sidePassword && inv.password && inv.password->isEmpty()) inv.password = sidePassword;
   std::optional<QString> password = inv.password;
   if (ReadsArchive(inv.command) && !inv.archive.isEmpty()) {
     const ArchiveListing listing = ListArchive(inv.archive);

@@ -2,6 +2,8 @@
 // The archiver library's functions, carried out by the 7-Zip command-line program. Texts
 // cross in the system code page, as with the library. Every call waits for the program
 // while pumping window messages; "SevenZip" stops it when the run is cancelled.
+#include <optional>
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -21,8 +23,11 @@ constexpr int kSevenZipStopped = 255;
 // cut to size - 1 bytes, then NULs. 0 on success, otherwise the program's exit status,
 // kSevenZipStopped when cancelled (also when the user declines to give a password), or
 // kSevenZipMissing. Extracting an encrypted archive asks the user for its password (unless
-// the line has one) and checks it before anything is written.
-int SevenZip(WindowHandle window, const QByteArray& commandLine, QByteArray& output, int size);
+// the line has one) and checks it before anything is written. password, when given, is the
+// password of a bare "-p" of the line: one that no command line can carry (a double quote
+// in it) travels beside the line.
+int SevenZip(WindowHandle window, const QByteArray& commandLine, QByteArray& output, int size,
+             const std::optional<QString>& password = std::nullopt);
 
 // 1 ZIP, 2 7z, 0 any other or no archive, kSevenZipMissing.
 int SevenZipGetArchiveType(const QByteArray& archivePath);

@@ -78,6 +78,7 @@ SevenZipInvocation TranslateCommandLine(const QStringList& args, const QString& 
 
   if (haveCommand) inv.arguments.append(inv.command);
   inv.arguments.append(SevenZipFixedSwitches());
+  if (isAdd) inv.arguments.append(QStringLiteral("-snl"));
   inv.arguments.append(switches);
   if (isAdd && inv.password) inv.arguments.append(QStringLiteral("-p"));
   bool stopWritten = false;

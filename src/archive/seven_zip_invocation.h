@@ -5,6 +5,7 @@
 //   the program's working folder, since the program has no base-folder argument. When the
 //   names come from list files only, "-r" is dropped: the list already names every file,
 //   and with "-r" the program would also take same-named files from every subfolder.
+//   Symbolic links are stored as links ("-snl"), never followed.
 // - "x": the argument after the archive is the output folder; it becomes "-o" + folder.
 // - "-p" + password is taken out of the arguments: the password goes to the program's
 //   standard input ("a" gets a bare "-p", which makes it read one; "x" and "t" read one

@@ -40,9 +40,12 @@ TEST(MaskPasswords, HidesEveryPasswordAndNothingElse) {
     EXPECT_EQ(MaskPasswords(QString::fromUtf8(c.line)), QString::fromUtf8(c.masked)) << c.line;
 }
 
-// The program's arguments: the command, the fixed switches, then the rest.
+// The program's arguments: the command, the fixed switches (adding stores links as links),
+// then the rest.
 QStringList Expected(const char* command, const QStringList& rest) {
-  return QStringList{QString::fromLatin1(command)} + SevenZipFixedSwitches() + rest;
+  QStringList args = QStringList{QString::fromLatin1(command)} + SevenZipFixedSwitches();
+  if (QLatin1String(command) == QLatin1String("a")) args.append(QStringLiteral("-snl"));
+  return args + rest;
 }
 
 TEST(TranslateCommandLine, AddUsesTheBaseFolderAsWorkingFolder) {

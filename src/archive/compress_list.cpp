@@ -1,0 +1,55 @@
+#include "archive/compress_list.h"
+
+#include "archive/private_temp.h"
+#include "engine/run_counters.h"
+#include "engine/run_settings.h"
+#include "logs/run_log.h"
+#include "util/atomic_file.h"
+#include "util/file_api.h"
+#include "util/file_search.h"
+#include "util/text_codec.h"
+
+namespace qv {
+
+QString CompressListPath() {
+  const QString folder = PrivateTempFolder();
+  if (folder.isEmpty()) return {};
+  return folder + QStringLiteral("/~complist.lst");
+}
+
+QString CompressListLine(const QString& relativeName) {
+  for (const QChar c : relativeName) {
+    if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char(',') ||
+        c == QLatin1Char('"'))
+      return QLatin1Char('"') + relativeName + QLatin1Char('"');
+  }
+  return relativeName;
+}
+
+QString WriteCompressList(const QString& sourceFolder, const QString& patterns, bool exclude,
+                          QStringList& notes) {
+  QStringList files;
+  if (ListFiles(sourceFolder, true, files, patterns, exclude) == 0) return {};
+
+  const qint64 limit = RunSizeLimitBytes();
+  const qsizetype skip = sourceFolder.endsWith(QLatin1Char('/')) ? sourceFolder.size()
+                                                                 : sourceFolder.size() + 1;
+  QString text;
+  for (const QString& file : files) {
+    if (limit >= 0 && ApiFileSize(file) > limit) continue;
+    const QString name = file.mid(skip);
+    if (name.contains(QLatin1Char('\n')) || name.contains(QLatin1Char('\r'))) {
+      CntFailedFiles += 1;
+      notes.append(LogNow() + QStringLiteral(": 壓縮檔案 (失敗)：") + file +
+                   QStringLiteral(" 檔名含有換行字元，無法列入壓縮清單"));
+      continue;
+    }
+    text += CompressListLine(name) + QStringLiteral("\r\n");
+  }
+  const QString path = CompressListPath();
+  if (path.isEmpty()) return {};
+  if (WriteFileAtomically(path, ToSystemCodePage(text), true) != 0) return {};
+  return path;
+}
+
+}  // namespace qv

@@ -1,0 +1,120 @@
+#include "archive/compressed_backup.h"
+
+#include "archive/compress_list.h"
+#include "archive/main_archiver.h"
+#include "archive/seven_zip.h"
+#include "archive/seven_zip_locator.h"
+#include "archive/seven_zip_warnings.h"
+#include "engine/run_counters.h"
+#include "engine/run_settings.h"
+#include "logs/run_log.h"
+#include "util/file_api.h"
+
+namespace qv {
+
+int CompressLevel = 1;
+
+namespace {
+
+constexpr int kWarningStatus = 1;   // the program wrote the archive but left files out
+constexpr int kNoSourceFolder = 2;  // the program's status for a fatal error
+// Room for the program's output of an add command, warnings for thousands of files included.
+constexpr qint32 kAddOutputSize = 256 * 1024;
+
+QStringList g_sourceList;
+
+// The source folder with its separator: a root source is held as "" (the text before its
+// separator) and stands for "/".
+QString SourceFolder() {
+  const QString& folder = g_sourceList.front();
+  return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+QString LevelSwitch(int level) {
+  switch (level) {
+    case 0:
+      return QStringLiteral("-t7z -m0=Copy");
+    case 1:
+      return QStringLiteral("-t7z -m0=Deflate");
+    case 2:
+      return QStringLiteral(
+          "-t7z -m0=BCJ2 -m1=LZMA:d23 -m2=LZMA:d19 -m3=LZMA:d19 -mb0:1 -mb0s1:2 -mb0s2:3");
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
+QStringList& PendingArchiveNotes() {
+  static QStringList notes;
+  return notes;
+}
+
+bool PasswordFitsCommandLine(const QString& password) {
+  return !password.contains(QLatin1Char('"')) && !password.contains(QChar(u'\0'));
+}
+
+QString CompressSwitch(int level, bool encrypt, const QString& password) {
+  const QString base = LevelSwitch(level);
+  if (!encrypt) return base.isEmpty() ? base : base + QStringLiteral(" -r");
+  QString p = QStringLiteral("-p");
+  if (PasswordFitsCommandLine(password)) {
+    if (password.contains(QLatin1Char(' ')) || password.contains(QLatin1Char('\t')))
+      p += QLatin1Char('"') + password + QLatin1Char('"');
+    else
+      p += password;
+  }
+  return base.isEmpty() ? p : base + QLatin1Char(' ') + p;
+}
+
+void SetSourceList(const QString& sourceText) {
+  if (sourceText.contains(QChar(u'\0'))) {
+    QString text = sourceText;
+    text.chop(2);
+    g_sourceList = text.split(QChar(u'\0'));
+  } else {
+    g_sourceList = QStringList{sourceText};
+  }
+}
+
+const QStringList& SourceList() { return g_sourceList; }
+
+QString WriteCompressList(const QString& patterns, bool exclude) {
+  if (g_sourceList.size() != 1) return {};
+  return WriteCompressList(SourceFolder(), patterns, exclude,
+                           PendingArchiveNotes());
+}
+
+int CompressFolder(const QString& archivePath, const QString& patterns, bool exclude) {
+  if (!SevenZipAvailable()) return kSevenZipMissing;
+  PendingArchiveNotes().clear();
+  if (g_sourceList.size() != 1 || !FolderExists(SourceFolder()))
+    return kNoSourceFolder;
+
+  const bool encrypt = RunEncryptOn == 1;
+  ClsArc& arc = MainArchiver();
+  arc.SetHwnd(0);
+  arc.Setparam1(archivePath);
+  arc.Setparam2(SourceFolder());
+  arc.SetParam3(QLatin1Char('@') + WriteCompressList(patterns, exclude));
+  arc.SetCommand(QStringLiteral("a"));
+  arc.SetSwitch(CompressSwitch(CompressLevel, encrypt, RunPassword));
+  if (encrypt && !PasswordFitsCommandLine(RunPassword)) arc.SetPassword(RunPassword);
+  arc.SetBufferSize(kAddOutputSize);
+  int result = arc.DoCommand(kArcZip);
+
+  if (result == kWarningStatus && FileExists(archivePath)) {
+    const ArchiverWarnings warnings = ReadArchiverWarnings(arc.ResultBuffer());
+    CntFailedFiles += warnings.count;
+    const QString now = LogNow();
+    for (const QString& line : warnings.lines)
+      PendingArchiveNotes().append(now + QStringLiteral(": 壓縮檔案 (失敗)：") + line);
+    if (warnings.lines.isEmpty())
+      PendingArchiveNotes().append(now + QStringLiteral(": 壓縮檔案 (失敗)：部分檔案無法讀取，未放入壓縮檔"));
+    result = 0;
+  }
+  return result;
+}
+
+}  // namespace qv

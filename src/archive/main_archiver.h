@@ -1,0 +1,10 @@
+#pragma once
+// The main window's archive object, which compressed backups and restores from archives
+// share; its command parts keep their values from one command to the next.
+#include "archive/cls_arc.h"
+
+namespace qv {
+
+ClsArc& MainArchiver();
+
+}  // namespace qv
