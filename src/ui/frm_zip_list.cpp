@@ -27,7 +27,7 @@ FrmZipList::FrmZipList(QWidget* owner) : QDialog(owner) {
   layout->addWidget(lstDiscs, 1);
   layout->addLayout(buttons);
 
-  connect(cmdOK, &QPushButton::clicked, this, &FrmZipList::Choose);
+  connect(cmdOK, &QPushButton::clicked, this, [this] { Choose(lstDiscs->currentItem()); });
   connect(lstDiscs, &QListWidget::itemDoubleClicked, this, &FrmZipList::Choose);
   connect(cmdCancel, &QPushButton::clicked, this, [this] {
     selected_.clear();
@@ -45,8 +45,7 @@ void FrmZipList::showEvent(QShowEvent* event) {
   if (lstDiscs->count() > 0) lstDiscs->setCurrentRow(0);
 }
 
-void FrmZipList::Choose() {
-  QListWidgetItem* item = lstDiscs->currentItem();
+void FrmZipList::Choose(QListWidgetItem* item) {
   selected_ = item ? item->text() : QString();
   accept();
 }

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 
 namespace qv::ui {
@@ -26,7 +27,7 @@ class FrmZipList : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
-  void Choose();
+  void Choose(QListWidgetItem* item);
   QStringList discs_;
   QString selected_;
 };
