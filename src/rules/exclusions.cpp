@@ -22,7 +22,8 @@ const QString kCrLf = QStringLiteral("\r\n");
 const QString kAll = QStringLiteral("*");
 constexpr qint64 kShortestFile = 10;
 
-
+// Reads Exc.txt, putting the built-in rules in place first when it is missing or too short,
+// and once more when it cannot be read.
 bool OpenExclusionsFile(QByteArray& bytes) {
   const QString path = ExclusionsFilePath();
   const QFileInfo info(path);
@@ -50,9 +51,10 @@ bool FirstFiveFields(QStringView line, QStringView (&fields)[5]) {
   return true;
 }
 
-QString FieldOr(QStringView field, const QString& whenEmpty) {
+// The trimmed field; "*" when it is empty (shared, like every "*").
+QString FieldOrAll(QStringView field) {
   const QStringView t = TrimBlanks(field);
-  return t.isEmpty() ? whenEmpty : t.toString();
+  return (t.isEmpty() || t == kAll) ? kAll : t.toString();
 }
 
 // A field of the written form: line structure characters become blanks.
@@ -111,10 +113,10 @@ void LoadExclusions() {
     ExcRule rule;
     rule.Description = TrimBlanks(f[0]).toString();
     rule.Enabled = TrimBlanks(f[1]).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-    rule.Drive = FieldOr(f[2], kAll);
+    rule.Drive = FieldOrAll(f[2]);
     const QStringView folder = TrimBlanks(f[3]);
     rule.Folder = folder == kAll ? kAll : folder.toString();
-    rule.File = FieldOr(f[4], kAll);
+    rule.File = FieldOrAll(f[4]);
     rules.push_back(std::move(rule));
   });
 

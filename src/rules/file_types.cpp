@@ -19,7 +19,6 @@ namespace {
 
 const QChar kTab = QLatin1Char('\t');
 
-
 // TAB, CR and LF would change the fields or lines of the file when read back.
 QString Flat(const QString& text) {
   QString out = text;
