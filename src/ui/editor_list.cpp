@@ -73,6 +73,13 @@ void EditorList::AddColumn(const QString& title, int width, Qt::Alignment alignm
   setColumnWidth(column, width);
 }
 
+void EditorList::FitColumns() {
+  for (int c = 0; c + 1 < model_->columnCount(); ++c) {
+    const int wanted = qMax(sizeHintForColumn(c), header()->sectionSizeHint(c)) + 8;
+    if (wanted > columnWidth(c)) setColumnWidth(c, wanted);
+  }
+}
+
 int EditorList::RowCount() const { return model_->rowCount(); }
 
 int EditorList::AddRow(const QStringList& texts, const QVariant& data) {

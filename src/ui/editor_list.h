@@ -18,6 +18,8 @@ class EditorList : public QTreeView {
   explicit EditorList(QWidget* parent = nullptr);
 
   void AddColumn(const QString& title, int width, Qt::Alignment alignment = Qt::AlignLeft);
+  // Widens each column to its title and its texts; none becomes narrower than given.
+  void FitColumns();
 
   int RowCount() const;
   // Appends a row (one text per column) and returns its index.

@@ -63,6 +63,10 @@ FolderPicker::FolderPicker(QWidget* owner, const QString& title, const QString& 
   // A new typed name may be tried again.
   connect(Edit, &QLineEdit::textEdited, this,
           [this](const QString& text) { SetOkEnabled(!text.trimmed().isEmpty()); });
+  // The tree fills in the background: keep the selected folder in view as it loads.
+  connect(model_, &QFileSystemModel::directoryLoaded, this, [this] {
+    if (Tree->currentIndex().isValid()) Tree->scrollTo(Tree->currentIndex(), QAbstractItemView::PositionAtCenter);
+  });
   resize(420, 480);
 
   SetOkEnabled(false);

@@ -110,6 +110,7 @@ FrmExc::FrmExc(QWidget* owner) : QDialog(owner) {
   driveLayout->addWidget(cboDrive, 2, 1);
   driveLayout->setColumnMinimumWidth(0, 20);
   driveLayout->setColumnStretch(1, 1);
+  driveLayout->setRowStretch(3, 1);
 
   auto* folders = new QGroupBox(Picture1);
   auto* folderLayout = new QGridLayout(folders);
@@ -127,6 +128,7 @@ FrmExc::FrmExc(QWidget* owner) : QDialog(owner) {
   folderLayout->addWidget(optFolder[3], 5, 0, 1, 2);
   folderLayout->setColumnMinimumWidth(0, 20);
   folderLayout->setColumnStretch(1, 1);
+  folderLayout->setRowStretch(6, 1);
 
   auto* files = new QGroupBox(Picture1);
   auto* fileLayout = new QGridLayout(files);
@@ -142,6 +144,7 @@ FrmExc::FrmExc(QWidget* owner) : QDialog(owner) {
   fileLayout->addWidget(txtFile[2], 4, 1);
   fileLayout->setColumnMinimumWidth(0, 20);
   fileLayout->setColumnStretch(1, 1);
+  fileLayout->setRowStretch(5, 1);
 
   auto* groups = new QHBoxLayout;
   groups->addWidget(drives, 1);
@@ -183,7 +186,7 @@ FrmExc::FrmExc(QWidget* owner) : QDialog(owner) {
     connect(txtFile[i], &QLineEdit::textChanged, this,
             [this, i] { TypingChanged(txtFile, optFile, 2, i); });
   }
-  resize(760, 440);
+  resize(820, 460);
 }
 
 FrmExc::~FrmExc() = default;
@@ -223,6 +226,7 @@ void FrmExc::FillRuleList() {
     lstExc->AddRow({row.description, row.state, row.file, row.folder, row.drive});
     PumpMessages();
   }
+  lstExc->FitColumns();
 }
 
 void FrmExc::EnableListControls(bool enabled) {

@@ -168,6 +168,8 @@ FrmSet::FrmSet(QWidget* owner) : QWidget(owner, Qt::Window) {
   bottom->addWidget(btnCancelJob, 0, 1);
   bottom->addWidget(btnCancel, 0, 2);
   bottom->addWidget(btnSaveJob, 0, 2);
+  for (QPushButton* b : {btnBrowseSrc, btnBrowseDest})
+    b->setFixedWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 24);
   const int buttonWidth = qMax(btnCancel->sizeHint().width(), 120);
   for (QPushButton* b : {btnSave, btnCancelJob, btnCancel, btnSaveJob})
     b->setMinimumWidth(buttonWidth);
