@@ -1,0 +1,160 @@
+// The real program on a real X display (Xvfb): a job due a few seconds after start-up runs
+// by itself and its next run is saved; a second instance ends at once.
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+
+#include "app/gui_start.h"
+#include "model/backup_job.h"
+#include "model/job_settings.h"
+#include "support/test_env.h"
+#include "util/clock.h"
+#include "util/date_value.h"
+#include "util/run_flags.h"
+
+namespace qv {
+namespace {
+
+// An Xvfb server on the first free display number, stopped with the object.
+class Xvfb {
+ public:
+  bool Start() {
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (program.isEmpty()) return false;
+    for (int n = 90; n < 190; ++n) {
+      const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
+      if (QFileInfo::exists(socket) || QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+        continue;
+      process_.start(program, {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"),
+                               QStringLiteral("0"), QStringLiteral("1280x800x24"),
+                               QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+      if (!process_.waitForStarted(5000)) return false;
+      QElapsedTimer waited;
+      waited.start();
+      while (waited.elapsed() < 10000 && process_.state() == QProcess::Running &&
+             !QFileInfo::exists(socket))
+        QThread::msleep(50);
+      if (process_.state() == QProcess::Running && QFileInfo::exists(socket)) {
+        display_ = QStringLiteral(":%1").arg(n);
+        return true;
+      }
+      process_.kill();
+      process_.waitForFinished(2000);  // taken meanwhile by someone else: try the next one
+    }
+    return false;
+  }
+  ~Xvfb() {
+    if (process_.state() != QProcess::NotRunning) {
+      process_.terminate();
+      if (!process_.waitForFinished(5000)) process_.kill();
+      process_.waitForFinished(2000);
+    }
+  }
+  QString Display() const { return display_; }
+
+ private:
+  QProcess process_;
+  QString display_;
+};
+
+class GuiEndToEndTest : public test::DataFolderTest {
+ protected:
+  void SetUp() override {
+    DataFolderTest::SetUp();
+    program_ = QCoreApplication::applicationDirPath() + QStringLiteral("/../quorvane");
+    ASSERT_TRUE(QFileInfo(program_).isExecutable()) << program_.toStdString();
+    if (!xvfb_.Start()) GTEST_SKIP() << "Xvfb is not installed";
+  }
+  QProcessEnvironment Environment() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("DISPLAY"), xvfb_.Display());
+    env.insert(QStringLiteral("QUORVANE_HOME"), Home());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), Path(QStringLiteral(".config")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), Path(QStringLiteral(".run")));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    QDir().mkpath(Path(QStringLiteral(".run")));
+    QFile::setPermissions(Path(QStringLiteral(".run")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return env;
+  }
+  std::vector<BackupJob> StoredJobs() const {
+    std::vector<BackupJob> table;
+    StartedFromCommandLine = true;  // read as stored
+    ReadJobTable(ReadFile(QStringLiteral("Backup.rtm")), table);
+    StartedFromCommandLine = false;
+    return table;
+  }
+  static void Stop(QProcess& p) {
+    if (p.state() == QProcess::NotRunning) return;
+    p.terminate();
+    if (!p.waitForFinished(5000)) p.kill();
+    p.waitForFinished(2000);
+  }
+
+  Xvfb xvfb_;
+  QString program_;
+};
+
+TEST_F(GuiEndToEndTest, AJobDueSoonAfterStartUpRunsByItselfAndItsNextRunIsSaved) {
+  WriteFile(QStringLiteral("src/a.txt"), "alpha");
+  WriteFile(QStringLiteral("src/sub/b.txt"), "bravo");
+  BackupJob job;
+  job.Name = QStringLiteral("Soon");
+  job.Active = true;
+  job.Source.Path = Path(QStringLiteral("src/"));
+  job.Destination.Path = Path(QStringLiteral("out/"));
+  job.FileTypes = QStringLiteral("*.*");
+  job.SubFolders = true;
+  job.EveryMinutes = 10;
+  const QDateTime due = Now().addSecs(4);  // the real clock: the program runs on its own
+  job.NextRun = RoundToSecond(ToDateValue(due));
+  WriteFile(QStringLiteral("Backup.rtm"), WriteJobTable({job}));
+  const DateValue dueValue = StoredJobs().at(0).NextRun;
+
+  QProcess app;
+  app.setProcessEnvironment(Environment());
+  app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  app.start(program_, {});
+  ASSERT_TRUE(app.waitForStarted(5000));
+
+  QElapsedTimer waited;
+  waited.start();
+  bool saved = false;
+  while (waited.elapsed() < 40000 && app.state() == QProcess::Running) {
+    const std::vector<BackupJob> stored = StoredJobs();
+    if (!stored.empty() && stored[0].LastRun > 0 && stored[0].NextRun > dueValue) {
+      saved = true;
+      break;
+    }
+    QThread::msleep(200);
+  }
+  EXPECT_EQ(app.state(), QProcess::Running) << "the program ended by itself";
+  ASSERT_TRUE(saved) << "the due job did not run within 40 s";
+
+  const BackupJob stored = StoredJobs().at(0);
+  EXPECT_NEAR(stored.NextRun, dueValue + 10.0 / 1440.0, 1.0 / 86400.0);
+  EXPECT_GE(stored.LastRun, dueValue);
+  EXPECT_EQ(ReadFile(QStringLiteral("out/a.txt")), "alpha");
+  EXPECT_EQ(ReadFile(QStringLiteral("out/sub/b.txt")), "bravo");
+  EXPECT_EQ(ReadFile(QStringLiteral("Log/RADove.log")).count("\r\n"), 1);
+
+  // A second start while this one runs ends at once and changes nothing.
+  const QByteArray table = ReadFile(QStringLiteral("Backup.rtm"));
+  QProcess second;
+  second.setProcessEnvironment(Environment());
+  second.start(program_, {QStringLiteral("Soon")});
+  ASSERT_TRUE(second.waitForFinished(10000));
+  EXPECT_EQ(second.exitCode(), kGuiExitLocked);
+  EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm")), table);
+  Stop(app);
+}
+
+}  // namespace
+}  // namespace qv
