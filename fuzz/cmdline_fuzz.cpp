@@ -7,7 +7,8 @@
 #include "schedule/command_line.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const QString line = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+  const QString line =
+      QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   const QStringList names = qv::ParseCommandLine(line);
   if (names.size() > line.size() + 1) std::abort();
   if (names.size() == 1 && names[0].isEmpty()) return 0;

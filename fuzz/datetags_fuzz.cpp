@@ -1,10 +1,9 @@
 // Any text with date tags: the expansion agrees with the definition taken literally (pair by
 // pair, on the joined text) and stays linear on long texts.
+#include <QDateTime>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-
-#include <QDateTime>
 
 #include "paths/date_tag_table.h"
 #include "paths/date_tags.h"
@@ -21,8 +20,8 @@ QString Literal(QString text) {
     if (open < 0) return text;
     const qsizetype close = text.indexOf(QLatin1Char('>'), open + 1);
     if (close < 0) return text;
-    const QString token =
-        qv::ApplyDateTagTable(QStringView(text).mid(open + 1, close - open - 1), qv::DateTagValuesAt(qv::Now()));
+    const QString token = qv::ApplyDateTagTable(QStringView(text).mid(open + 1, close - open - 1),
+                                                qv::DateTagValuesAt(qv::Now()));
     text = text.left(open) + token + text.mid(close + 1);
   }
 }
@@ -31,7 +30,8 @@ QString Literal(QString text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = [] {
-    qv::SetClock([] { return QDateTime(QDate(2007, 5, 3), QTime(14, 9, 26)).addSecs(3671LL * reads++); });
+    qv::SetClock(
+        [] { return QDateTime(QDate(2007, 5, 3), QTime(14, 9, 26)).addSecs(3671LL * reads++); });
     return true;
   }();
   (void)ready;
@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (data[0] & 1)
     qv::SetUserLocale(QLocale(QLocale::English, QLocale::UnitedStates));
   else
-    qv::SetUserLocale(QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan));
+    qv::SetUserLocale(
+        QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan));
   const QString text =
       QString::fromUtf8(reinterpret_cast<const char*>(data) + 1, static_cast<qsizetype>(size - 1));
   reads = 0;

@@ -2,12 +2,11 @@
 // and a saved file reads back to the same rules.
 #include <unistd.h>
 
+#include <QDir>
+#include <QFile>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-
-#include <QDir>
-#include <QFile>
 
 #include "rules/exclusions.h"
 #include "util/mount_table.h"
@@ -45,8 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteBytes(path, reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   qv::LoadExclusions();
 
-  static const char* const kPaths[] = {"/RECYCLER", "/media/u/USB/a/Temp", "//nas/share/x/y.tmp",
-                                       "/data/Thumbs.db", "rel/x", "/", ""};
+  static const char* const kPaths[] = {
+      "/RECYCLER", "/media/u/USB/a/Temp", "//nas/share/x/y.tmp", "/data/Thumbs.db", "rel/x", "/",
+      ""};
   for (const char* p : kPaths) {
     (void)qv::IsExcludedFile(QString::fromUtf8(p));
     (void)qv::IsExcludedFolder(QString::fromUtf8(p));

@@ -2,12 +2,11 @@
 // built-in list, and a saved file reads back to the same lists.
 #include <unistd.h>
 
+#include <QDir>
+#include <QFile>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-
-#include <QDir>
-#include <QFile>
 
 #include "rules/file_types.h"
 

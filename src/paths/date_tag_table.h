@@ -1,11 +1,10 @@
 #pragma once
 // The replacement table of date tags: what one bracketed token becomes for one reading of
 // the clock.
-#include <array>
-
 #include <QDateTime>
 #include <QString>
 #include <QStringView>
+#include <array>
 
 namespace qv {
 

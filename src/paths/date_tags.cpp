@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <string_view>
 #include <vector>
 
 #include "paths/date_tag_table.h"
@@ -35,16 +36,12 @@ namespace {
 
 constexpr qsizetype kUntouchable = 8;  // > 2 + 5: what "jjj" and "julian" can reach back
 
+// A single-letter tag of the table (either case) or a marker.
 bool IsTagChar(QChar c) {
-  switch (c.unicode()) {
-    case u'd': case u'D': case u'y': case u'Y': case u'm': case u'M':
-    case u'n': case u'N': case u'h': case u'H': case u's': case u'S':
-    case u'w': case u'W': case u'x': case u'X': case u'q': case u'Q':
-    case 1: case 2:
-      return true;
-    default:
-      return false;
-  }
+  const char16_t u = c.unicode();
+  if (u == 1 || u == 2) return true;
+  const char16_t lower = (u >= u'A' && u <= u'Z') ? char16_t(u + 32) : u;
+  return std::u16string_view(u"dymnhswxq").find(lower) != std::u16string_view::npos;
 }
 
 bool IsJ(QChar c) { return c == QLatin1Char('j') || c == QLatin1Char('J'); }
@@ -167,7 +164,9 @@ QString ExpandDateTags(const QString& text) {
   std::vector<qsizetype> dirty;  // running numbers of closed segments that are not inert
   Readings readings;
 
-  auto closedText = [&](const ClosedSegment& c) { return QStringView(arena).mid(c.offset, c.length); };
+  auto closedText = [&](const ClosedSegment& c) {
+    return QStringView(arena).mid(c.offset, c.length);
+  };
 
   qsizetype i = 0;
   while (i < n) {
@@ -181,7 +180,8 @@ QString ExpandDateTags(const QString& text) {
         const ClosedSegment segment{arena.size(), back.text.size(), back.inert, back.emptyBefore};
         arena += back.text;
         closed.push_back(segment);
-        if (segment.Dirty()) dirty.push_back(firstClosed + static_cast<qsizetype>(closed.size()) - 1);
+        if (segment.Dirty())
+          dirty.push_back(firstClosed + static_cast<qsizetype>(closed.size()) - 1);
         back = BackSegment();
       }
       ++i;

@@ -16,7 +16,8 @@ bool KeyMatches(QStringView key, const QString& ruleKey) {
 }
 
 bool DriveAndFolderMatch(const ExcRule& rule, QStringView driveKey, QStringView folderKey) {
-  return rule.Enabled && KeyMatches(driveKey, rule.DriveKey) && KeyMatches(folderKey, rule.FolderKey);
+  return rule.Enabled && KeyMatches(driveKey, rule.DriveKey) &&
+         KeyMatches(folderKey, rule.FolderKey);
 }
 
 // The keys of the folder part of the last file path asked about: the files of one folder
@@ -52,7 +53,8 @@ bool IsExcludedFile(const QString& path) {
   const FolderKeys& keys = KeysOfFolder(std::move(split.drive), rest.left(fileStart));
   const QString fileKey = rest.mid(fileStart).toString().toLower();
   for (const ExcRule& rule : ExcRules)
-    if (DriveAndFolderMatch(rule, keys.driveKey, keys.folderKey) && KeyMatches(fileKey, rule.FileKey))
+    if (DriveAndFolderMatch(rule, keys.driveKey, keys.folderKey) &&
+        KeyMatches(fileKey, rule.FileKey))
       return true;
   return false;
 }

@@ -1,10 +1,9 @@
 #pragma once
 // Exclusion rules: drives, folders and files that copy runs leave alone, kept in Exc.txt in
 // the data folder.
-#include <vector>
-
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 #include "rules/exc_keys.h"
 #include "rules/exclusion_match.h"

@@ -33,7 +33,9 @@ QString FileTypesFilePath() { return DataFilePath(QStringLiteral("FileType.txt")
 
 FileTypeList AllFilesList() { return {QStringLiteral("*.*"), QStringLiteral("所有檔案")}; }
 
-void WriteDefaultFileTypes() { WriteBuiltInFile(QStringLiteral("FILEFILTERS"), FileTypesFilePath()); }
+void WriteDefaultFileTypes() {
+  WriteBuiltInFile(QStringLiteral("FILEFILTERS"), FileTypesFilePath());
+}
 
 void LoadFileTypeLists() {
   std::vector<FileTypeList> table = {AllFilesList()};

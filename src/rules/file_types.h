@@ -1,9 +1,8 @@
 #pragma once
 // Named file-type lists ("圖片檔案" = "*.jpeg;*.jpg;..."), kept in FileType.txt in the data
 // folder. Element 0 of the table is always the built-in "所有檔案" with "*.*".
-#include <vector>
-
 #include <QString>
+#include <vector>
 
 namespace qv {
 

@@ -1,8 +1,10 @@
-#include <QRandomGenerator>
-#include <QRegularExpression>
+#include "paths/date_tags.h"
+
 #include <gtest/gtest.h>
 
-#include "paths/date_tags.h"
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
 #include "support/test_env.h"
 #include "util/clock.h"
 #include "util/locale_text.h"
@@ -27,21 +29,42 @@ QString ReferenceExpand(QString text) {
     const QDateTime now = Now();
     const QDate d = now.date();
     const QTime t = now.time();
-    const int weekday = d.dayOfWeek() % 7 + 1, julian = d.dayOfYear(), quarter = (d.month() - 1) / 3 + 1;
+    const int weekday = d.dayOfWeek() % 7 + 1, julian = d.dayOfYear(),
+              quarter = (d.month() - 1) / 3 + 1;
     auto num = [](int v) { return QString::number(v); };
     auto pad = [](int v, int w) { return QString::number(v).rightJustified(w, QLatin1Char('0')); };
     const std::pair<QString, QString> table[] = {
-        {"day", QString(QChar(1))}, {"month", QString(QChar(2))},
-        {"wom", num((d.day() - 1) / 7 + 1)}, {"wwoy", pad((julian - 1) / 7 + 1, 2)},
-        {"woy", num((julian - 1) / 7 + 1)}, {"dow", num(weekday)}, {"ddoy", pad(julian, 3)},
-        {"doy", num(julian)}, {"jjj", pad(julian, 3)}, {"julian", num(julian)},
-        {"year", num(d.year())}, {"quarter", num(quarter)}, {"qtr", num(quarter)},
-        {"yyyy", pad(d.year(), 4)}, {"yy", pad(d.year() % 100, 2)}, {"y", num(d.year())},
-        {"mm", pad(d.month(), 2)}, {"m", num(d.month())}, {"dd", pad(d.day(), 2)},
-        {"d", num(d.day())}, {"hh", pad(t.hour(), 2)}, {"h", num(t.hour())},
-        {"nn", pad(t.minute(), 2)}, {"n", num(t.minute())}, {"ss", pad(t.second(), 2)},
-        {"s", num(t.second())}, {"w", num(weekday)}, {"x", num(weekday)}, {"q", num(quarter)},
-        {QString(QChar(1)), DayName(weekday, true)}, {QString(QChar(2)), MonthName(d.month(), true)},
+        {"day", QString(QChar(1))},
+        {"month", QString(QChar(2))},
+        {"wom", num((d.day() - 1) / 7 + 1)},
+        {"wwoy", pad((julian - 1) / 7 + 1, 2)},
+        {"woy", num((julian - 1) / 7 + 1)},
+        {"dow", num(weekday)},
+        {"ddoy", pad(julian, 3)},
+        {"doy", num(julian)},
+        {"jjj", pad(julian, 3)},
+        {"julian", num(julian)},
+        {"year", num(d.year())},
+        {"quarter", num(quarter)},
+        {"qtr", num(quarter)},
+        {"yyyy", pad(d.year(), 4)},
+        {"yy", pad(d.year() % 100, 2)},
+        {"y", num(d.year())},
+        {"mm", pad(d.month(), 2)},
+        {"m", num(d.month())},
+        {"dd", pad(d.day(), 2)},
+        {"d", num(d.day())},
+        {"hh", pad(t.hour(), 2)},
+        {"h", num(t.hour())},
+        {"nn", pad(t.minute(), 2)},
+        {"n", num(t.minute())},
+        {"ss", pad(t.second(), 2)},
+        {"s", num(t.second())},
+        {"w", num(weekday)},
+        {"x", num(weekday)},
+        {"q", num(quarter)},
+        {QString(QChar(1)), DayName(weekday, true)},
+        {QString(QChar(2)), MonthName(d.month(), true)},
     };
     for (const auto& [word, value] : table) token.replace(word, value, Qt::CaseInsensitive);
     text = text.left(open) + token + text.mid(close + 1);
@@ -66,18 +89,38 @@ TEST_F(DateTagsTest, ExamplesOnThursdayThirdOfMay2007) {
       {u"<<yy>>", u"07"},
       {u"<hello>", u"14ello"},
       {u"/a<>b/", u"/ab/"},
-      {u"<wwoy>", u"18"}, {u"<woy>", u"18"}, {u"<wom>", u"1"},
-      {u"<jjj>", u"123"}, {u"<ddoy>", u"123"}, {u"<julian>", u"123"}, {u"<doy>", u"123"},
-      {u"<q>", u"2"}, {u"<quarter>", u"2"}, {u"<qtr>", u"2"},
-      {u"<dow>", u"5"}, {u"<w>", u"5"}, {u"<x>", u"5"},
-      {u"<yy>", u"07"}, {u"<y>", u"2007"}, {u"<year>", u"2007"},
-      {u"<m>", u"5"}, {u"<d>", u"3"}, {u"<h>", u"14"}, {u"<n>", u"9"}, {u"<ss>", u"26"},
+      {u"<wwoy>", u"18"},
+      {u"<woy>", u"18"},
+      {u"<wom>", u"1"},
+      {u"<jjj>", u"123"},
+      {u"<ddoy>", u"123"},
+      {u"<julian>", u"123"},
+      {u"<doy>", u"123"},
+      {u"<q>", u"2"},
+      {u"<quarter>", u"2"},
+      {u"<qtr>", u"2"},
+      {u"<dow>", u"5"},
+      {u"<w>", u"5"},
+      {u"<x>", u"5"},
+      {u"<yy>", u"07"},
+      {u"<y>", u"2007"},
+      {u"<year>", u"2007"},
+      {u"<m>", u"5"},
+      {u"<d>", u"3"},
+      {u"<h>", u"14"},
+      {u"<n>", u"9"},
+      {u"<ss>", u"26"},
       // Text without a complete pair stays as it is.
-      {u"", u""}, {u"/Backup/plain/", u"/Backup/plain/"}, {u"/Backup/<yyyy", u"/Backup/<yyyy"},
-      {u"a>b<yy", u"a>b<yy"}, {u"a>b<yy>", u"a>b07"}, {u"<a<yy>c", u"a<07c"},
+      {u"", u""},
+      {u"/Backup/plain/", u"/Backup/plain/"},
+      {u"/Backup/<yyyy", u"/Backup/<yyyy"},
+      {u"a>b<yy", u"a>b<yy"},
+      {u"a>b<yy>", u"a>b07"},
+      {u"<a<yy>c", u"a<07c"},
   };
   for (const auto& [in, out] : cases)
-    EXPECT_EQ(ExpandDateTags(QString::fromUtf16(in)), QString::fromUtf16(out)) << QString::fromUtf16(in).toStdString();
+    EXPECT_EQ(ExpandDateTags(QString::fromUtf16(in)), QString::fromUtf16(out))
+        << QString::fromUtf16(in).toStdString();
 }
 
 TEST_F(DateTagsTest, NamesComeFromTheLocale) {
@@ -94,7 +137,8 @@ TEST_F(DateTagsTest, NamesComeFromTheLocale) {
 
 TEST_F(DateTagsTest, DayOfYearIsPaddedEarlyInTheYear) {
   FakeClock clock(QDateTime(QDate(2008, 1, 5), QTime(0, 0)));
-  EXPECT_EQ(ExpandDateTags(QStringLiteral("<jjj>|<julian>|<wwoy>|<yy>|<h>")), QStringLiteral("005|5|01|08|0"));
+  EXPECT_EQ(ExpandDateTags(QStringLiteral("<jjj>|<julian>|<wwoy>|<yy>|<h>")),
+            QStringLiteral("005|5|01|08|0"));
 }
 
 TEST_F(DateTagsTest, EachPairReadsTheClockAfresh) {
@@ -110,10 +154,12 @@ TEST_F(DateTagsTest, EachPairReadsTheClockAfresh) {
 TEST_F(DateTagsTest, AgreesWithTheDefinitionOnRandomTexts) {
   const QString alphabet = QStringLiteral("<<<>>>yYdDmjJjuliannhsxqwoWtera0 \x01\x02/");
   // Pieces of words that can join across pairs.
-  const QString pieces[] = {"jul", "julia", "ian", "n>", "jj", "j>", "<ju", "lian", "qua", "rter", "da", "ay"};
+  const QString pieces[] = {"jul", "julia", "ian", "n>",   "jj", "j>",
+                            "<ju", "lian",  "qua", "rter", "da", "ay"};
   QRandomGenerator rng(20070503);
-  const QLocale locales[] = {QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan),
-                             QLocale(QLocale::English, QLocale::UnitedStates)};
+  const QLocale locales[] = {
+      QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan),
+      QLocale(QLocale::English, QLocale::UnitedStates)};
   for (const QLocale& locale : locales) {
     SetUserLocale(locale);
     for (int round = 0; round < 20000; ++round) {
@@ -148,7 +194,8 @@ TEST_F(DateTagsTest, LongTextsAreExpandedInOneSweep) {
   EXPECT_EQ(ExpandDateTags(pairs), QString(n, QLatin1Char('5')));
 
   const int depth = 200000;
-  const QString nested = QString(depth, QLatin1Char('<')) + QStringLiteral("yy") + QString(depth, QLatin1Char('>'));
+  const QString nested =
+      QString(depth, QLatin1Char('<')) + QStringLiteral("yy") + QString(depth, QLatin1Char('>'));
   EXPECT_EQ(ExpandDateTags(nested), QStringLiteral("07"));
 
   // Open pairs whose last segment keeps growing by letters that could still form "julian".

@@ -1,11 +1,12 @@
-#include <cerrno>
+#include "rules/exclusions.h"
+
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
-#include <gtest/gtest.h>
+#include <cerrno>
 
 #include "rules/default_files.h"
-#include "rules/exclusions.h"
 #include "support/test_env.h"
 #include "util/mount_table.h"
 #include "util/run_flags.h"
@@ -82,14 +83,10 @@ TEST_F(ExclusionsTest, DefaultsMatchWithMountPointsAsDrives) {
   for (const auto& [path, excluded] : folders)
     EXPECT_EQ(IsExcludedFolder(QString::fromUtf8(path)), excluded) << path;
   const std::pair<const char*, bool> files[] = {
-      {"/pagefile.sys", true},
-      {"/media/u/USB/Photos/Thumbs.db", true},
-      {"/data/THUMBS.DB", true},
-      {"/data/desktop.ini", true},
-      {"/data/a.txt", false},
-      {"/data/pagefile.sys.bak", false},
-      {"/RECYCLER/a.txt", true},
-      {"/media/u/USB/RECYCLER/a.txt", true},
+      {"/pagefile.sys", true},         {"/media/u/USB/Photos/Thumbs.db", true},
+      {"/data/THUMBS.DB", true},       {"/data/desktop.ini", true},
+      {"/data/a.txt", false},          {"/data/pagefile.sys.bak", false},
+      {"/RECYCLER/a.txt", true},       {"/media/u/USB/RECYCLER/a.txt", true},
       {"/data/RECYCLER/a.txt", false},
   };
   for (const auto& [path, excluded] : files)
@@ -108,18 +105,19 @@ TEST_F(ExclusionsTest, SwitchedOffNothingIsExcluded) {
 }
 
 TEST_F(ExclusionsTest, ReadsLinesAsTheFileFormatSays) {
-  Load(QStringLiteral(
-      "# my rules\r\n"
-      "\r\n"
-      "  ; kept\r\n"
-      "four\tTrue\t*\t*\r\n"               // four fields: ignored
-      "# still before the first rule\r\n"
-      "  Tmp files \t TRUE \t\t\t*.tmp\tignored\r\n"
-      "# dropped\r\n"
-      "Off\tfalse\t/media/u/USB\tCache\t\r\n"
-      "Odd\tyes\t*\t\t*\n"                  // LF alone ends a line too
-      "Last\tTrue\t*\t/Keep/\tk.txt"));
-  EXPECT_EQ(ExcHeaderLines, QStringList({"# my rules", "", "; kept", "# still before the first rule"}));
+  Load(
+      QStringLiteral("# my rules\r\n"
+                     "\r\n"
+                     "  ; kept\r\n"
+                     "four\tTrue\t*\t*\r\n"  // four fields: ignored
+                     "# still before the first rule\r\n"
+                     "  Tmp files \t TRUE \t\t\t*.tmp\tignored\r\n"
+                     "# dropped\r\n"
+                     "Off\tfalse\t/media/u/USB\tCache\t\r\n"
+                     "Odd\tyes\t*\t\t*\n"  // LF alone ends a line too
+                     "Last\tTrue\t*\t/Keep/\tk.txt"));
+  EXPECT_EQ(ExcHeaderLines,
+            QStringList({"# my rules", "", "; kept", "# still before the first rule"}));
   ASSERT_EQ(ExcRules.size(), 4u);
   const ExcRule& tmp = ExcRules[0];
   EXPECT_EQ(tmp.Description, QStringLiteral("Tmp files"));
@@ -146,10 +144,11 @@ TEST_F(ExclusionsTest, ReadsLinesAsTheFileFormatSays) {
 }
 
 TEST_F(ExclusionsTest, DriveLimitedRules) {
-  Load(QStringLiteral("usb\tTrue\t/media/u/USB\t*\t*.bak\t\r\n"
-                      "bracketed\tTrue\t/mnt/disk [1]\t*\t*\t\r\n"
-                      "share\tTrue\t//nas/photos\tCache\t*\t\r\n"
-                      "named\tTrue\t*\t*\tcopy#1.txt\t\r\n"));
+  Load(
+      QStringLiteral("usb\tTrue\t/media/u/USB\t*\t*.bak\t\r\n"
+                     "bracketed\tTrue\t/mnt/disk [1]\t*\t*\t\r\n"
+                     "share\tTrue\t//nas/photos\tCache\t*\t\r\n"
+                     "named\tTrue\t*\t*\tcopy#1.txt\t\r\n"));
   EXPECT_TRUE(IsExcludedFile(QStringLiteral("/media/u/USB/a/b.BAK")));
   EXPECT_FALSE(IsExcludedFile(QStringLiteral("/home/u/b.bak")));
   EXPECT_FALSE(IsExcludedFile(QStringLiteral("/media/u/USB2/b.bak")));
@@ -178,9 +177,16 @@ TEST_F(ExclusionsTest, FollowsTheMountTable) {
 
 TEST(ExcKeysTest, NormalizeFolderPattern) {
   const std::pair<const char*, const char*> cases[] = {
-      {"*", "*"},     {"/", "/"},       {"Temp/", "*/temp/"}, {"/System Volume Information/", "/system volume information/"},
-      {"abc", "*/abc/*"}, {"", "*/"},   {"  Temp  ", "*/temp/*"}, {"*/Cache/", "*/cache/"},
-      {"/a/b", "/a/b/*"}, {"a*", "*/a*"},
+      {"*", "*"},
+      {"/", "/"},
+      {"Temp/", "*/temp/"},
+      {"/System Volume Information/", "/system volume information/"},
+      {"abc", "*/abc/*"},
+      {"", "*/"},
+      {"  Temp  ", "*/temp/*"},
+      {"*/Cache/", "*/cache/"},
+      {"/a/b", "/a/b/*"},
+      {"a*", "*/a*"},
   };
   for (const auto& [in, out] : cases)
     EXPECT_EQ(NormalizeFolderPattern(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
@@ -231,10 +237,10 @@ TEST_F(ExclusionsTest, SaveWritesHeaderAndRulesAndReadsBack) {
   added.File = QStringLiteral("*.tmp\tx");
   rules.push_back(added);
   ASSERT_EQ(SaveExclusionRules(ExcHeaderLines, rules), 0);
-  EXPECT_EQ(ReadFile("Exc.txt"), ToSystemCodePage(QStringLiteral(
-                                     "; header\r\n"
-                                     "A\tTrue\t*\tTemp/\t*\t\r\n"
-                                     "tab here  and line\tFalse\t*\t*\t*.tmp x\t\r\n")));
+  EXPECT_EQ(ReadFile("Exc.txt"),
+            ToSystemCodePage(QStringLiteral("; header\r\n"
+                                            "A\tTrue\t*\tTemp/\t*\t\r\n"
+                                            "tab here  and line\tFalse\t*\t*\t*.tmp x\t\r\n")));
   LoadExclusions();
   ASSERT_EQ(ExcRules.size(), 2u);
   EXPECT_EQ(ExcRules[1].Description, QStringLiteral("tab here  and line"));

@@ -1,9 +1,11 @@
-#include <QDir>
+#include "rules/file_types.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include "rules/default_files.h"
-#include "rules/file_types.h"
 #include "support/test_env.h"
 #include "util/text_codec.h"
 
@@ -32,21 +34,21 @@ TEST_F(FileTypesTest, MissingFileGetsTheNineBuiltInLists) {
   EXPECT_EQ(bytes.count("\r\n"), 8);
   EXPECT_FALSE(bytes.endsWith("\n"));
   EXPECT_TRUE(bytes.startsWith(ToSystemCodePage(QStringLiteral("文書檔案\t*.txt;*.rtf;"))));
-  EXPECT_TRUE(bytes.endsWith(ToSystemCodePage(QStringLiteral("系統暫存檔\t*.tmp;*._mp;*.bak;*.old;*.log;*.chk;*.gid"))));
-  EXPECT_EQ(Names(), QStringList({"所有檔案", "文書檔案", "執行檔案", "網頁檔案", "圖片檔案", "壓縮檔案",
-                                  "聲音檔案", "影片檔案", "光碟映像檔", "系統暫存檔"}));
+  EXPECT_TRUE(bytes.endsWith(
+      ToSystemCodePage(QStringLiteral("系統暫存檔\t*.tmp;*._mp;*.bak;*.old;*.log;*.chk;*.gid"))));
+  EXPECT_EQ(Names(), QStringList({"所有檔案", "文書檔案", "執行檔案", "網頁檔案", "圖片檔案",
+                                  "壓縮檔案", "聲音檔案", "影片檔案", "光碟映像檔", "系統暫存檔"}));
   EXPECT_EQ(FileTypeTable[0].Patterns, QStringLiteral("*.*"));
   EXPECT_EQ(FileTypeTable[2].Patterns, QStringLiteral("*.exe;*.dll;*.ocx;*.com"));
 }
 
 TEST_F(FileTypesTest, LinesAreTakenAsTheyStand) {
-  WriteFile("FileType.txt", ToSystemCodePage(QStringLiteral(
-                                "Docs\t*.doc; *.txt\r\n"
-                                "no tab here\r\n"
-                                " Spaced \t *.a \tafter second tab\r\n"
-                                "Empty\t\n"
-                                "\t*.x\r\n"
-                                "Docs\t*.dup")));
+  WriteFile("FileType.txt", ToSystemCodePage(QStringLiteral("Docs\t*.doc; *.txt\r\n"
+                                                            "no tab here\r\n"
+                                                            " Spaced \t *.a \tafter second tab\r\n"
+                                                            "Empty\t\n"
+                                                            "\t*.x\r\n"
+                                                            "Docs\t*.dup")));
   LoadFileTypeLists();
   ASSERT_EQ(FileTypeTable.size(), 6u);
   EXPECT_EQ(Names(), QStringList({"所有檔案", "Docs", " Spaced ", "Empty", "", "Docs"}));
@@ -61,10 +63,11 @@ TEST_F(FileTypesTest, LinesAreTakenAsTheyStand) {
 }
 
 TEST_F(FileTypesTest, SaveSkipsTheBuiltInAndEmptyLists) {
-  WriteFile("FileType.txt", ToSystemCodePage(QStringLiteral("A\t*.a\r\nno tab\r\nB\t*.b\r\nC\t*.c\r\n")));
+  WriteFile("FileType.txt",
+            ToSystemCodePage(QStringLiteral("A\t*.a\r\nno tab\r\nB\t*.b\r\nC\t*.c\r\n")));
   LoadFileTypeLists();
-  FileTypeTable[2].Patterns.clear();         // emptied in the editor
-  FileTypeTable[3].Name.clear();             // deleted in the editor
+  FileTypeTable[2].Patterns.clear();  // emptied in the editor
+  FileTypeTable[3].Name.clear();      // deleted in the editor
   FileTypeTable.push_back({QStringLiteral("*.n\tx"), QStringLiteral("新")});
   ASSERT_TRUE(SaveFileTypeLists());
   EXPECT_EQ(ReadFile("FileType.txt"), ToSystemCodePage(QStringLiteral("A\t*.a\r\n新\t*.n x\r\n")));
@@ -78,7 +81,8 @@ TEST_F(FileTypesTest, SaveFailureIsShownAndKeepsTheTable) {
   QDir().mkpath(Path("FileType.txt/x"));  // a folder in the way cannot be replaced
   test::MockPrompter prompter;
   EXPECT_CALL(prompter, ShowMessage(Truly([](const QString& text) {
-                                      return text.startsWith(QStringLiteral("副檔名清單無法儲存\r\n錯誤代碼：錯誤："));
+                                      return text.startsWith(
+                                          QStringLiteral("副檔名清單無法儲存\r\n錯誤代碼：錯誤："));
                                     }),
                                     MsgIcon::Critical));
   FileTypeTable[1].Name = QStringLiteral("改過");

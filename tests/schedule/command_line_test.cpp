@@ -1,7 +1,8 @@
-#include <QStringList>
+#include "schedule/command_line.h"
+
 #include <gtest/gtest.h>
 
-#include "schedule/command_line.h"
+#include <QStringList>
 
 namespace qv {
 namespace {
@@ -34,7 +35,8 @@ TEST(CommandLineTest, ReadsNames) {
       {u"job \tother", {"job"}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(ParseCommandLine(QString::fromUtf16(c.line)), c.names) << QString::fromUtf16(c.line).toStdString();
+    EXPECT_EQ(ParseCommandLine(QString::fromUtf16(c.line)), c.names)
+        << QString::fromUtf16(c.line).toStdString();
 }
 
 TEST(CommandLineTest, NextTokenMovesPastTheBlanksAfterIt) {
@@ -56,7 +58,8 @@ TEST(CommandLineTest, LongLinesAreReadInOnePass) {
   const QStringList names = ParseCommandLine(line);
   ASSERT_EQ(names.size(), 200000);
   EXPECT_EQ(names.front(), QStringLiteral("n\""));
-  EXPECT_EQ(ParseCommandLine(QString(1000000, QLatin1Char('"'))), QStringList{QString(500000, QLatin1Char('"'))});
+  EXPECT_EQ(ParseCommandLine(QString(1000000, QLatin1Char('"'))),
+            QStringList{QString(500000, QLatin1Char('"'))});
 }
 
 }  // namespace
