@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QSettings>
 
+#include <unistd.h>
+
 #include "archive/seven_zip_locator.h"
 #include "util/pump.h"
 
@@ -65,6 +67,24 @@ QStringList ArchiveTest::FilesBelow(const QString& folder) const {
   while (it.hasNext()) files << QDir(folder).relativeFilePath(it.next());
   files.sort();
   return files;
+}
+
+QStringList ChildCommandLines(QByteArrayList* environments) {
+  QStringList lines;
+  const QString self = QString::number(::getpid());
+  for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
+    QFile stat("/proc/" + pid + "/stat");
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    const QByteArray s = stat.readAll();
+    const QList<QByteArray> fields = s.mid(s.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 2 || fields[1] != self.toLatin1()) continue;
+    QFile cmd("/proc/" + pid + "/cmdline");
+    if (!cmd.open(QIODevice::ReadOnly)) continue;
+    lines << QString::fromUtf8(cmd.readAll()).replace(QChar(u'\0'), QChar(u' '));
+    QFile env("/proc/" + pid + "/environ");
+    if (environments && env.open(QIODevice::ReadOnly)) environments->append(env.readAll());
+  }
+  return lines;
 }
 
 NoSevenZip::NoSevenZip() : path_(qgetenv("PATH")) {

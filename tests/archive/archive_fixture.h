@@ -1,6 +1,7 @@
 #pragma once
 // Real archives made by the 7-Zip program in a test's own data folder.
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -23,6 +24,10 @@ class ArchiveTest : public DataFolderTest {
                const QStringList& switches = {});
   QStringList FilesBelow(const QString& folder) const;
 };
+
+// The command lines of this process's children, read while they run (blanks between the
+// arguments); their environments too when asked.
+QStringList ChildCommandLines(QByteArrayList* environments = nullptr);
 
 // Replaces PATH (and the settings key) so that no 7-Zip program can be found.
 class NoSevenZip {

@@ -20,29 +20,11 @@ namespace qv {
 namespace {
 
 using test::ArchiveTest;
+using test::ChildCommandLines;
 using test::MockPrompter;
 using ::testing::_;
 using ::testing::HasSubstr;
 using ::testing::Return;
-
-// The command lines of this process's children, read while they run.
-QStringList ChildCommandLines(QByteArrayList* environments = nullptr) {
-  QStringList lines;
-  const QString self = QString::number(::getpid());
-  for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
-    QFile stat("/proc/" + pid + "/stat");
-    if (!stat.open(QIODevice::ReadOnly)) continue;
-    const QByteArray s = stat.readAll();
-    const QList<QByteArray> fields = s.mid(s.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 2 || fields[1] != self.toLatin1()) continue;
-    QFile cmd("/proc/" + pid + "/cmdline");
-    if (!cmd.open(QIODevice::ReadOnly)) continue;
-    lines << QString::fromUtf8(cmd.readAll()).replace(QChar(u'\0'), QChar(u' '));
-    QFile env("/proc/" + pid + "/environ");
-    if (environments && env.open(QIODevice::ReadOnly)) environments->append(env.readAll());
-  }
-  return lines;
-}
 
 QByteArray RandomBytes(qsizetype n, quint32 seed) {
   QByteArray b(n, Qt::Uninitialized);

@@ -1,0 +1,474 @@
+// Compressed backups: the switches, the source list, the list file, the archive listing in
+// the run log and whole runs through RunJob with real archives.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <gmock/gmock.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "archive/archive_log_listing.h"
+#include "archive/compress_fixture.h"
+#include "archive/compress_list.h"
+#include "archive/compressed_backup.h"
+#include "archive/main_archiver.h"
+#include "archive/private_temp.h"
+#include "archive/seven_zip_locator.h"
+#include "archive/seven_zip_warnings.h"
+#include "engine/run_counters.h"
+#include "engine/run_driver.h"
+#include "engine/run_settings.h"
+#include "logs/log_index.h"
+#include "logs/run_log.h"
+#include "model/job_settings.h"
+#include "model/options.h"
+#include "util/locale_text.h"
+#include "util/pump.h"
+#include "util/run_flags.h"
+
+namespace qv {
+namespace {
+
+using test::ChildCommandLines;
+using test::CompressTest;
+using test::MockPrompter;
+using test::NoSevenZip;
+using ::testing::_;
+using ::testing::HasSubstr;
+using ::testing::StrictMock;
+
+const QString kCompressError =
+    QStringLiteral("在執行壓縮備份任務時發生錯誤！！\r\n\r\n"
+                   "發生錯誤的原因：使用者中斷壓縮動作或來源資料夾不存在！！");
+
+// ---------------------------------------------------------------- texts
+
+TEST(CompressSwitch, ByLevelAndEncryption) {
+  const QString bcj2 = QStringLiteral(
+      "-t7z -m0=BCJ2 -m1=LZMA:d23 -m2=LZMA:d19 -m3=LZMA:d19 -mb0:1 -mb0s1:2 -mb0s2:3");
+  struct Case {
+    int level;
+    bool encrypt;
+    QString password;
+    QString expected;
+  } cases[] = {
+      {0, false, "pw", "-t7z -m0=Copy -r"},
+      {1, false, "pw", "-t7z -m0=Deflate -r"},
+      {2, false, "pw", bcj2 + " -r"},
+      {0, true, "80962", "-t7z -m0=Copy -p80962"},
+      {1, true, "S3cret,密", QString::fromUtf8("-t7z -m0=Deflate -pS3cret,密")},
+      {2, true, "pw", bcj2 + " -ppw"},
+      // The splitter would cut the password at a blank or a tab.
+      {1, true, "two words", "-t7z -m0=Deflate -p\"two words\""},
+      {1, true, "tab\there", "-t7z -m0=Deflate -p\"tab\there\""},
+      // A double quote cannot be written: the password travels beside the line.
+      {1, true, "say \"hi\"", "-t7z -m0=Deflate -p"},
+      // No level chosen: no switch, but never an open archive for an encrypted job.
+      {-1, false, "pw", ""},
+      {3, true, "pw", "-ppw"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CompressSwitch(c.level, c.encrypt, c.password), c.expected)
+        << c.level << " " << c.encrypt << " " << c.password.toStdString();
+  }
+  EXPECT_TRUE(PasswordFitsCommandLine("a b,c"));
+  EXPECT_FALSE(PasswordFitsCommandLine("a\"b"));
+}
+
+TEST(SetSourceList, OneFolderOrNulSeparatedTexts) {
+  SetSourceList("/home/u/Data");
+  EXPECT_EQ(SourceList(), QStringList{"/home/u/Data"});
+  SetSourceList("");  // the root "/" with its separator dropped
+  EXPECT_EQ(SourceList(), QStringList{""});
+  SetSourceList(QStringLiteral("/a") + QChar(u'\0') + "/b" + QChar(u'\0') + QChar(u'\0'));
+  EXPECT_EQ(SourceList(), (QStringList{"/a", "/b"}));
+}
+
+TEST(CompressListLine, QuotesWhatTheArchiverWouldTrimOrSplit) {
+  const char* cases[][2] = {
+      {"plain.txt", "plain.txt"},
+      {"x/a b.txt", "\"x/a b.txt\""},
+      {"a,b.txt", "\"a,b.txt\""},
+      {"tab\tname", "\"tab\tname\""},
+      {"\"q\".txt", "\"\"q\".txt\""},  // the archiver takes off one pair of outer quotes
+      {"中文/檔案.doc", "中文/檔案.doc"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CompressListLine(QString::fromUtf8(c[0])), QString::fromUtf8(c[1])) << c[0];
+}
+
+TEST(ArchiveListingText, ColumnsRuleAndTotals) {
+  const QString rule = ListingRule();
+  EXPECT_EQ(rule.size(), 15 + 1 + 7 + 1 + 10 + 1 + 8 + 1 + 10 + 1 + 36);
+  const QString line =
+      ListingEntryLine(2345678, "7-Zip", "2007/05/03 14:05:06", "00001A2B", "docs/a b.txt");
+  // Columns counted from 1: size ends in 15, type in 22, date in 43, CRC in 53.
+  EXPECT_EQ(line.left(15), "      2,345,678");
+  EXPECT_EQ(line.mid(15, 7), "  7-Zip");
+  EXPECT_EQ(line.mid(22, 21), "  2007/05/03 14:05:06");
+  EXPECT_EQ(line.mid(43, 10), "  00001A2B");
+  EXPECT_EQ(line.mid(53), "  docs/a b.txt");
+  // Empty fields keep the columns; an oversized one pushes the rest instead of being cut.
+  EXPECT_EQ(ListingEntryLine(0, "7-Zip", "", "00000000", "d").size(), 56);
+  EXPECT_TRUE(ListingEntryLine(Q_INT64_C(1) << 62, "7-Zip", "", "", "n")
+                  .startsWith(QStringLiteral("4,611,686,018,427,387,904")));
+
+  EXPECT_EQ(ListingHeader("/b/x.7z"),
+            QString::fromUtf8("壓縮檔名稱：/b/x.7z\r\n\r\n") + rule + "\r\n" +
+                QString::fromUtf8("  檔 案 大 小    類 型    日  期    時  間   CRC 校驗  檔 案 名 稱") +
+                "\r\n" + rule);
+  EXPECT_EQ(ListingTotals(3), rule + "\r\n" + QString(55, ' ') +
+                                  QString::fromUtf8("檔案 / 資料夾總計： 3 個\r\n") + rule + "\r\n");
+}
+
+TEST(ReadArchiverWarnings, CountsAndLinesOfEitherBlock) {
+  const QString scan = QStringLiteral(
+      "WARNING: errno=2 : No such file or directory\nmissing1.txt\n\n"
+      "Scan WARNINGS for files and folders:\n\n"
+      "missing1.txt : errno=2 : No such file or directory\n"
+      "missing2.txt : errno=2 : No such file or directory\n"
+      "----------------\nScan WARNINGS: 2\n");
+  ArchiverWarnings w = ReadArchiverWarnings(scan);
+  EXPECT_EQ(w.count, 2);
+  EXPECT_EQ(w.lines, (QStringList{"missing1.txt : errno=2 : No such file or directory",
+                                  "missing2.txt : errno=2 : No such file or directory"}));
+
+  w = ReadArchiverWarnings(u"\r\nWARNINGS for files:\r\n\r\nx/a.txt : Permission denied\r\n"
+                           u"----------------\r\nWARNING: Cannot open 1 file\r\n");
+  EXPECT_EQ(w.count, 1);
+  EXPECT_EQ(w.lines, QStringList{"x/a.txt : Permission denied"});
+
+  // Cut short before the totals: the named files count.
+  w = ReadArchiverWarnings(u"Scan WARNINGS for files and folders:\n\na : e\nb : e\nc");
+  EXPECT_EQ(w.count, 3);
+  // Nothing recognisable: one failure all the same, since the program warned.
+  EXPECT_EQ(ReadArchiverWarnings(u"\x01garbage\nScan WARNINGS: x").count, 1);
+  EXPECT_EQ(ReadArchiverWarnings(u"Scan WARNINGS: 99999999999999999999").count, 1);
+}
+
+// ---------------------------------------------------------------- the private folder
+
+class PrivateTempTest : public test::DataFolderTest {
+ protected:
+  void SetUp() override {
+    DataFolderTest::SetUp();
+    runtime_ = qgetenv("XDG_RUNTIME_DIR");
+    tmp_ = qgetenv("TMPDIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    QDir().mkpath(Path("tmp"));
+    qputenv("TMPDIR", QFile::encodeName(Path("tmp")));
+  }
+  void TearDown() override {
+    qputenv("XDG_RUNTIME_DIR", runtime_);
+    if (tmp_.isNull()) qunsetenv("TMPDIR"); else qputenv("TMPDIR", tmp_);
+    DataFolderTest::TearDown();
+  }
+  QString Fixed() const { return Path("tmp/quorvane-") + QString::number(::geteuid()); }
+  static mode_t ModeOf(const QString& path) {
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode : 0;
+  }
+  QByteArray runtime_, tmp_;
+};
+
+TEST_F(PrivateTempTest, RuntimeFolderElseAFolderOfTheUsersOwn) {
+  QDir().mkpath(Path("run"));
+  ::chmod(QFile::encodeName(Path("run")).constData(), 0700);
+  qputenv("XDG_RUNTIME_DIR", QFile::encodeName(Path("run")));
+  EXPECT_EQ(PrivateTempFolder(), Path("run"));
+  // A runtime folder others may enter is not taken.
+  ::chmod(QFile::encodeName(Path("run")).constData(), 0755);
+  EXPECT_EQ(PrivateTempFolder(), Fixed());
+  EXPECT_EQ(ModeOf(Fixed()) & 07777, 0700u);
+  EXPECT_TRUE(S_ISDIR(ModeOf(Fixed())));
+  qunsetenv("XDG_RUNTIME_DIR");
+  EXPECT_EQ(PrivateTempFolder(), Fixed());  // made once, then found
+}
+
+TEST_F(PrivateTempTest, ANamePlacedBeforehandIsNeverUsed) {
+  for (int kind = 0; kind < 2; ++kind) {
+    QDir(Fixed()).removeRecursively();
+    QFile::remove(Fixed());
+    QDir().mkpath(Path("elsewhere"));
+    if (kind == 0) {
+      ASSERT_EQ(::symlink(QFile::encodeName(Path("elsewhere")).constData(),
+                          QFile::encodeName(Fixed()).constData()), 0);
+    } else {
+      QDir().mkpath(Fixed());
+      ::chmod(QFile::encodeName(Fixed()).constData(), 0777);
+    }
+    const QString folder = PrivateTempFolder();
+    ASSERT_FALSE(folder.isEmpty()) << kind;
+    EXPECT_NE(folder, Fixed()) << kind;
+    EXPECT_NE(folder, Path("elsewhere")) << kind;
+    EXPECT_EQ(ModeOf(folder) & 07777, 0700u) << kind;
+    EXPECT_EQ(PrivateTempFolder(), folder) << "the same folder for the whole process";
+  }
+}
+
+// ---------------------------------------------------------------- the list file
+
+TEST_F(CompressTest, ListFileByPatternsModesAndSizeLimit) {
+  Put("src/a.doc", "a");
+  Put("src/sub/b.doc", "b");
+  Put("src/sub/c.txt", "c");
+  Put("src/x/a b.txt", "ab");
+  Put("src/edge.bin", QByteArray(102400, 'e'));
+  Put("src/big.bin", QByteArray(102401, 'b'));
+  SetSourceList(Path("src"));
+  struct Case {
+    const char* patterns;
+    bool exclude;
+    bool limit;
+    QStringList lines;
+  } cases[] = {
+      {"*.*", false, false, {"a.doc", "big.bin", "edge.bin", "sub/b.doc", "sub/c.txt", "\"x/a b.txt\""}},
+      {"", false, false, {"a.doc", "big.bin", "edge.bin", "sub/b.doc", "sub/c.txt", "\"x/a b.txt\""}},
+      {"*.doc", false, false, {"a.doc", "sub/b.doc"}},
+      {"*.DOC", false, false, {}},  // letters compare case-sensitively
+      {"a.doc", false, false, {}},  // a pattern is matched against the whole path
+      {"*.doc;*.bin", true, false, {"sub/c.txt", "\"x/a b.txt\""}},
+      {"*.bin", false, true, {"edge.bin"}},  // 102,400 bytes listed, 102,401 not
+  };
+  for (const Case& c : cases) {
+    QFile::remove(CompressListPath());
+    RunSizeLimitOn = c.limit ? 1 : 0;
+    RunSizeLimitKB = "100";
+    const QString path = WriteCompressList(c.patterns, c.exclude);
+    if (c.lines.isEmpty()) {
+      EXPECT_TRUE(path.isEmpty()) << c.patterns;
+      EXPECT_FALSE(QFile::exists(CompressListPath())) << c.patterns;
+      continue;
+    }
+    EXPECT_EQ(path, CompressListPath());
+    EXPECT_EQ(ListLines(), c.lines) << c.patterns;
+  }
+  EXPECT_EQ(QFileInfo(CompressListPath()).fileName(), "~complist.lst");
+  EXPECT_EQ(QFileInfo(CompressListPath()).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
+}
+
+TEST_F(CompressTest, ListFileReplacesALinkInsteadOfWritingThroughIt) {
+  Put("src/a.txt", "a");
+  const QString victim = Put("victim.txt", "keep me");
+  QFile::remove(CompressListPath());
+  ASSERT_EQ(::symlink(QFile::encodeName(victim).constData(),
+                      QFile::encodeName(CompressListPath()).constData()), 0);
+  SetSourceList(Path("src"));
+  EXPECT_EQ(WriteCompressList("*.*", false), CompressListPath());
+  EXPECT_FALSE(QFileInfo(CompressListPath()).isSymLink());
+  EXPECT_EQ(ListLines(), QStringList{"a.txt"});
+  EXPECT_EQ(ReadFile("victim.txt"), "keep me");
+}
+
+// ---------------------------------------------------------------- whole runs
+
+// The compression methods the archive reports, one per file.
+QStringList Methods(const QString& archive, const QString& password) {
+  QProcess p;
+  p.setProgram(SevenZipProgram());
+  p.setArguments({"l", "-slt", "-p" + password, archive});
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start();
+  p.waitForFinished(60000);
+  QStringList methods;
+  for (const QString& line : QString::fromUtf8(p.readAll()).split('\n'))
+    if (line.startsWith("Method = ")) methods << line.mid(9).trimmed();
+  return methods;
+}
+
+TEST_F(CompressTest, EveryLevelWithAndWithoutPasswordsMakesArchivesThatOpen) {
+  Put("src/docs/a.txt", "alpha\n");
+  Put("src/docs/b c.txt", QByteArray(5000, 'b'));
+  Put("src/top.bin", QByteArray("\x7f" "ELF", 4) + QByteArray(3000, '\x90'));
+  Put(QString::fromUtf8("src/中文,逗號.txt"), "zh");
+  ASSERT_EQ(::symlink("docs/a.txt", QFile::encodeName(Path("src/link")).constData()), 0);
+  const QStringList files{"docs/a.txt", "docs/b c.txt", "link", "top.bin",
+                          QString::fromUtf8("中文,逗號.txt")};
+  SetDefaultArchivePassword(QString::fromUtf8("預設 密碼"));
+  StartedFromCommandLine = true;  // no overdue questions when the table is read back
+
+  const char* methodOf[] = {"Copy", "Deflate", "BCJ2"};
+  enum Password { kNone, kOwn, kDefault };
+  for (int level = 0; level < 3; ++level) {
+    for (Password kind : {kNone, kOwn, kDefault}) {
+      SCOPED_TRACE(testing::Message() << "level " << level << " password " << kind);
+      QDir(Path("dst")).removeRecursively();
+      JobTable.clear();
+      BackupJob& job = AddJob();
+      job.Encrypt = kind != kNone;
+      job.Password = kind == kOwn ? QString::fromUtf8("my \"own\" 密碼") : QString();
+      if (kind == kDefault) {
+        // A job whose settings line holds no password gets the default one.
+        ASSERT_TRUE(SaveJobSettings());
+        ASSERT_TRUE(LoadJobSettings());
+        ASSERT_EQ(JobTable.front().Password, DefaultArchivePassword());
+      }
+      const QString password = JobTable.front().Password;
+      CompressLevel = level;
+      RunJob(JobTable.front());
+
+      ASSERT_TRUE(QFile::exists(ArchivePath()));
+      EXPECT_EQ(JobTable.front().FailedFiles, 0);
+      EXPECT_GT(JobTable.front().LastRun, 0);
+      if (kind == kNone) {
+        EXPECT_EQ(Extracted(ArchivePath()), files);
+        EXPECT_TRUE(QFileInfo(LastExtraction() + "/link").isSymLink()) << "stored as a link";
+        EXPECT_EQ(Run7z({"t", ArchivePath()}), 0);
+      } else {
+        EXPECT_TRUE(Extracted(ArchivePath()).isEmpty()) << "opened without its password";
+        EXPECT_EQ(Extracted(ArchivePath(), password), files);
+        EXPECT_EQ(Run7z({"t", "-p" + password, ArchivePath()}), 0);
+      }
+      const QStringList methods = Methods(ArchivePath(), password);
+      ASSERT_FALSE(methods.isEmpty());
+      for (const QString& m : methods) EXPECT_THAT(m.toStdString(), HasSubstr(methodOf[level]));
+      EXPECT_FALSE(MainArchiver().DebugCommand().contains(QString::fromUtf8("密碼")))
+          << MainArchiver().DebugCommand().toStdString();
+      // The list file went to the trash after the run.
+      EXPECT_FALSE(QFile::exists(CompressListPath()));
+    }
+  }
+}
+
+TEST_F(CompressTest, ThePasswordNeverAppearsAmongTheArguments) {
+  Put("src/big.bin", QByteArray(64 << 20, '\0'));  // keeps the program busy for a moment
+  BackupJob& job = AddJob();
+  job.Encrypt = true;
+  job.Password = QString::fromUtf8("a \"quoted\" pass");
+  CompressLevel = 0;
+  QStringList seen;
+  SetPumpHook([&] { seen << ChildCommandLines(); });
+  RunJob(job);
+  SetPumpHook({});
+  ASSERT_FALSE(seen.isEmpty()) << "the program ended before it could be seen";
+  for (const QString& cmd : seen) EXPECT_FALSE(cmd.contains("quoted")) << cmd.toStdString();
+  EXPECT_EQ(Run7z({"t", "-p" + job.Password, ArchivePath()}), 0);
+  EXPECT_NE(Run7z({"t", "-pa ", ArchivePath()}), 0);
+}
+
+TEST_F(CompressTest, TheRunLogListsTheArchive) {
+  const QDateTime may3(QDate(2007, 5, 3), QTime(14, 5, 6));
+  Put("src/check.txt", "123456789", may3);  // CRC-32 CBF43926
+  Put("src/sub dir/big.bin", QByteArray(2345678, 'x'), may3);
+  BackupJob& job = AddJob(QStringLiteral("壓縮 & 排程"));
+  job.CreateSourceFolder = false;
+  CompressLevel = 1;
+  RunJob(job);
+
+  const QString archive = ArchivePath();
+  const QStringList lines = LogLines();
+  ASSERT_EQ(lines.size(), 16) << lines.join("\n").toStdString();
+  EXPECT_TRUE(lines[0].startsWith(QString::fromUtf8("################### - 開始時間：")));
+  EXPECT_EQ(lines[1], "");
+  EXPECT_EQ(lines[2], QString::fromUtf8("來源資料夾：") + Path("src"));
+  // The source folder's name follows whatever CreateSourceFolder says.
+  EXPECT_EQ(lines[3], QString::fromUtf8("目標資料夾：") + Path("dst/") + "src");
+  EXPECT_EQ(lines[4], QString::fromUtf8("壓縮檔名稱：") + archive);
+  EXPECT_EQ(lines[5], "");
+  EXPECT_EQ(lines[6], ListingRule());
+  EXPECT_EQ(lines[7],
+            QString::fromUtf8("  檔 案 大 小    類 型    日  期    時  間   CRC 校驗  檔 案 名 稱"));
+  EXPECT_EQ(lines[8], ListingRule());
+  QStringList entries{lines[9], lines[10]};
+  entries.sort();
+  EXPECT_EQ(entries[0], ListingEntryLine(9, "7-Zip", "2007/05/03 14:05:06", "CBF43926", "check.txt"));
+  EXPECT_TRUE(entries[1].startsWith("      2,345,678  7-Zip  2007/05/03 14:05:06  "));
+  EXPECT_TRUE(entries[1].endsWith("  sub dir/big.bin"));
+  EXPECT_EQ(lines[11], ListingRule());
+  EXPECT_EQ(lines[12], QString(55, ' ') + QString::fromUtf8("檔案 / 資料夾總計： 2 個"));
+  EXPECT_EQ(lines[13], ListingRule());
+  EXPECT_EQ(lines[14], "");
+  EXPECT_TRUE(lines[15].startsWith(QString::fromUtf8("################### - 完成時間：")));
+
+  ASSERT_EQ(TheLogList().Count(), 1);
+  const LogRow& row = TheLogList().Rows().front();
+  EXPECT_EQ(row.fields[0], job.Name);
+  EXPECT_EQ(row.fields[1], QString::fromUtf8("備份完成"));
+  EXPECT_EQ(row.fields[2], "2");
+  EXPECT_EQ(row.fields[3], "---");
+  EXPECT_EQ(row.fields[4], "---");
+  EXPECT_EQ(row.fields[5], GeneralDateText(job.RunStart));
+  EXPECT_EQ(row.fields[6], GeneralDateText(job.NextRun));
+  EXPECT_EQ(row.fields[7], LogFilePath());
+  EXPECT_GT(job.NextRun, ToDateValue(clock->Get()));
+}
+
+TEST_F(CompressTest, WithoutTheArchiverOnlyTheJobTableIsSaved) {
+  Put("src/a.txt", "a");
+  BackupJob& job = AddJob();
+  StrictMock<MockPrompter> prompter;  // nothing is shown
+  {
+    NoSevenZip none;
+    EXPECT_EQ(CompressFolder(ArchivePath(), "*.*", false), -1);
+    SetSourceList(Path("src"));
+    RunJob(job);
+  }
+  EXPECT_TRUE(QFile::exists(JobSettingsPath()));
+  EXPECT_FALSE(QFile::exists(Path("dst")));
+  EXPECT_FALSE(QFile::exists(CompressListPath()));
+  EXPECT_TRUE(QDir(Path("Log")).entryList(QDir::Files).isEmpty());
+  EXPECT_EQ(TheLogList().Count(), 0);
+}
+
+TEST_F(CompressTest, AFailedArchiverRunShowsTheMessageAndWritesNoLog) {
+  Put("src/a.txt", "a");
+  Put("dst", "a file where the destination folder should be");
+  BackupJob& job = AddJob();
+  job.Destination.Path = Path("dst/");
+  MockPrompter prompter;
+  EXPECT_CALL(prompter, ShowMessage(kCompressError, MsgIcon::Information)).Times(1);
+  RunJob(job);
+  EXPECT_GT(job.LastRun, 0);
+  EXPECT_TRUE(QDir(Path("Log")).entryList(QDir::Files).isEmpty());
+  EXPECT_EQ(TheLogList().Count(), 0);
+  EXPECT_FALSE(QFile::exists(CompressListPath()));
+
+  // No file chosen: the bare "@" fails the same way.
+  ::testing::Mock::VerifyAndClearExpectations(&prompter);
+  QFile::remove(Path("dst"));
+  job.FileTypes = "*.none";
+  EXPECT_CALL(prompter, ShowMessage(kCompressError, MsgIcon::Information)).Times(1);
+  RunJob(job);
+  EXPECT_TRUE(MainArchiver().DebugCommand().endsWith(" @")) << MainArchiver().DebugCommand().toStdString();
+}
+
+TEST_F(CompressTest, FilesLeftOutAreFailuresOfAnArchiveThatStillCounts) {
+  Put("src/good.txt", "good");
+  // A name that is no text in the system code page cannot be named in the list file; a name
+  // with a line break cannot be written into it at all.
+  const QByteArray raw = QFile::encodeName(Path("src/")) + "bad\xff.txt";
+  {
+    const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+  }
+  Put("src/line\nbreak.txt", "nl");
+  BackupJob& job = AddJob();
+  RunJob(job);
+
+  ASSERT_TRUE(QFile::exists(ArchivePath()));
+  EXPECT_EQ(Extracted(ArchivePath()), QStringList{"good.txt"});
+  EXPECT_EQ(job.FailedFiles, 2);
+  EXPECT_FALSE(job.Interrupted);
+  const QStringList lines = LogLines();
+  const QString failed = QString::fromUtf8(": 壓縮檔案 (失敗)：");
+  QStringList failures;
+  for (const QString& line : lines)
+    if (line.contains(failed)) failures << line.mid(line.indexOf(failed) + failed.size());
+  ASSERT_EQ(failures.size(), 2) << lines.join("\n").toStdString();
+  failures.sort();
+  EXPECT_TRUE(failures[0].startsWith(Path("src/line\nbreak.txt")) ||
+              failures[1].startsWith(Path("src/line\nbreak.txt")))
+      << failures.join("|").toStdString();
+  EXPECT_TRUE(failures.join("|").contains("bad")) << failures.join("|").toStdString();
+  // The listing follows all the same.
+  EXPECT_TRUE(lines.contains(QString(55, ' ') + QString::fromUtf8("檔案 / 資料夾總計： 1 個")));
+  EXPECT_EQ(TheLogList().Rows().front().fields[1], QString::fromUtf8("備份完成"));
+  ::unlink(raw.constData());  // a name the temporary folder's removal cannot spell
+}
+
+}  // namespace
+}  // namespace qv
