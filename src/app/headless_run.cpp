@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 
 #include "app/instance_lock.h"
 #include "app/launch_mode.h"
@@ -37,6 +38,8 @@ class TerminalPrompter : public HeadlessPrompter {
  private:
   TerminalProgress* progress_;
 };
+
+constexpr qint64 kPumpIntervalMs = 50;
 
 bool RunHadTrouble(const BackupJob& job) { return job.FailedFiles > 0 || job.Interrupted; }
 
@@ -76,8 +79,14 @@ int RunHeadless(const QStringList& arguments) {
   StartedFromCommandLine = !commandLine.isEmpty();
   EnterDataFolder();
   InstallInterruptHandlers();
-  SetPumpHook([] {
+  // The engine pumps after every file; without a window there is rarely anything to
+  // dispatch, so the event loop is visited at most every 50 ms (each visit polls).
+  QElapsedTimer sincePump;
+  sincePump.start();
+  SetPumpHook([&sincePump] {
     if (InterruptRequested()) CancelBackup = true;
+    if (sincePump.elapsed() < kPumpIntervalMs) return;
+    sincePump.restart();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
   });
 

@@ -221,6 +221,29 @@ QString FormatDateText(const QString& dateText) {
            DayName(WeekdaySundayFirst(d), false));
 }
 
-QString LogNow() { return GeneralDateText(Now()); }
+QString LogNow() {
+  // Called once per file: the text is built again only when the second may have changed.
+  // The tick count follows the clock (also a test's clock), so while fewer milliseconds
+  // have passed than were left in the second of the last reading, the text still holds.
+  struct Cache {
+    bool valid = false;
+    quint64 tick = 0;
+    int msLeft = 0;
+    QLocale locale;
+    QString text;
+  };
+  static Cache cache;
+  const quint64 tick = TickCountNow();
+  if (cache.valid && tick >= cache.tick && tick - cache.tick < static_cast<quint64>(cache.msLeft) &&
+      cache.locale == UserLocale())
+    return cache.text;
+  const QDateTime now = Now();
+  cache.valid = true;
+  cache.tick = tick;
+  cache.msLeft = 1000 - now.time().msec();
+  cache.locale = UserLocale();
+  cache.text = GeneralDateText(now);
+  return cache.text;
+}
 
 }  // namespace qv

@@ -212,8 +212,25 @@ TEST_F(RunLogTest, DecisionLinesStartWithTheGeneralDateText) {
   test::FakeClock clock(QDateTime(QDate(2007, 11, 23), QTime(0, 0, 0)));
   EXPECT_EQ(LogNow(), QStringLiteral("2007/11/23"));  // midnight: the date alone
   clock.Advance(3600 * 13 + 1);
-  EXPECT_EQ(LogNow(), GeneralDateText(clock.Get()));
   EXPECT_EQ(LogNow(), QStringLiteral("2007/11/23 下午 01:00:01"));
+  // The text follows the clock to the second, however often it is asked for.
+  const struct {
+    QTime time;
+    const char* text;
+  } steps[] = {{QTime(13, 0, 1, 500), "2007/11/23 下午 01:00:01"},
+               {QTime(13, 0, 1, 999), "2007/11/23 下午 01:00:01"},
+               {QTime(13, 0, 2, 0), "2007/11/23 下午 01:00:02"},
+               {QTime(13, 0, 1, 999), "2007/11/23 下午 01:00:01"},  // the clock went back
+               {QTime(23, 59, 59, 999), "2007/11/23 下午 11:59:59"}};
+  for (const auto& step : steps) {
+    clock.Set(QDateTime(QDate(2007, 11, 23), step.time));
+    EXPECT_EQ(LogNow(), QString::fromUtf8(step.text)) << step.time.toString().toStdString();
+    EXPECT_EQ(LogNow(), GeneralDateText(clock.Get()));
+  }
+  SetUserLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+  EXPECT_EQ(LogNow(), GeneralDateText(clock.Get()));
+  EXPECT_FALSE(LogNow().contains(QStringLiteral("下午")));
+  SetUserLocale(QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan));
 }
 
 }  // namespace
