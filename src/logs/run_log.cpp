@@ -54,7 +54,7 @@ void Flush(RunLogState& s) {
       left -= n;
     }
   }
-  s.buffer.clear();
+  s.buffer.resize(0);  // keeps the capacity for the next chunk
 }
 
 void AppendUtf16Le(QByteArray& out, const QString& text) {
@@ -122,7 +122,8 @@ void OpenRunLog() {
     s.failed = true;
     return;
   }
-  s.buffer.clear();
+  s.buffer.resize(0);
+  s.buffer.reserve(kFlushSize + 4096);
   s.buffer.append("\xFF\xFE", 2);
   s.open = true;
   WriteRunLog(QStringLiteral("################### - 開始時間：") + BannerDateText(now) +
