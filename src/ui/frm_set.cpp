@@ -503,7 +503,12 @@ void FrmSet::btnCancelJob_Click() {
 }
 
 void FrmSet::btnSave_Click() {
-  if (TableChanged) SaveJobSettings();
+  if (TableChanged && !SaveJobSettings()) {
+    // Closing now would drop the applied changes without a word: the editor stays open.
+    Prompts().ShowMessage(QStringLiteral("備份排程無法儲存，變更尚未寫入 Backup.rtm。"),
+                          MsgIcon::Critical);
+    return;
+  }
   close();
 }
 

@@ -327,6 +327,23 @@ TEST_F(FrmSetTest, RemovingTheOnlyJobAndSaving) {
   EXPECT_TRUE(ReadFile(QStringLiteral("Backup.rtm")).isEmpty());
 }
 
+TEST_F(FrmSetTest, SaveThatFailsKeepsTheEditorOpen) {
+  Open({Job(QStringLiteral("A"))});
+  NewJobWithSource(QStringLiteral("B"));
+  editor->btnSaveJob->click();
+  ASSERT_EQ(JobTable.size(), 2u);
+  // Backup.rtm cannot be replaced while a folder stands in its place.
+  QFile::remove(Path(QStringLiteral("Backup.rtm")));
+  WriteFile(QStringLiteral("Backup.rtm/keep"), "x");
+  QSignalSpy closed(editor.get(), &FrmSet::closed);
+  EXPECT_CALL(*prompter, ShowMessage(QStringLiteral("備份排程無法儲存，變更尚未寫入 Backup.rtm。"),
+                                     MsgIcon::Critical));
+  editor->btnSave->click();
+  EXPECT_EQ(closed.count(), 0);
+  EXPECT_TRUE(editor->isVisible());
+  EXPECT_EQ(JobTable.size(), 2u);
+}
+
 TEST_F(FrmSetTest, CloseBoxSavesNothingAndReportsOnce) {
   Open({Job(QStringLiteral("A"))});
   EXPECT_CALL(*prompter, AskYesNo(_, _)).WillOnce(Return(true));
