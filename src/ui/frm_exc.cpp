@@ -1,5 +1,6 @@
 #include "ui/frm_exc.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -36,7 +37,8 @@ NetAnswer AskNetworkQuestion(const QString& text, bool withCancel) {
   if (!withCancel)
     return Prompts().AskYesNo(text, MsgIcon::Exclamation) ? NetAnswer::Yes : NetAnswer::No;
   QMessageBox box(QMessageBox::Warning, kMessageTitle, text,
-                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                  QApplication::activeModalWidget());
   switch (box.exec()) {
     case QMessageBox::Yes: return NetAnswer::Yes;
     case QMessageBox::No: return NetAnswer::No;
