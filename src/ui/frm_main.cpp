@@ -1,6 +1,7 @@
 #include "ui/frm_main.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QAction>
 #include <QApplication>
@@ -38,6 +39,7 @@
 #include "ui/progress_receiver.h"
 #include "ui/window_prompter.h"
 #include "util/clock.h"
+#include "util/locale_text.h"
 #include "util/prompter.h"
 #include "util/run_flags.h"
 #include "util/shell_open.h"
@@ -143,6 +145,18 @@ FrmMain::~FrmMain() {
 }
 
 int FrmMain::CompressionLevel() const { return compressionLevel_; }
+
+double FrmMain::ColumnScale() const {
+  // The column widths were chosen for a font in which a date-time fits a 150-pixel date
+  // column; with a wider font every width grows alike, so no date is cut off.
+  const QFontMetrics fm(font());
+  const QString sample = GeneralDateText(ToDateValue(QDate(2088, 12, 28), QTime(20, 58, 58)));
+  return std::max(1.0, (fm.horizontalAdvance(sample) + 16) / 150.0);
+}
+
+int FrmMain::ScaledWidth(int width) const {
+  return width <= 0 ? 0 : static_cast<int>(std::lround(width * ColumnScale()));
+}
 
 // ---------------------------------------------------------------- construction
 
@@ -329,7 +343,7 @@ void FrmMain::BuildJobList() {
   for (int c = 0; c < kJobColumnCount; ++c) {
     PiclstJob->SetColumnAlignment(c, kJobColumns[c].align);
     const bool shown = kJobColumns[c].option < 0 || OptionalColumnOption(kJobColumns[c].option);
-    PiclstJob->SetColumnWidth(c, shown ? kJobColumns[c].width : 0);
+    PiclstJob->SetColumnWidth(c, shown ? ScaledWidth(kJobColumns[c].width) : 0);
   }
   for (int n = 0; n < kOptionalColumnCount; ++n)
     mnuSetWidth[n]->setChecked(OptionalColumnOption(n));
@@ -351,7 +365,7 @@ void FrmMain::BuildLogList() {
   piclstLog->SetMultiSelect(true);
   for (int c = 0; c < kLogColumnCount; ++c) {
     piclstLog->SetColumnAlignment(c, kLogAlign[c]);
-    piclstLog->SetColumnWidth(c, kLogWidths[c]);
+    piclstLog->SetColumnWidth(c, ScaledWidth(kLogWidths[c]));
   }
   piclstLog->SetView(kDetails);
   piclstLog->SetKeyHandler([this](int key) { return lstLog_NotifyKeyDown(key); });
@@ -603,7 +617,7 @@ void FrmMain::mnuSetWidth_Click(int index) {
   const int column = kOptionColumn[index];
   // The action has already toggled: checked now means it was unchecked before.
   const bool shown = mnuSetWidth[index]->isChecked();
-  PiclstJob->SetColumnWidth(column, shown ? kJobColumns[column].width : 0);
+  PiclstJob->SetColumnWidth(column, shown ? ScaledWidth(kJobColumns[column].width) : 0);
   SetOptionalColumnOption(index, shown);
 }
 

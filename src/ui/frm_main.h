@@ -94,6 +94,9 @@ class FrmMain : public QMainWindow {
   int BackupPriority = 3;
   QString CommandLine() const { return commandLine_; }
   int CompressionLevel() const;
+  // How much wider than designed the columns are made for the window's font (at least 1).
+  double ColumnScale() const;
+  int ScaledWidth(int designWidth) const;
 
   // Seams for tests: the run driver, the restore, the file choosers, the editor windows and
   // the end of the process. Each has the program's behaviour by default.

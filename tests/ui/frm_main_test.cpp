@@ -50,7 +50,8 @@ TEST_F(MainWindowTest, FirstStartShowsTheDefaultsAndFillsTheListWithoutSaving) {
   EXPECT_EQ(w.PiclstJob->View(), ui::kDetails);
   EXPECT_FALSE(w.PiclstJob->GridLines());
   const int widths[] = {190, 0, 0, 150, 150, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  for (int c = 0; c < 14; ++c) EXPECT_EQ(w.PiclstJob->ColumnWidth(c), widths[c]) << c;
+  for (int c = 0; c < 14; ++c) EXPECT_EQ(w.PiclstJob->ColumnWidth(c), w.ScaledWidth(widths[c])) << c;
+  EXPECT_GE(w.ColumnScale(), 1.0);
   EXPECT_FALSE(ExclusionsEnabled);
   EXPECT_FALSE(w.mnuExc->isEnabled());
   EXPECT_EQ(w.BackupPriority, 3);
@@ -119,6 +120,7 @@ TEST_F(MainWindowTest, ColumnMenuTogglesColumnsAndStoresThem) {
   struct Case {
     int item, column, width;
   } cases[] = {{0, 1, 250}, {1, 2, 250}, {2, 5, 80}, {8, 11, 120}, {10, 13, 80}};
+  for (Case& c : cases) c.width = w.ScaledWidth(c.width);
   for (const Case& c : cases) {
     const QString key = QStringLiteral("OutWidth%1").arg(c.item);
     w.mnuSetWidth[c.item]->trigger();
@@ -134,7 +136,7 @@ TEST_F(MainWindowTest, ColumnMenuTogglesColumnsAndStoresThem) {
   // The next start builds the columns from the stored keys.
   w.mnuSetWidth[0]->trigger();
   ui::FrmMain next;
-  EXPECT_EQ(next.PiclstJob->ColumnWidth(1), 250);
+  EXPECT_EQ(next.PiclstJob->ColumnWidth(1), next.ScaledWidth(250));
   EXPECT_TRUE(next.mnuSetWidth[0]->isChecked());
 }
 
