@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include "engine/run_pacing.h"
+#include "engine/walk_support.h"
 #include "util/error_text.h"
 #include "util/file_api.h"
 #include "util/path_helpers.h"
@@ -142,10 +144,6 @@ QString ErrorMessage(const char* prefix, int err, const QString& subject) {
   return ApiErrorMessage(QLatin1String(prefix), subject);
 }
 
-QString FolderOf(const FileSearchRec& r) {
-  return r.Folder.isEmpty() ? GetParentFolder(r.FullPath) : r.Folder;
-}
-
 // The destination set aside under a temporary name while the new copy is made.
 struct SetAside {
   bool active = false;
@@ -218,7 +216,7 @@ CopyResult CopyLink(const FileSearchRec& source, const FileSearchRec& destinatio
   if (progress != nullptr) {
     progress->FileCopyProgress(size, 0, 0, size, 0, kCopyBlockSize);
   } else {
-    PumpMessages();
+    PumpWhenDue();
   }
 
   SetAside aside;
@@ -284,9 +282,8 @@ CopyResult ApiCopyFile(const FileSearchRec& source, const FileSearchRec& destina
   LastApiError = 0;
   if (source.Kind == kPathFtp || destination.Kind == kPathFtp) return {};
   ProgressSink& sink = Progress();
-  sink.DrawStrip(ProgressSink::Strip::Source, QStringLiteral("來源目錄：") + FolderOf(source));
-  sink.DrawStrip(ProgressSink::Strip::Destination,
-                 QStringLiteral("目標目錄：") + FolderOf(destination));
+  sink.DrawStrip(ProgressSink::Strip::Source, SourceStripText(FolderOf(source)));
+  sink.DrawStrip(ProgressSink::Strip::Destination, DestinationStripText(FolderOf(destination)));
   sink.DrawStrip(ProgressSink::Strip::FileName,
                  QStringLiteral("檔案名稱：") + GetFileName(source.FullPath));
   return ApiCopyFileData(source, destination, replace, progress);
@@ -301,7 +298,7 @@ CopyResult ApiCopyFileData(const FileSearchRec& source, const FileSearchRec& des
     result.ErrorText = QStringLiteral("User Abort");
     return result;
   }
-  PumpMessages();
+  PumpWhenDue();
   if (source.IsLink) return CopyLink(source, destination, replace, progress);
   if (source.IsSpecial) {
     // A fifo, socket or device: opening it could block or have effects of its own.
@@ -360,7 +357,7 @@ CopyResult ApiCopyFileData(const FileSearchRec& source, const FileSearchRec& des
   if (progress != nullptr) {
     report(0);
   } else {
-    PumpMessages();
+    PumpWhenDue();
   }
   for (qint64 copied = 0; copied < blocks;) {
     if (CancelBackup) {
@@ -379,7 +376,7 @@ CopyResult ApiCopyFileData(const FileSearchRec& source, const FileSearchRec& des
     if (progress != nullptr) {
       report(done);
     } else if (copied % kPumpEveryBlocks == 0) {
-      PumpMessages();
+      PumpWhenDue();
     }
   }
   if (done < size) {
@@ -395,7 +392,7 @@ CopyResult ApiCopyFileData(const FileSearchRec& source, const FileSearchRec& des
     if (progress != nullptr) {
       report(done);
     } else {
-      PumpMessages();
+      PumpWhenDue();
     }
   }
   ::close(in);

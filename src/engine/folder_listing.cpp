@@ -26,11 +26,20 @@ QByteArray NativeFolder(const QString& folder, bool followLink) {
 
 }  // namespace
 
-FolderListing ListFolder(const QString& folder, bool followLink, bool withIdentity) {
+void SortEntries(std::vector<FolderListing::Entry>& entries) {
+  std::sort(entries.begin(), entries.end(),
+            [](const FolderListing::Entry& a, const FolderListing::Entry& b) {
+              int c = a.name.compare(b.name, Qt::CaseInsensitive);
+              if (c == 0) c = a.name.compare(b.name, Qt::CaseSensitive);
+              return c < 0;
+            });
+}
+
+FolderListing ListFolder(const QString& folder, const ListOptions& options) {
   FolderListing out;
   int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-  if (!followLink) flags |= O_NOFOLLOW;
-  const int fd = ::open(NativeFolder(folder, followLink).constData(), flags);
+  if (!options.followLink) flags |= O_NOFOLLOW;
+  const int fd = ::open(NativeFolder(folder, options.followLink).constData(), flags);
   if (fd < 0) {
     out.error = errno == ELOOP ? ENOTDIR : errno;
     return out;
@@ -64,7 +73,8 @@ FolderListing ListFolder(const QString& folder, bool followLink, bool withIdenti
     e.isFolder = d->d_type == DT_DIR;
     e.isLink = d->d_type == DT_LNK;
     const bool unknown = d->d_type == DT_UNKNOWN;
-    if (unknown || (e.isFolder && withIdentity)) {
+    if (options.foldersOnly && !e.isFolder && !unknown) continue;
+    if (unknown || (e.isFolder && options.withIdentity)) {
       struct stat st;
       if (::fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) == 0) {
         e.isFolder = S_ISDIR(st.st_mode);
@@ -74,6 +84,7 @@ FolderListing ListFolder(const QString& folder, bool followLink, bool withIdenti
       } else if (errno == ENOENT) {
         continue;  // gone since the folder was read
       }
+      if (options.foldersOnly && !e.isFolder) continue;
     }
     e.name = QFile::decodeName(QByteArray::fromRawData(n, static_cast<qsizetype>(std::strlen(n))));
     out.entries.push_back(std::move(e));
@@ -84,12 +95,7 @@ FolderListing ListFolder(const QString& folder, bool followLink, bool withIdenti
     out.entries.clear();
     return out;
   }
-  std::sort(out.entries.begin(), out.entries.end(),
-            [](const FolderListing::Entry& a, const FolderListing::Entry& b) {
-              int c = a.name.compare(b.name, Qt::CaseInsensitive);
-              if (c == 0) c = a.name.compare(b.name, Qt::CaseSensitive);
-              return c < 0;
-            });
+  if (options.sorted) SortEntries(out.entries);
   return out;
 }
 

@@ -23,10 +23,19 @@ struct FolderListing {
   std::vector<Entry> entries;
 };
 
-// Lists folder (a trailing "/" is ignored). followLink: a link named by the path itself is
-// followed (a folder the user chose); otherwise a link is refused with ENOTDIR. withIdentity:
-// each subfolder's device and inode are read too.
-FolderListing ListFolder(const QString& folder, bool followLink, bool withIdentity);
+struct ListOptions {
+  bool followLink = false;   // a link named by the path itself is followed (a folder the
+                             // user chose); otherwise a link is refused with ENOTDIR
+  bool foldersOnly = false;  // only the subfolders are listed
+  bool withIdentity = false; // each subfolder's device and inode are read too
+  bool sorted = true;        // in enumeration order; otherwise in no particular order
+};
+
+// Lists folder (a trailing "/" is ignored).
+FolderListing ListFolder(const QString& folder, const ListOptions& options);
+
+// Sorts entries in the enumeration order.
+void SortEntries(std::vector<FolderListing::Entry>& entries);
 
 // The device and inode of a path (links followed when followLink). False when it is not a
 // folder or cannot be read.

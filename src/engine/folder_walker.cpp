@@ -7,6 +7,7 @@
 #include "engine/folder_listing.h"
 #include "engine/mirror_delete.h"
 #include "engine/run_counters.h"
+#include "engine/run_pacing.h"
 #include "engine/run_settings.h"
 #include "engine/same_file.h"
 #include "engine/walk_support.h"
@@ -18,7 +19,6 @@
 #include "util/path_helpers.h"
 #include "util/patterns.h"
 #include "util/progress_sink.h"
-#include "util/pump.h"
 #include "util/run_flags.h"
 
 namespace qv {
@@ -39,6 +39,68 @@ void NoteDestination(const BackupJob& job) {
 }
 
 bool IsBlank(const QString& text) { return text.trimmed().isEmpty(); }
+
+// The decision and copy for one file. destinationPath may be null: it is then the folder and
+// the source's name, built only when needed. folderFd, when not -1, is the open destination
+// folder, in which the name is looked up.
+void DecideFile(const FileSearchRec& source, const QString* destinationPath,
+                const QString& destinationFolder, qint32 destinationKind, int folderFd,
+                bool changedOnly) {
+  if (CancelBackup) return;
+  CntSrcFiles += 1;
+  const QString& path = source.FullPath;
+  if (IsExcludedFile(path)) {
+    WriteRunLog(LineTime() + QStringLiteral(": 排除檔案 (成功)：") + path);
+    CntExcFiles += 1;
+    return;
+  }
+  FileSearchRec& destination = TargetRecord();
+  if (source.Error) {
+    destination = FileSearchRec();
+  } else if (folderFd >= 0) {
+    LookUpEntryAt(folderFd, source.Name, QString(), destinationFolder, destinationKind,
+                  destination);
+  } else {
+    LookUpEntry(destinationPath != nullptr ? *destinationPath : destinationFolder + source.Name,
+                destinationFolder, destinationKind, destination);
+  }
+
+  ProgressSink& sink = Progress();
+  sink.ClearStrips();
+  if (IsSameFile(source, destination, changedOnly)) {
+    sink.FileProgressToMaximum();
+    WriteRunLog(LineTime() + QStringLiteral(": 比對檔案 (成功)：") + path);
+    sink.DrawStrip(ProgressSink::Strip::Source, SourceStripText(FolderOf(source)));
+    sink.DrawStrip(ProgressSink::Strip::Destination, DestinationStripText(destinationFolder));
+    sink.DrawStrip(ProgressSink::Strip::FileName, QStringLiteral("檔案名稱：") + source.Name);
+    PumpWhenDue();
+    CntExistFiles += 1;
+    return;
+  }
+  // A file above the size limit is left out like an excluded file.
+  const qint64 limit = RunSizeLimitBytes();
+  if (limit >= 0 && source.Size > limit) {
+    WriteRunLog(LineTime() + QStringLiteral(": 排除檔案 (成功)：") + path);
+    CntExcFiles += 1;
+    return;
+  }
+
+  destination.FullPath =
+      destinationPath != nullptr ? *destinationPath : destinationFolder + source.Name;
+  const CopyResult result = ApiCopyFile(source, destination, false, &sink);
+  if (result.Failed) {
+    CntFailedFiles += 1;
+    WriteRunLog(LineTime() + QStringLiteral(": 備份檔案 (失敗)：") + path +
+                QStringLiteral(" 可能正在使用中..."));
+  } else if (result.Warning) {
+    CntWarnFiles += 1;
+    WriteRunLog(LineTime() + result.ErrorText);
+  } else {
+    CntCopiedFiles += 1;
+    CopiedBytes += result.BytesCopied;
+    WriteRunLog(LineTime() + QStringLiteral(": 備份檔案 (成功)：") + path);
+  }
+}
 
 }  // namespace
 
@@ -66,7 +128,7 @@ void WalkFolder(PathBlock& source, PathBlock& destination, BackupJob& job,
   if (top) NoteDestination(job);
 
   if (IsExcludedFolder(source.RunPath)) {
-    WriteRunLog(LogNow() + QStringLiteral("排除資料夾 (成功)：") + source.RunPath);
+    WriteRunLog(LineTime() + QStringLiteral("排除資料夾 (成功)：") + source.RunPath);
     CntExcFolders += 1;
     return;
   }
@@ -79,11 +141,14 @@ void WalkFolder(PathBlock& source, PathBlock& destination, BackupJob& job,
   if (CancelBackup) return;
   if (!BakFolderFiles(source, destination, job) || CancelBackup || !job.SubFolders) return;
 
-  const FolderListing listing = ListFolder(source.RunPath, top, job.Mirror);
+  ListOptions options;
+  options.followLink = top;
+  options.foldersOnly = true;
+  options.withIdentity = job.Mirror;
+  const FolderListing listing = ListFolder(source.RunPath, options);
   for (const FolderListing::Entry& e : listing.entries) {
-    PumpMessages();
+    PumpWhenDue();
     if (CancelBackup) break;
-    if (!e.isFolder) continue;
     PathBlock childSource = source;
     childSource.RunPath = source.RunPath + e.name;
     PathBlock childDestination = destination;
@@ -110,7 +175,7 @@ bool BakFolderFiles(PathBlock& source, PathBlock& destination, BackupJob& job) {
   if ((!top && !ClearLinkInTheWay(destination.RunPath)) ||
       !EnsureFolder(destination.RunPath, attributes)) {
     CntFailedFiles += 1;
-    WriteRunLog(LogNow() + QStringLiteral(": 建立目錄 (失敗)：") + destination.RunPath +
+    WriteRunLog(LineTime() + QStringLiteral(": 建立目錄 (失敗)：") + destination.RunPath +
                 QStringLiteral(" 該資料夾有可能是非正體中文..."));
     return false;
   }
@@ -122,6 +187,7 @@ bool BakFolderFiles(PathBlock& source, PathBlock& destination, BackupJob& job) {
   const bool filter = exclude && !IsBlank(job.FileTypes);
   const QString patterns =
       exclude || IsBlank(job.FileTypes) ? QStringLiteral("*.*") : job.FileTypes;
+  const FolderHandle folder(destination.RunPath, top);
   FileSearchRec r;
   SearchFirst(r, source.RunPath, patterns);
   if (r.Error) {
@@ -141,8 +207,8 @@ bool BakFolderFiles(PathBlock& source, PathBlock& destination, BackupJob& job) {
       return false;
     }
     if (!r.IsFolder && !(filter && MatchPatterns(r.Name, job.FileTypes)))
-      BakFile(r, destination.RunPath + r.Name, destination.RunPath, destination.Kind,
-              job.ChangedOnly);
+      DecideFile(r, nullptr, destination.RunPath, destination.Kind, folder.fd(),
+                 job.ChangedOnly);
     SearchNext(r);
   }
   SearchClose(r);
@@ -157,55 +223,7 @@ void BakFile(const QString& sourcePath, const QString& destinationPath, bool cha
 
 void BakFile(const FileSearchRec& source, const QString& destinationPath,
              const QString& destinationFolder, qint32 destinationKind, bool changedOnly) {
-  if (CancelBackup) return;
-  CntSrcFiles += 1;
-  const QString& path = source.FullPath;
-  if (IsExcludedFile(path)) {
-    WriteRunLog(LogNow() + QStringLiteral(": 排除檔案 (成功)：") + path);
-    CntExcFiles += 1;
-    return;
-  }
-  FileSearchRec& destination = TargetRecord();
-  if (!source.Error) {
-    LookUpEntry(destinationPath, destinationFolder, destinationKind, destination);
-  } else {
-    destination = FileSearchRec();
-  }
-
-  ProgressSink& sink = Progress();
-  sink.ClearStrips();
-  if (IsSameFile(source, destination, changedOnly)) {
-    sink.FileProgressToMaximum();
-    WriteRunLog(LogNow() + QStringLiteral(": 比對檔案 (成功)：") + path);
-    sink.DrawStrip(ProgressSink::Strip::Source, QStringLiteral("來源目錄：") + FolderOf(source));
-    sink.DrawStrip(ProgressSink::Strip::Destination,
-                   QStringLiteral("目標目錄：") + destinationFolder);
-    sink.DrawStrip(ProgressSink::Strip::FileName, QStringLiteral("檔案名稱：") + source.Name);
-    PumpMessages();
-    CntExistFiles += 1;
-    return;
-  }
-  // A file above the size limit is left out like an excluded file.
-  const qint64 limit = RunSizeLimitBytes();
-  if (limit >= 0 && source.Size > limit) {
-    WriteRunLog(LogNow() + QStringLiteral(": 排除檔案 (成功)：") + path);
-    CntExcFiles += 1;
-    return;
-  }
-
-  const CopyResult result = ApiCopyFile(source, destination, false, &sink);
-  if (result.Failed) {
-    CntFailedFiles += 1;
-    WriteRunLog(LogNow() + QStringLiteral(": 備份檔案 (失敗)：") + path +
-                QStringLiteral(" 可能正在使用中..."));
-  } else if (result.Warning) {
-    CntWarnFiles += 1;
-    WriteRunLog(LogNow() + result.ErrorText);
-  } else {
-    CntCopiedFiles += 1;
-    CopiedBytes += result.BytesCopied;
-    WriteRunLog(LogNow() + QStringLiteral(": 備份檔案 (成功)：") + path);
-  }
+  DecideFile(source, &destinationPath, destinationFolder, destinationKind, -1, changedOnly);
 }
 
 }  // namespace qv

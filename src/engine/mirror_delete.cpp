@@ -5,11 +5,11 @@
 #include "engine/folder_listing.h"
 #include "engine/recycle_bin.h"
 #include "engine/run_counters.h"
+#include "engine/run_pacing.h"
 #include "logs/run_log.h"
 #include "util/error_text.h"
 #include "util/file_api.h"
 #include "util/path_helpers.h"
-#include "util/pump.h"
 #include "util/run_flags.h"
 
 namespace qv {
@@ -29,7 +29,7 @@ bool SourceStillThere(const QString& folder, bool followLink, const FolderListin
 // Nothing is removed in this folder: its source cannot be trusted to say what is missing.
 void RefuseFolder(const QString& destinationFolder) {
   CntFailedFiles += 1;
-  WriteRunLog(LogNow() + QStringLiteral(": 同步刪除 (失敗)：") + destinationFolder +
+  WriteRunLog(LineTime() + QStringLiteral(": 同步刪除 (失敗)：") + destinationFolder +
               QStringLiteral(" 無法確認來源資料夾的內容，未刪除任何項目..."));
 }
 
@@ -52,38 +52,45 @@ void MirrorFolder(PathBlock& source, PathBlock& destination, const BackupJob& jo
   // Only the folders the user named may be reached through a link.
   const bool top = &destination == &job.Destination;
 
-  const FolderListing extra = ListFolder(destination.RunPath, top, false);
+  ListOptions options;
+  options.followLink = top;
+  options.sorted = false;
+  const FolderListing extra = ListFolder(destination.RunPath, options);
   if (extra.error != 0 || extra.entries.empty()) {
     LastApiError = 0;
     return;
   }
-  const FolderListing have = ListFolder(source.RunPath, &source == &job.Source, false);
+  options.followLink = &source == &job.Source;
+  const FolderListing have = ListFolder(source.RunPath, options);
   if (have.error != 0 ||
       (expected != nullptr && (have.dev != expected->dev || have.ino != expected->ino))) {
     RefuseFolder(destination.RunPath);
     LastApiError = 0;
     return;
   }
-  // The source's names in exact order, for the counterpart lookups.
-  std::vector<const FolderListing::Entry*> names;
-  names.reserve(have.entries.size());
-  for (const auto& e : have.entries) names.push_back(&e);
-  auto exactLess = [](const FolderListing::Entry* a, const FolderListing::Entry* b) {
-    return a->name < b->name;
+  // The destination's items without a counterpart of the same name and kind, removed in the
+  // order of the folder enumeration.
+  const std::vector<FolderListing::Entry>& sourceEntries = have.entries;
+  std::vector<size_t> byName(sourceEntries.size());
+  for (size_t i = 0; i < byName.size(); ++i) byName[i] = i;
+  std::sort(byName.begin(), byName.end(),
+            [&](size_t a, size_t b) { return sourceEntries[a].name < sourceEntries[b].name; });
+  auto counterpart = [&](const FolderListing::Entry& e) {
+    const auto it = std::lower_bound(byName.begin(), byName.end(), e.name,
+                                     [&](size_t i, const QString& name) {
+                                       return sourceEntries[i].name < name;
+                                     });
+    return it != byName.end() && sourceEntries[*it].name == e.name &&
+           sourceEntries[*it].isFolder == e.isFolder;
   };
-  std::sort(names.begin(), names.end(), exactLess);
+  std::vector<FolderListing::Entry> missing;
+  for (const FolderListing::Entry& e : extra.entries)
+    if (!counterpart(e)) missing.push_back(e);
+  SortEntries(missing);
 
-  for (const FolderListing::Entry& e : extra.entries) {
+  for (const FolderListing::Entry& e : missing) {
     if (CancelBackup) break;
-    FolderListing::Entry probe;
-    probe.name = e.name;
-    const auto it = std::lower_bound(names.begin(), names.end(), &probe, exactLess);
-    const bool named = it != names.end() && (*it)->name == e.name;
-    if (named && (*it)->isFolder == e.isFolder) {
-      PumpMessages();
-      continue;
-    }
-    if (!SourceStillThere(source.RunPath, &source == &job.Source, have)) {
+    if (!SourceStillThere(source.RunPath, options.followLink, have)) {
       RefuseFolder(destination.RunPath);
       break;
     }
@@ -93,22 +100,22 @@ void MirrorFolder(PathBlock& source, PathBlock& destination, const BackupJob& jo
     } else if (job.RecycleDeleted) {
       if (ApiRecycleFile(path)) {
         CntRecycledFiles += 1;
-        WriteRunLog(LogNow() + QStringLiteral(": 移到資源回收筒 (成功)：") + e.name);
+        WriteRunLog(LineTime() + QStringLiteral(": 移到資源回收筒 (成功)：") + e.name);
       } else if (DeleteRefusedLink(path, e.isLink)) {
         CntSyncDelFiles += 1;
-        WriteRunLog(LogNow() + QStringLiteral(": 刪除檔案 (成功)：") + e.name);
+        WriteRunLog(LineTime() + QStringLiteral(": 刪除檔案 (成功)：") + e.name);
       } else {
-        WriteRunLog(LogNow() + QStringLiteral(": 移到資源回收筒 (失敗)：") + e.name + kFileInUse);
+        WriteRunLog(LineTime() + QStringLiteral(": 移到資源回收筒 (失敗)：") + e.name + kFileInUse);
         CntFailedFiles += 1;
       }
     } else if (ApiDeleteFile(path) == 0) {
       CntSyncDelFiles += 1;
-      WriteRunLog(LogNow() + QStringLiteral(": 刪除檔案 (成功)：") + e.name);
+      WriteRunLog(LineTime() + QStringLiteral(": 刪除檔案 (成功)：") + e.name);
     } else {
-      WriteRunLog(LogNow() + QStringLiteral(": 刪除檔案 (失敗)：") + e.name + kFileInUse);
+      WriteRunLog(LineTime() + QStringLiteral(": 刪除檔案 (失敗)：") + e.name + kFileInUse);
       CntFailedFiles += 1;
     }
-    PumpMessages();
+    PumpWhenDue();
   }
   LastApiError = 0;
 }
@@ -116,7 +123,7 @@ void MirrorFolder(PathBlock& source, PathBlock& destination, const BackupJob& jo
 void MirrorDeleteTree(const QString& path, const BackupJob& job) {
   if (CancelBackup) return;
   const QString folder = AddBackslash(path);
-  const FolderListing content = ListFolder(folder, false, false);
+  const FolderListing content = ListFolder(folder, ListOptions());
   if (content.error != 0) {
     LastApiError = 0;
     return;
@@ -142,22 +149,22 @@ void MirrorDeleteTree(const QString& path, const BackupJob& job) {
     } else {
       CntFailedFiles += 1;
     }
-    PumpMessages();
+    PumpWhenDue();
   }
   if (CancelBackup) return;
   if (!job.RecycleDeleted) {
     if (ApiRemoveFolder(folder) == 0) {
-      WriteRunLog(LogNow() + QStringLiteral(": 刪除目錄 (成功)：") + folder);
+      WriteRunLog(LineTime() + QStringLiteral(": 刪除目錄 (成功)：") + folder);
       CntSyncDelFolders += 1;
     } else {
-      WriteRunLog(LogNow() + QStringLiteral(": 刪除目錄 (失敗)：") + folder + kFolderInUse);
+      WriteRunLog(LineTime() + QStringLiteral(": 刪除目錄 (失敗)：") + folder + kFolderInUse);
       CntFailedFiles += 1;
     }
   } else if (ApiRecycleFolder(folder)) {
     CntRecycledFolders += 1;
-    WriteRunLog(LogNow() + QStringLiteral(": 移到資源回收筒 (成功)：") + folder);
+    WriteRunLog(LineTime() + QStringLiteral(": 移到資源回收筒 (成功)：") + folder);
   } else {
-    WriteRunLog(LogNow() + QStringLiteral(": 移到資源回收筒 (失敗)：") + folder + kFolderInUse);
+    WriteRunLog(LineTime() + QStringLiteral(": 移到資源回收筒 (失敗)：") + folder + kFolderInUse);
     CntFailedFiles += 1;
   }
   LastApiError = 0;

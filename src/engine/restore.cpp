@@ -8,6 +8,7 @@
 #include "engine/folder_listing.h"
 #include "engine/run_counters.h"
 #include "engine/run_driver.h"
+#include "engine/run_pacing.h"
 #include "engine/same_file.h"
 #include "engine/walk_support.h"
 #include "logs/log_index.h"
@@ -22,7 +23,6 @@
 #include "util/path_helpers.h"
 #include "util/progress_sink.h"
 #include "util/prompter.h"
-#include "util/pump.h"
 #include "util/run_flags.h"
 #include "util/size_text.h"
 
@@ -63,6 +63,49 @@ QString BackupLocation(const BackupJob& job) {
   return location;
 }
 
+// One file of the restore. toPath may be null: it is then the folder and the name, built only
+// when needed. folderFd, when not -1, is the open target folder, in which the name is looked
+// up.
+void RestoreFile(const FileSearchRec& from, const QString* toPath, const QString& toFolder,
+                 qint32 toKind, int folderFd, bool compare) {
+  if (CancelBackup) return;
+  CntSrcFiles += 1;
+  FileSearchRec& to = TargetRecord();
+  if (from.Error) {
+    to = FileSearchRec();
+  } else if (folderFd >= 0) {
+    LookUpEntryAt(folderFd, from.Name, QString(), toFolder, toKind, to);
+  } else {
+    LookUpEntry(toPath != nullptr ? *toPath : toFolder + from.Name, toFolder, toKind, to);
+  }
+  ProgressSink& sink = Progress();
+  sink.ClearStrips();
+  const QString& path = from.FullPath;
+  if (IsSameFile(from, to, compare)) {
+    WriteRunLog(LineTime() + QStringLiteral(": 比對檔案 (成功)：") + path);
+    sink.DrawStrip(ProgressSink::Strip::Source, SourceStripText(FolderOf(from)));
+    sink.DrawStrip(ProgressSink::Strip::Destination, DestinationStripText(toFolder));
+    sink.DrawStrip(ProgressSink::Strip::FileName, QStringLiteral("檔案名稱：") + from.Name);
+    PumpWhenDue();
+    CntExistFiles += 1;
+    return;
+  }
+  to.FullPath = toPath != nullptr ? *toPath : toFolder + from.Name;
+  const CopyResult result = ApiCopyFile(from, to, false, &sink);
+  if (result.Failed) {
+    CntFailedFiles += 1;
+    WriteRunLog(LineTime() + QStringLiteral(": 還原檔案 (失敗)：") + path +
+                QStringLiteral(" 可能正在使用中..."));
+  } else if (result.Warning) {
+    CntWarnFiles += 1;
+    WriteRunLog(LineTime() + result.ErrorText);
+  } else {
+    CntCopiedFiles += 1;
+    CopiedBytes += result.BytesCopied;
+    WriteRunLog(LineTime() + QStringLiteral(": 還原檔案 (成功)：") + path);
+  }
+}
+
 }  // namespace
 
 void RestoreSelectedJob(int row, const RestoreHooks& hooks) {
@@ -92,6 +135,7 @@ void RestoreJob(BackupJob& job) {
   job.SourceFolders = job.CopiedFiles = job.ExistingFiles = job.FailedFiles = 0;
   job.BytesCopied = 0;
   ResetRunCounters();
+  ResetRunPacing();
   CancelBackup = false;
 
   // The pair of blocks leads from the backup to the source.
@@ -146,11 +190,13 @@ void ResFolder(PathBlock& from, PathBlock& to, BackupJob& job) {
   if (CancelBackup) return;
   if (!ResFolderFiles(from, to, job) || CancelBackup || !job.SubFolders) return;
 
-  const FolderListing listing = ListFolder(from.RunPath, top, false);
+  ListOptions options;
+  options.followLink = top;
+  options.foldersOnly = true;
+  const FolderListing listing = ListFolder(from.RunPath, options);
   for (const FolderListing::Entry& e : listing.entries) {
-    PumpMessages();
+    PumpWhenDue();
     if (CancelBackup) break;
-    if (!e.isFolder) continue;
     PathBlock childFrom = from;
     childFrom.RunPath = from.RunPath + e.name;
     PathBlock childTo = to;
@@ -172,6 +218,7 @@ bool ResFolderFiles(PathBlock& from, PathBlock& to, BackupJob& job) {
   }
   if (top) g_target.known = FolderIdentity(to.RunPath, true, g_target.dev, g_target.ino);
 
+  const FolderHandle folder(to.RunPath, top);
   FileSearchRec r;
   SearchFirst(r, from.RunPath, QStringLiteral("*.*"));
   if (r.Error) {
@@ -186,7 +233,7 @@ bool ResFolderFiles(PathBlock& from, PathBlock& to, BackupJob& job) {
       return false;
     }
     if (!r.IsFolder && (RestoreMode == 0 || RestoreMode == 1))
-      ResFile(r, to.RunPath + r.Name, to.RunPath, to.Kind, RestoreMode == 1);
+      RestoreFile(r, nullptr, to.RunPath, to.Kind, folder.fd(), RestoreMode == 1);
     SearchNext(r);
   }
   SearchClose(r);
@@ -200,39 +247,7 @@ void ResFile(const QString& fromPath, const QString& toPath, bool compare) {
 
 void ResFile(const FileSearchRec& from, const QString& toPath, const QString& toFolder,
              qint32 toKind, bool compare) {
-  if (CancelBackup) return;
-  CntSrcFiles += 1;
-  FileSearchRec& to = TargetRecord();
-  if (!from.Error) {
-    LookUpEntry(toPath, toFolder, toKind, to);
-  } else {
-    to = FileSearchRec();
-  }
-  ProgressSink& sink = Progress();
-  sink.ClearStrips();
-  const QString& path = from.FullPath;
-  if (IsSameFile(from, to, compare)) {
-    WriteRunLog(LogNow() + QStringLiteral(": 比對檔案 (成功)：") + path);
-    sink.DrawStrip(ProgressSink::Strip::Source, QStringLiteral("來源目錄：") + FolderOf(from));
-    sink.DrawStrip(ProgressSink::Strip::Destination, QStringLiteral("目標目錄：") + toFolder);
-    sink.DrawStrip(ProgressSink::Strip::FileName, QStringLiteral("檔案名稱：") + from.Name);
-    PumpMessages();
-    CntExistFiles += 1;
-    return;
-  }
-  const CopyResult result = ApiCopyFile(from, to, false, &sink);
-  if (result.Failed) {
-    CntFailedFiles += 1;
-    WriteRunLog(LogNow() + QStringLiteral(": 還原檔案 (失敗)：") + path +
-                QStringLiteral(" 可能正在使用中..."));
-  } else if (result.Warning) {
-    CntWarnFiles += 1;
-    WriteRunLog(LogNow() + result.ErrorText);
-  } else {
-    CntCopiedFiles += 1;
-    CopiedBytes += result.BytesCopied;
-    WriteRunLog(LogNow() + QStringLiteral(": 還原檔案 (成功)：") + path);
-  }
+  RestoreFile(from, &toPath, toFolder, toKind, -1, compare);
 }
 
 void WriteRestoreSummary(const BackupJob& job) {

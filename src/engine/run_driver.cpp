@@ -5,6 +5,7 @@
 #include "engine/recycle_bin.h"
 #include "engine/records.h"
 #include "engine/run_counters.h"
+#include "engine/run_pacing.h"
 #include "engine/run_settings.h"
 #include "logs/log_index.h"
 #include "logs/run_log.h"
@@ -106,6 +107,7 @@ void RunJob(BackupJob& job) {
   RunPassword = job.Password;
 
   ResetRunCounters();
+  ResetRunPacing();
   CancelBackup = false;
   sink.ShowProgressPanel(false);
 

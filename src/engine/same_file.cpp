@@ -8,8 +8,8 @@
 
 #include <QFile>
 
+#include "engine/run_pacing.h"
 #include "util/path_helpers.h"
-#include "util/pump.h"
 
 namespace qv {
 
@@ -27,11 +27,11 @@ qint64 LocalDay(qint64 raw) {
   return (static_cast<qint64>(local.tm_year) << 9) + local.tm_yday;
 }
 
-QString ReadLinkText(const QByteArray& path, qint64 size) {
+QString ReadLinkText(int folderFd, const QByteArray& path, qint64 size) {
   QByteArray target(static_cast<qsizetype>(size > 0 && size < 65536 ? size : 255) + 1, '\0');
   for (;;) {
-    const ssize_t n =
-        ::readlink(path.constData(), target.data(), static_cast<size_t>(target.size()));
+    const ssize_t n = ::readlinkat(folderFd, path.constData(), target.data(),
+                                   static_cast<size_t>(target.size()));
     if (n < 0) return {};
     if (n < target.size() || target.size() >= 65536) {
       target.truncate(n);
@@ -44,7 +44,7 @@ QString ReadLinkText(const QByteArray& path, qint64 size) {
 }  // namespace
 
 bool IsSameFile(const FileSearchRec& source, const FileSearchRec& destination, bool changedOnly) {
-  PumpMessages();
+  PumpWhenDue();
   if (!changedOnly) return false;
   if (source.Error) return true;
   if (destination.Error || !destination.Found) return false;
@@ -62,12 +62,17 @@ bool IsSameFile(const FileSearchRec& source, const FileSearchRec& destination, b
 }
 
 void LookUpEntry(const QString& path, const QString& folder, qint32 kind, FileSearchRec& r) {
+  LookUpEntryAt(AT_FDCWD, path, path, folder, kind, r);
+}
+
+void LookUpEntryAt(int folderFd, const QString& name, const QString& path, const QString& folder,
+                   qint32 kind, FileSearchRec& r) {
   r.FullPath = path;
   r.Folder = folder;
   r.Kind = kind;
-  const QByteArray p = ApiPath(path);
+  const QByteArray p = ApiPath(folderFd == AT_FDCWD ? path : name);
   struct stat st;
-  if (::fstatat(AT_FDCWD, p.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (::fstatat(folderFd, p.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     r.Error = true;
     r.ErrorCode = errno;
     r.Found = false;
@@ -90,10 +95,24 @@ void LookUpEntry(const QString& path, const QString& folder, qint32 kind, FileSe
   r.Written.Raw = static_cast<qint64>(st.st_mtim.tv_sec) * kNanosPerSecond + st.st_mtim.tv_nsec;
   r.Written.Invalid = false;
   if (r.IsLink) {
-    r.LinkTarget = ReadLinkText(p, r.Size);
+    r.LinkTarget = ReadLinkText(folderFd, p, r.Size);
   } else if (!r.LinkTarget.isEmpty()) {
     r.LinkTarget.clear();
   }
+}
+
+FolderHandle::FolderHandle(const QString& folder, bool followLink) {
+  QString p = folder;
+  if (!followLink) {
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/'))) p.chop(1);
+  }
+  int flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+  if (!followLink) flags |= O_NOFOLLOW;
+  fd_ = ::open(ApiPath(p).constData(), flags);
+}
+
+FolderHandle::~FolderHandle() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
 }  // namespace qv

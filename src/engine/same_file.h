@@ -20,4 +20,22 @@ bool IsSameFile(const FileSearchRec& source, const FileSearchRec& destination, b
 // FullPath and Folder are set from the arguments (folder is the path's folder with its "/").
 void LookUpEntry(const QString& path, const QString& folder, qint32 kind, FileSearchRec& record);
 
+// As LookUpEntry, with the name looked up in the open folder folderFd (the folder of path).
+void LookUpEntryAt(int folderFd, const QString& name, const QString& path, const QString& folder,
+                   qint32 kind, FileSearchRec& record);
+
+// An open descriptor of a folder for LookUpEntryAt (links followed only when followLink),
+// closed when the object goes; -1 when it cannot be opened.
+class FolderHandle {
+ public:
+  FolderHandle(const QString& folder, bool followLink);
+  ~FolderHandle();
+  FolderHandle(const FolderHandle&) = delete;
+  FolderHandle& operator=(const FolderHandle&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
 }  // namespace qv

@@ -52,6 +52,32 @@ QString FolderOf(const FileSearchRec& r) {
   return r.Folder.isEmpty() ? GetParentFolder(r.FullPath) : r.Folder;
 }
 
+namespace {
+
+struct CachedText {
+  QString key;
+  QString text;
+  const QString& For(const QString& prefix, const QString& folder) {
+    if (text.isEmpty() || (!folder.isSharedWith(key) && folder != key)) {
+      key = folder;
+      text = prefix + folder;
+    }
+    return text;
+  }
+};
+
+}  // namespace
+
+const QString& SourceStripText(const QString& folder) {
+  static CachedText cache;
+  return cache.For(QStringLiteral("來源目錄："), folder);
+}
+
+const QString& DestinationStripText(const QString& folder) {
+  static CachedText cache;
+  return cache.For(QStringLiteral("目標目錄："), folder);
+}
+
 FileSearchRec& TargetRecord() {
   static FileSearchRec record;
   return record;

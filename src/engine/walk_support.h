@@ -24,4 +24,9 @@ QString FolderOf(const FileSearchRec& record);
 // One record reused for the destination of every file decided.
 FileSearchRec& TargetRecord();
 
+// The progress panel's folder texts, rebuilt only when the folder changes (the files of one
+// folder share them).
+const QString& SourceStripText(const QString& folder);       // "來源目錄：" + folder
+const QString& DestinationStripText(const QString& folder);  // "目標目錄：" + folder
+
 }  // namespace qv

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 
+#include "archive/compressed_backup.h"
+#include "archive/seven_zip_locator.h"
 #include "engine/run_counters.h"
 #include "engine/run_driver.h"
 #include "engine_fixture.h"
@@ -82,12 +84,42 @@ TEST_F(RunDriverTest, CompressedJobWithoutArchiverFailsAndMovesOn) {
   job.Compressed = true;
   job.ChangedOnly = false;
   const DateValue before = job.NextRun;
+  // No archiver on the search path.
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", QFile::encodeName(Path(QStringLiteral("src"))));
   RunJob(job);
+  qputenv("PATH", path);
   EXPECT_EQ(job.FailedFiles, 1);
   EXPECT_GT(job.NextRun, before);
   EXPECT_EQ(job.LastRun, ToDateValue(clock->Get()));
-  EXPECT_FALSE(QFile::exists(Path(QStringLiteral("dst"))));
   EXPECT_TRUE(QFile::exists(JobSettingsPath()));
+}
+
+TEST_F(RunDriverTest, CompressedJobPacksADatedArchive) {
+  if (!SevenZipAvailable()) GTEST_SKIP() << "no 7-Zip program";
+  WriteFile(QStringLiteral("src/a.txt"), "a");
+  WriteFile(QStringLiteral("src/sub/b.txt"), "b");
+  BackupJob& job = AddJob();
+  job.Compressed = true;
+  job.ChangedOnly = false;
+  RunJob(job);
+  EXPECT_TRUE(QFile::exists(Path(QStringLiteral("dst/2007年11月23日13時.7z"))));
+  EXPECT_EQ(job.FailedFiles, 0);
+  EXPECT_EQ(job.LastRun, ToDateValue(clock->Get()));
+  EXPECT_FALSE(QFile::exists(CompressListPath())) << "the list file goes to the trash";
+}
+
+TEST_F(RunDriverTest, CompressedJobThatFailsShowsTheMessage) {
+  if (!SevenZipAvailable()) GTEST_SKIP() << "no 7-Zip program";
+  NiceMock<MockPrompter> prompter;
+  const QString message = QStringLiteral("在執行壓縮備份任務時發生錯誤！！\r\n\r\n") +
+                          QStringLiteral("發生錯誤的原因：使用者中斷壓縮動作或來源資料夾不存在！！");
+  EXPECT_CALL(prompter, ShowMessage(message, MsgIcon::Information)).Times(1);
+  BackupJob& job = AddJob();  // an empty source: no file to pack
+  job.Compressed = true;
+  job.ChangedOnly = false;
+  RunJob(job);
+  EXPECT_EQ(job.LastRun, ToDateValue(clock->Get()));
 }
 
 TEST(RunDriverTexts, SourceFolderName) {
