@@ -90,6 +90,7 @@ void TerminalProgress::DrawStrip(Strip strip, const QString& text) {
     if (!folder_.isEmpty() && !folder_.endsWith(QLatin1Char('/'))) folder_ += QLatin1Char('/');
   } else if (strip == Strip::FileName) {
     file_ = folder_ + value;
+    ++files_;
     percent_ = 0;
     Draw(false);
   }
@@ -103,6 +104,7 @@ void TerminalProgress::SetJobName(const QString& name) {
   job_ = name;
   folder_.clear();
   file_.clear();
+  files_ = 0;
   percent_ = 0;
   Draw(true);
 }
@@ -111,9 +113,11 @@ QString TerminalProgress::LineText() const {
   QString flat = file_;
   for (QChar& c : flat)
     if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QLatin1Char('?');
-  const QString line = QStringLiteral("「%1」%2% %3")
-                           .arg(job_, QStringLiteral("%1").arg(percent_, 3),
-                                flat.isEmpty() ? QStringLiteral("準備中……") : flat);
+  const QString percent = QStringLiteral("%1").arg(percent_, 3);
+  const QString line =
+      QStringLiteral("「%1」第 %2 個檔案 %3% %4")
+          .arg(job_, QString::number(files_), percent,
+               flat.isEmpty() ? QStringLiteral("準備中……") : flat);
   const int columns = columns_ > 0 ? columns_ : TerminalColumns();
   return FitToColumns(line, columns - 1);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Progress of a headless run on a terminal: one line on the standard error stream,
-// rewritten in place, with the job, the percent of the current file and its name.
+// rewritten in place, with the job, the number of files so far, the percent of the
+// current file and its path.
 #include <cstdio>
 
 #include <QElapsedTimer>
@@ -38,6 +39,7 @@ class TerminalProgress : public ProgressSink {
   QString job_;
   QString folder_;  // of the file being copied
   QString file_;
+  qint64 files_ = 0;  // files of the job so far
   int percent_ = 0;
   bool shown_ = false;
   QElapsedTimer sinceDraw_;
