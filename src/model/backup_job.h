@@ -6,11 +6,11 @@
 #include <QtGlobal>
 
 #include "util/date_value.h"
+#include "util/file_record.h"
 
 namespace qv {
 
-// What a folder path is.
-enum PathKind : qint32 { kPathLocal = 1, kPathNetwork = 2, kPathFtp = 3 };
+// The kind of a folder path: kPathLocal, kPathNetwork or kPathFtp (util/file_record.h).
 
 // One side of a job: the source or the destination.
 struct PathBlock {
