@@ -5,15 +5,12 @@
 #include "model/backup_job.h"
 #include "model/options.h"
 #include "schedule/next_run.h"
+#include "util/file_api.h"
 #include "util/path_helpers.h"
 #include "util/prompter.h"
 #include "util/special_folders.h"
 
 namespace qv {
-
-// From util/file_api.h, which cannot yet be included beside model/backup_job.h (both
-// declare the path kinds).
-bool FolderExists(const QString& path);
 
 namespace {
 

@@ -25,14 +25,9 @@
 #include "ui/frm_ff_edit.h"
 #include "ui/frm_help.h"
 #include "ui/schedule_page.h"
+#include "util/file_api.h"
 #include "util/path_helpers.h"
 #include "util/prompter.h"
-
-namespace qv {
-// From util/file_api.h, which cannot yet be included beside model/backup_job.h (both
-// declare the path kinds).
-bool FolderExists(const QString& path);
-}  // namespace qv
 
 namespace qv::ui {
 namespace {
