@@ -52,11 +52,9 @@ FolderListing ListFolder(const QString& folder, const ListOptions& options) {
   }
   out.dev = self.st_dev;
   out.ino = self.st_ino;
-  const int listFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+  DIR* dir = ::fdopendir(fd);
   if (dir == nullptr) {
     out.error = errno != 0 ? errno : EIO;
-    if (listFd >= 0) ::close(listFd);
     ::close(fd);
     return out;
   }
@@ -89,8 +87,7 @@ FolderListing ListFolder(const QString& folder, const ListOptions& options) {
     e.name = QFile::decodeName(QByteArray::fromRawData(n, static_cast<qsizetype>(std::strlen(n))));
     out.entries.push_back(std::move(e));
   }
-  ::closedir(dir);
-  ::close(fd);
+  ::closedir(dir);  // closes fd as well
   if (out.error != 0) {
     out.entries.clear();
     return out;

@@ -118,54 +118,16 @@ bool IsInsideDestination(const QString& folder, const BackupJob& job) {
 
 namespace {
 
-void WalkFolder(PathBlock& source, PathBlock& destination, BackupJob& job,
-                const FolderId* expected) {
-  CntSrcFolders += 1;
-  if (CancelBackup) return;
-  source.RunPath = AddBackslash(source.RunPath);
-  destination.RunPath = AddBackslash(destination.RunPath);
-  const bool top = &source == &job.Source;
-  if (top) NoteDestination(job);
+// The subfolders a files pass met, with their identity when the run mirrors.
+struct Subfolder {
+  QString name;
+  FolderId id;
+};
 
-  if (IsExcludedFolder(source.RunPath)) {
-    WriteRunLog(LineTime() + QStringLiteral("排除資料夾 (成功)：") + source.RunPath);
-    CntExcFolders += 1;
-    return;
-  }
-  // The destination is never copied into itself, and a source inside it is not walked.
-  if (IsInsideDestination(source.RunPath, job) ||
-      (top && ResolvesInside(job.Source.RunPath, job.Destination.RunPath)))
-    return;
-
-  if (job.Mirror) MirrorFolder(source, destination, job, expected);
-  if (CancelBackup) return;
-  if (!BakFolderFiles(source, destination, job) || CancelBackup || !job.SubFolders) return;
-
-  ListOptions options;
-  options.followLink = top;
-  options.foldersOnly = true;
-  options.withIdentity = job.Mirror;
-  const FolderListing listing = ListFolder(source.RunPath, options);
-  for (const FolderListing::Entry& e : listing.entries) {
-    PumpWhenDue();
-    if (CancelBackup) break;
-    PathBlock childSource = source;
-    childSource.RunPath = source.RunPath + e.name;
-    PathBlock childDestination = destination;
-    childDestination.RunPath = destination.RunPath + e.name;
-    const FolderId seen{e.dev, e.ino};
-    WalkFolder(childSource, childDestination, job, job.Mirror ? &seen : nullptr);
-  }
-  LastApiError = 0;
-}
-
-}  // namespace
-
-void BakFolder(PathBlock& source, PathBlock& destination, BackupJob& job) {
-  WalkFolder(source, destination, job, nullptr);
-}
-
-bool BakFolderFiles(PathBlock& source, PathBlock& destination, BackupJob& job) {
+// BakFolderFiles. When every name of the folder is searched, its subfolders are collected
+// into subfolders (when given) and complete is set, so that they need no second listing.
+bool FilesPass(PathBlock& source, PathBlock& destination, BackupJob& job,
+               std::vector<Subfolder>* subfolders, bool* complete) {
   if (CancelBackup) return false;
   source.RunPath = AddBackslash(source.RunPath);
   destination.RunPath = AddBackslash(destination.RunPath);
@@ -187,6 +149,7 @@ bool BakFolderFiles(PathBlock& source, PathBlock& destination, BackupJob& job) {
   const bool filter = exclude && !IsBlank(job.FileTypes);
   const QString patterns =
       exclude || IsBlank(job.FileTypes) ? QStringLiteral("*.*") : job.FileTypes;
+  const bool everyName = patterns == QStringLiteral("*.*");
   const FolderHandle folder(destination.RunPath, top);
   FileSearchRec r;
   SearchFirst(r, source.RunPath, patterns);
@@ -196,6 +159,7 @@ bool BakFolderFiles(PathBlock& source, PathBlock& destination, BackupJob& job) {
     SearchClose(r);
     if (empty) {
       LastApiError = 0;
+      if (complete != nullptr) *complete = false;
       return true;
     }
     CntFailedFiles += 1;
@@ -206,13 +170,80 @@ bool BakFolderFiles(PathBlock& source, PathBlock& destination, BackupJob& job) {
       SearchClose(r);
       return false;
     }
-    if (!r.IsFolder && !(filter && MatchPatterns(r.Name, job.FileTypes)))
+    if (r.IsFolder) {
+      if (subfolders != nullptr && everyName) {
+        Subfolder sub{r.Name, {}};
+        if (job.Mirror) FolderIdentity(r.FullPath, false, sub.id.dev, sub.id.ino);
+        subfolders->push_back(std::move(sub));
+      }
+    } else if (!(filter && MatchPatterns(r.Name, job.FileTypes))) {
       DecideFile(r, nullptr, destination.RunPath, destination.Kind, folder.fd(),
                  job.ChangedOnly);
+    }
     SearchNext(r);
   }
   SearchClose(r);
+  if (complete != nullptr) *complete = everyName;
   return true;
+}
+
+
+void WalkFolder(PathBlock& source, PathBlock& destination, BackupJob& job,
+                const FolderId* expected) {
+  CntSrcFolders += 1;
+  if (CancelBackup) return;
+  source.RunPath = AddBackslash(source.RunPath);
+  destination.RunPath = AddBackslash(destination.RunPath);
+  const bool top = &source == &job.Source;
+  if (top) NoteDestination(job);
+
+  if (IsExcludedFolder(source.RunPath)) {
+    WriteRunLog(LineTime() + QStringLiteral("排除資料夾 (成功)：") + source.RunPath);
+    CntExcFolders += 1;
+    return;
+  }
+  // The destination is never copied into itself, and a source inside it is not walked.
+  if (IsInsideDestination(source.RunPath, job) ||
+      (top && ResolvesInside(job.Source.RunPath, job.Destination.RunPath)))
+    return;
+
+  if (job.Mirror) MirrorFolder(source, destination, job, expected);
+  if (CancelBackup) return;
+  std::vector<Subfolder> subfolders;
+  bool complete = false;
+  if (!FilesPass(source, destination, job, &subfolders, &complete) || CancelBackup ||
+      !job.SubFolders)
+    return;
+  if (!complete) {
+    // The files were searched by pattern: the subfolders need a listing of their own.
+    ListOptions options;
+    options.followLink = top;
+    options.foldersOnly = true;
+    options.withIdentity = job.Mirror;
+    const FolderListing listing = ListFolder(source.RunPath, options);
+    for (const FolderListing::Entry& e : listing.entries)
+      subfolders.push_back({e.name, {e.dev, e.ino}});
+  }
+  for (const Subfolder& sub : subfolders) {
+    PumpWhenDue();
+    if (CancelBackup) break;
+    PathBlock childSource = source;
+    childSource.RunPath = source.RunPath + sub.name;
+    PathBlock childDestination = destination;
+    childDestination.RunPath = destination.RunPath + sub.name;
+    WalkFolder(childSource, childDestination, job, job.Mirror ? &sub.id : nullptr);
+  }
+  LastApiError = 0;
+}
+
+}  // namespace
+
+void BakFolder(PathBlock& source, PathBlock& destination, BackupJob& job) {
+  WalkFolder(source, destination, job, nullptr);
+}
+
+bool BakFolderFiles(PathBlock& source, PathBlock& destination, BackupJob& job) {
+  return FilesPass(source, destination, job, nullptr, nullptr);
 }
 
 void BakFile(const QString& sourcePath, const QString& destinationPath, bool changedOnly) {

@@ -1,6 +1,7 @@
 #include "engine/mirror_delete.h"
 
 #include <algorithm>
+#include <unistd.h>
 
 #include "engine/folder_listing.h"
 #include "engine/recycle_bin.h"
@@ -31,6 +32,17 @@ void RefuseFolder(const QString& destinationFolder) {
   CntFailedFiles += 1;
   WriteRunLog(LineTime() + QStringLiteral(": 同步刪除 (失敗)：") + destinationFolder +
               QStringLiteral(" 無法確認來源資料夾的內容，未刪除任何項目..."));
+}
+
+// Deletes a file or link (never a link's target). Permissions of the file itself do not
+// keep it here, so the plain delete is tried first and the helper (which makes the file
+// writable first) only when that fails.
+bool DeleteEntry(const QString& path) {
+  if (::unlink(ApiPath(path).constData()) == 0) {
+    LastApiError = 0;
+    return true;
+  }
+  return ApiDeleteFile(path) == 0;
 }
 
 // A link that the trash refuses (one that points nowhere) holds no data: it is deleted.
@@ -88,12 +100,15 @@ void MirrorFolder(PathBlock& source, PathBlock& destination, const BackupJob& jo
     if (!counterpart(e)) missing.push_back(e);
   SortEntries(missing);
 
+  // What the listing says no longer exists is removed only while the source folder is still
+  // the folder that was listed.
+  if (!missing.empty() && !SourceStillThere(source.RunPath, options.followLink, have)) {
+    RefuseFolder(destination.RunPath);
+    LastApiError = 0;
+    return;
+  }
   for (const FolderListing::Entry& e : missing) {
     if (CancelBackup) break;
-    if (!SourceStillThere(source.RunPath, options.followLink, have)) {
-      RefuseFolder(destination.RunPath);
-      break;
-    }
     const QString path = destination.RunPath + e.name;
     if (e.isFolder) {
       MirrorDeleteTree(path, job);
@@ -108,7 +123,7 @@ void MirrorFolder(PathBlock& source, PathBlock& destination, const BackupJob& jo
         WriteRunLog(LineTime() + QStringLiteral(": 移到資源回收筒 (失敗)：") + e.name + kFileInUse);
         CntFailedFiles += 1;
       }
-    } else if (ApiDeleteFile(path) == 0) {
+    } else if (DeleteEntry(path)) {
       CntSyncDelFiles += 1;
       WriteRunLog(LineTime() + QStringLiteral(": 刪除檔案 (成功)：") + e.name);
     } else {
@@ -143,7 +158,7 @@ void MirrorDeleteTree(const QString& path, const BackupJob& job) {
       } else {
         CntFailedFiles += 1;
       }
-    } else if (ApiDeleteFile(item) == 0) {
+    } else if (DeleteEntry(item)) {
       CntSyncDelFiles += 1;
       CntSrcFiles += 1;
     } else {

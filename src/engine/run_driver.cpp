@@ -117,7 +117,9 @@ void RunJob(BackupJob& job) {
 
   const quint64 start = TickCountNow();
 
-  if (!FolderExists(job.Source.RunPath)) {
+  // A blank destination names no folder (the walk would find nothing to do and report
+  // success): such a job fails like one whose source is missing.
+  if (!FolderExists(job.Source.RunPath) || job.Destination.RunPath.trimmed().isEmpty()) {
     // No log for such a run; the cancel stays set so that a run of several jobs stops here.
     MsgBeep(kBeepInformation);
     sink.ShowProgressPanel(false);

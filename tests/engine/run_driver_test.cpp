@@ -38,6 +38,18 @@ TEST_F(RunDriverTest, MissingSourceBeepsAndWritesNoLog) {
   EXPECT_GT(JobTable.front().NextRun, before);
 }
 
+TEST_F(RunDriverTest, BlankDestinationRunsNothing) {
+  NiceMock<MockPrompter> prompter;
+  EXPECT_CALL(prompter, Beep(64)).Times(1);
+  WriteFile(QStringLiteral("src/a.txt"), "a");
+  BackupJob& job = AddJob();
+  job.Destination.Path = QStringLiteral("  ");
+  RunJob(job);
+  EXPECT_EQ(job.FailedFiles, 1);
+  EXPECT_EQ(job.CopiedFiles, 0);
+  EXPECT_TRUE(QDir(Path(QStringLiteral("Log"))).entryList(QDir::Files).isEmpty());
+}
+
 TEST_F(RunDriverTest, PendingCancelRunsNothing) {
   BackupJob& job = AddJob();
   WriteFile(QStringLiteral("src/a.txt"), "a");
