@@ -2,6 +2,7 @@
 
 #include "archive/cls_arc.h"
 #include "archive/compressed_backup.h"
+#include "archive/seven_zip.h"
 #include "engine/run_driver.h"
 #include "logs/log_index.h"
 #include "logs/run_log.h"
@@ -50,6 +51,7 @@ void WriteArchiveListing(const QString& archivePath, const BackupJob& job) {
     arc.OpenArchive(archivePath);
     listed = arc.ArrayCount() >= 0;
   }
+  ForgetArchiveListing();
   // The log is opened in every case, so that the row below names this run's log (with the
   // notes of the run, if any) and never the log of an earlier run.
   OpenRunLog();

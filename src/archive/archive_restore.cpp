@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "archive/main_archiver.h"
+#include "archive/seven_zip.h"
 #include "engine/ensure_folder.h"
 #include "util/file_search.h"
 #include "util/prompter.h"
@@ -46,6 +47,7 @@ void ExtractArchive(const QString& archivePath, const QString& targetFolder) {
   arc.SetSwitch(QStringLiteral("-r -y"));
   arc.SetPassword(std::nullopt);
   arc.DoCommand(code);
+  ForgetArchiveListing();
 }
 
 }  // namespace qv

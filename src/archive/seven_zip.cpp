@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 #include "archive/command_line.h"
 #include "archive/process_runner.h"
 #include "archive/seven_zip_invocation.h"
@@ -131,6 +133,55 @@ int NextMatch(OpenListing& open, SevenZipEntry& entry) {
   return -1;
 }
 
+// An archive's identity on disk (the program follows links, so this does too): a listing
+// read for it holds as long as none of these changes.
+struct FileIdentity {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  timespec modified{};
+  timespec changed{};
+  bool operator==(const FileIdentity& o) const {
+    return dev == o.dev && ino == o.ino && size == o.size &&
+           modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+           changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+  }
+};
+
+std::optional<FileIdentity> IdentityOf(const QString& path) {
+  struct stat st;
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    return std::nullopt;
+  return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+// The last listing read, so that the type check, the count and the entry walk of one
+// archive (which the archive classes ask one after the other) run the program once.
+struct CachedListing {
+  QString path;
+  FileIdentity identity;
+  std::shared_ptr<const ArchiveListing> listing;
+};
+CachedListing& Cache() {
+  static CachedListing cache;
+  return cache;
+}
+
+std::shared_ptr<const ArchiveListing> KnownListing(const QString& archivePath) {
+  const QString path = QFileInfo(archivePath).absoluteFilePath();
+  const std::optional<FileIdentity> before = IdentityOf(path);
+  CachedListing& cache = Cache();
+  if (before && cache.listing && cache.path == path && cache.identity == *before)
+    return cache.listing;
+  auto listing = std::make_shared<const ArchiveListing>(ListArchive(archivePath));
+  const std::optional<FileIdentity> after = IdentityOf(path);
+  if (before && after && *before == *after && (listing->opened || listing->headersEncrypted))
+    cache = CachedListing{path, *before, listing};
+  else
+    cache = CachedListing{};
+  return listing;
+}
+
 bool StartsWith7zSignature(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return false;
@@ -138,6 +189,8 @@ bool StartsWith7zSignature(const QString& path) {
 }
 
 }  // namespace
+
+void ForgetArchiveListing() { Cache() = CachedListing{}; }
 
 ArchiveListing ListArchive(const QString& archivePath) {
   const QString program = SevenZipProgram();
@@ -172,8 +225,8 @@ int SevenZip(WindowHandle /*window*/, const QByteArray& commandLine, QByteArray&
   if (sidePassword && inv.password && inv.password->isEmpty()) inv.password = sidePassword;
   std::optional<QString> password = inv.password;
   if (ReadsArchive(inv.command) && !inv.archive.isEmpty()) {
-    const ArchiveListing listing = ListArchive(inv.archive);
-    if (listing.headersEncrypted || listing.anyEncrypted()) {
+    const std::shared_ptr<const ArchiveListing> listing = KnownListing(inv.archive);
+    if (listing->headersEncrypted || listing->anyEncrypted()) {
       int refused = kSevenZipStopped;
       password = PasswordForReading(program, inv.archive, password, refused);
       if (!password) {
@@ -198,30 +251,32 @@ int SevenZip(WindowHandle /*window*/, const QByteArray& commandLine, QByteArray&
 int SevenZipGetArchiveType(const QByteArray& archivePath) {
   if (!SevenZipAvailable()) return kSevenZipMissing;
   const QString path = FromSystemCodePage(archivePath);
-  const ArchiveListing listing = ListArchive(path);
-  if (listing.opened) {
-    if (listing.type.compare(QLatin1String("zip"), Qt::CaseInsensitive) == 0) return 1;
-    if (listing.type.compare(QLatin1String("7z"), Qt::CaseInsensitive) == 0) return 2;
+  const std::shared_ptr<const ArchiveListing> listing = KnownListing(path);
+  if (listing->opened) {
+    if (listing->type.compare(QLatin1String("zip"), Qt::CaseInsensitive) == 0) return 1;
+    if (listing->type.compare(QLatin1String("7z"), Qt::CaseInsensitive) == 0) return 2;
     return 0;
   }
   // Only 7z archives hide their headers behind the password.
-  if (listing.headersEncrypted && StartsWith7zSignature(path)) return 2;
+  if (listing->headersEncrypted && StartsWith7zSignature(path)) return 2;
   return 0;
 }
 
 int SevenZipGetFileCount(const QByteArray& archivePath) {
   if (!SevenZipAvailable()) return kSevenZipMissing;
-  const ArchiveListing listing = ListArchive(FromSystemCodePage(archivePath));
-  if (!listing.opened) return kSevenZipMissing;
-  return int(std::min<std::size_t>(listing.entries.size(), std::numeric_limits<int>::max()));
+  const std::shared_ptr<const ArchiveListing> listing =
+      KnownListing(FromSystemCodePage(archivePath));
+  if (!listing->opened) return kSevenZipMissing;
+  return int(std::min<std::size_t>(listing->entries.size(), std::numeric_limits<int>::max()));
 }
 
 ArchiveHandle SevenZipOpenArchive(WindowHandle /*window*/, const QByteArray& archivePath,
                                   int /*mode*/) {
-  ArchiveListing listing = ListArchive(FromSystemCodePage(archivePath));
-  if (!listing.opened) return 0;
+  const std::shared_ptr<const ArchiveListing> listing =
+      KnownListing(FromSystemCodePage(archivePath));
+  if (!listing->opened) return 0;
   const ArchiveHandle handle = NewHandle();
-  OpenListings()[handle].entries = std::move(listing.entries);
+  OpenListings()[handle].entries = listing->entries;
   return handle;
 }
 

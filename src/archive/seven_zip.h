@@ -2,6 +2,7 @@
 // The archiver library's functions, carried out by the 7-Zip command-line program. Texts
 // cross in the system code page, as with the library. Every call waits for the program
 // while pumping window messages; "SevenZip" stops it when the run is cancelled.
+#include <memory>
 #include <optional>
 
 #include <QByteArray>
@@ -46,5 +47,10 @@ void SevenZipCloseArchive(ArchiveHandle archive);
 // The technical listing of an archive (no password given: the listing of an archive whose
 // headers are encrypted reports only that).
 ArchiveListing ListArchive(const QString& archivePath);
+
+// The type check, the entry count, the entry walk and the password check of a read share
+// the last listing read while the archive stays unchanged on disk (same file, size and
+// times), so that one archive is listed once. This releases it.
+void ForgetArchiveListing();
 
 }  // namespace qv
