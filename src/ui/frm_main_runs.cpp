@@ -106,6 +106,7 @@ void FrmMain::SetSchedulerEnabled(bool enabled) {
 }
 
 void FrmMain::ShowProgressPanel(bool visible) {
+  sink_->Flush();
   PicLogs->setVisible(visible);
   picPtbFile->setVisible(visible);
 }
@@ -137,6 +138,7 @@ void FrmMain::BeginManualRun() {
 }
 
 void FrmMain::EndManualRun(bool restartScheduler) {
+  sink_->Flush();
   CancelBackup = false;
   IsBackingUp = false;
   SetRunControlsEnabled(true);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include <QLabel>
 #include <QProgressBar>
@@ -47,45 +48,70 @@ CopyProgressView ComputeCopyProgress(qint64 total, qint64 done, qint64 chunk,
   return view;
 }
 
+void MainProgressSink::Changed() {
+  if (!sinceFlush_.isValid() || sinceFlush_.elapsed() >= kFrameMs) Flush();
+}
+
+void MainProgressSink::Flush() {
+  TextStrip* strips[3] = {window_->PicSrc, window_->PicDest, window_->PicBackup};
+  for (int i = 0; i < 3; ++i)
+    if (strips_[i]) strips[i]->SetText(*std::exchange(strips_[i], std::nullopt));
+  QLabel* panels[2] = {window_->StatusPanel1, window_->StatusPanel2};
+  for (int i = 0; i < 2; ++i)
+    if (status_[i]) panels[i]->setText(*std::exchange(status_[i], std::nullopt));
+  if (barMaximum_) window_->ptbFile->setMaximum(*std::exchange(barMaximum_, std::nullopt));
+  if (barValue_) window_->ptbFile->setValue(*std::exchange(barValue_, std::nullopt));
+  sinceFlush_.start();
+}
+
+int MainProgressSink::BarMaximum() const {
+  return barMaximum_ ? *barMaximum_ : window_->ptbFile->maximum();
+}
+
 int MainProgressSink::FileCopyProgress(qint64 totalFileSize, qint64 totalBytesTransferred,
                                        qint32, qint64, qint64, qint64 chunkSize) {
-  const CopyProgressView view = ComputeCopyProgress(totalFileSize, totalBytesTransferred,
-                                                    chunkSize, window_->ptbFile->maximum());
-  if (view.percentText) window_->StatusPanel2->setText(*view.percentText);
-  if (view.barMaximum) window_->ptbFile->setMaximum(*view.barMaximum);
-  window_->ptbFile->setValue(view.barValue);
-  window_->StatusPanel1->setText(view.sizeText);
+  const CopyProgressView view =
+      ComputeCopyProgress(totalFileSize, totalBytesTransferred, chunkSize, BarMaximum());
+  if (view.percentText) status_[1] = *view.percentText;
+  if (view.barMaximum) barMaximum_ = *view.barMaximum;
+  barValue_ = view.barValue;
+  status_[0] = view.sizeText;
+  Changed();
   PumpMessages();
   return CancelBackup ? 1 : 0;
 }
 
 void MainProgressSink::ClearStrips() {
-  window_->PicSrc->SetText(QString());
-  window_->PicDest->SetText(QString());
-  window_->PicBackup->SetText(QString());
+  for (auto& strip : strips_) strip = QString();
+  Changed();
 }
 
 void MainProgressSink::DrawStrip(Strip strip, const QString& text) {
-  switch (strip) {
-    case Strip::Source: window_->PicSrc->SetText(text); break;
-    case Strip::Destination: window_->PicDest->SetText(text); break;
-    case Strip::FileName: window_->PicBackup->SetText(text); break;
-  }
+  strips_[static_cast<int>(strip)] = text;
+  Changed();
 }
 
 void MainProgressSink::SetStatusText(int panel, const QString& text) {
-  if (panel == 1) window_->StatusPanel1->setText(text);
-  if (panel == 2) window_->StatusPanel2->setText(text);
+  if (panel < 1 || panel > 2) return;
+  status_[panel - 1] = text;
+  Changed();
 }
 
-void MainProgressSink::ResetFileProgress() { window_->ptbFile->setValue(0); }
+void MainProgressSink::ResetFileProgress() {
+  barValue_ = 0;
+  Changed();
+}
 
 void MainProgressSink::FileProgressToMaximum() {
-  window_->ptbFile->setValue(window_->ptbFile->maximum());
+  barValue_ = BarMaximum();
+  Changed();
 }
 
 void MainProgressSink::ShowProgressPanel(bool visible) { window_->ShowProgressPanel(visible); }
 
-void MainProgressSink::RefreshJobList() { window_->RedrawJobList(); }
+void MainProgressSink::RefreshJobList() {
+  Flush();
+  window_->RedrawJobList();
+}
 
 }  // namespace qv::ui

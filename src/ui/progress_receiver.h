@@ -3,6 +3,7 @@
 // the status-bar texts and the per-file progress bar, and the progress panel's strips.
 #include <optional>
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QtGlobal>
 
@@ -24,9 +25,14 @@ struct CopyProgressView {
 // before this report. Bar values are kept within the range of the bar.
 CopyProgressView ComputeCopyProgress(qint64 total, qint64 done, qint64 chunk, int currentMaximum);
 
+// Reports arrive for every block and every file, far more often than a screen can show
+// them; the texts and the bar are kept here and handed to the widgets at most once a frame
+// (and whenever the panel is shown or hidden), so painting never slows the run.
 class MainProgressSink : public ProgressSink {
  public:
   explicit MainProgressSink(FrmMain* window) : window_(window) {}
+  // Hands every pending text and bar value to the widgets now.
+  void Flush();
   int FileCopyProgress(qint64 totalFileSize, qint64 totalBytesTransferred, qint32 streamNumber,
                        qint64 streamSize, qint64 streamBytesTransferred,
                        qint64 chunkSize) override;
@@ -38,8 +44,18 @@ class MainProgressSink : public ProgressSink {
   void ShowProgressPanel(bool visible) override;
   void RefreshJobList() override;
 
+  static constexpr int kFrameMs = 40;
+
  private:
+  void Changed();
+  int BarMaximum() const;
+
   FrmMain* window_;
+  std::optional<QString> strips_[3];
+  std::optional<QString> status_[2];
+  std::optional<int> barMaximum_;
+  std::optional<int> barValue_;
+  QElapsedTimer sinceFlush_;
 };
 
 }  // namespace qv::ui
