@@ -24,6 +24,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "archive/compressed_backup.h"
 #include "engine/restore.h"
 #include "logs/log_index.h"
 #include "model/backup_job.h"
@@ -144,7 +145,7 @@ FrmMain::~FrmMain() {
   }
 }
 
-int FrmMain::CompressionLevel() const { return compressionLevel_; }
+int FrmMain::CompressionLevel() const { return CompressLevel; }
 
 double FrmMain::ColumnScale() const {
   // The column widths were chosen for a font in which a date-time fits a 150-pixel date
@@ -288,6 +289,7 @@ void FrmMain::BuildMenus() {
   mnuResAll[0]->setChecked(true);
   RestoreMode = 0;
   mnuZipComp[1]->setChecked(true);
+  CompressLevel = 1;
 
   // The help menu.
   mnuHelp = new QMenu(this);
@@ -670,7 +672,7 @@ void FrmMain::mnuResAll_Click(int index) {
 
 void FrmMain::mnuZipComp_Click(int index) {
   for (int i = 0; i < 3; ++i) mnuZipComp[i]->setChecked(i == index);
-  compressionLevel_ = index;
+  CompressLevel = index;
 }
 
 void FrmMain::mnuSetPriority_Click(int index) {

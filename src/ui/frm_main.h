@@ -205,7 +205,6 @@ class FrmMain : public QMainWindow {
   bool editorOpen_ = false;
   bool exiting_ = false;
   bool updatingCells_ = false;
-  int compressionLevel_ = 1;
   QSize startSize_;
 };
 

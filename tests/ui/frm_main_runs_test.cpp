@@ -184,7 +184,7 @@ TEST_F(MainWindowTest, ARealRunShowsProgressAndRestoreBringsTheFilesBack) {
   EXPECT_EQ(TheLogList().Count(), 2);
 }
 
-TEST_F(MainWindowTest, DISABLED_RestoringACompressedJobOffersItsArchives) {
+TEST_F(MainWindowTest, RestoringACompressedJobOffersItsArchives) {
   BackupJob job = Job("Zip");
   job.Compressed = true;
   WriteJobs({job});

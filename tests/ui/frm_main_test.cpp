@@ -9,6 +9,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "archive/compressed_backup.h"
 #include "engine/restore.h"
 #include "main_window_fixture.h"
 #include "model/autostart.h"
@@ -188,11 +189,11 @@ TEST_F(MainWindowTest, ProgramMenuStoresItsOptions) {
   // Compression level and restore mode are never stored.
   w.mnuZipComp[2]->trigger();
   w.mnuResAll[1]->trigger();
-  EXPECT_EQ(w.CompressionLevel(), 2);
+  EXPECT_EQ(CompressLevel, 2);
   EXPECT_EQ(RestoreMode, 1);
   EXPECT_TRUE(w.mnuZipComp[2]->isChecked() && !w.mnuZipComp[1]->isChecked());
   ui::FrmMain next;
-  EXPECT_EQ(next.CompressionLevel(), 1);
+  EXPECT_EQ(CompressLevel, 1);
   EXPECT_EQ(RestoreMode, 0);
   next.Form_Load(QString());
   EXPECT_EQ(next.BackupPriority, 1);
