@@ -211,6 +211,8 @@ void FrmMain::BuildToolbar() {
   tbrDropDown10 = dropDown(10, ToolIcon::About, QStringLiteral("關於本軟體"), mnuHelp);
   connect(button(11, ToolIcon::Exit, QStringLiteral("結束Quorvane")), &QAction::triggered, this,
           &FrmMain::ExitProgram);
+  // The strip is a little taller than its buttons (130 twips, about 9 pixels).
+  picToolbar->setMinimumHeight(picToolbar->sizeHint().height() + 9);
 }
 
 void FrmMain::BuildMenus() {

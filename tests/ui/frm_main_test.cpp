@@ -13,7 +13,11 @@
 #include "engine/restore.h"
 #include "main_window_fixture.h"
 #include "model/autostart.h"
+#include <QApplication>
+#include <QListWidget>
+
 #include "ui/controls/list_panel.h"
+#include "ui/frm_set.h"
 #include "util/locale_text.h"
 
 namespace qv {
@@ -322,6 +326,24 @@ TEST_F(MainWindowTest, TheEditorGetsTheSavedTableAndGivesItBack) {
   EXPECT_EQ(w.JobModel()->rowCount(), 0);
   EXPECT_FALSE(w.TimerMin->isActive());
   delete editor.data();
+}
+
+TEST_F(MainWindowTest, TheRealEditorOpensOverTheSelectedJobAndClosingItBringsTheWindowBack) {
+  WriteJobs({Job("A"), Job("B")});
+  ui::FrmMain& w = Load();
+  w.PiclstJob->SelectRow(1);
+  w.OpenJobEditor(-1);
+  ui::FrmSet* editor = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (auto* set = qobject_cast<ui::FrmSet*>(top); set && set->isVisible()) editor = set;
+  ASSERT_NE(editor, nullptr);
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_EQ(editor->lstJobs->currentRow(), 1);
+  editor->close();
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_TRUE(w.PiclstJob->isEnabled());
+  EXPECT_TRUE(w.TimerMin->isActive());
+  EXPECT_EQ(w.JobModel()->rowCount(), 2);
 }
 
 TEST_F(MainWindowTest, ImportRefillsTheListAndAsksForARestart) {
