@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <gmock/gmock.h>
 
 #include <fcntl.h>
@@ -147,6 +148,15 @@ TEST(ReadArchiverWarnings, CountsAndLinesOfEitherBlock) {
   // Nothing recognisable: one failure all the same, since the program warned.
   EXPECT_EQ(ReadArchiverWarnings(u"\x01garbage\nScan WARNINGS: x").count, 1);
   EXPECT_EQ(ReadArchiverWarnings(u"Scan WARNINGS: 99999999999999999999").count, 1);
+  // Any output reads without harm, and the count never falls below one.
+  QRandomGenerator rng(7);
+  for (int i = 0; i < 200; ++i) {
+    QString text;
+    for (int n = rng.bounded(400); n > 0; --n)
+      text += QChar(char16_t(rng.bounded(2) ? rng.bounded(128) : rng.bounded(0x10000)));
+    if (i % 2) text = "Scan WARNINGS for files and folders:\n" + text + "\nWARNING: Cannot open 4294967296 file";
+    EXPECT_GE(ReadArchiverWarnings(text).count, 1);
+  }
 }
 
 // ---------------------------------------------------------------- the private folder
