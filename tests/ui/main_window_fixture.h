@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 
 #include "logs/log_index.h"
 #include "logs/run_log.h"
