@@ -14,11 +14,14 @@
 #include "main_window_fixture.h"
 #include "model/autostart.h"
 #include <QApplication>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QListWidget>
 
 #include "ui/controls/list_panel.h"
 #include "ui/frm_set.h"
 #include "util/locale_text.h"
+#include "util/shell_open.h"
 
 namespace qv {
 namespace {
@@ -234,6 +237,32 @@ TEST_F(MainWindowTest, ContextMenuNamesTheSelectedJob) {
   };
   w.mnuJobEdit->trigger();
   EXPECT_EQ(edited, 1);
+}
+
+TEST_F(MainWindowTest, TheRowTipListsEveryColumnAndTheHelpMenuOpensAddresses) {
+  WriteJobs({Job("A")});
+  ui::FrmMain& w = Load();
+  QTableView* view = w.PiclstJob->DetailsView();
+  const QPoint at = view->visualRect(view->model()->index(0, 0)).center();
+  QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(view->viewport(), &help);
+  const QStringList lines = QToolTip::text().split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 14);
+  EXPECT_EQ(lines[1], QStringLiteral("來源資料夾　：") + Path(QStringLiteral("src/")));  // hidden column
+  EXPECT_EQ(lines[11], QStringLiteral("備份時間間隔：每 30 分備份一次"));
+  QToolTip::hideText();
+
+  QStringList opened;
+  SetShellOpenHook([&](const QString& target) {
+    opened << target;
+    return true;
+  });
+  w.mnuMail->trigger();
+  w.mnuWeb->trigger();
+  SetShellOpenHook({});
+  ASSERT_EQ(opened.size(), 2);
+  EXPECT_TRUE(opened[0].startsWith(QStringLiteral("mailto:")));
+  EXPECT_TRUE(opened[1].startsWith(QStringLiteral("https://")));
 }
 
 TEST_F(MainWindowTest, TheLogButtonSwitchesListsAndShowsTheCount) {
