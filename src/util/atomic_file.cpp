@@ -5,9 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <future>
+#include <map>
+#include <thread>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+
+#include "util/pump.h"
 
 namespace qv {
 namespace {
@@ -23,6 +30,32 @@ int WriteAll(int fd, const char* data, qint64 size) {
     size -= n;
   }
   return 0;
+}
+
+// Flushes fd to disk on a worker thread while the UI thread keeps pumping events: after a
+// large copy the flush can wait seconds for the disk, and the window must stay alive.
+int SyncWhilePumping(int fd) {
+  std::packaged_task<int()> task([fd] { return ::fsync(fd) == 0 ? 0 : errno; });
+  std::future<int> result = task.get_future();
+  std::thread worker(std::move(task));
+  // Pump at least once, so that a slow disk and a fast one behave alike.
+  PumpMessages();
+  while (result.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+    PumpMessages();
+  worker.join();
+  return result.get();
+}
+
+// Saves of one file may nest (an event handled while a save waits for the disk can save
+// the same file again). Each save takes a ticket; a save whose newer sibling has already
+// replaced the file drops its own, older content instead of renaming it over.
+std::map<QByteArray, quint64>& CommittedTickets() {
+  static std::map<QByteArray, quint64> tickets;
+  return tickets;
+}
+quint64 NextTicket() {
+  static quint64 counter = 0;
+  return ++counter;
 }
 
 }  // namespace
@@ -44,6 +77,7 @@ int WriteFileAtomically(const QString& path, const QByteArray& data, bool ownerO
     }
   }
 
+  const quint64 ticket = NextTicket();
   QByteArray temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
@@ -56,16 +90,22 @@ int WriteFileAtomically(const QString& path, const QByteArray& data, bool ownerO
 
   int err = WriteAll(fd, data.constData(), data.size());
   if (!err && ::fchmod(fd, mode) != 0) err = errno;
-  if (!err && ::fsync(fd) != 0) err = errno;
+  if (!err) err = SyncWhilePumping(fd);
   if (::close(fd) != 0 && !err) err = errno;
+  quint64& committed = CommittedTickets()[target];
+  if (!err && committed > ticket) {
+    ::unlink(temp.constData());  // a newer save of this file already took its place
+    return 0;
+  }
   if (!err && ::rename(temp.constData(), target.constData()) != 0) err = errno;
   if (err) {
     ::unlink(temp.constData());
     return err;
   }
+  committed = ticket;
   const int dfd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
-    ::fsync(dfd);
+    SyncWhilePumping(dfd);
     ::close(dfd);
   }
   return 0;

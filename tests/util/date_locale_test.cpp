@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -7,6 +8,7 @@
 #include "util/atomic_file.h"
 #include "util/date_value.h"
 #include "util/locale_text.h"
+#include "util/pump.h"
 
 namespace qv {
 namespace {
@@ -70,6 +72,21 @@ TEST_F(AtomicFileTest, ReplacesWholeAndKeepsOldFileOnFailure) {
   }
   QFile::setPermissions(Home(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   EXPECT_NE(WriteFileAtomically(Path(QStringLiteral("missing/b.txt")), "x"), 0);
+}
+
+TEST_F(AtomicFileTest, NestedSaveOfTheSameFileKeepsTheNewerContent) {
+  // A save waiting for the disk pumps events; an event handler saves the same file again.
+  const QString p = Path(QStringLiteral("nested.txt"));
+  int nested = 0;
+  SetPumpHook([&] {
+    if (nested++ == 0) {
+      EXPECT_EQ(WriteFileAtomically(p, "newer"), 0);
+    }
+  });
+  EXPECT_EQ(WriteFileAtomically(p, "older"), 0);
+  SetPumpHook({});
+  EXPECT_EQ(ReadFile(QStringLiteral("nested.txt")), QByteArray("newer"));
+  EXPECT_EQ(QDir(Home()).entryList(QDir::Files | QDir::Hidden).size(), 1);  // no temporary left
 }
 
 }  // namespace
