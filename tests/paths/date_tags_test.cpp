@@ -188,12 +188,17 @@ TEST_F(DateTagsTest, AgreesWithTheDefinitionOnRandomTexts) {
 // Long texts that a pass-by-pass rewrite would take quadratic time or deep recursion on.
 TEST_F(DateTagsTest, LongTextsAreExpandedInOneSweep) {
   FakeClock clock(kThursday);
-  const int n = 1000000;
+#ifdef QV_SANITIZED
+  constexpr int kScale = 10;  // sanitized builds run the same shapes, smaller
+#else
+  constexpr int kScale = 1;
+#endif
+  const int n = 1000000 / kScale;
   QString pairs;
   for (int i = 0; i < n; ++i) pairs += QStringLiteral("<x>");
   EXPECT_EQ(ExpandDateTags(pairs), QString(n, QLatin1Char('5')));
 
-  const int depth = 200000;
+  const int depth = 200000 / kScale;
   const QString nested =
       QString(depth, QLatin1Char('<')) + QStringLiteral("yy") + QString(depth, QLatin1Char('>'));
   EXPECT_EQ(ExpandDateTags(nested), QStringLiteral("07"));
