@@ -1,5 +1,7 @@
 #include "rules/exclusions.h"
 
+#include <algorithm>
+
 #include <QFileInfo>
 
 #include "model/read_file.h"
@@ -84,6 +86,10 @@ void SetExcRuleKeys(ExcRule& rule) {
   rule.FileKey = rule.File.toLower();
 }
 
+// A real rule file holds a few dozen rules; a file of millions of tiny lines must not
+// take memory far beyond its size, so reading stops at this many rules.
+constexpr size_t kMaxExcRules = 10000;
+
 void LoadExclusions() {
   ExcRules.clear();
   ExcFolderRules.clear();
@@ -100,9 +106,10 @@ void LoadExclusions() {
   size_t candidates = 0;
   ForEachLine(text, [&](QStringView line) { candidates += line.count(kTab) >= 4; });
   std::vector<ExcRule> rules;
-  rules.reserve(candidates);
+  rules.reserve(std::min(candidates, kMaxExcRules));
   QStringList header;
   ForEachLine(text, [&](QStringView raw) {
+    if (rules.size() >= kMaxExcRules || size_t(header.size()) >= kMaxExcRules) return;
     const QStringView line = TrimBlanks(raw);
     if (IsCommentLine(line)) {
       if (rules.empty()) header.append(line.toString());

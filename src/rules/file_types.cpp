@@ -1,5 +1,7 @@
 #include "rules/file_types.h"
 
+#include <algorithm>
+
 #include <QFileInfo>
 
 #include "model/read_file.h"
@@ -37,6 +39,10 @@ void WriteDefaultFileTypes() {
   WriteBuiltInFile(QStringLiteral("FILEFILTERS"), FileTypesFilePath());
 }
 
+// A real list file holds a few dozen lists; reading stops at this many, so that a file of
+// millions of tiny lines cannot take memory far beyond its size.
+constexpr size_t kMaxFileTypeLists = 10000;
+
 void LoadFileTypeLists() {
   std::vector<FileTypeList> table = {AllFilesList()};
   QString text;
@@ -52,8 +58,9 @@ void LoadFileTypeLists() {
   }
   size_t lists = 1;
   ForEachLine(text, [&](QStringView line) { lists += line.contains(kTab); });
-  table.reserve(lists);
+  table.reserve(std::min(lists, kMaxFileTypeLists + 1));
   ForEachLine(text, [&](QStringView line) {
+    if (table.size() > kMaxFileTypeLists) return;
     const qsizetype tab = line.indexOf(kTab);
     if (tab < 0) return;
     qsizetype end = line.indexOf(kTab, tab + 1);

@@ -255,3 +255,18 @@ TEST_F(ExclusionsTest, SaveWritesHeaderAndRulesAndReadsBack) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST_F(ExclusionsTest, AHugeFileOfTinyRulesIsReadOnlyUpToTheLimit) {
+  QByteArray text;
+  for (int i = 0; i < 30000; ++i) text += "r\tTrue\t\t\t\r\n";
+  WriteFile(QStringLiteral("Exc.txt"), text);
+  LoadExclusions();
+  EXPECT_EQ(ExcRules.size(), 10000u);
+  EXPECT_EQ(ExcFolderRules.size(), 10000u);
+}
+
+}  // namespace
+}  // namespace qv

@@ -99,3 +99,17 @@ TEST_F(FileTypesTest, UnreadableFileLeavesTheBuiltInListOnly) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST_F(FileTypesTest, AHugeFileOfTinyListsIsReadOnlyUpToTheLimit) {
+  QByteArray text;
+  for (int i = 0; i < 30000; ++i) text += "n\t*\r\n";
+  WriteFile(QStringLiteral("FileType.txt"), text);
+  LoadFileTypeLists();
+  EXPECT_EQ(FileTypeTable.size(), 10001u);  // the built-in list, then the file's
+}
+
+}  // namespace
+}  // namespace qv
