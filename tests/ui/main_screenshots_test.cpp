@@ -1,16 +1,25 @@
 // Pictures of the main window's small windows and menus for looking at them; runs only when
 // QV_SCREENSHOT_DIR names a folder.
+#include <algorithm>
+
 #include <QDir>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
+#include <QThread>
+#include <QToolBar>
 
 #include "main_window_fixture.h"
 #include "ui/controls/list_panel.h"
+#include "ui/controls/text_strip.h"
 #include "ui/frm_past_due.h"
 #include "ui/frm_shortcut.h"
 #include "ui/frm_zip_list.h"
+#include "util/pump.h"
 
 namespace qv {
 namespace {
@@ -68,6 +77,52 @@ TEST_F(MainScreenshots, SmallWindowsAndMenus) {
   w.mnuLogDisplay->hide();
   w.mnu_Display_1[0]->trigger();
   Shoot(&w, QStringLiteral("large_icons"));
+}
+
+// The window in the middle of a real copy: the picture is taken from the pump hook once the
+// progress panel shows a file part-way copied, then the run goes on to its end.
+TEST_F(MainScreenshots, RunInProgress) {
+  for (int i = 1; i <= 3; ++i)
+    WriteFile(QStringLiteral("src/影片/影片_%1.mp4").arg(i), QByteArray(6 << 20, char('a' + i)));
+  BackupJob docs = Job(QStringLiteral("文件備份"));
+  BackupJob photos = Job(QStringLiteral("相片同步"), false);
+  photos.FileTypes = QStringLiteral("*.jpg;*.png");
+  BackupJob big = Job(QStringLiteral("大型檔案"));
+  WriteJobs({docs, photos, big});
+  {
+    QSettings settings(OptionsFilePath(), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("Settings/OutWidth0"), QStringLiteral("True"));
+  }
+  ui::FrmMain& w = Load();
+  w.RunJobHook = nullptr;  // the real run driver
+  // Wide enough for the whole toolbar: the offscreen screen is smaller than a desktop's.
+  w.resize(std::max(1040, w.picToolbar->sizeHint().width() + 16), 640);
+  (void)QTest::qWaitForWindowExposed(&w);
+  ON_CALL(*prompter, AskYesNo(::testing::_, ::testing::_)).WillByDefault(::testing::Return(true));
+
+  bool shot = false;
+  int reports = 0;
+  SetPumpHook([&] {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (shot || !w.PicLogs->isVisible()) return;
+    ++reports;
+    const int max = w.ptbFile->maximum();
+    const int value = w.ptbFile->value();
+    if (reports < 5 || w.PicBackup->Text().isEmpty() || w.StatusPanel2->text().isEmpty() ||
+        value * 10 < max * 3 || value * 10 > max * 8) {
+      QThread::msleep(1);  // long enough for the window to show a file part-way
+      return;
+    }
+    shot = true;
+    EXPECT_TRUE(w.grab().save(dir_ + QStringLiteral("/main_run_progress.png")));
+  });
+  w.PiclstJob->SelectRow(2);
+  w.mnuJobNow->trigger();
+  SetPumpHook({});
+
+  EXPECT_TRUE(shot);
+  EXPECT_EQ(JobTable[2].CopiedFiles, 3);
+  EXPECT_FALSE(w.PicLogs->isVisible());
 }
 
 }  // namespace
