@@ -58,7 +58,13 @@ NamedRunResult RunNamedJobs(const QStringList& names, const NamedRunHooks& hooks
   }
   if (result.ran.empty()) return result;
 
-  if (!StartedFromCommandLine && hooks.restoreWindow) hooks.restoreWindow();
+  CloseRuns(hooks.restoreWindow);
+  EnterDataFolder();
+  return result;
+}
+
+void CloseRuns(const std::function<void()>& restoreWindow) {
+  if (!StartedFromCommandLine && restoreWindow) restoreWindow();
   Progress().SetStatusText(2, QString());
   ApplyBackupPriority(kNormalPriorityIndex);
   Progress().ShowProgressPanel(false);
@@ -66,8 +72,6 @@ NamedRunResult RunNamedJobs(const QStringList& names, const NamedRunHooks& hooks
   CancelBackup = false;
   PumpMessages();
   SaveLogIndex();
-  EnterDataFolder();
-  return result;
 }
 
 }  // namespace qv

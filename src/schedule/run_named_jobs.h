@@ -44,4 +44,9 @@ int FindJobByName(const QString& name);
 // and the data folder made the current directory again.
 NamedRunResult RunNamedJobs(const QStringList& names, const NamedRunHooks& hooks = {});
 
+// The closing steps after the runs of a tick or of a command line: the window back (unless
+// started from the command line), status panel 2 emptied, normal priority, the progress
+// panel hidden, the run flags cleared, pending events pumped, the log index saved.
+void CloseRuns(const std::function<void()>& restoreWindow);
+
 }  // namespace qv

@@ -109,16 +109,7 @@ TickOutcome SchedulerTick(const QString& commandLine, int backupPriority,
     outcome.ran = static_cast<int>(names.size());
   }
 
-  if (outcome.ran > 0) {
-    if (!StartedFromCommandLine) Call(hooks.restoreWindow);
-    Progress().SetStatusText(2, QString());
-    ApplyBackupPriority(kNormalPriorityIndex);
-    Progress().ShowProgressPanel(false);
-    IsBackingUp = false;
-    CancelBackup = false;
-    PumpMessages();
-    SaveLogIndex();
-  }
+  if (outcome.ran > 0) CloseRuns(hooks.restoreWindow);
   IsBackingUp = false;
   outcome.exitProgram = !command.isEmpty();
   return outcome;
