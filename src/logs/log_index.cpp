@@ -150,7 +150,13 @@ QString ClearAllLogs() {
   const QDir folder(LogFolder());
   const QStringList names =
       folder.entryList({QStringLiteral("*.txt")}, QDir::Files | QDir::Hidden | QDir::System);
-  for (const QString& name : names) QFile::remove(folder.filePath(name));
+  // The log of a run that is still being written stays: its row comes when the run ends.
+  const QString open = LogOpen() ? QFileInfo(LogFilePath()).absoluteFilePath() : QString();
+  for (const QString& name : names) {
+    const QString path = folder.filePath(name);
+    if (!open.isEmpty() && QFileInfo(path).absoluteFilePath() == open) continue;
+    QFile::remove(path);
+  }
   list.NotifyChanged();
   SaveLogIndex();
   return LogCountCaption();

@@ -207,6 +207,22 @@ TEST_F(LogIndexTest, ClearAllRemovesEveryTextFileOfTheLogFolder) {
   EXPECT_TRUE(ClearAllLogs().isEmpty());  // an empty list: nothing to do
 }
 
+TEST_F(LogIndexTest, ClearAllSparesTheLogOfARunStillUnderWay) {
+  FillRowsWithFiles(2);
+  ResetRunLogState();
+  OpenRunLog();
+  ASSERT_TRUE(LogOpen());
+  WriteRunLog(QStringLiteral("still running"));
+  ClearAllLogs();
+  EXPECT_TRUE(QFile::exists(LogFilePath()));
+  CloseRunLog();
+  QFile log(LogFilePath());
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(QString::fromUtf16(reinterpret_cast<const char16_t*>(log.readAll().constData() + 2))
+                  .contains(QStringLiteral("still running")));
+  ResetRunLogState();
+}
+
 TEST_F(LogIndexTest, PathsOutsideTheLogFolderAreNeverDeleted) {
   QDir().mkpath(Path(QStringLiteral("Log/sub")));
   const QString targets[] = {
