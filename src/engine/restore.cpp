@@ -1,6 +1,7 @@
 #include "engine/restore.h"
 
 #include <cerrno>
+#include <iterator>
 
 #include "archive/archive_restore.h"
 #include "engine/ensure_folder.h"
@@ -264,32 +265,8 @@ void WriteRestoreSummary(const BackupJob& job) {
       {QStringLiteral("完成還原容量總計　："),
        FormatFileSize(static_cast<quint64>(qMax<qint64>(0, job.BytesCopied)), 2)},
   };
-  QString block;
-  for (const auto& row : rows) {
-    if (!block.isEmpty()) block += QStringLiteral("\r\n");
-    block += row[0] + row[1];
-  }
-  block.replace(QLatin1Char('&'), QStringLiteral("&&"));
-
-  const QString rule = QStringLiteral("-=").repeated(49);
-  WriteRunLog(QString());
-  WriteRunLog(rule);
-  WriteRunLog(QStringLiteral("來源備份資料夾　　：") + job.Source.Path);
-  WriteRunLog(QStringLiteral("目標存放資料夾　　：") + BackupLocation(job));
-  WriteRunLog(block);
-  WriteRunLog(rule);
-  WriteRunLog(QString());
-
-  LogRow row;
-  row.fields[0] = job.Name;
-  row.fields[1] = status;
-  row.fields[2] = GroupedInteger(job.CopiedFiles);
-  row.fields[3] = GroupedInteger(job.ExistingFiles);
-  row.fields[4] = GroupedInteger(job.FailedFiles);
-  row.fields[5] = GeneralDateText(job.RunStart);
-  row.fields[6] = GeneralDateText(job.NextRun);
-  row.fields[7] = LogFilePath();
-  AddLogRowTexts(row);
+  WriteSummarySection(job, rows, std::size(rows));
+  AddLogRow(job, status);
 }
 
 }  // namespace qv

@@ -89,9 +89,13 @@ bool SaveLogIndex() {
 }
 
 void AddLogRow(const BackupJob& job) {
+  AddLogRow(job, job.Interrupted ? QStringLiteral("備份中斷") : QStringLiteral("備份完成"));
+}
+
+void AddLogRow(const BackupJob& job, const QString& status) {
   LogRow row;
   row.fields[0] = job.Name;
-  row.fields[1] = job.Interrupted ? QStringLiteral("備份中斷") : QStringLiteral("備份完成");
+  row.fields[1] = status;
   row.fields[2] = GroupedInteger(job.CopiedFiles);
   row.fields[3] = GroupedInteger(job.ExistingFiles);
   row.fields[4] = GroupedInteger(job.FailedFiles);

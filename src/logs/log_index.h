@@ -46,6 +46,8 @@ void LoadLogIndex();
 // Rewrites the index from the list, whole or not at all; true when it was written.
 bool SaveLogIndex();
 void AddLogRow(const BackupJob& job);
+// The same row with another status text (a restore's "還原完成").
+void AddLogRow(const BackupJob& job, const QString& status);
 // Appends a row built from texts (compressed and restore runs build their own).
 void AddLogRowTexts(const LogRow& row);
 // Removes the oldest rows and their log files when the list is over the chosen limit, then

@@ -1,6 +1,7 @@
 #include "logs/run_log.h"
 
 #include <cerrno>
+#include <iterator>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -154,6 +155,26 @@ void CloseRunLog() {
   s.open = false;
 }
 
+void WriteSummarySection(const BackupJob& job, const QString (*rows)[2], size_t count) {
+  QString block;
+  for (size_t i = 0; i < count; ++i) {
+    if (!block.isEmpty()) block += QStringLiteral("\r\n");
+    block += rows[i][0] + rows[i][1];
+  }
+  block.replace(QLatin1Char('&'), QStringLiteral("&&"));
+
+  const QString rule = QStringLiteral("-=").repeated(49);
+  QString destination = ExpandDateTags(job.Destination.Path);
+  if (job.CreateSourceFolder) destination += GetSourceFolderName(job.Source.Path);
+  WriteRunLog(QString());
+  WriteRunLog(rule);
+  WriteRunLog(QStringLiteral("來源備份資料夾　　：") + job.Source.Path);
+  WriteRunLog(QStringLiteral("目標存放資料夾　　：") + destination);
+  WriteRunLog(block);
+  WriteRunLog(rule);
+  WriteRunLog(QString());
+}
+
 void WriteRunSummary(const BackupJob& job, const QString& elapsedText) {
   const QString rows[][2] = {
       {QStringLiteral("備份排程名稱　　　："), job.Name},
@@ -177,23 +198,7 @@ void WriteRunSummary(const BackupJob& job, const QString& elapsedText) {
        FormatFileSize(static_cast<quint64>(qMax<qint64>(0, job.BytesCopied)), 2)},
       {QStringLiteral("執行備份所花費時間："), elapsedText},
   };
-  QString block;
-  for (const auto& row : rows) {
-    if (!block.isEmpty()) block += QStringLiteral("\r\n");
-    block += row[0] + row[1];
-  }
-  block.replace(QLatin1Char('&'), QStringLiteral("&&"));
-
-  const QString rule = QStringLiteral("-=").repeated(49);
-  QString destination = ExpandDateTags(job.Destination.Path);
-  if (job.CreateSourceFolder) destination += GetSourceFolderName(job.Source.Path);
-  WriteRunLog(QString());
-  WriteRunLog(rule);
-  WriteRunLog(QStringLiteral("來源備份資料夾　　：") + job.Source.Path);
-  WriteRunLog(QStringLiteral("目標存放資料夾　　：") + destination);
-  WriteRunLog(block);
-  WriteRunLog(rule);
-  WriteRunLog(QString());
+  WriteSummarySection(job, rows, std::size(rows));
   AddLogRow(job);
 }
 

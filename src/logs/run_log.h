@@ -17,6 +17,10 @@ void WriteRunLog(const QString& text);
 void CloseRunLog();
 // The closing part of a copy run's log, and its row in the log list.
 void WriteRunSummary(const BackupJob& job, const QString& elapsedText);
+// The closing part of a backup or restore log: an empty line, the rule, the source and
+// destination lines, the label/value rows as one block (every "&" doubled), the rule, an
+// empty line. The destination is the job's, with date tags expanded.
+void WriteSummarySection(const BackupJob& job, const QString (*rows)[2], size_t count);
 // Full path of the current (or last) run log.
 QString LogFilePath();
 bool LogOpen();
