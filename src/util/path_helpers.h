@@ -34,7 +34,7 @@ QString GetPathRoot(const QString& path);
 bool IsRootPath(const QString& path);
 
 // Sets the record's Kind from spec and, except for FTP, its Folder: the text up to and
-// including the last "/" before the spec's last character (a trailing "/" is not counted);
+// including the last "/" before the search text's last character (a trailing "/" is not counted);
 // empty when there is none, or for a network path when it is one of the two leading ones.
 void SplitSearchPath(const QString& spec, FileSearchRec& record);
 
