@@ -62,16 +62,7 @@ QString CompressTest::ArchivePath() const {
 }
 
 QStringList CompressTest::LogLines() const {
-  QFile f(LogFilePath());
-  if (LogFilePath().isEmpty() || !f.open(QIODevice::ReadOnly)) return {};
-  QByteArray bytes = f.readAll();
-  if (!bytes.startsWith("\xFF\xFE")) return {};
-  bytes.remove(0, 2);
-  const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()),
-                                          bytes.size() / 2);
-  QStringList lines = text.split(QStringLiteral("\r\n"));
-  if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
-  return lines;
+  return test::ReadRunLogLines(LogFilePath());
 }
 
 QStringList CompressTest::Extracted(const QString& archive, const QString& password) {

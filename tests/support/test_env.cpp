@@ -76,6 +76,19 @@ QByteArray DataFolderTest::ReadFile(const QString& relative) const {
   return f.readAll();
 }
 
+QStringList ReadRunLogLines(const QString& path) {
+  QFile f(path);
+  if (path.isEmpty() || !f.open(QIODevice::ReadOnly)) return {};
+  QByteArray bytes = f.readAll();
+  if (!bytes.startsWith("\xFF\xFE")) return {};
+  bytes.remove(0, 2);
+  const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()),
+                                          bytes.size() / 2);
+  QStringList lines = text.split(QStringLiteral("\r\n"));
+  if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
+  return lines;
+}
+
 FakeClock::FakeClock(const QDateTime& start) : now_(start) {
   SetClock([this] { return now_; });
 }

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include <QDateTime>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -40,6 +41,10 @@ class DataFolderTest : public ::testing::Test {
   std::unique_ptr<QTemporaryDir> dir_;
   QByteArray previousHome_;
 };
+
+// The lines of a run log (UTF-16LE with a byte-order mark, CR LF); empty when the file is
+// missing or not such a file.
+QStringList ReadRunLogLines(const QString& path);
 
 // A clock that stands still until moved.
 class FakeClock {
