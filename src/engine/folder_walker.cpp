@@ -69,12 +69,7 @@ void DecideFile(const FileSearchRec& source, const QString* destinationPath,
   sink.ClearStrips();
   if (IsSameFile(source, destination, changedOnly)) {
     sink.FileProgressToMaximum();
-    WriteRunLog(LineTime() + QStringLiteral(": 比對檔案 (成功)：") + path);
-    sink.DrawStrip(ProgressSink::Strip::Source, SourceStripText(FolderOf(source)));
-    sink.DrawStrip(ProgressSink::Strip::Destination, DestinationStripText(destinationFolder));
-    sink.DrawStrip(ProgressSink::Strip::FileName, QStringLiteral("檔案名稱：") + source.Name);
-    PumpWhenDue();
-    CntExistFiles += 1;
+    RecordUnchangedFile(source, path, destinationFolder, sink);
     return;
   }
   // A file above the size limit is left out like an excluded file.
@@ -87,19 +82,7 @@ void DecideFile(const FileSearchRec& source, const QString* destinationPath,
 
   destination.FullPath =
       destinationPath != nullptr ? *destinationPath : destinationFolder + source.Name;
-  const CopyResult result = ApiCopyFile(source, destination, false, &sink);
-  if (result.Failed) {
-    CntFailedFiles += 1;
-    WriteRunLog(LineTime() + QStringLiteral(": 備份檔案 (失敗)：") + path +
-                QStringLiteral(" 可能正在使用中..."));
-  } else if (result.Warning) {
-    CntWarnFiles += 1;
-    WriteRunLog(LineTime() + result.ErrorText);
-  } else {
-    CntCopiedFiles += 1;
-    CopiedBytes += result.BytesCopied;
-    WriteRunLog(LineTime() + QStringLiteral(": 備份檔案 (成功)：") + path);
-  }
+  RecordCopyOutcome(ApiCopyFile(source, destination, false, &sink), CopyAction::Backup, path);
 }
 
 }  // namespace

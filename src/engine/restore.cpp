@@ -83,28 +83,11 @@ void RestoreFile(const FileSearchRec& from, const QString* toPath, const QString
   sink.ClearStrips();
   const QString& path = from.FullPath;
   if (IsSameFile(from, to, compare)) {
-    WriteRunLog(LineTime() + QStringLiteral(": 比對檔案 (成功)：") + path);
-    sink.DrawStrip(ProgressSink::Strip::Source, SourceStripText(FolderOf(from)));
-    sink.DrawStrip(ProgressSink::Strip::Destination, DestinationStripText(toFolder));
-    sink.DrawStrip(ProgressSink::Strip::FileName, QStringLiteral("檔案名稱：") + from.Name);
-    PumpWhenDue();
-    CntExistFiles += 1;
+    RecordUnchangedFile(from, path, toFolder, sink);
     return;
   }
   to.FullPath = toPath != nullptr ? *toPath : toFolder + from.Name;
-  const CopyResult result = ApiCopyFile(from, to, false, &sink);
-  if (result.Failed) {
-    CntFailedFiles += 1;
-    WriteRunLog(LineTime() + QStringLiteral(": 還原檔案 (失敗)：") + path +
-                QStringLiteral(" 可能正在使用中..."));
-  } else if (result.Warning) {
-    CntWarnFiles += 1;
-    WriteRunLog(LineTime() + result.ErrorText);
-  } else {
-    CntCopiedFiles += 1;
-    CopiedBytes += result.BytesCopied;
-    WriteRunLog(LineTime() + QStringLiteral(": 還原檔案 (成功)：") + path);
-  }
+  RecordCopyOutcome(ApiCopyFile(from, to, false, &sink), CopyAction::Restore, path);
 }
 
 }  // namespace

@@ -24,6 +24,17 @@ QString FolderOf(const FileSearchRec& record);
 // One record reused for the destination of every file decided.
 FileSearchRec& TargetRecord();
 
+struct CopyResult;
+class ProgressSink;
+
+// A file found unchanged: its "(成功)" comparison line, the three strips, a pump when due and
+// the count.
+void RecordUnchangedFile(const FileSearchRec& source, const QString& path,
+                         const QString& destinationFolder, ProgressSink& sink);
+// Counts and logs the outcome of one copy of a backup or of a restore.
+enum class CopyAction { Backup, Restore };
+void RecordCopyOutcome(const CopyResult& result, CopyAction action, const QString& path);
+
 // The progress panel's folder texts, rebuilt only when the folder changes (the files of one
 // folder share them).
 const QString& SourceStripText(const QString& folder);       // "來源目錄：" + folder
