@@ -7,6 +7,7 @@
 #include "util/atomic_file.h"
 #include "util/file_api.h"
 #include "util/file_search.h"
+#include "util/name_codec.h"
 #include "util/text_codec.h"
 
 namespace qv {
@@ -42,6 +43,14 @@ QString WriteCompressList(const QString& sourceFolder, const QString& patterns, 
       CntFailedFiles += 1;
       notes.append(LogNow() + QStringLiteral(": 壓縮檔案 (失敗)：") + file +
                    QStringLiteral(" 檔名含有換行字元，無法列入壓縮清單"));
+      continue;
+    }
+    // The archiver reads its list as UTF-8 text: a name whose bytes are no such text cannot
+    // be named there.
+    if (HasEscapedBytes(name)) {
+      CntFailedFiles += 1;
+      notes.append(LogNow() + QStringLiteral(": 壓縮檔案 (失敗)：") + file +
+                   QStringLiteral(" 檔名不是有效的文字，無法列入壓縮清單"));
       continue;
     }
     text += CompressListLine(name) + QStringLiteral("\r\n");

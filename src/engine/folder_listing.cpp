@@ -8,8 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QFile>
-
+#include "util/name_codec.h"
 #include "util/path_helpers.h"
 
 namespace qv {
@@ -84,7 +83,7 @@ FolderListing ListFolder(const QString& folder, const ListOptions& options) {
       }
       if (options.foldersOnly && !e.isFolder) continue;
     }
-    e.name = QFile::decodeName(QByteArray::fromRawData(n, static_cast<qsizetype>(std::strlen(n))));
+    e.name = NameFromBytes(QByteArrayView(n, static_cast<qsizetype>(std::strlen(n))));
     out.entries.push_back(std::move(e));
   }
   ::closedir(dir);  // closes fd as well

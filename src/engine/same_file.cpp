@@ -6,9 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QFile>
-
 #include "engine/run_pacing.h"
+#include "util/name_codec.h"
 #include "util/path_helpers.h"
 
 namespace qv {
@@ -35,7 +34,7 @@ QString ReadLinkText(int folderFd, const QByteArray& path, qint64 size) {
     if (n < 0) return {};
     if (n < target.size() || target.size() >= 65536) {
       target.truncate(n);
-      return QFile::decodeName(target);
+      return NameFromBytes(target);
     }
     target.resize(target.size() * 2);
   }

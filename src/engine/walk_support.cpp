@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <QFile>
 
 #include "engine/file_copier.h"
 #include "util/progress_sink.h"
@@ -12,6 +11,7 @@
 #include "engine/run_pacing.h"
 #include "logs/run_log.h"
 #include "util/file_api.h"
+#include "util/name_codec.h"
 #include "util/path_helpers.h"
 
 namespace qv {
@@ -24,7 +24,7 @@ constexpr quint32 kRootFolderAttributes = kAttrNormal | kAttrArchive | kAttrDire
 QString RealPathOf(const QString& path) {
   char* resolved = ::realpath(ApiPath(path).constData(), nullptr);
   if (resolved == nullptr) return {};
-  const QString text = QFile::decodeName(resolved);
+  const QString text = NameFromBytes(resolved);
   std::free(resolved);
   return AddBackslash(text);
 }

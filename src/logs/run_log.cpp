@@ -17,6 +17,7 @@
 #include "util/clock.h"
 #include "util/data_folder.h"
 #include "util/locale_text.h"
+#include "util/name_codec.h"
 #include "util/prompter.h"
 #include "util/size_text.h"
 
@@ -138,7 +139,8 @@ void WriteRunLog(const QString& text) {
     OpenRunLog();
     if (!s.open) return;
   }
-  AppendUtf16Le(s.buffer, text);
+  // Names whose bytes are no valid UTF-8 are shown escaped, so the log stays valid text.
+  AppendUtf16Le(s.buffer, ReadableName(text));
   AppendUtf16Le(s.buffer, QStringLiteral("\r\n"));
   if (s.buffer.size() >= kFlushSize) Flush(s);
 }

@@ -8,10 +8,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include <QStringDecoder>
-
 #include "util/error_text.h"
 #include "util/file_stat.h"
+#include "util/name_codec.h"
 #include "util/path_helpers.h"
 #include "util/patterns.h"
 #include "util/wildcard.h"
@@ -116,16 +115,15 @@ int SearchState::Load(const QString& folder) {
   dirFd = fd;
   loaded = true;
 
-  // Decode every name once into one buffer.
-  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  // Decode every name once into one buffer (a byte never yields more than one unit).
   qsizetype space = 0;
-  for (const Entry& e : entries) space += decoder.requiredSpace(e.len);
+  for (const Entry& e : entries) space += e.len;
   text.resize(space);
   QChar* const begin = text.data();
   QChar* out = begin;
   for (Entry& e : entries) {
     e.text = static_cast<quint32>(out - begin);
-    QChar* end = decoder.appendToBuffer(out, QByteArrayView(raw.constData() + e.raw, e.len));
+    QChar* end = AppendNameText(out, QByteArrayView(raw.constData() + e.raw, e.len));
     e.len = static_cast<quint32>(end - out);
     out = end;
   }

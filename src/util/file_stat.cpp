@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QFile>
+#include "util/name_codec.h"
 
 namespace qv::detail {
 
@@ -54,7 +54,7 @@ void FillLink(int dirFd, const char* name, qint64 size, FileSearchRec& record) {
     }
     capacity *= 4;
   }
-  record.LinkTarget = QFile::decodeName(buf);
+  record.LinkTarget = NameFromBytes(buf);
 }
 
 struct Status {

@@ -4,6 +4,7 @@
 
 #include "util/file_record.h"
 #include "util/mount_table.h"
+#include "util/name_codec.h"
 
 namespace qv {
 
@@ -67,7 +68,7 @@ void SplitSearchPath(const QString& spec, FileSearchRec& record) {
   record.Folder = i >= minimum ? spec.left(i + 1) : QString();
 }
 
-QByteArray ApiPath(const QString& path, bool /*allowLong*/) { return QFile::encodeName(path); }
+QByteArray ApiPath(const QString& path, bool /*allowLong*/) { return NameToBytes(path); }
 
 QString TrimNull(const QString& text) {
   const qsizetype i = text.indexOf(QChar(0));

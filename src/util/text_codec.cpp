@@ -1,18 +1,14 @@
 #include "util/text_codec.h"
 
-#include <QStringDecoder>
-#include <QStringEncoder>
+#include "util/name_codec.h"
 
 namespace qv {
 
-QByteArray ToSystemCodePage(const QString& text) {
-  QStringEncoder enc(QStringConverter::System);
-  return enc.encode(text);
-}
+// The system code page here is UTF-8. The files hold paths, whose bytes must survive a
+// read and a write unchanged even where they are no valid UTF-8: the lossless name mapping
+// keeps them.
+QByteArray ToSystemCodePage(const QString& text) { return NameToBytes(text); }
 
-QString FromSystemCodePage(const QByteArray& bytes) {
-  QStringDecoder dec(QStringConverter::System);
-  return dec.decode(bytes);
-}
+QString FromSystemCodePage(const QByteArray& bytes) { return NameFromBytes(bytes); }
 
 }  // namespace qv

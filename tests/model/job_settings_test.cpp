@@ -10,6 +10,7 @@
 #include "support/test_env.h"
 #include "util/clock.h"
 #include "util/locale_text.h"
+#include "util/name_codec.h"
 #include "util/run_flags.h"
 
 namespace qv {
@@ -126,6 +127,27 @@ TEST_F(JobSettingsTest, EverySavedFieldReadsBack) {
     EXPECT_EQ(got.BytesCopied, 0);
     EXPECT_TRUE(got.Source.RunPath.isEmpty() && got.Destination.RunPath.isEmpty());
   }
+}
+
+TEST_F(JobSettingsTest, PathsKeepTheirBytesThroughTheTable) {
+  // A folder named in Big5 on another system: its bytes are no valid UTF-8.
+  const QByteArray source("/mnt/old/\xb3\xc6\xa5\xf7/");
+  const QByteArray destination("/d/caf\xe9/");
+  BackupJob j = FullJob(1);
+  j.Source.Path = NameFromBytes(source);
+  j.Destination.Path = NameFromBytes(destination);
+  JobTable.push_back(j);
+  ASSERT_TRUE(SaveJobSettings());
+  const QByteArray file = ReadFile(QStringLiteral("Backup.rtm"));
+  EXPECT_TRUE(file.contains("\t" + source + "\t" + destination + "\t"));
+  JobTable.clear();
+  ASSERT_TRUE(LoadJobSettings());
+  ASSERT_EQ(JobTable.size(), 1u);
+  EXPECT_EQ(NameToBytes(JobTable[0].Source.Path), source);
+  EXPECT_EQ(NameToBytes(JobTable[0].Destination.Path), destination);
+  // Saved again unchanged, the file keeps the same bytes.
+  ASSERT_TRUE(SaveJobSettings());
+  EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm")), file);
 }
 
 TEST_F(JobSettingsTest, WrittenLineLayout) {

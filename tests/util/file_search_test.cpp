@@ -10,6 +10,7 @@
 #include "support/test_env.h"
 #include "util/error_text.h"
 #include "util/file_search.h"
+#include "util/name_codec.h"
 
 namespace qv {
 namespace {
@@ -232,7 +233,7 @@ TEST_F(FileSearchTest, EntriesThatVanishAreSkipped) {
 }
 
 TEST_F(FileSearchTest, NamesThatAreNotUtf8AreStillExamined) {
-  // Two names that decode to the same text; each is examined by its own bytes.
+  // Two names that are no UTF-8; each is delivered and examined under its own bytes.
   for (const char* raw : {"\xfe.txt", "\xff.txt"}) {
     const QByteArray p = Enc(Home()) + "/" + raw;
     const int fd = ::open(p.constData(), O_CREAT | O_WRONLY, 0644);
@@ -241,16 +242,16 @@ TEST_F(FileSearchTest, NamesThatAreNotUtf8AreStillExamined) {
     ::close(fd);
   }
   FileSearchRec r;
-  int found = 0;
+  QList<QByteArray> found;
   SearchFirst(r, Home(), QStringLiteral("*.txt"));
   while (r.Found) {
-    ++found;
+    found << NameToBytes(r.Name);
     EXPECT_TRUE(r.IsFile);
     EXPECT_EQ(r.Size, 2);
-    EXPECT_EQ(r.Name, QString(QChar(0xFFFD)) + QStringLiteral(".txt"));
+    EXPECT_EQ(NameToBytes(r.FullPath), Enc(Home()) + "/" + found.back());
     SearchNext(r);
   }
-  EXPECT_EQ(found, 2);
+  EXPECT_EQ(found, (QList<QByteArray>{"\xfe.txt", "\xff.txt"}));
   EXPECT_FALSE(r.Error);
 }
 

@@ -1,0 +1,198 @@
+#include "util/posix_fs.h"
+
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "util/name_codec.h"
+
+namespace qv::sys {
+
+namespace {
+
+// The errno of a failed call, never 0.
+int Err() { return errno != 0 ? errno : EIO; }
+
+int OpenAt(int dirFd, const char* name, int flags, mode_t mode, Fd& out) {
+  const int fd = RetryEintr([&] { return ::openat(dirFd, name, flags | O_CLOEXEC, mode); });
+  if (fd < 0) return Err();
+  out.Reset(fd);
+  return 0;
+}
+
+}  // namespace
+
+void Fd::Reset(int fd) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = fd;
+}
+
+int OpenFolderPath(const QString& path, bool followLink, Fd& out) {
+  QString p = path.isEmpty() ? QStringLiteral(".") : path;
+  if (!followLink) {
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/'))) p.chop(1);
+  }
+  int flags = O_RDONLY | O_DIRECTORY;
+  if (!followLink) flags |= O_NOFOLLOW;
+  const int err = OpenAt(AT_FDCWD, NameToBytes(p).constData(), flags, 0, out);
+  return err == ELOOP ? ENOTDIR : err;
+}
+
+int OpenFolderAt(int dirFd, const QByteArray& name, Fd& out) {
+  const int err =
+      OpenAt(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0, out);
+  return err == ELOOP ? ENOTDIR : err;
+}
+
+int OpenFileAt(int dirFd, const QByteArray& name, int flags, mode_t mode, Fd& out) {
+  return OpenAt(dirFd, name.constData(), flags | O_NOFOLLOW, mode, out);
+}
+
+int StatAt(int dirFd, const QByteArray& name, struct stat& st) {
+  return ::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : Err();
+}
+
+int StatFd(int fd, struct stat& st) { return ::fstat(fd, &st) == 0 ? 0 : Err(); }
+
+int IdOf(int fd, FileId& id) {
+  struct stat st;
+  if (const int err = StatFd(fd, st)) return err;
+  id = {st.st_dev, st.st_ino};
+  return 0;
+}
+
+int MakeFolderAt(int dirFd, const QByteArray& name, mode_t mode) {
+  return ::mkdirat(dirFd, name.constData(), mode) == 0 ? 0 : Err();
+}
+
+int UnlinkAt(int dirFd, const QByteArray& name) {
+  return ::unlinkat(dirFd, name.constData(), 0) == 0 ? 0 : Err();
+}
+
+int RemoveFolderAt(int dirFd, const QByteArray& name) {
+  return ::unlinkat(dirFd, name.constData(), AT_REMOVEDIR) == 0 ? 0 : Err();
+}
+
+int RenameAt(int fromDir, const QByteArray& from, int toDir, const QByteArray& to,
+             bool noReplace) {
+  if (!noReplace)
+    return ::renameat(fromDir, from.constData(), toDir, to.constData()) == 0 ? 0 : Err();
+  if (::renameat2(fromDir, from.constData(), toDir, to.constData(), RENAME_NOREPLACE) == 0)
+    return 0;
+  const int err = Err();
+  if (err != EINVAL && err != ENOSYS && err != ENOTSUP) return err;
+  // Without the flag: a hard link never replaces a name; the old name then goes.
+  if (::linkat(fromDir, from.constData(), toDir, to.constData(), 0) == 0) {
+    ::unlinkat(fromDir, from.constData(), 0);
+    return 0;
+  }
+  const int linkErr = Err();
+  if (linkErr == EEXIST) return EEXIST;
+  // No hard links either (FAT): look, then rename; the gap is as small as it can be here.
+  struct stat st;
+  if (::fstatat(toDir, to.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+  return ::renameat(fromDir, from.constData(), toDir, to.constData()) == 0 ? 0 : Err();
+}
+
+int ReadLinkAt(int dirFd, const QByteArray& name, QByteArray& target) {
+  qsizetype capacity = 256;
+  for (;;) {
+    target.resize(capacity);
+    const ssize_t n =
+        ::readlinkat(dirFd, name.constData(), target.data(), static_cast<size_t>(capacity));
+    if (n < 0) {
+      const int err = Err();
+      target.clear();
+      return err;
+    }
+    if (n < capacity) {
+      target.truncate(n);
+      return 0;
+    }
+    if (capacity >= 65536) {
+      target.clear();
+      return ENAMETOOLONG;
+    }
+    capacity *= 4;
+  }
+}
+
+int MakeLinkAt(const QByteArray& target, int dirFd, const QByteArray& name) {
+  return ::symlinkat(target.constData(), dirFd, name.constData()) == 0 ? 0 : Err();
+}
+
+int ChmodAt(int dirFd, const QByteArray& name, mode_t mode) {
+  struct stat st;
+  if (const int err = StatAt(dirFd, name, st)) return err;
+  if (S_ISLNK(st.st_mode)) return 0;
+  // Through a descriptor of the object itself, so that a swap in the meantime changes
+  // nothing else: O_PATH opens neither data nor a link's target.
+  Fd fd;
+  if (const int err = OpenAt(dirFd, name.constData(), O_PATH | O_NOFOLLOW, 0, fd)) return err;
+  struct stat now;
+  if (const int err = StatFd(fd.get(), now)) return err;
+  if (S_ISLNK(now.st_mode)) return 0;
+  char proc[64];
+  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd.get());
+  if (::chmod(proc, mode) == 0) return 0;
+  const int err = Err();
+  if (err != ENOENT) return err;
+  // Without /proc: the object is no link (checked above).
+  return ::fchmodat(dirFd, name.constData(), mode, 0) == 0 ? 0 : Err();
+}
+
+int ChmodFd(int fd, mode_t mode) { return ::fchmod(fd, mode) == 0 ? 0 : Err(); }
+
+int SetTimesAt(int dirFd, const QByteArray& name, const struct timespec times[2]) {
+  return ::utimensat(dirFd, name.constData(), times, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : Err();
+}
+
+int ListNames(int dirFd, std::vector<DirEntry>& out) {
+  out.clear();
+  // A listing of its own: readdir moves the descriptor it reads.
+  Fd list;
+  if (const int err = OpenAt(dirFd, ".", O_RDONLY | O_DIRECTORY, 0, list)) return err;
+  DIR* dir = ::fdopendir(list.get());
+  if (dir == nullptr) return Err();
+  list.Release();
+  int err = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* d = ::readdir(dir);
+    if (d == nullptr) {
+      err = errno;
+      break;
+    }
+    const char* n = d->d_name;
+    if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) continue;
+    out.push_back({QByteArray(n), d->d_type});
+  }
+  ::closedir(dir);
+  if (err != 0) out.clear();
+  return err;
+}
+
+int WriteAll(int fd, const char* data, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t w = RetryEintr([&] { return ::write(fd, data + done, size - done); });
+    if (w < 0) return Err();
+    if (w == 0) return ENOSPC;
+    done += static_cast<size_t>(w);
+  }
+  return 0;
+}
+
+ssize_t ReadUpTo(int fd, char* data, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t r = RetryEintr([&] { return ::read(fd, data + done, size - done); });
+    if (r < 0) return -1;
+    if (r == 0) break;
+    done += static_cast<size_t>(r);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+}  // namespace qv::sys

@@ -1,0 +1,105 @@
+#pragma once
+// The POSIX calls below a job's roots, in one place. Every call works relative to an open
+// folder descriptor and never follows a symbolic link in the name it is given, so a folder
+// opened once stays the folder worked in even when its name is swapped for a link, and no
+// path length limit applies. Names are raw bytes (name_codec.h turns them into text).
+// Functions return 0 or the errno value of the failure; signals never interrupt them.
+#include <cerrno>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <utility>
+#include <vector>
+
+#include <QByteArray>
+#include <QString>
+
+namespace qv::sys {
+
+// Repeats a call that a signal interrupted (-1 with EINTR).
+template <typename Call>
+auto RetryEintr(Call&& call) {
+  for (;;) {
+    auto r = call();
+    if (r == -1 && errno == EINTR) continue;
+    return r;
+  }
+}
+
+// An open descriptor owned by this object, closed when it goes.
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() { Reset(); }
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Fd& operator=(Fd&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  int Release() { return std::exchange(fd_, -1); }
+  void Reset(int fd = -1);
+
+ private:
+  int fd_ = -1;
+};
+
+// The identity of a file system object.
+struct FileId {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  bool operator==(const FileId&) const = default;
+};
+
+// Opens a folder named by a path (a job's root, a folder the user chose): links in the path
+// are followed when followLink (a trailing "/" is kept then), else the last component must
+// not be a link. An empty path is the current folder.
+int OpenFolderPath(const QString& path, bool followLink, Fd& out);
+// Opens the folder name inside the open folder dirFd; a link or anything but a folder is
+// refused (ENOTDIR).
+int OpenFolderAt(int dirFd, const QByteArray& name, Fd& out);
+// Opens a file inside dirFd with open(2) flags (O_NOFOLLOW and O_CLOEXEC are always added).
+int OpenFileAt(int dirFd, const QByteArray& name, int flags, mode_t mode, Fd& out);
+
+// The status of name inside dirFd (of the link itself for a link).
+int StatAt(int dirFd, const QByteArray& name, struct stat& st);
+int StatFd(int fd, struct stat& st);
+int IdOf(int fd, FileId& id);
+
+int MakeFolderAt(int dirFd, const QByteArray& name, mode_t mode);
+int UnlinkAt(int dirFd, const QByteArray& name);          // a file or a link
+int RemoveFolderAt(int dirFd, const QByteArray& name);    // an empty folder
+// Renames inside or across open folders. noReplace: an existing target is never replaced
+// (EEXIST), on file systems without that flag too.
+int RenameAt(int fromDir, const QByteArray& from, int toDir, const QByteArray& to,
+             bool noReplace);
+int ReadLinkAt(int dirFd, const QByteArray& name, QByteArray& target);
+int MakeLinkAt(const QByteArray& target, int dirFd, const QByteArray& name);
+// Sets the permission bits of name inside dirFd; a link is left alone (0).
+int ChmodAt(int dirFd, const QByteArray& name, mode_t mode);
+int ChmodFd(int fd, mode_t mode);
+// Access and last-write times of name itself (a link's own times).
+int SetTimesAt(int dirFd, const QByteArray& name, const struct timespec times[2]);
+
+// One entry of a folder's listing: its name and its kind from the listing (DT_*).
+struct DirEntry {
+  QByteArray name;
+  unsigned char type = 0;
+};
+// The names of the open folder dirFd ("." and ".." left out), in the order the file system
+// gives them. The descriptor itself is not moved on.
+int ListNames(int dirFd, std::vector<DirEntry>& out);
+
+// Writes every byte; 0 or errno (ENOSPC when the disk takes no more).
+int WriteAll(int fd, const char* data, size_t size);
+// Reads up to size bytes, fewer only at the end of the file; the count or -1 with errno.
+ssize_t ReadUpTo(int fd, char* data, size_t size);
+
+}  // namespace qv::sys
