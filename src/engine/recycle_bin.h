@@ -1,8 +1,17 @@
 #pragma once
 // Sending files and folders to the trash (the freedesktop.org trash of the user).
+#include <QByteArray>
 #include <QString>
 
 namespace qv {
+
+// Moves the entry name of the open folder dirFd (a file, a link itself, or a folder with all
+// its content) to the user's trash without following any link: the trash of the entry's own
+// volume, as the freedesktop.org trash defines it (the home trash when the entry lies on the
+// home volume, else the volume's top-level trash folder). path is the entry's full path,
+// recorded in the trash so that the entry can be put back. LastApiError is 0 on success, else
+// the error (EXDEV when the volume has no trash the user may use); true on success.
+bool ApiRecycleAt(int dirFd, const QByteArray& name, const QString& path);
 
 // Moves one file or link (the link itself) to the trash; a path ending with "/" goes to
 // ApiRecycleFolder. LastApiError is 0 on success; true on success.

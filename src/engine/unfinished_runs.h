@@ -1,0 +1,22 @@
+#pragma once
+// Clean-up after a run that was killed. Before a run writes into a folder tree (the
+// destination of a backup, the source of a restore) the folder is recorded in the data
+// folder; a run that ends removes its record. The start of every later run sweeps the trees
+// still recorded: each partial copy (part_names.h) left there is removed. Nothing else is
+// touched, links are never followed, and a data folder that cannot be written only loses
+// the record, never the run.
+#include <QString>
+
+namespace qv {
+
+// Removes the partial copies below every recorded folder, then the records of the folders
+// swept completely.
+void SweepUnfinishedRuns();
+
+// Records folder (a path as the run uses it) as written by the run under way.
+void NoteRunTarget(const QString& folder);
+
+// The run that wrote into folder ended: its record goes.
+void ClearRunTarget(const QString& folder);
+
+}  // namespace qv
