@@ -8,15 +8,17 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include "engine/part_names.h"
 #include "engine/run_pacing.h"
 #include "engine/walk_support.h"
 #include "util/error_text.h"
 #include "util/file_api.h"
+#include "util/name_codec.h"
 #include "util/path_helpers.h"
+#include "util/posix_fs.h"
 #include "util/progress_sink.h"
 #include "util/pump.h"
 #include "util/run_flags.h"
-#include "util/temp_name.h"
 
 namespace qv {
 
@@ -85,39 +87,6 @@ int OpenWithRetry(const QByteArray& path, int flags, bool sequential) {
   return fd;
 }
 
-// Reads exactly n bytes unless the file ends or fails first; the count read, or -1.
-ssize_t ReadFully(int fd, char* buffer, size_t n) {
-  size_t done = 0;
-  while (done < n) {
-    const ssize_t r = ::read(fd, buffer + done, n - done);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (r == 0) break;
-    done += static_cast<size_t>(r);
-  }
-  return static_cast<ssize_t>(done);
-}
-
-// Writes all n bytes; false with errno set (ENOSPC when the disk stays full).
-bool WriteFully(int fd, const char* buffer, size_t n) {
-  size_t done = 0;
-  while (done < n) {
-    const ssize_t w = ::write(fd, buffer + done, n - done);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (w == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    done += static_cast<size_t>(w);
-  }
-  return true;
-}
-
 timespec ToTimespec(qint64 raw) {
   timespec t{};
   if (raw < 0) {
@@ -144,46 +113,113 @@ QString ErrorMessage(const char* prefix, int err, const QString& subject) {
   return ApiErrorMessage(QLatin1String(prefix), subject);
 }
 
-// The destination set aside under a temporary name while the new copy is made.
-struct SetAside {
-  bool active = false;
-  QString temp;
+// Where a record's entry is reached: the open folder the record came with and its name, or,
+// for a record that has only a path, the folder opened from the path (links in the folder's
+// path are followed: it is a path the caller chose) and the last component.
+struct EntryAt {
+  sys::Fd owned;
+  int dirFd = -1;
+  QByteArray name;
+  int error = 0;
+};
 
-  // Moves an existing destination out of the way (or deletes it with replace).
-  void Begin(const FileSearchRec& destination, bool replace) {
-    if (replace) {
-      ApiDeleteFile(destination.FullPath);
-      return;
-    }
-    if (!DestinationExists(destination)) return;
-    temp = MakeTempName(FolderOf(destination), QStringLiteral("pt"));
-    active = ApiMoveFile(destination.FullPath, temp);
+EntryAt Locate(const FileSearchRec& r) {
+  EntryAt e;
+  if (r.FolderFd >= 0 && !r.Name.isEmpty()) {
+    e.dirFd = r.FolderFd;
+    e.name = NameToBytes(r.Name);
+    return e;
+  }
+  const qsizetype slash = r.FullPath.lastIndexOf(QLatin1Char('/'));
+  e.name = NameToBytes(QStringView(r.FullPath).mid(slash + 1));
+  if (e.name.isEmpty()) {
+    e.error = EISDIR;
+    return e;
+  }
+  e.error = sys::OpenFolderPath(slash < 0 ? QString() : r.FullPath.left(slash + 1), true, e.owned);
+  e.dirFd = e.owned.get();
+  return e;
+}
+
+// A regular file opened for reading inside an open folder, or -1 with errno set.
+int OpenSourceOnce(int dirFd, const QByteArray& name) {
+  sys::Fd fd;
+  if (const int err = sys::OpenFileAt(dirFd, name, O_RDONLY | O_NONBLOCK, 0, fd)) {
+    errno = err;
+    return -1;
+  }
+  struct stat st;
+  if (const int err = sys::StatFd(fd.get(), st)) {
+    errno = err;
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EOPNOTSUPP;
+    return -1;
+  }
+  if (st.st_size > kCopyBlockSize) ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+  return fd.Release();
+}
+
+// As above, with the retry for a busy file. Sets LastApiError.
+int OpenSource(int dirFd, const QByteArray& name) {
+  int fd = OpenSourceOnce(dirFd, name);
+  if (fd < 0 && IsTransientOpenError(errno)) {
+    WaitPumping(kOpenRetryMs);
+    fd = OpenSourceOnce(dirFd, name);
+  }
+  if (fd < 0) {
+    Fail(errno);
+    return kInvalidHandle;
+  }
+  LastApiError = 0;
+  return fd;
+}
+
+// True when the record says an entry stands under the destination's name.
+bool DestinationExists(const FileSearchRec& d) {
+  if (d.Found && !d.Error) return true;
+  if (d.Error && d.ErrorCode == ENOENT) return false;
+  return FileExists(d.FullPath) || FolderExists(d.FullPath);  // a record that does not say
+}
+
+// The new copy under a partial-copy name in the destination folder. It takes the real name
+// only when complete (Commit); otherwise it goes when this object goes. The previous file
+// keeps its name until then, so a failure, a cancel or a kill never loses it.
+class PartialCopy {
+ public:
+  explicit PartialCopy(int dirFd) : dirFd_(dirFd), name_(MakePartName()) {}
+  ~PartialCopy() {
+    if (made_) sys::UnlinkAt(dirFd_, name_);
+  }
+  PartialCopy(const PartialCopy&) = delete;
+  PartialCopy& operator=(const PartialCopy&) = delete;
+
+  // Creates the file (0 or errno). Only the owner can read it while it is written.
+  int Create(sys::Fd& out) {
+    const int err = sys::OpenFileAt(dirFd_, name_, O_WRONLY | O_CREAT | O_EXCL, 0600, out);
+    made_ = err == 0;
+    return err;
+  }
+  // Creates a link with the target text (0 or errno).
+  int CreateLink(const QByteArray& target) {
+    const int err = sys::MakeLinkAt(target, dirFd_, name_);
+    made_ = err == 0;
+    return err;
+  }
+  const QByteArray& name() const { return name_; }
+  // Renames the copy to its real name; an entry that appeared there meanwhile is never
+  // replaced when the name was free. 0 or errno.
+  int Commit(const QByteArray& realName, bool replace) {
+    const int err = sys::RenameAt(dirFd_, name_, dirFd_, realName, !replace);
+    if (err == 0) made_ = false;
+    return err;
   }
 
-  // The previous destination back under its own name, the partial copy removed.
-  void Undo(const FileSearchRec& destination, bool partialCreated) {
-    if (!active) return;
-    const qint32 saved = LastApiError;
-    if (partialCreated) ApiDeleteFile(destination.FullPath);
-    ApiMoveFile(temp, destination.FullPath);
-    LastApiError = saved;
-    active = false;
-  }
-
-  // The copy is complete: the previous destination goes.
-  void Finish() {
-    if (!active) return;
-    const qint32 saved = LastApiError;
-    ApiDeleteFile(temp);
-    LastApiError = saved;
-    active = false;
-  }
-
-  static bool DestinationExists(const FileSearchRec& d) {
-    if (d.Found && !d.Error) return !d.IsFolder;
-    if (d.Error && d.ErrorCode == ENOENT) return false;
-    return FileExists(d.FullPath);  // a record that does not say: look
-  }
+ private:
+  int dirFd_;
+  QByteArray name_;
+  bool made_ = false;
 };
 
 // A symbolic link is copied as a link: its target text, then its times.
@@ -191,54 +227,56 @@ CopyResult CopyLink(const FileSearchRec& source, const FileSearchRec& destinatio
                     ProgressSink* progress) {
   CopyResult result;
   result.Failed = true;
-  const QByteArray from = ApiPath(source.FullPath);
+  const EntryAt from = Locate(source);
   struct stat st;
-  if (::fstatat(AT_FDCWD, from.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-      !S_ISLNK(st.st_mode)) {
-    const int err = errno != 0 ? errno : EINVAL;
+  int err = from.error != 0 ? from.error : sys::StatAt(from.dirFd, from.name, st);
+  if (err == 0 && !S_ISLNK(st.st_mode)) err = EINVAL;
+  if (err != 0) {
     Fail(err);
     result.ErrorText = Message("Could Not Open Source File", err, source.FullPath);
     return result;
   }
-  QByteArray target(static_cast<qsizetype>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-  ssize_t n;
-  for (;;) {
-    n = ::readlink(from.constData(), target.data(), static_cast<size_t>(target.size()));
-    if (n < 0 || n < target.size() || target.size() >= 65536) break;
-    target.resize(target.size() * 2);
-  }
-  if (n < 0) {
-    result.ErrorText = ErrorMessage("Could Not Read Source File", errno, source.FullPath);
+  QByteArray target;
+  if (const int readErr = sys::ReadLinkAt(from.dirFd, from.name, target)) {
+    result.ErrorText = ErrorMessage("Could Not Read Source File", readErr, source.FullPath);
     return result;
   }
-  target.truncate(n);
-  const qint64 size = n;
+  const qint64 size = target.size();
   if (progress != nullptr) {
     progress->FileCopyProgress(size, 0, 0, size, 0, kCopyBlockSize);
   } else {
     PumpWhenDue();
   }
 
-  SetAside aside;
-  aside.Begin(destination, replace);
-  const QByteArray to = ApiPath(destination.FullPath);
-  if (::symlink(target.constData(), to.constData()) != 0) {
-    const int err = errno;
-    result.ErrorText = ErrorMessage("Could Not Write Destination File", err, destination.FullPath);
-    aside.Undo(destination, false);
+  const EntryAt to = Locate(destination);
+  if (to.error != 0 || (destination.Found && destination.IsFolder)) {
+    const int openErr = to.error != 0 ? to.error : EISDIR;
+    Fail(openErr);
+    result.ErrorText = Message("Could Not Write Destination File", openErr, destination.FullPath);
+    return result;
+  }
+  PartialCopy part(to.dirFd);
+  if (const int linkErr = part.CreateLink(target)) {
+    result.ErrorText =
+        ErrorMessage("Could Not Write Destination File", linkErr, destination.FullPath);
+    return result;
+  }
+  const timespec times[2] = {st.st_atim, st.st_mtim};
+  const int timesErr = sys::SetTimesAt(to.dirFd, part.name(), times);
+  if (const int commitErr = part.Commit(to.name, replace || DestinationExists(destination))) {
+    result.ErrorText =
+        ErrorMessage("Could Not Write Destination File", commitErr, destination.FullPath);
     return result;
   }
   if (progress != nullptr) progress->FileCopyProgress(size, size, 0, size, size, kCopyBlockSize);
   result.Failed = false;
   result.BytesCopied = size;
-  const timespec times[2] = {st.st_atim, st.st_mtim};
-  if (::utimensat(AT_FDCWD, to.constData(), times, AT_SYMLINK_NOFOLLOW) != 0) {
-    const int err = errno;
-    Fail(err);
-    result.ErrorText = Message("Could Not Set Destination File Times", err, destination.FullPath);
+  if (timesErr != 0) {
+    Fail(timesErr);
+    result.ErrorText =
+        Message("Could Not Set Destination File Times", timesErr, destination.FullPath);
     result.Warning = true;
   }
-  aside.Finish();
   LastApiError = 0;
   return result;
 }
@@ -307,44 +345,37 @@ CopyResult ApiCopyFileData(const FileSearchRec& source, const FileSearchRec& des
     return result;
   }
 
-  const int in = ApiOpenRead(source.FullPath);
-  if (in == kInvalidHandle) {
+  const EntryAt from = Locate(source);
+  if (from.error != 0) {
+    Fail(from.error);
+    result.ErrorText = Message("Could Not Open Source File", from.error, source.FullPath);
+    return result;
+  }
+  const sys::Fd in(OpenSource(from.dirFd, from.name));
+  if (!in.valid()) {
     result.ErrorText = Message("Could Not Open Source File", LastApiError, source.FullPath);
     return result;
   }
   // Size, times and permissions of the data actually copied.
   struct stat st;
-  if (::fstat(in, &st) != 0) {
-    const int err = errno;
-    ::close(in);
+  if (const int err = sys::StatFd(in.get(), st)) {
     result.ErrorText = ErrorMessage("Could Not Read Source File", err, source.FullPath);
     return result;
   }
   const qint64 size = st.st_size;
 
-  SetAside aside;
-  aside.Begin(destination, replace);
-  // A name known to be free is created exclusively, so that nothing that appears there in the
-  // meantime is overwritten; a link is never written through.
-  const bool nameFree = aside.active || replace || !SetAside::DestinationExists(destination);
-  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-  flags |= nameFree ? O_EXCL : O_TRUNC;
-  const int out = OpenWithRetry(ApiPath(destination.FullPath), flags, false);
-  if (out == kInvalidHandle) {
-    const qint32 err = LastApiError;
+  // A folder in the way is never replaced by a file.
+  const EntryAt to = Locate(destination);
+  const int openErr = to.error != 0 ? to.error : destination.Found && destination.IsFolder ? EISDIR : 0;
+  PartialCopy part(to.dirFd);
+  sys::Fd out;
+  if (const int err = openErr != 0 ? openErr : part.Create(out)) {
+    Fail(err);
     result.ErrorText = Message("Could Not Open Destination File", err, destination.FullPath);
-    ::close(in);
-    aside.Undo(destination, false);
-    LastApiError = err;
     return result;
   }
 
-  auto abort = [&](QString text) {
-    const qint32 err = LastApiError;
-    ::close(in);
-    ::close(out);
-    aside.Undo(destination, true);
-    LastApiError = err;
+  auto fail = [&](QString text) {
     result.ErrorText = std::move(text);
     return result;
   };
@@ -359,65 +390,48 @@ CopyResult ApiCopyFileData(const FileSearchRec& source, const FileSearchRec& des
   } else {
     PumpWhenDue();
   }
-  for (qint64 copied = 0; copied < blocks;) {
+  for (qint64 copied = 0; copied <= blocks; ++copied) {
+    const size_t want = copied < blocks ? static_cast<size_t>(kCopyBlockSize)
+                                        : static_cast<size_t>(size - done);
+    if (want == 0) break;
     if (CancelBackup) {
       LastApiError = -1;
-      return abort(QStringLiteral("User Abort"));
+      return fail(QStringLiteral("User Abort"));
     }
-    const ssize_t r = ReadFully(in, g_buffer, kCopyBlockSize);
-    if (r != kCopyBlockSize) {
+    const ssize_t r = sys::ReadUpTo(in.get(), g_buffer, want);
+    if (r != static_cast<ssize_t>(want)) {
       const int err = r < 0 ? errno : 0;
-      return abort(ErrorMessage("Could Not Read Source File", err, source.FullPath));
+      return fail(ErrorMessage("Could Not Read Source File", err, source.FullPath));
     }
-    if (!WriteFully(out, g_buffer, kCopyBlockSize))
-      return abort(ErrorMessage("Could Not Write Destination File", errno, destination.FullPath));
-    ++copied;
-    done += kCopyBlockSize;
+    if (const int err = sys::WriteAll(out.get(), g_buffer, want))
+      return fail(ErrorMessage("Could Not Write Destination File", err, destination.FullPath));
+    done += static_cast<qint64>(want);
     if (progress != nullptr) {
       report(done);
-    } else if (copied % kPumpEveryBlocks == 0) {
+    } else if (copied < blocks ? (copied + 1) % kPumpEveryBlocks == 0 : true) {
       PumpWhenDue();
     }
   }
-  if (done < size) {
-    const size_t rest = static_cast<size_t>(size - done);
-    const ssize_t r = ReadFully(in, g_buffer, rest);
-    if (r != static_cast<ssize_t>(rest)) {
-      const int err = r < 0 ? errno : 0;
-      return abort(ErrorMessage("Could Not Read Source File", err, source.FullPath));
-    }
-    if (!WriteFully(out, g_buffer, rest))
-      return abort(ErrorMessage("Could Not Write Destination File", errno, destination.FullPath));
-    done = size;
-    if (progress != nullptr) {
-      report(done);
-    } else {
-      PumpWhenDue();
-    }
-  }
-  ::close(in);
 
   QString warning;
-  if (ApiSetFileTimes(out, -1, RawOf(st.st_atim), RawOf(st.st_mtim)) != 0) {
+  if (ApiSetFileTimes(out.get(), -1, RawOf(st.st_atim), RawOf(st.st_mtim)) != 0) {
     warning = Message("Could Not Set Destination File Times", LastApiError, destination.FullPath);
   }
   // The source's permission bits, after data and times; this message replaces a times message.
-  if (::fchmod(out, st.st_mode & 07777) != 0) {
-    const int err = errno;
+  if (const int err = sys::ChmodFd(out.get(), st.st_mode & 07777)) {
     Fail(err);
     warning = Message("Could Not Set Destination File Attributes", err, destination.FullPath);
   }
   // A file system may report a failed write only when the file is closed.
-  if (::close(out) != 0 && errno != EINTR) {
+  if (::close(out.Release()) != 0 && errno != EINTR) {
     const int err = errno;
     Fail(err);
-    const qint32 saved = LastApiError;
-    aside.Undo(destination, true);
-    LastApiError = saved;
-    result.ErrorText = ErrorMessage("Could Not Write Destination File", err, destination.FullPath);
-    return result;
+    return fail(ErrorMessage("Could Not Write Destination File", err, destination.FullPath));
   }
-  aside.Finish();
+  if (const int err = part.Commit(to.name, replace || DestinationExists(destination))) {
+    Fail(err);
+    return fail(ErrorMessage("Could Not Write Destination File", err, destination.FullPath));
+  }
   result.Failed = false;
   result.BytesCopied = size;
   if (!warning.isEmpty()) {

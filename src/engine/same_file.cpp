@@ -69,6 +69,8 @@ void LookUpEntryAt(int folderFd, const QString& name, const QString& path, const
   r.FullPath = path;
   r.Folder = folder;
   r.Kind = kind;
+  r.FolderFd = folderFd == AT_FDCWD ? -1 : folderFd;
+  r.Name = folderFd == AT_FDCWD ? GetFileName(path) : name;
   const QByteArray p = ApiPath(folderFd == AT_FDCWD ? path : name);
   struct stat st;
   if (::fstatat(folderFd, p.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {

@@ -71,6 +71,9 @@ struct FileSearchRec {
   QString LinkTarget;     // the link's target text
   bool IsSpecial = false; // a fifo, socket or device: never opened
   quint32 Mode = 0;       // st_mode (type and permission bits)
+  int FolderFd = -1;      // the open folder that holds the entry under Name, borrowed from
+                          // the enumeration or the caller and valid while that is open;
+                          // -1: the entry is reached through FullPath
 
   // The open enumeration (names of the folder being listed). Copies of the record share it
   // (a copy that moves on moves the others on); released by SearchClose or with the last copy.

@@ -12,6 +12,7 @@
 #include "util/file_stat.h"
 #include "util/name_codec.h"
 #include "util/path_helpers.h"
+#include "util/posix_fs.h"
 #include "util/patterns.h"
 #include "util/wildcard.h"
 
@@ -38,6 +39,8 @@ struct SearchState {
   };
 
   int dirFd = -1;
+  int baseFd = -1;          // the open folder a search by descriptor lists (borrowed)
+  QString baseFolder;       // its folder text
   bool loaded = false;
   QString loadedFolder;
   QByteArray raw;
@@ -75,8 +78,15 @@ int SearchState::Load(const QString& folder) {
   if (loaded && loadedFolder == folder) return 0;
   CloseFolder();
   loadedFolder = folder;
-  const QByteArray path = folder.isEmpty() ? QByteArray(".") : ApiPath(folder);
-  const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd;
+  if (baseFd >= 0) {
+    // A search by descriptor lists only its own folder, never a path.
+    if (folder != baseFolder) return ENOENT;
+    fd = sys::RetryEintr([&] { return ::openat(baseFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  } else {
+    const QByteArray path = folder.isEmpty() ? QByteArray(".") : ApiPath(folder);
+    fd = sys::RetryEintr([&] { return ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  }
   if (fd < 0) return errno;
   const int listFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
@@ -208,6 +218,7 @@ bool TakenEarlier(const SearchState& s, qint32 index, QStringView name) {
 // Fills the record with entry e. False when the entry vanished since the folder was read.
 bool DeliverEntry(FileSearchRec& r, SearchState& s, const SearchState::Entry& e) {
   SetNames(r, s.NameOf(e));
+  r.FolderFd = s.dirFd;
   const int err = detail::StatInto(s.dirFd, s.raw.constData() + e.raw, r);
   if (err == ENOENT) return false;
   if (err != 0) {
@@ -226,6 +237,7 @@ bool DeliverEntry(FileSearchRec& r, SearchState& s, const SearchState::Entry& e)
 
 bool LookUp(FileSearchRec& r, SearchState& s) {
   s.lookupDone = true;
+  r.FolderFd = -1;
   QStringView spec = r.Spec;
   while (spec.size() > 1 && spec.endsWith(QLatin1Char('/'))) spec.chop(1);
   const qsizetype slash = spec.lastIndexOf(QLatin1Char('/'));
@@ -274,6 +286,7 @@ bool Advance(FileSearchRec& r, bool first) {
 
   // Nothing more to deliver.
   detail::ClearEntry(r);
+  r.FolderFd = -1;
   if (!s.delivered) {
     bool dotMatched = false;
     if (!s.lookup && s.openError == 0) {
@@ -304,7 +317,9 @@ bool Advance(FileSearchRec& r, bool first) {
 
 }  // namespace
 
-qint32 SearchFirst(FileSearchRec& r, const QString& folder, const QString& patterns) {
+namespace {
+
+qint32 Start(FileSearchRec& r, const QString& folder, const QString& patterns, int baseFd) {
   SearchClose(r);
   r.Error = false;
   r.ErrorCode = 0;
@@ -325,6 +340,10 @@ qint32 SearchFirst(FileSearchRec& r, const QString& folder, const QString& patte
 
   auto state = std::make_shared<SearchState>();
   QString base = folder;
+  if (baseFd >= 0) {
+    state->baseFd = baseFd;
+    state->baseFolder = AddBackslash(folder);
+  }
   if (patterns.isEmpty()) {
     r.Patterns = QStringList{QString()};
     state->lookup = true;
@@ -364,6 +383,25 @@ qint32 SearchFirst(FileSearchRec& r, const QString& folder, const QString& patte
   return r.Handle;
 }
 
+}  // namespace
+
+qint32 SearchFirst(FileSearchRec& r, const QString& folder, const QString& patterns) {
+  return Start(r, folder, patterns, -1);
+}
+
+qint32 SearchFirstAt(FileSearchRec& r, int folderFd, const QString& folder,
+                     const QString& patterns) {
+  if (patterns.isEmpty()) {
+    SearchClose(r);
+    r.Found = false;
+    r.Error = true;
+    r.ErrorCode = ENOENT;
+    LastApiError = ENOENT;
+    return -1;
+  }
+  return Start(r, folder, patterns, folderFd);
+}
+
 bool SearchNext(FileSearchRec& r) {
   if (!r.State || r.State->finished) {
     SearchClose(r);
@@ -375,6 +413,7 @@ bool SearchNext(FileSearchRec& r) {
 
 bool SearchClose(FileSearchRec& r) {
   r.State.reset();
+  r.FolderFd = -1;
   r.Handle = -1;
   r.Found = false;
   return true;

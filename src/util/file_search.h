@@ -29,6 +29,13 @@ namespace qv {
 // Returns the record's Handle: positive while open, -1 when nothing was found.
 qint32 SearchFirst(FileSearchRec& record, const QString& folder, const QString& patterns);
 
+// As SearchFirst for the folder open as folderFd, whose path text is folder: the names are
+// read from that descriptor (never from the path, so a folder renamed or swapped for a link
+// meanwhile changes nothing), and each record's FolderFd is the search's own descriptor of
+// it. Patterns that name another folder find nothing. An empty pattern text finds nothing.
+qint32 SearchFirstAt(FileSearchRec& record, int folderFd, const QString& folder,
+                     const QString& patterns);
+
 // Delivers the next entry (moving on to the next patterns as needed). True when one was
 // delivered; at the end the search is closed with Error false.
 bool SearchNext(FileSearchRec& record);

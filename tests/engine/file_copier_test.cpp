@@ -30,8 +30,10 @@ class CopierTest : public EngineTest {
     LookUpEntry(target, target.left(target.lastIndexOf(QLatin1Char('/')) + 1), 1, destination);
     return ApiCopyFile(source, destination, false, sink.get());
   }
+  // Set-aside and partial copies left in a folder.
   QStringList TempFilesIn(const QString& folder) const {
-    return QDir(Path(folder)).entryList({QStringLiteral("pt*.tmp")}, QDir::AllEntries | QDir::System);
+    return QDir(Path(folder)).entryList({QStringLiteral("pt*.tmp"), QStringLiteral(".qv~*")},
+                                        QDir::AllEntries | QDir::System | QDir::Hidden);
   }
   static QByteArray Pattern(qint64 size) {
     QByteArray b(size, '\0');
@@ -115,14 +117,15 @@ TEST_F(CopierTest, CancelDuringCopyRestoresThePreviousDestination) {
   EXPECT_TRUE(TempFilesIn(QStringLiteral("dst")).isEmpty());
   EXPECT_TRUE(CancelBackup);  // the cancel stays for the walker to see
 
-  // Without a previous destination the partial copy stays (the next run copies it again).
+  // Without a previous destination nothing is left either: a partial copy never takes the
+  // file's name.
   CancelBackup = false;
   calls = 0;
   const CopyResult fresh = Copy(QStringLiteral("src/big.bin"), QStringLiteral("dst2/big.bin"));
   EXPECT_TRUE(fresh.Failed);
-  const qint64 partial = QFileInfo(Path(QStringLiteral("dst2/big.bin"))).size();
-  EXPECT_GT(partial, 0);
-  EXPECT_LT(partial, big.size());
+  EXPECT_EQ(calls, 4);
+  EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("dst2/big.bin"))));
+  EXPECT_TRUE(TempFilesIn(QStringLiteral("dst2")).isEmpty());
 }
 
 TEST_F(CopierTest, PendingCancelIsKeptAndNothingIsCopied) {
