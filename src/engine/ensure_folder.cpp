@@ -1,5 +1,8 @@
 #include "engine/ensure_folder.h"
 
+#include <cerrno>
+#include <sys/stat.h>
+
 #include "engine/records.h"
 #include "engine/run_counters.h"
 #include "util/error_text.h"
@@ -11,6 +14,41 @@ namespace {
 constexpr quint32 kExistingFolderMask = kAttrNormal | kAttrDirectory;     // 144
 constexpr quint32 kCreatedFolderAttributes = kAttrNormal | kAttrArchive;  // 160
 }  // namespace
+
+mode_t FolderModeFor(int sourceFd) {
+  struct stat st;
+  if (sys::StatFd(sourceFd, st) != 0) return 0700;
+  return (st.st_mode & 07777) | S_IRWXU;
+}
+
+int EnsureFolderAt(int parentFd, const QByteArray& name, mode_t mode, sys::Fd& out) {
+  struct stat st;
+  int err = sys::StatAt(parentFd, name, st);
+  if (err == 0 && S_ISLNK(st.st_mode)) {
+    if ((err = sys::UnlinkAt(parentFd, name)) != 0) return err;
+    err = ENOENT;
+  }
+  bool made = false;
+  if (err == ENOENT) {
+    err = sys::MakeFolderAt(parentFd, name, mode | S_IRWXU);
+    if (err == 0) {
+      made = true;
+      CntSrcFolders += 1;
+    } else if (err != EEXIST) {
+      return err;
+    }
+  } else if (err != 0) {
+    return err;
+  }
+  if ((err = sys::OpenFolderAt(parentFd, name, out)) != 0) return err;
+  struct stat now;
+  if ((err = sys::StatFd(out.get(), now)) != 0) return err;
+  // The creation mask may have cut bits the folder must have; an existing folder only needs
+  // its owner's write permission.
+  const mode_t want = made ? ((mode & 07777) | S_IRWXU) : (now.st_mode & 07777) | S_IWUSR | S_IXUSR;
+  if ((now.st_mode & 07777) != want) sys::ChmodFd(out.get(), want);
+  return 0;
+}
 
 bool EnsureFolder(const QString& path, quint32 attributes) {
   if (FolderExists(path)) {

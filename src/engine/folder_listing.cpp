@@ -10,6 +10,7 @@
 
 #include "util/name_codec.h"
 #include "util/path_helpers.h"
+#include "util/posix_fs.h"
 
 namespace qv {
 
@@ -90,6 +91,40 @@ FolderListing ListFolder(const QString& folder, const ListOptions& options) {
   if (out.error != 0) {
     out.entries.clear();
     return out;
+  }
+  if (options.sorted) SortEntries(out.entries);
+  return out;
+}
+
+FolderListing ListFolderAt(int dirFd, const ListOptions& options) {
+  FolderListing out;
+  struct stat self;
+  if ((out.error = sys::StatFd(dirFd, self)) != 0) return out;
+  out.dev = self.st_dev;
+  out.ino = self.st_ino;
+  std::vector<sys::DirEntry> names;
+  if ((out.error = sys::ListNames(dirFd, names)) != 0) return out;
+  out.entries.reserve(names.size());
+  for (const sys::DirEntry& d : names) {
+    FolderListing::Entry e;
+    e.isFolder = d.type == DT_DIR;
+    e.isLink = d.type == DT_LNK;
+    const bool unknown = d.type == DT_UNKNOWN;
+    if (options.foldersOnly && !e.isFolder && !unknown) continue;
+    if (unknown || (e.isFolder && options.withIdentity)) {
+      struct stat st;
+      const int err = sys::StatAt(dirFd, d.name, st);
+      if (err == ENOENT) continue;  // gone since the folder was read
+      if (err == 0) {
+        e.isFolder = S_ISDIR(st.st_mode);
+        e.isLink = S_ISLNK(st.st_mode);
+        e.dev = st.st_dev;
+        e.ino = st.st_ino;
+      }
+      if (options.foldersOnly && !e.isFolder) continue;
+    }
+    e.name = NameFromBytes(d.name);
+    out.entries.push_back(std::move(e));
   }
   if (options.sorted) SortEntries(out.entries);
   return out;

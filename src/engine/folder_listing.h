@@ -34,6 +34,9 @@ struct ListOptions {
 // Lists folder (a trailing "/" is ignored).
 FolderListing ListFolder(const QString& folder, const ListOptions& options);
 
+// Lists the open folder dirFd (its own descriptor is not moved on).
+FolderListing ListFolderAt(int dirFd, const ListOptions& options);
+
 // Sorts entries in the enumeration order.
 void SortEntries(std::vector<FolderListing::Entry>& entries);
 

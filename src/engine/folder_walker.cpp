@@ -1,6 +1,7 @@
 #include "engine/folder_walker.h"
 
 #include <cerrno>
+#include <sys/stat.h>
 
 #include "engine/ensure_folder.h"
 #include "engine/file_copier.h"
@@ -16,7 +17,9 @@
 #include "util/error_text.h"
 #include "util/file_api.h"
 #include "util/file_search.h"
+#include "util/name_codec.h"
 #include "util/path_helpers.h"
+#include "util/posix_fs.h"
 #include "util/patterns.h"
 #include "util/progress_sink.h"
 #include "util/run_flags.h"
@@ -107,25 +110,37 @@ struct Subfolder {
   FolderId id;
 };
 
-// BakFolderFiles. When every name of the folder is searched, its subfolders are collected
-// into subfolders (when given) and complete is set, so that they need no second listing.
-bool FilesPass(PathBlock& source, PathBlock& destination, BackupJob& job,
-               std::vector<Subfolder>* subfolders, bool* complete) {
-  if (CancelBackup) return false;
-  source.RunPath = AddBackslash(source.RunPath);
-  destination.RunPath = AddBackslash(destination.RunPath);
-  const bool top = &destination == &job.Destination;
+// The open folders of the level above, from which a subfolder is opened by name.
+struct ParentLevel {
+  int sourceFd;
+  int destinationFd;
+  const Subfolder* folder;
+};
 
-  const quint32 attributes = FolderAttributesFor(source.RunPath);
-  if ((!top && !ClearLinkInTheWay(destination.RunPath)) ||
-      !EnsureFolder(destination.RunPath, attributes)) {
-    CntFailedFiles += 1;
-    WriteRunLog(LineTime() + QStringLiteral(": 建立目錄 (失敗)：") + destination.RunPath +
-                QStringLiteral(" 該資料夾有可能是非正體中文..."));
-    return false;
+void FailFolderCreation(const PathBlock& destination) {
+  CntFailedFiles += 1;
+  WriteRunLog(LineTime() + QStringLiteral(": 建立目錄 (失敗)：") + destination.RunPath +
+              QStringLiteral(" 該資料夾有可能是非正體中文..."));
+}
+
+// Opens (making it when missing) the destination folder of this level.
+int OpenDestination(PathBlock& destination, int sourceFd, const ParentLevel* parent,
+                    sys::Fd& out) {
+  if (parent == nullptr) {
+    // The job's own destination: its path is the user's, links in it are followed.
+    const quint32 attributes = FolderAttributesFor(AddBackslash(destination.RunPath));
+    if (!EnsureFolder(destination.RunPath, attributes)) return LastApiError != 0 ? LastApiError : EIO;
+    return sys::OpenFolderPath(destination.RunPath, true, out);
   }
-  if (top) NoteDestination(job);
+  return EnsureFolderAt(parent->destinationFd, NameToBytes(parent->folder->name),
+                        FolderModeFor(sourceFd), out);
+}
 
+// One folder's files: each decided, copied, logged and counted. When every name is searched,
+// the subfolders are collected into subfolders (when given) and complete is set.
+bool FilesPass(int sourceFd, int destinationFd, PathBlock& source, PathBlock& destination,
+               BackupJob& job, std::vector<Subfolder>* subfolders, bool* complete) {
+  if (CancelBackup) return false;
   // Exclude mode lists every name and leaves out the matching files; include mode lets the
   // search select them. A blank pattern list leaves nothing out and takes every file.
   const bool exclude = job.SkipFileTypes;
@@ -133,12 +148,11 @@ bool FilesPass(PathBlock& source, PathBlock& destination, BackupJob& job,
   const QString patterns =
       exclude || IsBlank(job.FileTypes) ? QStringLiteral("*.*") : job.FileTypes;
   const bool everyName = patterns == QStringLiteral("*.*");
-  const FolderHandle folder(destination.RunPath, top);
   FileSearchRec r;
-  SearchFirst(r, source.RunPath, patterns);
+  SearchFirstAt(r, sourceFd, source.RunPath, patterns);
   if (r.Error) {
     // In include mode a folder without a matching file is an empty folder.
-    const bool empty = !exclude && r.ErrorCode == ENOENT && FolderExists(source.RunPath);
+    const bool empty = !exclude && r.ErrorCode == ENOENT;
     SearchClose(r);
     if (empty) {
       LastApiError = 0;
@@ -156,11 +170,13 @@ bool FilesPass(PathBlock& source, PathBlock& destination, BackupJob& job,
     if (r.IsFolder) {
       if (subfolders != nullptr && everyName) {
         Subfolder sub{r.Name, {}};
-        if (job.Mirror) FolderIdentity(r.FullPath, false, sub.id.dev, sub.id.ino);
+        struct stat st;
+        if (job.Mirror && sys::StatAt(r.FolderFd, NameToBytes(r.Name), st) == 0)
+          sub.id = {st.st_dev, st.st_ino};
         subfolders->push_back(std::move(sub));
       }
     } else if (!(filter && MatchPatterns(r.Name, job.FileTypes))) {
-      DecideFile(r, nullptr, destination.RunPath, destination.Kind, folder.fd(),
+      DecideFile(r, nullptr, destination.RunPath, destination.Kind, destinationFd,
                  job.ChangedOnly);
     }
     SearchNext(r);
@@ -170,14 +186,13 @@ bool FilesPass(PathBlock& source, PathBlock& destination, BackupJob& job,
   return true;
 }
 
-
 void WalkFolder(PathBlock& source, PathBlock& destination, BackupJob& job,
-                const FolderId* expected) {
+                const ParentLevel* parent) {
   CntSrcFolders += 1;
   if (CancelBackup) return;
   source.RunPath = AddBackslash(source.RunPath);
   destination.RunPath = AddBackslash(destination.RunPath);
-  const bool top = &source == &job.Source;
+  const bool top = parent == nullptr;
   if (top) NoteDestination(job);
 
   if (IsExcludedFolder(source.RunPath)) {
@@ -185,25 +200,56 @@ void WalkFolder(PathBlock& source, PathBlock& destination, BackupJob& job,
     CntExcFolders += 1;
     return;
   }
+  // The source folder, opened once: below the root by name from the folder above, never
+  // through a link, so that the folder walked is the folder that was listed.
+  sys::Fd sourceFd;
+  const int openErr = top ? sys::OpenFolderPath(source.RunPath, true, sourceFd)
+                          : sys::OpenFolderAt(parent->sourceFd,
+                                              NameToBytes(parent->folder->name), sourceFd);
+  sys::FileId id;
+  if (openErr != 0 || sys::IdOf(sourceFd.get(), id) != 0) {
+    if (job.Mirror && !top && (openErr == ENOENT || openErr == ENOTDIR)) {
+      StopMirrorDeletions(destination.RunPath, SourceChangedReason());
+    } else if (job.Mirror) {
+      CntFailedFiles += 1;
+      WriteRunLog(LineTime() + QStringLiteral(": 同步刪除 (失敗)：") + destination.RunPath +
+                  QStringLiteral(" 無法確認來源資料夾的內容，未刪除任何項目..."));
+    }
+    CntFailedFiles += 1;
+    return;
+  }
+  if (top && job.Mirror) ResetMirrorGuard(source.RunPath, id);
+  if (job.Mirror && !top && parent->folder->id.ino != 0 &&
+      (parent->folder->id.dev != id.dev || parent->folder->id.ino != id.ino))
+    StopMirrorDeletions(destination.RunPath, SourceChangedReason());
+
   // The destination is never copied into itself, and a source inside it is not walked.
   if (IsInsideDestination(source.RunPath, job) ||
+      (g_destination.known && id.dev == g_destination.dev && id.ino == g_destination.ino) ||
       (top && ResolvesInside(job.Source.RunPath, job.Destination.RunPath)))
     return;
 
-  if (job.Mirror) MirrorFolder(source, destination, job, expected);
+  sys::Fd destinationFd;
+  if (OpenDestination(destination, sourceFd.get(), parent, destinationFd) != 0) {
+    FailFolderCreation(destination);
+    return;
+  }
+  if (top) NoteDestination(job);
+
+  if (job.Mirror) MirrorFolderAt(sourceFd.get(), destinationFd.get(), source, destination, job, top);
   if (CancelBackup) return;
   std::vector<Subfolder> subfolders;
   bool complete = false;
-  if (!FilesPass(source, destination, job, &subfolders, &complete) || CancelBackup ||
-      !job.SubFolders)
+  if (!FilesPass(sourceFd.get(), destinationFd.get(), source, destination, job, &subfolders,
+                 &complete) ||
+      CancelBackup || !job.SubFolders)
     return;
   if (!complete) {
     // The files were searched by pattern: the subfolders need a listing of their own.
     ListOptions options;
-    options.followLink = top;
     options.foldersOnly = true;
     options.withIdentity = job.Mirror;
-    const FolderListing listing = ListFolder(source.RunPath, options);
+    const FolderListing listing = ListFolderAt(sourceFd.get(), options);
     for (const FolderListing::Entry& e : listing.entries)
       subfolders.push_back({e.name, {e.dev, e.ino}});
   }
@@ -214,7 +260,8 @@ void WalkFolder(PathBlock& source, PathBlock& destination, BackupJob& job,
     childSource.RunPath = source.RunPath + sub.name;
     PathBlock childDestination = destination;
     childDestination.RunPath = destination.RunPath + sub.name;
-    WalkFolder(childSource, childDestination, job, job.Mirror ? &sub.id : nullptr);
+    const ParentLevel level{sourceFd.get(), destinationFd.get(), &sub};
+    WalkFolder(childSource, childDestination, job, &level);
   }
   LastApiError = 0;
 }
@@ -222,11 +269,26 @@ void WalkFolder(PathBlock& source, PathBlock& destination, BackupJob& job,
 }  // namespace
 
 void BakFolder(PathBlock& source, PathBlock& destination, BackupJob& job) {
+  ResetMirrorGuard(QString(), {});
   WalkFolder(source, destination, job, nullptr);
 }
 
 bool BakFolderFiles(PathBlock& source, PathBlock& destination, BackupJob& job) {
-  return FilesPass(source, destination, job, nullptr, nullptr);
+  if (CancelBackup) return false;
+  source.RunPath = AddBackslash(source.RunPath);
+  destination.RunPath = AddBackslash(destination.RunPath);
+  sys::Fd sourceFd;
+  if (sys::OpenFolderPath(source.RunPath, true, sourceFd) != 0) {
+    CntFailedFiles += 1;
+    return false;
+  }
+  sys::Fd destinationFd;
+  if (OpenDestination(destination, sourceFd.get(), nullptr, destinationFd) != 0) {
+    FailFolderCreation(destination);
+    return false;
+  }
+  return FilesPass(sourceFd.get(), destinationFd.get(), source, destination, job, nullptr,
+                   nullptr);
 }
 
 void BakFile(const QString& sourcePath, const QString& destinationPath, bool changedOnly) {

@@ -1,7 +1,8 @@
 #include "engine/mirror_delete.h"
 
 #include <algorithm>
-#include <unistd.h>
+#include <cerrno>
+#include <sys/stat.h>
 
 #include "engine/folder_listing.h"
 #include "engine/recycle_bin.h"
@@ -9,7 +10,7 @@
 #include "engine/run_pacing.h"
 #include "logs/run_log.h"
 #include "util/error_text.h"
-#include "util/file_api.h"
+#include "util/name_codec.h"
 #include "util/path_helpers.h"
 #include "util/run_flags.h"
 
@@ -20,12 +21,12 @@ namespace {
 const QString kFileInUse = QStringLiteral(" 請確認此檔案是否正在使用中...");
 const QString kFolderInUse = QStringLiteral(" 請確認此資料夾是否正在使用中...");
 
-// The source folder is still the one that was listed.
-bool SourceStillThere(const QString& folder, bool followLink, const FolderListing& listed) {
-  dev_t dev;
-  ino_t ino;
-  return FolderIdentity(folder, followLink, dev, ino) && dev == listed.dev && ino == listed.ino;
-}
+struct Guard {
+  bool stopped = false;
+  QString root;
+  sys::FileId rootId;
+};
+Guard g_guard;
 
 // Nothing is removed in this folder: its source cannot be trusted to say what is missing.
 void RefuseFolder(const QString& destinationFolder) {
@@ -34,49 +35,157 @@ void RefuseFolder(const QString& destinationFolder) {
               QStringLiteral(" 無法確認來源資料夾的內容，未刪除任何項目..."));
 }
 
-// Deletes a file or link (never a link's target). Permissions of the file itself do not
-// keep it here, so the plain delete is tried first and the helper (which makes the file
-// writable first) only when that fails.
-bool DeleteEntry(const QString& path) {
-  if (::unlink(ApiPath(path).constData()) == 0) {
-    LastApiError = 0;
-    return true;
-  }
-  return ApiDeleteFile(path) == 0;
+// The source folder open as sourceFd is still in place, and the root path still names the
+// root that was opened.
+bool SourceStillThere(int sourceFd) {
+  struct stat st;
+  if (sys::StatFd(sourceFd, st) != 0 || st.st_nlink == 0) return false;
+  if (g_guard.root.isEmpty()) return true;
+  struct stat root;
+  return ::stat(NameToBytes(g_guard.root).constData(), &root) == 0 &&
+         sys::FileId{root.st_dev, root.st_ino} == g_guard.rootId;
+}
+
+// Deletes a file or a link (never a link's target).
+bool DeleteEntry(int dirFd, const QByteArray& name) {
+  const int err = sys::UnlinkAt(dirFd, name);
+  LastApiError = err;
+  return err == 0;
 }
 
 // A link that the trash refuses (one that points nowhere) holds no data: it is deleted.
-bool DeleteRefusedLink(const QString& path, bool isLink) {
-  return isLink && ApiDeleteFile(path) == 0;
+bool DeleteRefusedLink(int dirFd, const QByteArray& name, bool isLink) {
+  return isLink && DeleteEntry(dirFd, name);
+}
+
+void DeleteTreeAt(int parentFd, const QString& name, const QString& path, const BackupJob& job);
+
+// Removes one item that the source no longer has. file: a file or a link.
+void RemoveMissing(int dirFd, const FolderListing::Entry& e, const QString& folder,
+                   const BackupJob& job) {
+  const QByteArray name = NameToBytes(e.name);
+  if (e.isFolder) {
+    DeleteTreeAt(dirFd, e.name, folder + e.name, job);
+  } else if (job.RecycleDeleted) {
+    if (ApiRecycleAt(dirFd, name, folder + e.name)) {
+      CntRecycledFiles += 1;
+      WriteRunLog(LineTime() + QStringLiteral(": 移到資源回收筒 (成功)：") + e.name);
+    } else if (DeleteRefusedLink(dirFd, name, e.isLink)) {
+      CntSyncDelFiles += 1;
+      WriteRunLog(LineTime() + QStringLiteral(": 刪除檔案 (成功)：") + e.name);
+    } else {
+      WriteRunLog(LineTime() + QStringLiteral(": 移到資源回收筒 (失敗)：") + e.name + kFileInUse);
+      CntFailedFiles += 1;
+    }
+  } else if (DeleteEntry(dirFd, name)) {
+    CntSyncDelFiles += 1;
+    WriteRunLog(LineTime() + QStringLiteral(": 刪除檔案 (成功)：") + e.name);
+  } else {
+    WriteRunLog(LineTime() + QStringLiteral(": 刪除檔案 (失敗)：") + e.name + kFileInUse);
+    CntFailedFiles += 1;
+  }
+}
+
+// Removes the folder name of the open folder parentFd with all its content, depth first.
+void DeleteTreeAt(int parentFd, const QString& name, const QString& path, const BackupJob& job) {
+  if (CancelBackup || g_guard.stopped) return;
+  const QString folder = AddBackslash(path);
+  const QByteArray nameBytes = NameToBytes(name);
+  sys::Fd fd;
+  if (sys::OpenFolderAt(parentFd, nameBytes, fd) != 0) {
+    LastApiError = 0;
+    return;
+  }
+  const FolderListing content = ListFolderAt(fd.get(), ListOptions());
+  if (content.error != 0) {
+    LastApiError = 0;
+    return;
+  }
+  for (const FolderListing::Entry& e : content.entries) {
+    if (CancelBackup || g_guard.stopped) return;
+    const QByteArray item = NameToBytes(e.name);
+    if (e.isFolder) {
+      DeleteTreeAt(fd.get(), e.name, folder + e.name, job);
+    } else if (job.RecycleDeleted) {
+      if (ApiRecycleAt(fd.get(), item, folder + e.name)) {
+        CntRecycledFiles += 1;
+        CntSrcFiles += 1;
+      } else if (DeleteRefusedLink(fd.get(), item, e.isLink)) {
+        CntSyncDelFiles += 1;
+        CntSrcFiles += 1;
+      } else {
+        CntFailedFiles += 1;
+      }
+    } else if (DeleteEntry(fd.get(), item)) {
+      CntSyncDelFiles += 1;
+      CntSrcFiles += 1;
+    } else {
+      CntFailedFiles += 1;
+    }
+    PumpWhenDue();
+  }
+  if (CancelBackup || g_guard.stopped) return;
+  fd.Reset();
+  if (!job.RecycleDeleted) {
+    if (sys::RemoveFolderAt(parentFd, nameBytes) == 0) {
+      WriteRunLog(LineTime() + QStringLiteral(": 刪除目錄 (成功)：") + folder);
+      CntSyncDelFolders += 1;
+    } else {
+      WriteRunLog(LineTime() + QStringLiteral(": 刪除目錄 (失敗)：") + folder + kFolderInUse);
+      CntFailedFiles += 1;
+    }
+  } else if (ApiRecycleAt(parentFd, nameBytes, folder)) {
+    CntRecycledFolders += 1;
+    WriteRunLog(LineTime() + QStringLiteral(": 移到資源回收筒 (成功)：") + folder);
+  } else {
+    WriteRunLog(LineTime() + QStringLiteral(": 移到資源回收筒 (失敗)：") + folder + kFolderInUse);
+    CntFailedFiles += 1;
+  }
+  LastApiError = 0;
 }
 
 }  // namespace
 
-void MirrorFolder(PathBlock& source, PathBlock& destination, const BackupJob& job) {
-  MirrorFolder(source, destination, job, nullptr);
+void ResetMirrorGuard(const QString& sourceRoot, const sys::FileId& rootId) {
+  g_guard = Guard{false, sourceRoot, rootId};
 }
 
-void MirrorFolder(PathBlock& source, PathBlock& destination, const BackupJob& job,
-                  const FolderId* expected) {
-  if (CancelBackup) return;
-  source.RunPath = AddBackslash(source.RunPath);
-  destination.RunPath = AddBackslash(destination.RunPath);
-  // Only the folders the user named may be reached through a link.
-  const bool top = &destination == &job.Destination;
+bool MirrorDeletionsStopped() { return g_guard.stopped; }
 
+void StopMirrorDeletions(const QString& folder, const QString& reason) {
+  if (g_guard.stopped) return;
+  g_guard.stopped = true;
+  CntFailedFiles += 1;
+  WriteRunLog(LineTime() + QStringLiteral(": 同步刪除 (失敗)：") + folder + reason);
+}
+
+QString SourceChangedReason() {
+  return QStringLiteral(" 來源資料夾在備份期間被更換或移除，本次備份不再刪除任何項目...");
+}
+
+QString SourceEmptyReason() {
+  return QStringLiteral(" 來源資料夾是空的（可能是尚未掛載的磁碟），未刪除任何項目...");
+}
+
+void MirrorFolderAt(int sourceFd, int destinationFd, const PathBlock& source,
+                    const PathBlock& destination, const BackupJob& job, bool top) {
+  if (CancelBackup || g_guard.stopped) return;
+  const QString destinationFolder = AddBackslash(destination.RunPath);
   ListOptions options;
-  options.followLink = top;
   options.sorted = false;
-  const FolderListing extra = ListFolder(destination.RunPath, options);
+  const FolderListing extra = ListFolderAt(destinationFd, options);
   if (extra.error != 0 || extra.entries.empty()) {
     LastApiError = 0;
     return;
   }
-  options.followLink = &source == &job.Source;
-  const FolderListing have = ListFolder(source.RunPath, options);
-  if (have.error != 0 ||
-      (expected != nullptr && (have.dev != expected->dev || have.ino != expected->ino))) {
-    RefuseFolder(destination.RunPath);
+  const FolderListing have = ListFolderAt(sourceFd, options);
+  if (have.error != 0) {
+    RefuseFolder(destinationFolder);
+    LastApiError = 0;
+    return;
+  }
+  if (top && have.entries.empty()) {
+    StopMirrorDeletions(destinationFolder, SourceEmptyReason());
     LastApiError = 0;
     return;
   }
@@ -98,89 +207,24 @@ void MirrorFolder(PathBlock& source, PathBlock& destination, const BackupJob& jo
   std::vector<FolderListing::Entry> missing;
   for (const FolderListing::Entry& e : extra.entries)
     if (!counterpart(e)) missing.push_back(e);
+  if (missing.empty()) {
+    LastApiError = 0;
+    return;
+  }
   SortEntries(missing);
 
   // What the listing says no longer exists is removed only while the source folder is still
-  // the folder that was listed.
-  if (!missing.empty() && !SourceStillThere(source.RunPath, options.followLink, have)) {
-    RefuseFolder(destination.RunPath);
+  // in place and the root still the root.
+  if (!SourceStillThere(sourceFd)) {
+    StopMirrorDeletions(destinationFolder, SourceChangedReason());
     LastApiError = 0;
     return;
   }
+  (void)source;
   for (const FolderListing::Entry& e : missing) {
-    if (CancelBackup) break;
-    const QString path = destination.RunPath + e.name;
-    if (e.isFolder) {
-      MirrorDeleteTree(path, job);
-    } else if (job.RecycleDeleted) {
-      if (ApiRecycleFile(path)) {
-        CntRecycledFiles += 1;
-        WriteRunLog(LineTime() + QStringLiteral(": 移到資源回收筒 (成功)：") + e.name);
-      } else if (DeleteRefusedLink(path, e.isLink)) {
-        CntSyncDelFiles += 1;
-        WriteRunLog(LineTime() + QStringLiteral(": 刪除檔案 (成功)：") + e.name);
-      } else {
-        WriteRunLog(LineTime() + QStringLiteral(": 移到資源回收筒 (失敗)：") + e.name + kFileInUse);
-        CntFailedFiles += 1;
-      }
-    } else if (DeleteEntry(path)) {
-      CntSyncDelFiles += 1;
-      WriteRunLog(LineTime() + QStringLiteral(": 刪除檔案 (成功)：") + e.name);
-    } else {
-      WriteRunLog(LineTime() + QStringLiteral(": 刪除檔案 (失敗)：") + e.name + kFileInUse);
-      CntFailedFiles += 1;
-    }
+    if (CancelBackup || g_guard.stopped) break;
+    RemoveMissing(destinationFd, e, destinationFolder, job);
     PumpWhenDue();
-  }
-  LastApiError = 0;
-}
-
-void MirrorDeleteTree(const QString& path, const BackupJob& job) {
-  if (CancelBackup) return;
-  const QString folder = AddBackslash(path);
-  const FolderListing content = ListFolder(folder, ListOptions());
-  if (content.error != 0) {
-    LastApiError = 0;
-    return;
-  }
-  for (const FolderListing::Entry& e : content.entries) {
-    if (CancelBackup) return;
-    const QString item = folder + e.name;
-    if (e.isFolder) {
-      MirrorDeleteTree(item, job);
-    } else if (job.RecycleDeleted) {
-      if (ApiRecycleFile(item)) {
-        CntRecycledFiles += 1;
-        CntSrcFiles += 1;
-      } else if (DeleteRefusedLink(item, e.isLink)) {
-        CntSyncDelFiles += 1;
-        CntSrcFiles += 1;
-      } else {
-        CntFailedFiles += 1;
-      }
-    } else if (DeleteEntry(item)) {
-      CntSyncDelFiles += 1;
-      CntSrcFiles += 1;
-    } else {
-      CntFailedFiles += 1;
-    }
-    PumpWhenDue();
-  }
-  if (CancelBackup) return;
-  if (!job.RecycleDeleted) {
-    if (ApiRemoveFolder(folder) == 0) {
-      WriteRunLog(LineTime() + QStringLiteral(": 刪除目錄 (成功)：") + folder);
-      CntSyncDelFolders += 1;
-    } else {
-      WriteRunLog(LineTime() + QStringLiteral(": 刪除目錄 (失敗)：") + folder + kFolderInUse);
-      CntFailedFiles += 1;
-    }
-  } else if (ApiRecycleFolder(folder)) {
-    CntRecycledFolders += 1;
-    WriteRunLog(LineTime() + QStringLiteral(": 移到資源回收筒 (成功)：") + folder);
-  } else {
-    WriteRunLog(LineTime() + QStringLiteral(": 移到資源回收筒 (失敗)：") + folder + kFolderInUse);
-    CntFailedFiles += 1;
   }
   LastApiError = 0;
 }

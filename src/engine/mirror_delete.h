@@ -1,30 +1,40 @@
 #pragma once
 // Mirror runs: the destination folder loses every item that the source folder does not have.
+// Everything works on open folders and never follows a link, so a folder swapped for a link
+// during the run is never entered and nothing outside the destination is removed.
 #include <sys/types.h>
 
 #include <QString>
 
 #include "engine/records.h"
+#include "util/posix_fs.h"
 
 namespace qv {
 
-// Removes the items of the destination folder that have no counterpart of the same name and
-// kind (file or folder) in the source folder, into the trash when the job asks for it. Both
-// RunPaths are made to end with "/". Nothing is removed in a folder whose source cannot be
-// listed or is gone by the time of a removal: that counts one failure. Links are removed as
-// links and never followed.
-void MirrorFolder(PathBlock& source, PathBlock& destination, const BackupJob& job);
-
-// As above; expected, when given, is the identity the walker saw for the source folder when
-// it listed its parent: a source folder that is no longer that folder removes nothing.
 struct FolderId {
   dev_t dev = 0;
   ino_t ino = 0;
 };
-void MirrorFolder(PathBlock& source, PathBlock& destination, const BackupJob& job,
-                  const FolderId* expected);
 
-// Removes a destination folder with all its content, depth first.
-void MirrorDeleteTree(const QString& folder, const BackupJob& job);
+// The guard of one run's deletions. A run that finds its source not to be the source it
+// started with (a folder replaced, gone or turned into a link, the root path no longer naming
+// the root that was opened) stops every further deletion: a source that is being swapped
+// cannot say what is missing. Stopping writes one line and counts one failure.
+void ResetMirrorGuard(const QString& sourceRoot, const sys::FileId& rootId);
+void StopMirrorDeletions(const QString& folder, const QString& reason);
+bool MirrorDeletionsStopped();
+
+// The reasons the guard gives.
+QString SourceChangedReason();
+QString SourceEmptyReason();
+
+// Removes the items of the open destination folder that have no counterpart of the same name
+// and kind (file or folder) in the open source folder, into the trash when the job asks for
+// it. The paths of the blocks are for the log. top: the folders are the job's roots; an empty
+// source root with a destination that holds items removes nothing and stops the run's
+// deletions (an unmounted disk looks like that). Nothing is removed in a folder whose source
+// cannot be listed: that counts one failure.
+void MirrorFolderAt(int sourceFd, int destinationFd, const PathBlock& source,
+                    const PathBlock& destination, const BackupJob& job, bool top);
 
 }  // namespace qv

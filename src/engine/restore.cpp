@@ -1,6 +1,7 @@
 #include "engine/restore.h"
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <iterator>
 
 #include "archive/archive_restore.h"
@@ -21,7 +22,9 @@
 #include "util/file_api.h"
 #include "util/file_search.h"
 #include "util/locale_text.h"
+#include "util/name_codec.h"
 #include "util/path_helpers.h"
+#include "util/posix_fs.h"
 #include "util/progress_sink.h"
 #include "util/prompter.h"
 #include "util/run_flags.h"
@@ -160,51 +163,36 @@ void RestoreJob(BackupJob& job) {
   EnterDataFolder();
 }
 
-void ResFolder(PathBlock& from, PathBlock& to, BackupJob& job) {
-  if (CancelBackup) return;
-  from.RunPath = AddBackslash(from.RunPath);
-  to.RunPath = AddBackslash(to.RunPath);
-  const bool top = &from == &job.Source;
-  if (top) g_target.known = false;
-  // A backup that lies inside the source is not restored into itself.
-  if (IsInsideTarget(from.RunPath, job, top)) {
-    MsgBeep(kBeepInformation);
-    return;
-  }
-  if (CancelBackup) return;
-  if (!ResFolderFiles(from, to, job) || CancelBackup || !job.SubFolders) return;
+namespace {
 
-  ListOptions options;
-  options.followLink = top;
-  options.foldersOnly = true;
-  const FolderListing listing = ListFolder(from.RunPath, options);
-  for (const FolderListing::Entry& e : listing.entries) {
-    PumpWhenDue();
-    if (CancelBackup) break;
-    PathBlock childFrom = from;
-    childFrom.RunPath = from.RunPath + e.name;
-    PathBlock childTo = to;
-    childTo.RunPath = to.RunPath + e.name;
-    ResFolder(childFrom, childTo, job);
+// The open folders of the level above, from which a subfolder is opened by name.
+struct RestoreLevel {
+  int fromFd;
+  int toFd;
+  const QString* name;
+};
+
+// Opens the backup folder and the target folder (made when missing) of one level.
+bool OpenRestoreFolders(PathBlock& from, PathBlock& to, const RestoreLevel* parent,
+                        sys::Fd& fromFd, sys::Fd& toFd) {
+  const int err = parent == nullptr
+                      ? sys::OpenFolderPath(from.RunPath, true, fromFd)
+                      : sys::OpenFolderAt(parent->fromFd, NameToBytes(*parent->name), fromFd);
+  if (err != 0) return false;
+  if (parent == nullptr) {
+    // The job's own source folder: its path is the user's, links in it are followed.
+    if (!EnsureFolder(to.RunPath, FolderAttributesFor(from.RunPath))) return false;
+    if (sys::OpenFolderPath(to.RunPath, true, toFd) != 0) return false;
+    g_target.known = FolderIdentity(to.RunPath, true, g_target.dev, g_target.ino);
+    return true;
   }
-  LastApiError = 0;
+  return EnsureFolderAt(parent->toFd, NameToBytes(*parent->name), FolderModeFor(fromFd.get()),
+                        toFd) == 0;
 }
 
-bool ResFolderFiles(PathBlock& from, PathBlock& to, BackupJob& job) {
-  if (CancelBackup) return false;
-  from.RunPath = AddBackslash(from.RunPath);
-  to.RunPath = AddBackslash(to.RunPath);
-  const bool top = &to == &job.Destination;
-  const quint32 attributes = FolderAttributesFor(from.RunPath);
-  if ((!top && !ClearLinkInTheWay(to.RunPath)) || !EnsureFolder(to.RunPath, attributes)) {
-    CntFailedFiles += 1;
-    return false;
-  }
-  if (top) g_target.known = FolderIdentity(to.RunPath, true, g_target.dev, g_target.ino);
-
-  const FolderHandle folder(to.RunPath, top);
+bool FilesOfFolder(int fromFd, int toFd, PathBlock& from, PathBlock& to) {
   FileSearchRec r;
-  SearchFirst(r, from.RunPath, QStringLiteral("*.*"));
+  SearchFirstAt(r, fromFd, from.RunPath, QStringLiteral("*.*"));
   if (r.Error) {
     MsgBeep(kBeepInformation);
     CntFailedFiles += 1;
@@ -217,11 +205,70 @@ bool ResFolderFiles(PathBlock& from, PathBlock& to, BackupJob& job) {
       return false;
     }
     if (!r.IsFolder && (RestoreMode == 0 || RestoreMode == 1))
-      RestoreFile(r, nullptr, to.RunPath, to.Kind, folder.fd(), RestoreMode == 1);
+      RestoreFile(r, nullptr, to.RunPath, to.Kind, toFd, RestoreMode == 1);
     SearchNext(r);
   }
   SearchClose(r);
   return true;
+}
+
+void RestoreFolder(PathBlock& from, PathBlock& to, BackupJob& job, const RestoreLevel* parent) {
+  if (CancelBackup) return;
+  from.RunPath = AddBackslash(from.RunPath);
+  to.RunPath = AddBackslash(to.RunPath);
+  const bool top = parent == nullptr;
+  if (top) g_target.known = false;
+  // A backup that lies inside the source is not restored into itself.
+  if (IsInsideTarget(from.RunPath, job, top)) {
+    MsgBeep(kBeepInformation);
+    return;
+  }
+  if (CancelBackup) return;
+  sys::Fd fromFd, toFd;
+  if (!OpenRestoreFolders(from, to, parent, fromFd, toFd)) {
+    CntFailedFiles += 1;
+    return;
+  }
+  struct stat self;
+  if (!top && g_target.known && sys::StatFd(fromFd.get(), self) == 0 &&
+      self.st_dev == g_target.dev && self.st_ino == g_target.ino)
+    return;
+  if (!FilesOfFolder(fromFd.get(), toFd.get(), from, to) || CancelBackup || !job.SubFolders)
+    return;
+
+  ListOptions options;
+  options.foldersOnly = true;
+  const FolderListing listing = ListFolderAt(fromFd.get(), options);
+  for (const FolderListing::Entry& e : listing.entries) {
+    PumpWhenDue();
+    if (CancelBackup) break;
+    PathBlock childFrom = from;
+    childFrom.RunPath = from.RunPath + e.name;
+    PathBlock childTo = to;
+    childTo.RunPath = to.RunPath + e.name;
+    const RestoreLevel level{fromFd.get(), toFd.get(), &e.name};
+    RestoreFolder(childFrom, childTo, job, &level);
+  }
+  LastApiError = 0;
+}
+
+}  // namespace
+
+void ResFolder(PathBlock& from, PathBlock& to, BackupJob& job) {
+  RestoreFolder(from, to, job, nullptr);
+}
+
+bool ResFolderFiles(PathBlock& from, PathBlock& to, BackupJob& job) {
+  if (CancelBackup) return false;
+  from.RunPath = AddBackslash(from.RunPath);
+  to.RunPath = AddBackslash(to.RunPath);
+  (void)job;
+  sys::Fd fromFd, toFd;
+  if (!OpenRestoreFolders(from, to, nullptr, fromFd, toFd)) {
+    CntFailedFiles += 1;
+    return false;
+  }
+  return FilesOfFolder(fromFd.get(), toFd.get(), from, to);
 }
 
 void ResFile(const QString& fromPath, const QString& toPath, bool compare) {
