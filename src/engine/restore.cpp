@@ -12,6 +12,7 @@
 #include "engine/run_driver.h"
 #include "engine/run_pacing.h"
 #include "engine/same_file.h"
+#include "engine/unfinished_runs.h"
 #include "engine/walk_support.h"
 #include "logs/log_index.h"
 #include "logs/run_log.h"
@@ -148,7 +149,10 @@ void RestoreJob(BackupJob& job) {
     sink.ShowProgressPanel(true);
     OpenRunLog();
     EnterDataFolder();
+    SweepUnfinishedRuns();
+    NoteRunTarget(job.Destination.RunPath);
     ResFolder(job.Source, job.Destination, job);
+    ClearRunTarget(job.Destination.RunPath);
     job.SourceFolders = CntSrcFolders;
     job.CopiedFiles = CntCopiedFiles;
     job.ExistingFiles = CntExistFiles;

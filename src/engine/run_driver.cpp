@@ -7,6 +7,7 @@
 #include "engine/run_counters.h"
 #include "engine/run_pacing.h"
 #include "engine/run_settings.h"
+#include "engine/unfinished_runs.h"
 #include "logs/log_index.h"
 #include "logs/run_log.h"
 #include "model/job_settings.h"
@@ -134,7 +135,12 @@ void RunJob(BackupJob& job) {
     sink.ShowProgressPanel(true);
     OpenRunLog();
     EnterDataFolder();
+    // Partial copies a killed run left go first; this run's destination is recorded until
+    // the run ends.
+    SweepUnfinishedRuns();
+    NoteRunTarget(job.Destination.RunPath);
     BakFolder(job.Source, job.Destination, job);
+    ClearRunTarget(job.Destination.RunPath);
 
     const quint64 elapsed = ElapsedTicks(start);
     const QString elapsedText = elapsed > 0 ? ElapsedText(elapsed) : QString();

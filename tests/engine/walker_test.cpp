@@ -266,8 +266,11 @@ TEST_F(WalkerTest, CancelStopsBeforeTheNextFile) {
 TEST_F(WalkerTest, CancelPressedBetweenFilesIsNotLost) {
   for (int i = 0; i < 4; ++i) WriteFile(QStringLiteral("src/f%1.txt").arg(i), "x");
   BackupJob& job = AddJob();
-  // The first pump of the run comes from the copy decision of the first file.
-  SetPumpHook([] { CancelBackup = true; });
+  // Pressed at the first pump of the walk, which comes from the copy decision of the first
+  // file (the run's own bookkeeping before the walk pumps too).
+  SetPumpHook([] {
+    if (CntSrcFiles > 0) CancelBackup = true;
+  });
   RunJob(job);
   EXPECT_TRUE(job.Interrupted);
   EXPECT_EQ(job.CopiedFiles, 0);
