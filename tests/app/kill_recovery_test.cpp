@@ -1,0 +1,105 @@
+// A headless run killed in the middle of a copy over an existing file: the previous file keeps
+// its name and content, and the next run removes the partial copy the kill left.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "model/backup_job.h"
+#include "model/job_settings.h"
+#include "support/test_env.h"
+
+namespace qv {
+namespace {
+
+class KillRecoveryTest : public ::testing::Test {
+ protected:
+  QString Work(const QString& relative) const { return work_.path() + QLatin1Char('/') + relative; }
+
+  static void Write(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+  static QByteArray Read(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+  }
+  QStringList PartialCopies() const {
+    return QDir(Work("dst")).entryList({QStringLiteral(".qv~*.part")},
+                                       QDir::Files | QDir::Hidden | QDir::System);
+  }
+
+  void Start(QProcess& process) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.insert(QStringLiteral("QUORVANE_HOME"), home_.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), Work("config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), Work("data"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(work_.path());
+    process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../quorvane"),
+                  {QStringLiteral("big")});
+    ASSERT_TRUE(process.waitForStarted());
+  }
+
+  QTemporaryDir home_;
+  QTemporaryDir work_;
+};
+
+TEST_F(KillRecoveryTest, AKillDuringACopyLosesNothingAndTheNextRunCleansUp) {
+  BackupJob job;
+  job.Active = true;
+  job.Name = QStringLiteral("big");
+  job.Source.Path = Work("src/");
+  job.Destination.Path = Work("dst/");
+  job.FileTypes = QStringLiteral("*.*");
+  job.SubFolders = true;
+  job.EveryDays = 1;
+  job.NextRun = ToDateValue(QDate(2020, 1, 1), QTime(1, 0));
+  Write(home_.path() + QStringLiteral("/Backup.rtm"), WriteJobTable({job}));
+  Write(Work("dst/big.bin"), "the previous backup");
+  // A large sparse source: reading it is quick, writing its copy takes a while.
+  Write(Work("src/big.bin"), "new");
+  ASSERT_EQ(::truncate(QFile::encodeName(Work("src/big.bin")).constData(), qint64(2) << 30), 0);
+
+  QProcess run;
+  Start(run);
+  QElapsedTimer waited;
+  waited.start();
+  bool copying = false;
+  while (!copying && run.state() == QProcess::Running && waited.elapsed() < 60000) {
+    for (const QString& name : PartialCopies())
+      copying = copying || QFileInfo(Work("dst/") + name).size() > (1 << 20);
+    if (!copying) QThread::msleep(2);
+  }
+  ASSERT_TRUE(copying) << "the copy was not seen under way";
+  run.kill();
+  ASSERT_TRUE(run.waitForFinished(10000));
+
+  EXPECT_EQ(Read(Work("dst/big.bin")), "the previous backup");
+  ASSERT_EQ(PartialCopies().size(), 1);
+
+  // The next run (of a smaller source) leaves only the real file.
+  Write(Work("src/big.bin"), "new");
+  QProcess again;
+  Start(again);
+  ASSERT_TRUE(again.waitForFinished(120000));
+  EXPECT_EQ(again.exitCode(), 0) << again.readAllStandardError().toStdString();
+  EXPECT_EQ(Read(Work("dst/big.bin")), "new");
+  EXPECT_TRUE(PartialCopies().isEmpty());
+  EXPECT_FALSE(QFile::exists(home_.path() + QStringLiteral("/Unfinished.lst")));
+}
+
+}  // namespace
+}  // namespace qv
