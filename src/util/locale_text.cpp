@@ -1,5 +1,9 @@
 #include "util/locale_text.h"
 
+#include <iterator>
+#include <optional>
+#include <utility>
+
 #include <QRegularExpression>
 
 namespace qv {
@@ -70,6 +74,49 @@ QString LocaleText(const QDate& d, const QTime& t) {
   return Compose(d, t, ShortDateText, LongTimeText);
 }
 
+// Where the pattern's morning/afternoon designator ("AP", "A", "ap" or "a", outside quotes)
+// stands: start and length, or length 0 when it has none.
+std::pair<qsizetype, qsizetype> DesignatorInPattern(const QString& p) {
+  bool quoted = false;
+  for (qsizetype i = 0; i < p.size(); ++i) {
+    const QChar c = p[i];
+    if (c == QLatin1Char('\'')) {
+      quoted = !quoted;
+    } else if (!quoted && (c == QLatin1Char('a') || c == QLatin1Char('A'))) {
+      const QChar next = i + 1 < p.size() ? p[i + 1] : QChar();
+      return {i, next == QLatin1Char('p') || next == QLatin1Char('P') ? 2 : 1};
+    }
+  }
+  return {0, 0};
+}
+
+// Reads a time text. Qt reads the designator past the end of its buffer when morning and
+// afternoon texts differ in length and more text follows, so the designator is found here:
+// it is taken out of text and pattern, the rest is read as a 24-hour time, and the hour is
+// then moved to its half of the day.
+QTime ReadTime(const QString& text, const QLocale& l, const QString& tf) {
+  const auto [at, length] = DesignatorInPattern(tf);
+  if (length == 0) return l.toTime(text, tf);
+  const QString am = l.amText();
+  const QString pm = l.pmText();
+  const qsizetype amAt = am.isEmpty() ? -1 : text.indexOf(am, 0, Qt::CaseInsensitive);
+  const qsizetype pmAt = pm.isEmpty() ? -1 : text.indexOf(pm, 0, Qt::CaseInsensitive);
+  if (amAt < 0 && pmAt < 0) return {};
+  // One designator may hold the other: the longer match wins.
+  const bool afternoon = pmAt >= 0 && (amAt < 0 || pm.size() > am.size());
+  const qsizetype textAt = afternoon ? pmAt : amAt;
+  const qsizetype textLength = afternoon ? pm.size() : am.size();
+  const QString rest = QString(text).remove(textAt, textLength).trimmed();
+  const QString pattern = QString(tf).remove(at, length).trimmed();
+  const QTime t = l.toTime(rest, pattern);
+  if (!t.isValid()) return {};
+  int hour = t.hour();
+  if (hour > 12) return afternoon ? t : QTime();
+  if (afternoon && hour < 12) hour += 12;
+  if (!afternoon && hour == 12) hour = 0;
+  return QTime(hour, t.minute(), t.second(), t.msec());
+}
+
 // Reads "date", "time" or "date time" with the given patterns. The date pattern may hold
 // blanks itself, so every blank is tried as the border. Date and time are read apart, so
 // that no time zone can move a wall-clock time that falls into a daylight-saving gap.
@@ -79,19 +126,19 @@ std::optional<DateValue> ReadForm(const QString& text, const QLocale& l, const Q
        i = text.indexOf(QLatin1Char(' '), i + 1)) {
     const QDate d = l.toDate(text.left(i), df);
     if (!d.isValid()) continue;
-    const QTime t = l.toTime(text.mid(i + 1), tf);
+    const QTime t = ReadTime(text.mid(i + 1), l, tf);
     if (t.isValid()) return ToDateValue(d, t);
   }
   if (!timeMark.isNull()) {
     const qsizetype i = text.indexOf(timeMark);
     if (i > 0) {
       const QDate d = l.toDate(text.left(i), df);
-      const QTime t = l.toTime(text.mid(i + 1), tf);
+      const QTime t = ReadTime(text.mid(i + 1), l, tf);
       if (d.isValid() && t.isValid()) return ToDateValue(d, t);
     }
   }
   if (const QDate d = l.toDate(text, df); d.isValid()) return ToDateValue(d, QTime(0, 0));
-  if (const QTime t = l.toTime(text, tf); t.isValid()) return ToDateValue(kDay0, t);
+  if (const QTime t = ReadTime(text, l, tf); t.isValid()) return ToDateValue(kDay0, t);
   return std::nullopt;
 }
 
