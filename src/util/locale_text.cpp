@@ -1,5 +1,9 @@
 #include "util/locale_text.h"
 
+#include <iterator>
+#include <optional>
+#include <utility>
+
 #include <QRegularExpression>
 
 namespace qv {
@@ -29,7 +33,141 @@ QString CleanTimePattern(QString p) {
   // Day period "B" (any repeat) becomes the AM/PM designator.
   static const QRegularExpression period(QStringLiteral("B+\\s*"));
   p.replace(period, QStringLiteral("AP "));
-  return p.trimmed();
+  // A separator that stood before or after the zone name ("h:mm:ss AP, t").
+  static const QRegularExpression dangling(QStringLiteral("^[\\s,;]+|[\\s,;]+$"));
+  p.remove(dangling);
+  return p;
+}
+
+const QLocale& Taiwan() {
+  static const QLocale l(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan);
+  return l;
+}
+
+// The Taiwan patterns: Qt's own carry the day period "B" and a zone name.
+const QString kTaiwanDate = QStringLiteral("yyyy/M/d");
+const QString kTaiwanTime = QStringLiteral("AP hh:mm:ss");
+
+// The fixed form (ISO 8601 with a blank between date and time), written where the locale's
+// own does not read back.
+const QString kFixedDate = QStringLiteral("yyyy-MM-dd");
+const QString kFixedTime = QStringLiteral("HH:mm:ss");
+
+const QDate kDay0(1899, 12, 30);
+
+// Date alone, time alone, or both with a blank: the date is left out on day 0, the time at
+// midnight.
+template <typename DateFn, typename TimeFn>
+QString Compose(const QDate& d, const QTime& t, DateFn date, TimeFn time) {
+  if (d == kDay0) return time(t);
+  if (t == QTime(0, 0)) return date(d);
+  return date(d) + QLatin1Char(' ') + time(t);
+}
+
+QString FixedText(const QDate& d, const QTime& t) {
+  return Compose(
+      d, t, [](const QDate& x) { return x.toString(kFixedDate); },
+      [](const QTime& x) { return x.toString(kFixedTime); });
+}
+
+QString LocaleText(const QDate& d, const QTime& t) {
+  return Compose(d, t, ShortDateText, LongTimeText);
+}
+
+// Where the pattern's morning/afternoon designator ("AP", "A", "ap" or "a", outside quotes)
+// stands: start and length, or length 0 when it has none.
+std::pair<qsizetype, qsizetype> DesignatorInPattern(const QString& p) {
+  bool quoted = false;
+  for (qsizetype i = 0; i < p.size(); ++i) {
+    const QChar c = p[i];
+    if (c == QLatin1Char('\'')) {
+      quoted = !quoted;
+    } else if (!quoted && (c == QLatin1Char('a') || c == QLatin1Char('A'))) {
+      const QChar next = i + 1 < p.size() ? p[i + 1] : QChar();
+      return {i, next == QLatin1Char('p') || next == QLatin1Char('P') ? 2 : 1};
+    }
+  }
+  return {0, 0};
+}
+
+// Reads a time text. Qt reads the designator past the end of its buffer when morning and
+// afternoon texts differ in length and more text follows, so the designator is found here:
+// it is taken out of text and pattern, the rest is read as a 24-hour time, and the hour is
+// then moved to its half of the day.
+QTime ReadTime(const QString& text, const QLocale& l, const QString& tf) {
+  const auto [at, length] = DesignatorInPattern(tf);
+  if (length == 0) return l.toTime(text, tf);
+  const QString am = l.amText();
+  const QString pm = l.pmText();
+  const qsizetype amAt = am.isEmpty() ? -1 : text.indexOf(am, 0, Qt::CaseInsensitive);
+  const qsizetype pmAt = pm.isEmpty() ? -1 : text.indexOf(pm, 0, Qt::CaseInsensitive);
+  if (amAt < 0 && pmAt < 0) return {};
+  // One designator may hold the other: the longer match wins.
+  const bool afternoon = pmAt >= 0 && (amAt < 0 || pm.size() > am.size());
+  const qsizetype textAt = afternoon ? pmAt : amAt;
+  const qsizetype textLength = afternoon ? pm.size() : am.size();
+  const QString rest = QString(text).remove(textAt, textLength).trimmed();
+  const QString pattern = QString(tf).remove(at, length).trimmed();
+  const QTime t = l.toTime(rest, pattern);
+  if (!t.isValid()) return {};
+  int hour = t.hour();
+  if (hour > 12) return afternoon ? t : QTime();
+  if (afternoon && hour < 12) hour += 12;
+  if (!afternoon && hour == 12) hour = 0;
+  return QTime(hour, t.minute(), t.second(), t.msec());
+}
+
+// Reads "date", "time" or "date time" with the given patterns. The date pattern may hold
+// blanks itself, so every blank is tried as the border. Date and time are read apart, so
+// that no time zone can move a wall-clock time that falls into a daylight-saving gap.
+std::optional<DateValue> ReadForm(const QString& text, const QLocale& l, const QString& df,
+                                  const QString& tf, QChar timeMark = QChar()) {
+  for (qsizetype i = text.indexOf(QLatin1Char(' ')); i > 0;
+       i = text.indexOf(QLatin1Char(' '), i + 1)) {
+    const QDate d = l.toDate(text.left(i), df);
+    if (!d.isValid()) continue;
+    const QTime t = ReadTime(text.mid(i + 1), l, tf);
+    if (t.isValid()) return ToDateValue(d, t);
+  }
+  if (!timeMark.isNull()) {
+    const qsizetype i = text.indexOf(timeMark);
+    if (i > 0) {
+      const QDate d = l.toDate(text.left(i), df);
+      const QTime t = ReadTime(text.mid(i + 1), l, tf);
+      if (d.isValid() && t.isValid()) return ToDateValue(d, t);
+    }
+  }
+  if (const QDate d = l.toDate(text, df); d.isValid()) return ToDateValue(d, QTime(0, 0));
+  if (const QTime t = ReadTime(text, l, tf); t.isValid()) return ToDateValue(kDay0, t);
+  return std::nullopt;
+}
+
+bool SameSecond(std::optional<DateValue> got, const QDate& d, const QTime& t) {
+  return got && DatePart(*got) == d && TimePart(*got) == t;
+}
+
+// Whether the locale's own form of a set of date-times reads back: both halves of the day,
+// noon and midnight, every month, days above 12, years before 2000 and after 2038. A
+// locale that fails writes the fixed form throughout, so that one list shows one form.
+bool LocaleFormReadsBack() {
+  struct Cache {
+    std::optional<QLocale> locale;
+    bool sound = false;
+  };
+  static Cache cache;
+  if (cache.locale && *cache.locale == UserLocale()) return cache.sound;
+  cache.locale = UserLocale();
+  cache.sound = true;
+  const QTime times[] = {QTime(0, 0), QTime(13, 39, 58), QTime(9, 5, 7),  QTime(12, 0),
+                         QTime(0, 30, 1), QTime(23, 59, 59), QTime(12, 30, 15)};
+  for (int m = 1; m <= 12 && cache.sound; ++m) {
+    const QDate d(m % 2 ? 1986 + m : 2039 + m, m, 13 + m);
+    const QTime& t = times[m % std::size(times)];
+    cache.sound = SameSecond(ParseDateText(LocaleText(d, t)), d, t);
+  }
+  for (const QTime& t : times)
+    if (cache.sound) cache.sound = SameSecond(ParseDateText(LocaleText(kDay0, t)), kDay0, t);
+  return cache.sound;
 }
 
 }  // namespace
@@ -44,7 +182,7 @@ void ResetUserLocale() { Override().reset(); }
 
 QString ShortDateFormat() {
   const QLocale& l = UserLocale();
-  if (IsTaiwan(l)) return QStringLiteral("yyyy/M/d");
+  if (IsTaiwan(l)) return kTaiwanDate;
   // A two-digit year would not read back to the same century.
   QString f = l.dateFormat(QLocale::ShortFormat);
   static const QRegularExpression shortYear(QStringLiteral("(?<!y)y{1,2}(?!y)"));
@@ -54,7 +192,7 @@ QString ShortDateFormat() {
 
 QString LongTimeFormat() {
   const QLocale& l = UserLocale();
-  if (IsTaiwan(l)) return QStringLiteral("AP hh:mm:ss");
+  if (IsTaiwan(l)) return kTaiwanTime;
   return CleanTimePattern(l.timeFormat(QLocale::LongFormat));
 }
 
@@ -73,9 +211,14 @@ QString GeneralDateText(DateValue value) {
   if (!d.isValid()) return QString::number(value, 'g', 17);
   // Whole seconds, as the texts show them.
   const QTime shown = QTime::fromMSecsSinceStartOfDay((t.msecsSinceStartOfDay() / 1000) * 1000);
-  if (d == QDate(1899, 12, 30)) return LongTimeText(shown);
-  if (shown == QTime(0, 0)) return ShortDateText(d);
-  return ShortDateText(d) + QLatin1Char(' ') + LongTimeText(shown);
+  // Only a text that reads back to the same second is written.
+  if (LocaleFormReadsBack()) {
+    const QString text = LocaleText(d, shown);
+    if (SameSecond(ParseDateText(text), d, shown)) return text;
+  }
+  const QString text = FixedText(d, shown);
+  if (SameSecond(ParseDateText(text), d, shown)) return text;
+  return QString::number(value, 'g', 17);
 }
 
 QString GeneralDateText(const QDateTime& wallClock) {
@@ -85,16 +228,12 @@ QString GeneralDateText(const QDateTime& wallClock) {
 std::optional<DateValue> ParseDateText(const QString& raw) {
   const QString text = raw.trimmed();
   if (text.isEmpty() || text.size() > 64) return std::nullopt;
-  const QLocale& l = UserLocale();
-  const QString df = ShortDateFormat();
-  const QString tf = LongTimeFormat();
-  QDateTime dt = l.toDateTime(text, df + QLatin1Char(' ') + tf);
-  if (dt.isValid()) return ToDateValue(dt.date(), dt.time());
-  QDate d = l.toDate(text, df);
-  if (d.isValid()) return ToDateValue(d, QTime(0, 0));
-  QTime t = l.toTime(text, tf);
-  if (t.isValid()) return ToDateValue(QDate(1899, 12, 30), t);
-  return std::nullopt;
+  // The fixed form, then the Taiwan form (what a run under the C locale writes), then the
+  // locale's own. Texts the locale writes are checked against this order when written.
+  if (auto v = ReadForm(text, QLocale::c(), kFixedDate, kFixedTime, QLatin1Char('T'))) return v;
+  if (!IsTaiwan(UserLocale()))
+    if (auto v = ReadForm(text, Taiwan(), kTaiwanDate, kTaiwanTime)) return v;
+  return ReadForm(text, UserLocale(), ShortDateFormat(), LongTimeFormat());
 }
 
 QString DayName(int weekdaySundayFirst, bool abbreviated) {

@@ -16,8 +16,8 @@ void SetUserLocale(const QLocale& locale);
 void ResetUserLocale();
 
 // Qt format patterns of the locale's short date and long time. The day-period letter "B"
-// becomes the morning/afternoon designator and time-zone names are left out, so that a
-// written text always reads back.
+// becomes the morning/afternoon designator; time-zone names, and a separator left beside
+// them, are left out, since they would not read back.
 QString ShortDateFormat();
 QString LongTimeFormat();
 
@@ -28,10 +28,14 @@ QString Designator(const QTime& time);
 QString ShortDateText(const QDate& date);
 QString LongTimeText(const QTime& time);
 // The general date-time text: short date, a blank, long time. The date is left out for
-// day 0 (1899-12-30) and the time when it is exactly midnight.
+// day 0 (1899-12-30) and the time when it is exactly midnight. Only a text that reads back
+// to the same second is written: a locale whose own form does not read back (or a value
+// whose text does not) gets the fixed form "yyyy-MM-dd HH:mm:ss", left out parts alike.
 QString GeneralDateText(DateValue value);
 QString GeneralDateText(const QDateTime& wallClock);
-// Reads a text in the general form (also date alone or time alone). Whole seconds.
+// Reads a date text in the general form (also date alone or time alone) of the fixed form
+// (a "T" also joins its date and time), of Taiwan (what a run under the C locale writes)
+// or of the user's locale, in that order. Whole seconds.
 std::optional<DateValue> ParseDateText(const QString& text);
 
 // Week day 1 (Sunday) ... 7 (Saturday); month 1 ... 12.

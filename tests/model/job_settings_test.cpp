@@ -279,6 +279,49 @@ TEST_F(JobSettingsTest, UnconvertibleFieldsKeepBlankDefaults) {
   }
 }
 
+// A daily 13:00 job saved and loaded under every locale Qt knows keeps its times, and a
+// file written under another locale, in the fixed form or as day numbers loads the same.
+TEST_F(JobSettingsTest, DatesReadBackUnderEveryLocale) {
+  BackupJob daily;
+  daily.Name = QStringLiteral("daily");
+  daily.EveryDays = 1;
+  daily.NextRun = At(2024, 3, 10, 13, 0, 0);
+  const DateValue lastRuns[] = {0.0, At(2024, 3, 9, 13, 0, 7), At(1999, 12, 31, 0, 0, 0),
+                                At(2040, 2, 29, 12, 0, 0)};
+  const struct {
+    const char* next;
+    DateValue value;
+  } stored[] = {
+      {"2024/3/10 下午 01:00:00", At(2024, 3, 10, 13, 0, 0)},
+      {"2024-03-10 13:00:00", At(2024, 3, 10, 13, 0, 0)},
+      {"45361.541666666664", At(2024, 3, 10, 13, 0, 0)},
+      {"39409.5", At(2007, 11, 23, 12, 0, 0)},
+      {"0", 0.0},
+  };
+  const QList<QLocale> all =
+      QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+  for (const QLocale& l : all) {
+    SetUserLocale(l);
+    const std::string name = l.bcp47Name().toStdString();
+    for (DateValue last : lastRuns) {
+      daily.LastRun = last;
+      const QString line = JobLineText(daily);
+      const std::optional<BackupJob> back = ParseJobLine(line);
+      ASSERT_TRUE(back) << name;
+      EXPECT_NEAR(back->NextRun, daily.NextRun, 1e-9) << name << " " << line.toStdString();
+      EXPECT_NEAR(back->LastRun, last, 1e-9) << name << " " << line.toStdString();
+    }
+    for (const auto& s : stored) {
+      QStringList f = Fields(QStringLiteral("j"), QString::fromUtf8(s.next));
+      const std::optional<BackupJob> back = ParseJobLine(QString::fromUtf8(Line(f)).chopped(2));
+      ASSERT_TRUE(back) << name;
+      EXPECT_NEAR(back->NextRun, s.value, 1e-9) << name << " " << s.next;
+      EXPECT_EQ(back->LastRun, 0.0) << name;
+    }
+  }
+  SetUserLocale(QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan));
+}
+
 TEST_F(JobSettingsTest, LineEnds) {
   // CR alone ends a line; a LF alone stays in the field; the last line may lack its end.
   const QByteArray a = Line(Fields(QStringLiteral("a"), QStringLiteral("2030/1/1")));

@@ -1,4 +1,7 @@
+#include <time.h>
 #include <unistd.h>
+
+#include <optional>
 
 #include <QDir>
 #include <QFile>
@@ -53,6 +56,95 @@ TEST(LocaleTextTest, EveryWrittenDateReadsBack) {
   }
   SetUserLocale(QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan));
   EXPECT_FALSE(ParseDateText(QStringLiteral("39409.5")).has_value());
+}
+
+// The same date and the same whole second.
+::testing::AssertionResult SameSecond(std::optional<DateValue> got, DateValue want) {
+  if (!got) return ::testing::AssertionFailure() << "no value";
+  if (DatePart(*got) == DatePart(want) && TimePart(*got).msecsSinceStartOfDay() / 1000 ==
+                                              TimePart(want).msecsSinceStartOfDay() / 1000)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "got " << FromDateValue(*got).toString(Qt::ISODate).toStdString() << " want "
+         << FromDateValue(want).toString(Qt::ISODate).toStdString();
+}
+
+// Under every locale Qt knows: what the program writes reads back, and so does every form
+// another run may have written (the Taiwan form of a C-locale run, the fixed form).
+TEST(LocaleTextTest, DatesReadBackInEveryLocale) {
+  const DateValue written[] = {
+      0.0,                                                  // day 0: time alone, midnight
+      ToDateValue(QDate(1899, 12, 30), QTime(13, 0)),       // day 0: time alone, afternoon
+      ToDateValue(QDate(2007, 11, 23), QTime(9, 5, 7)),     // morning
+      ToDateValue(QDate(2007, 11, 23), QTime(13, 39, 58)),  // afternoon
+      ToDateValue(QDate(2026, 12, 18)),                     // midnight: date alone
+      ToDateValue(QDate(2026, 3, 1), QTime(0, 30, 1)),      // just after midnight
+      ToDateValue(QDate(2007, 5, 3), QTime(12, 0)),         // noon
+      ToDateValue(QDate(1999, 12, 31), QTime(23, 59, 59)),  // before 2000
+      ToDateValue(QDate(1850, 6, 15), QTime(8, 0)),         // before day 0
+      ToDateValue(QDate(2045, 7, 4), QTime(12, 30, 15)),    // after 2038
+      ToDateValue(QDate(9999, 12, 31), QTime(23, 59, 59)),
+  };
+  const struct {
+    const char16_t* text;
+    DateValue value;
+  } foreign[] = {
+      {u"2007/11/23 下午 01:39:58", ToDateValue(QDate(2007, 11, 23), QTime(13, 39, 58))},
+      {u"2007/11/3 上午 09:05:07", ToDateValue(QDate(2007, 11, 3), QTime(9, 5, 7))},
+      {u"1999/12/31 下午 12:00:00", ToDateValue(QDate(1999, 12, 31), QTime(12, 0))},
+      {u"2045/7/4 上午 12:30:00", ToDateValue(QDate(2045, 7, 4), QTime(0, 30))},
+      {u"2007/11/23", ToDateValue(QDate(2007, 11, 23))},
+      {u"上午 12:00:00", 0.0},
+      {u"下午 01:00:00", ToDateValue(QDate(1899, 12, 30), QTime(13, 0))},
+      {u"2007-11-23 13:39:58", ToDateValue(QDate(2007, 11, 23), QTime(13, 39, 58))},
+      {u"2007-11-03T09:05:07", ToDateValue(QDate(2007, 11, 3), QTime(9, 5, 7))},
+      {u"1850-06-15 00:30:00", ToDateValue(QDate(1850, 6, 15), QTime(0, 30))},
+      {u"2045-07-04", ToDateValue(QDate(2045, 7, 4))},
+      {u"00:00:00", 0.0},
+      {u"13:00:00", ToDateValue(QDate(1899, 12, 30), QTime(13, 0))},
+  };
+  const QList<QLocale> all =
+      QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+  ASSERT_GT(all.size(), 300);
+  QStringList failed;
+  for (const QLocale& l : all) {
+    SetUserLocale(l);
+    const std::string name = l.name().toStdString() + " " + l.bcp47Name().toStdString();
+    bool ok = true;
+    for (DateValue v : written) {
+      const QString text = GeneralDateText(v);
+      const auto r = SameSecond(ParseDateText(text), v);
+      ok = ok && r;
+      EXPECT_TRUE(r) << name << " wrote \"" << text.toStdString() << "\"";
+    }
+    for (const auto& f : foreign) {
+      const auto r = SameSecond(ParseDateText(QString::fromUtf16(f.text)), f.value);
+      ok = ok && r;
+      EXPECT_TRUE(r) << name << " read \"" << QString::fromUtf16(f.text).toStdString() << "\"";
+    }
+    if (!ok) failed << l.bcp47Name();
+  }
+  EXPECT_TRUE(failed.isEmpty()) << failed.size() << " locales: " << failed.join(' ').toStdString();
+  SetUserLocale(QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan));
+}
+
+// Values are wall-clock times: one that the local zone skips (02:30 when summer time
+// begins) is still written and read as 02:30.
+TEST(LocaleTextTest, ATimeInADaylightSavingGapReadsBack) {
+  const QByteArray oldTz = qgetenv("TZ");
+  qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+  ::tzset();
+  const DateValue gap = ToDateValue(QDate(2021, 3, 28), QTime(2, 30));
+  SetUserLocale(QLocale(QLocale::German, QLocale::Germany));
+  EXPECT_TRUE(SameSecond(ParseDateText(QStringLiteral("28.03.2021 02:30:00")), gap));
+  EXPECT_TRUE(SameSecond(ParseDateText(GeneralDateText(gap)), gap));
+  SetUserLocale(QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan));
+  EXPECT_TRUE(SameSecond(ParseDateText(QStringLiteral("2021/3/28 上午 02:30:00")), gap));
+  if (oldTz.isNull())
+    qunsetenv("TZ");
+  else
+    qputenv("TZ", oldTz);
+  ::tzset();
 }
 
 class AtomicFileTest : public test::DataFolderTest {};
