@@ -84,7 +84,6 @@ int RunHeadless(const QStringList& arguments) {
   QElapsedTimer sincePump;
   sincePump.start();
   SetPumpHook([&sincePump] {
-    if (InterruptRequested()) CancelBackup = true;
     if (sincePump.elapsed() < kPumpIntervalMs) return;
     sincePump.restart();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -142,7 +141,8 @@ int RunHeadless(const QStringList& arguments) {
   SetPumpHook({});
 
   if (!result.unknown.isEmpty()) return kExitUnknownName;
-  if (result.stopped) return kExitFailures;
+  // An interrupted run never reports success, even when the signal came between two steps.
+  if (result.stopped || InterruptRequested()) return kExitFailures;
   for (int index : result.ran)
     if (RunHadTrouble(JobTable[static_cast<size_t>(index)])) return kExitFailures;
   return kExitOk;

@@ -2,7 +2,7 @@
 
 namespace qv {
 bool IsBackingUp = false;
-bool CancelBackup = false;
+CancelFlag CancelBackup;
 bool StartedFromCommandLine = false;
 bool ExclusionsEnabled = false;
 }  // namespace qv

@@ -1,6 +1,9 @@
 // The program started as a shortcut would start it, without a display.
+#include <csignal>
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLockFile>
 #include <QProcess>
@@ -73,7 +76,7 @@ class HeadlessRunTest : public ::testing::Test {
     return jobs;
   }
 
-  Outcome Run(const QStringList& arguments, bool offscreenWithDisplay = false) {
+  QProcessEnvironment Environment(bool offscreenWithDisplay) const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -86,11 +89,20 @@ class HeadlessRunTest : public ::testing::Test {
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), Work(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), Work(QStringLiteral("data")));
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    QProcess process;
-    process.setProcessEnvironment(env);
+    return env;
+  }
+
+  void Start(QProcess& process, const QStringList& arguments,
+             bool offscreenWithDisplay = false) const {
+    process.setProcessEnvironment(Environment(offscreenWithDisplay));
     process.setWorkingDirectory(work_.path());
     process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../quorvane"),
                   arguments);
+  }
+
+  Outcome Run(const QStringList& arguments, bool offscreenWithDisplay = false) {
+    QProcess process;
+    Start(process, arguments, offscreenWithDisplay);
     Outcome outcome;
     if (!process.waitForFinished(120000)) {
       process.kill();
@@ -172,6 +184,107 @@ TEST_F(HeadlessRunTest, ExitStatusTellsWhatHappened) {
   EXPECT_TRUE(QFile::exists(Work(QStringLiteral("dst/src/a.txt"))));
   EXPECT_EQ(IndexRows(), 3);  // a missing source writes neither a row nor a log
   EXPECT_EQ(RunLogs().size(), 3);
+}
+
+// A script, cron or a service manager stops the run with a signal while a large file is
+// copied, the standard error stream being a file: the copy stops at the next block, the
+// previous copy is back, the log tells of the stop and the status is 1.
+// A second signal while the run stops does not end it half-way either.
+TEST_F(HeadlessRunTest, ASignalStopsTheCopyOfALargeFile) {
+  constexpr qint64 kSourceSize = qint64(4) << 30;  // sparse: reading it costs no disk
+  constexpr qint64 kStartedSize = qint64(4) << 20;
+  const QByteArray previous("the previous copy\n");
+  struct Case {
+    int signal;
+    int signals;
+    bool hadPrevious;
+  };
+  const Case cases[] = {{SIGTERM, 1, true}, {SIGINT, 1, false}, {SIGTERM, 2, true},
+                        {SIGINT, 2, false}};
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "signal " << c.signal << " sent " << c.signals
+                                    << " times, previous copy " << c.hadPrevious);
+    const QString name = QStringLiteral("Big%1").arg(++number);
+    const QString source = Work(name + QStringLiteral("/src/"));
+    const QString copy = Work(name + QStringLiteral("/dst/src/huge.bin"));
+    ASSERT_TRUE(QDir().mkpath(source));
+    {
+      QFile huge(source + QStringLiteral("huge.bin"));
+      ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+      ASSERT_TRUE(huge.resize(kSourceSize));
+    }
+    if (c.hadPrevious) MakeFile(copy, previous);
+    QDir().mkpath(QFileInfo(copy).absolutePath());
+    WriteJobs({Job(name, source, Work(name + QStringLiteral("/dst/")))});
+    const QStringList logsBefore = RunLogs();
+
+    QProcess process;
+    const QString errors = Work(name + QStringLiteral("/stderr.txt"));
+    process.setStandardErrorFile(errors);
+    Start(process, {name});
+    ASSERT_TRUE(process.waitForStarted(30000));
+    QElapsedTimer waited;
+    waited.start();
+    while (QFileInfo(copy).size() < kStartedSize && waited.elapsed() < 120000 &&
+           !process.waitForFinished(2)) {
+    }
+    ASSERT_EQ(process.state(), QProcess::Running) << "the copy should still be under way";
+    ASSERT_GE(QFileInfo(copy).size(), kStartedSize) << "the copy did not start";
+    const pid_t pid = static_cast<pid_t>(process.processId());
+    ASSERT_EQ(::kill(pid, c.signal), 0);
+    if (c.signals > 1) {
+      // The second signal once the first was taken (two pending signals are one), while the
+      // run is stopping.
+      waited.restart();
+      while (!ReadBytes(errors).contains("已收到中斷要求") && waited.elapsed() < 60000 &&
+             !process.waitForFinished(1)) {
+      }
+      // Still running: not yet reaped, so the id is still the program's.
+      if (process.state() == QProcess::Running) ::kill(pid, c.signal);
+    }
+
+    // The largest the copy grew to after the signal: it must stop near where it was.
+    qint64 largest = 0;
+    waited.restart();
+    while (!process.waitForFinished(2) && waited.elapsed() < 300000)
+      largest = qMax(largest, QFileInfo(copy).size());
+    if (process.state() != QProcess::NotRunning) {
+      process.kill();
+      process.waitForFinished();
+      FAIL() << "the program did not end";
+    }
+    EXPECT_LT(largest, kSourceSize / 4);
+    ASSERT_EQ(process.exitStatus(), QProcess::NormalExit) << "the signal ended the program";
+    EXPECT_EQ(process.exitCode(), 1);
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    EXPECT_TRUE(out.contains(QStringLiteral("「%1」備份中斷：已複製 0").arg(name)))
+        << out.toStdString();
+
+    // Without a previous copy the partial file stays, as after any cancel.
+    if (c.hadPrevious) {
+      EXPECT_EQ(QFileInfo(copy).size(), previous.size());
+      if (QFileInfo(copy).size() == previous.size()) {
+        EXPECT_EQ(ReadBytes(copy), previous);
+      }
+    } else {
+      EXPECT_LT(QFileInfo(copy).size(), kSourceSize / 4);
+    }
+    const QStringList left = QDir(QFileInfo(copy).absolutePath())
+                                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                            QDir::NoDotAndDotDot);
+    EXPECT_EQ(left, QStringList{QStringLiteral("huge.bin")});
+
+    QStringList logs = RunLogs();
+    for (const QString& old : logsBefore) logs.removeOne(old);
+    ASSERT_EQ(logs.size(), 1);
+    const QStringList lines = test::ReadRunLogLines(Home() + QStringLiteral("/Log/") + logs[0]);
+    EXPECT_TRUE(lines.contains(QStringLiteral("備份執行狀態　　　：備份中斷")))
+        << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(ReadBytes(errors).contains("已收到中斷要求"));
+
+    QDir(Work(name)).removeRecursively();
+  }
 }
 
 TEST_F(HeadlessRunTest, AnotherInstanceKeepsTheDataFolder) {
