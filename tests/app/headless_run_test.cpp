@@ -224,13 +224,22 @@ TEST_F(HeadlessRunTest, ASignalStopsTheCopyOfALargeFile) {
     process.setStandardErrorFile(errors);
     Start(process, {name});
     ASSERT_TRUE(process.waitForStarted(30000));
+    // The copy is written under a partial-copy name beside the file until it is complete.
+    const QString folder = QFileInfo(copy).absolutePath();
+    auto written = [&] {
+      qint64 most = 0;
+      for (const QFileInfo& f :
+           QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+        most = qMax(most, f.size());
+      return most;
+    };
     QElapsedTimer waited;
     waited.start();
-    while (QFileInfo(copy).size() < kStartedSize && waited.elapsed() < 120000 &&
+    while (written() < kStartedSize && waited.elapsed() < 120000 &&
            !process.waitForFinished(2)) {
     }
     ASSERT_EQ(process.state(), QProcess::Running) << "the copy should still be under way";
-    ASSERT_GE(QFileInfo(copy).size(), kStartedSize) << "the copy did not start";
+    ASSERT_GE(written(), kStartedSize) << "the copy did not start";
     const pid_t pid = static_cast<pid_t>(process.processId());
     ASSERT_EQ(::kill(pid, c.signal), 0);
     if (c.signals > 1) {
@@ -248,7 +257,7 @@ TEST_F(HeadlessRunTest, ASignalStopsTheCopyOfALargeFile) {
     qint64 largest = 0;
     waited.restart();
     while (!process.waitForFinished(2) && waited.elapsed() < 300000)
-      largest = qMax(largest, QFileInfo(copy).size());
+      largest = qMax(largest, written());
     if (process.state() != QProcess::NotRunning) {
       process.kill();
       process.waitForFinished();
@@ -261,19 +270,15 @@ TEST_F(HeadlessRunTest, ASignalStopsTheCopyOfALargeFile) {
     EXPECT_TRUE(out.contains(QStringLiteral("「%1」備份中斷：已複製 0").arg(name)))
         << out.toStdString();
 
-    // Without a previous copy the partial file stays, as after any cancel.
+    // The previous copy is intact; without one nothing is left under the name.
+    const QStringList left =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     if (c.hadPrevious) {
-      EXPECT_EQ(QFileInfo(copy).size(), previous.size());
-      if (QFileInfo(copy).size() == previous.size()) {
-        EXPECT_EQ(ReadBytes(copy), previous);
-      }
+      EXPECT_EQ(ReadBytes(copy), previous);
+      EXPECT_EQ(left, QStringList{QStringLiteral("huge.bin")});
     } else {
-      EXPECT_LT(QFileInfo(copy).size(), kSourceSize / 4);
+      EXPECT_TRUE(left.isEmpty()) << left.join(" ").toStdString();
     }
-    const QStringList left = QDir(QFileInfo(copy).absolutePath())
-                                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                            QDir::NoDotAndDotDot);
-    EXPECT_EQ(left, QStringList{QStringLiteral("huge.bin")});
 
     QStringList logs = RunLogs();
     for (const QString& old : logsBefore) logs.removeOne(old);
