@@ -224,7 +224,8 @@ void WalkFolder(PathBlock& source, PathBlock& destination, BackupJob& job,
     StopMirrorDeletions(destination.RunPath, SourceChangedReason());
 
   // The destination is never copied into itself, and a source inside it is not walked.
-  if (IsInsideDestination(source.RunPath, job) ||
+  const QString& root = job.Destination.RunPath;
+  if ((!root.isEmpty() && source.RunPath.startsWith(AddBackslash(root))) ||
       (g_destination.known && id.dev == g_destination.dev && id.ino == g_destination.ino) ||
       (top && ResolvesInside(job.Source.RunPath, job.Destination.RunPath)))
     return;
