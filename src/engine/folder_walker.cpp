@@ -211,9 +211,7 @@ void WalkFolder(PathBlock& source, PathBlock& destination, BackupJob& job,
     if (job.Mirror && !top && (openErr == ENOENT || openErr == ENOTDIR)) {
       StopMirrorDeletions(destination.RunPath, SourceChangedReason());
     } else if (job.Mirror) {
-      CntFailedFiles += 1;
-      WriteRunLog(LineTime() + QStringLiteral(": 同步刪除 (失敗)：") + destination.RunPath +
-                  QStringLiteral(" 無法確認來源資料夾的內容，未刪除任何項目..."));
+      RefuseMirrorFolder(destination.RunPath);
     }
     CntFailedFiles += 1;
     return;
@@ -237,7 +235,7 @@ void WalkFolder(PathBlock& source, PathBlock& destination, BackupJob& job,
   }
   if (top) NoteDestination(job);
 
-  if (job.Mirror) MirrorFolderAt(sourceFd.get(), destinationFd.get(), source, destination, job, top);
+  if (job.Mirror) MirrorFolderAt(sourceFd.get(), destinationFd.get(), destination, job, top);
   if (CancelBackup) return;
   std::vector<Subfolder> subfolders;
   bool complete = false;

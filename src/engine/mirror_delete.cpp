@@ -28,13 +28,6 @@ struct Guard {
 };
 Guard g_guard;
 
-// Nothing is removed in this folder: its source cannot be trusted to say what is missing.
-void RefuseFolder(const QString& destinationFolder) {
-  CntFailedFiles += 1;
-  WriteRunLog(LineTime() + QStringLiteral(": 同步刪除 (失敗)：") + destinationFolder +
-              QStringLiteral(" 無法確認來源資料夾的內容，未刪除任何項目..."));
-}
-
 // The source folder open as sourceFd is still in place, and the root path still names the
 // root that was opened.
 bool SourceStillThere(int sourceFd) {
@@ -146,6 +139,12 @@ void DeleteTreeAt(int parentFd, const QString& name, const QString& path, const 
 
 }  // namespace
 
+void RefuseMirrorFolder(const QString& destinationFolder) {
+  CntFailedFiles += 1;
+  WriteRunLog(LineTime() + QStringLiteral(": 同步刪除 (失敗)：") + destinationFolder +
+              QStringLiteral(" 無法確認來源資料夾的內容，未刪除任何項目..."));
+}
+
 void ResetMirrorGuard(const QString& sourceRoot, const sys::FileId& rootId) {
   g_guard = Guard{false, sourceRoot, rootId};
 }
@@ -167,8 +166,8 @@ QString SourceEmptyReason() {
   return QStringLiteral(" 來源資料夾是空的（可能是尚未掛載的磁碟），未刪除任何項目...");
 }
 
-void MirrorFolderAt(int sourceFd, int destinationFd, const PathBlock& source,
-                    const PathBlock& destination, const BackupJob& job, bool top) {
+void MirrorFolderAt(int sourceFd, int destinationFd, const PathBlock& destination,
+                    const BackupJob& job, bool top) {
   if (CancelBackup || g_guard.stopped) return;
   const QString destinationFolder = AddBackslash(destination.RunPath);
   ListOptions options;
@@ -180,7 +179,7 @@ void MirrorFolderAt(int sourceFd, int destinationFd, const PathBlock& source,
   }
   const FolderListing have = ListFolderAt(sourceFd, options);
   if (have.error != 0) {
-    RefuseFolder(destinationFolder);
+    RefuseMirrorFolder(destinationFolder);
     LastApiError = 0;
     return;
   }
@@ -220,7 +219,6 @@ void MirrorFolderAt(int sourceFd, int destinationFd, const PathBlock& source,
     LastApiError = 0;
     return;
   }
-  (void)source;
   for (const FolderListing::Entry& e : missing) {
     if (CancelBackup || g_guard.stopped) break;
     RemoveMissing(destinationFd, e, destinationFolder, job);
