@@ -25,15 +25,17 @@ def trial(mirror):
             with open(os.path.join(src, "d%02d" % d, "f%02d" % f), "wb") as fh:
                 fh.write(b"x" * 4096)
     os.makedirs(out); os.makedirs(home)
-    outside_before = 0
-    if mirror:  # the backup holds extras in every folder; so does the outside folder
+    # The outside folder holds files of the names the backup's extra folders hold.
+    for f in range(20):
+        open(os.path.join(out, "x%02d" % f), "wb").close()
+    before = set(os.listdir(out))
+    swapped = ["d%02d" % d for d in range(20)]
+    if mirror:  # extra folders the mirror removes, swapped while it removes them
         for d in range(20):
-            os.makedirs(os.path.join(dst, "d%02d" % d))
+            os.makedirs(os.path.join(dst, "e%02d" % d))
             for f in range(20):
-                open(os.path.join(dst, "d%02d" % d, "x%02d" % f), "wb").close()
-        for f in range(200):
-            open(os.path.join(out, "x%02d" % (f % 20) if f < 20 else "o%03d" % f), "wb").close()
-        outside_before = len(os.listdir(out))
+                open(os.path.join(dst, "e%02d" % d, "x%02d" % f), "wb").close()
+        swapped += ["e%02d" % d for d in range(20)]
     with open(os.path.join(home, "Backup.rtm"), "wb") as fh:
         fh.write(job_line("race", src + "/", dst + "/", mirror))
     env = dict(os.environ, QUORVANE_HOME=home, XDG_CONFIG_HOME=os.path.join(w, "cfg"),
@@ -44,7 +46,7 @@ def trial(mirror):
     def swapper():
         i = 0
         while not stop:
-            d = os.path.join(dst, "d%02d" % (i % 20)); i += 1
+            d = os.path.join(dst, swapped[i % len(swapped)]); i += 1
             try:
                 os.rename(d, d + ".real"); os.symlink(out, d)
                 time.sleep(0.0005)
@@ -54,13 +56,13 @@ def trial(mirror):
     t = threading.Thread(target=swapper); t.start()
     subprocess.run([program, "race"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     stop = True; t.join()
-    now = len(os.listdir(out))
+    now = set(os.listdir(out))
     shutil.rmtree(w, ignore_errors=True)
-    return (now - outside_before) if not mirror else (outside_before - now)
+    return len(now - before), len(before - now)
 
 for mirror in (False, True):
     results = [trial(mirror) for _ in range(trials)]
-    bad = sum(1 for r in results if r > 0)
-    what = "deleted outside" if mirror else "created outside"
-    print("%s: %d of %d trials touched the outside folder; files %s: %d" %
-          ("mirror" if mirror else "full", bad, trials, what, sum(results)))
+    bad = sum(1 for c, d in results if c or d)
+    print("%s: %d of %d trials touched the outside folder; files created there: %d, deleted: %d"
+          % ("mirror" if mirror else "full", bad, trials, sum(c for c, _ in results),
+             sum(d for _, d in results)))
