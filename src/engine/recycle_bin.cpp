@@ -1,62 +1,252 @@
 #include "engine/recycle_bin.h"
 
 #include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
-#include <QFile>
 #include <QStandardPaths>
 
-#include "engine/records.h"
+#include "util/clock.h"
 #include "util/error_text.h"
-#include "util/file_api.h"
+#include "util/mount_table.h"
+#include "util/name_codec.h"
 #include "util/path_helpers.h"
+#include "util/posix_fs.h"
 
 namespace qv {
 
 namespace {
 
-// The trash of the home volume lives in the user's data folder; without that folder Qt
-// would set up a trash relative to the current directory.
-void EnsureDataHome() {
+const QByteArray kInfoSuffix = QByteArrayLiteral(".trashinfo");
+
+// The files/ and info/ folders of one trash, and how the info file records a path.
+struct TrashDirs {
+  sys::Fd files;
+  sys::Fd info;
+  QString topDir;  // empty: the home trash, which records absolute paths
+};
+
+// The trash of the home volume lives in the user's data folder; it is created when missing.
+QString EnsureDataHome() {
   const QString home = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
   if (!home.isEmpty()) QDir().mkpath(home);
+  return home;
 }
 
-bool MoveToTrash(const QString& path) {
-  EnsureDataHome();
-  errno = 0;
-  if (QFile::moveToTrash(path)) {
-    LastApiError = 0;
-    return true;
+// Opens the folder name of dirFd, creating it (owner only) when missing; never a link.
+int OpenOrMakeFolderAt(int dirFd, const QByteArray& name, sys::Fd& out) {
+  int err = sys::OpenFolderAt(dirFd, name, out);
+  if (err != ENOENT) return err;
+  err = sys::MakeFolderAt(dirFd, name, 0700);
+  if (err != 0 && err != EEXIST) return err;
+  return sys::OpenFolderAt(dirFd, name, out);
+}
+
+// Opens files/ and info/ of the trash folder trashFd; both must lie on the entry's device.
+int OpenTrashParts(int trashFd, dev_t device, TrashDirs& out) {
+  if (const int err = OpenOrMakeFolderAt(trashFd, QByteArrayLiteral("files"), out.files))
+    return err;
+  if (const int err = OpenOrMakeFolderAt(trashFd, QByteArrayLiteral("info"), out.info))
+    return err;
+  struct stat files, info;
+  if (const int err = sys::StatFd(out.files.get(), files)) return err;
+  if (const int err = sys::StatFd(out.info.get(), info)) return err;
+  return files.st_dev == device && info.st_dev == device ? 0 : EXDEV;
+}
+
+// The home trash ($XDG_DATA_HOME/Trash) when the entry lies on its device: 0. EXDEV when it
+// lies elsewhere; other errors when the home trash cannot be used for an entry of its volume.
+int OpenHomeTrash(dev_t device, TrashDirs& out) {
+  const QString dataHome = EnsureDataHome();
+  if (dataHome.isEmpty()) return EXDEV;
+  // The user's own folders: links in their path are followed.
+  sys::Fd data;
+  if (sys::OpenFolderPath(dataHome, true, data) != 0) return EXDEV;
+  struct stat dataSt;
+  if (sys::StatFd(data.get(), dataSt) != 0) return EXDEV;
+  const bool homeVolume = dataSt.st_dev == device;
+  const QString trashPath = dataHome + QStringLiteral("/Trash");
+  sys::Fd trash;
+  int err = sys::OpenFolderPath(trashPath, true, trash);
+  if (err == ENOENT) {
+    err = sys::MakeFolderAt(data.get(), QByteArrayLiteral("Trash"), 0700);
+    if (err == 0 || err == EEXIST) err = sys::OpenFolderPath(trashPath, true, trash);
   }
-  LastApiError = errno != 0 ? errno : -1;
+  if (err == 0) err = OpenTrashParts(trash.get(), device, out);
+  if (err == 0) return 0;
+  // A home trash that is a link to another volume still serves that volume only.
+  return homeVolume && err != EXDEV ? err : EXDEV;
+}
+
+// Opens (or creates) the user's own trash folder name in dirFd: a real folder owned by the
+// user on the entry's device; privateOnly also asks that no one else has access to it.
+int OpenOwnTrash(int dirFd, const QByteArray& name, dev_t device, bool privateOnly,
+                 sys::Fd& out) {
+  if (const int err = OpenOrMakeFolderAt(dirFd, name, out)) return err;
+  struct stat st;
+  if (const int err = sys::StatFd(out.get(), st)) return err;
+  if (st.st_uid != ::geteuid() || st.st_dev != device) return EPERM;
+  if (privateOnly && (st.st_mode & 077) != 0) return EPERM;
+  return 0;
+}
+
+// The trash at the top of the entry's volume: $topdir/.Trash/$uid when the administrator
+// made $topdir/.Trash (a real folder with the sticky bit), else $topdir/.Trash-$uid.
+int OpenTopTrash(const QString& topDir, dev_t device, TrashDirs& out) {
+  sys::Fd top;
+  if (const int err = sys::OpenFolderPath(topDir, true, top)) return err;
+  struct stat topSt;
+  if (const int err = sys::StatFd(top.get(), topSt)) return err;
+  // The mount table's text must name the volume the entry is really on.
+  if (topSt.st_dev != device) return EXDEV;
+  const QByteArray uid = QByteArray::number(static_cast<qulonglong>(::geteuid()));
+
+  sys::Fd shared;
+  struct stat sharedSt;
+  if (sys::OpenFolderAt(top.get(), QByteArrayLiteral(".Trash"), shared) == 0 &&
+      sys::StatFd(shared.get(), sharedSt) == 0 && (sharedSt.st_mode & S_ISVTX) != 0 &&
+      sharedSt.st_dev == device) {
+    sys::Fd mine;
+    if (OpenOwnTrash(shared.get(), uid, device, false, mine) == 0 &&
+        OpenTrashParts(mine.get(), device, out) == 0) {
+      out.topDir = topDir;
+      return 0;
+    }
+  }
+  sys::Fd mine;
+  if (const int err = OpenOwnTrash(top.get(), ".Trash-" + uid, device, true, mine)) return err;
+  if (const int err = OpenTrashParts(mine.get(), device, out)) return err;
+  out.topDir = topDir;
+  return 0;
+}
+
+// The path as recorded: absolute for the home trash, else relative to the volume's top.
+QByteArray RecordedPath(const QString& absolutePath, const QString& topDir) {
+  if (topDir.isEmpty()) return NameToBytes(absolutePath);
+  QString rest = absolutePath.mid(topDir.size());
+  while (rest.startsWith(QLatin1Char('/'))) rest.remove(0, 1);
+  return NameToBytes(rest);
+}
+
+QByteArray InfoText(const QByteArray& recordedPath) {
+  const QDateTime now = Now();
+  const QDate d = now.date();
+  const QTime t = now.time();
+  const QString date = QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02d", d.year(), d.month(),
+                                         d.day(), t.hour(), t.minute(), t.second());
+  return QByteArrayLiteral("[Trash Info]\nPath=") + recordedPath.toPercentEncoding("/") +
+         QByteArrayLiteral("\nDeletionDate=") + date.toLatin1() + '\n';
+}
+
+// The n-th candidate name in the trash (n = 1: the name itself, then name.2, name.3, ...),
+// shortened so that the info file's name fits; a cut never splits a UTF-8 sequence.
+QByteArray CandidateName(const QByteArray& name, int n) {
+  const QByteArray suffix = n == 1 ? QByteArray() : '.' + QByteArray::number(n);
+  const qsizetype room = NAME_MAX - kInfoSuffix.size() - suffix.size();
+  QByteArray base = name;
+  if (base.size() > room) {
+    qsizetype cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(base.at(cut)) & 0xC0) == 0x80) --cut;
+    base.truncate(cut > 0 ? cut : room);
+  }
+  return base + suffix;
+}
+
+// Writes the info file under a free name and moves the entry beside it; 0 or the errno.
+int MoveIntoTrash(int dirFd, const QByteArray& name, const TrashDirs& trash,
+                  const QByteArray& infoText) {
+  constexpr int kMaxCandidates = 100000;
+  for (int n = 1; n <= kMaxCandidates; ++n) {
+    const QByteArray unique = CandidateName(name, n);
+    const QByteArray infoName = unique + kInfoSuffix;
+    // The info file reserves the name: it is made first, exclusively.
+    sys::Fd info;
+    int err =
+        sys::OpenFileAt(trash.info.get(), infoName, O_WRONLY | O_CREAT | O_EXCL, 0600, info);
+    if (err == EEXIST) continue;
+    if (err != 0) return err;
+    err = sys::WriteAll(info.get(), infoText.constData(), static_cast<size_t>(infoText.size()));
+    info.Reset();
+    if (err == 0) err = sys::RenameAt(dirFd, name, trash.files.get(), unique, true);
+    if (err == 0) return 0;
+    sys::UnlinkAt(trash.info.get(), infoName);
+    // A left-over item of that name in files/ without its info file: the next name.
+    if (err != EEXIST) return err;
+  }
+  return EEXIST;
+}
+
+bool Fail(int err) {
+  LastApiError = err;
   return false;
+}
+
+// Splits a path without a trailing separator into its folder and last name, opens the
+// folder (following links: the path is the user's) and moves the entry.
+bool RecyclePath(const QString& path) {
+  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+  const QString parent =
+      slash < 0 ? QString() : slash == 0 ? QStringLiteral("/") : path.left(slash);
+  sys::Fd dir;
+  if (const int err = sys::OpenFolderPath(parent, true, dir)) return Fail(err);
+  return ApiRecycleAt(dir.get(), NameToBytes(path.mid(slash + 1)), path);
 }
 
 }  // namespace
 
+bool ApiRecycleAt(int dirFd, const QByteArray& name, const QString& path) {
+  if (name.isEmpty() || name == "." || name == ".." || name.contains('/')) return Fail(EINVAL);
+  struct stat st, parentSt;
+  if (const int err = sys::StatAt(dirFd, name, st)) return Fail(err);
+  if (const int err = sys::StatFd(dirFd, parentSt)) return Fail(err);
+  const bool folder = S_ISDIR(st.st_mode);
+  // A folder on a device of its own is a mount point: it is not moved.
+  if (folder && st.st_dev != parentSt.st_dev) return Fail(-1);
+
+  QString absolute = path;
+  if (!QDir::isAbsolutePath(absolute)) absolute = QDir::currentPath() + QLatin1Char('/') + path;
+  absolute = QDir::cleanPath(absolute);
+
+  TrashDirs trash;
+  int err = OpenHomeTrash(st.st_dev, trash);
+  if (err == EXDEV) {
+    trash = TrashDirs();
+    const QString top = MountPointOf(absolute);
+    // Never a copy across volumes: without a trash on the entry's own volume it stays.
+    if (top.isEmpty() || OpenTopTrash(top, st.st_dev, trash) != 0) return Fail(EXDEV);
+  } else if (err != 0) {
+    return Fail(err);
+  }
+
+  // A folder without write permission cannot be moved into another folder (its ".." entry
+  // changes): it is made writable, and set back when the move fails.
+  const mode_t mode = st.st_mode & 07777;
+  const bool madeWritable = folder && (mode & S_IWUSR) == 0 &&
+                            sys::ChmodAt(dirFd, name, mode | S_IWUSR) == 0;
+  err = MoveIntoTrash(dirFd, name, trash, InfoText(RecordedPath(absolute, trash.topDir)));
+  if (err != 0) {
+    if (madeWritable) sys::ChmodAt(dirFd, name, mode);
+    return Fail(err);
+  }
+  LastApiError = 0;
+  return true;
+}
+
 bool ApiRecycleFile(const QString& path) {
   if (path.endsWith(QLatin1Char('/'))) return ApiRecycleFolder(path);
-  if (path.isEmpty()) {
-    LastApiError = -1;
-    return false;
-  }
-  return MoveToTrash(path);
+  if (path.isEmpty()) return Fail(-1);
+  return RecyclePath(path);
 }
 
 bool ApiRecycleFolder(const QString& path) {
-  if (path.isEmpty()) {
-    LastApiError = 0;
-    return false;
-  }
-  if (IsRootPath(path)) {
-    LastApiError = -1;
-    return false;
-  }
-  ApiSetAttr(path, kAttrNormal);
+  if (path.isEmpty()) return Fail(0);
+  if (IsRootPath(path)) return Fail(-1);
   QString folder = path;
-  if (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
-  return MoveToTrash(folder);
+  while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
+  return RecyclePath(folder);
 }
 
 }  // namespace qv

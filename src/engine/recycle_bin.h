@@ -9,12 +9,15 @@ namespace qv {
 // its content) to the user's trash without following any link: the trash of the entry's own
 // volume, as the freedesktop.org trash defines it (the home trash when the entry lies on the
 // home volume, else the volume's top-level trash folder). path is the entry's full path,
-// recorded in the trash so that the entry can be put back. LastApiError is 0 on success, else
-// the error (EXDEV when the volume has no trash the user may use); true on success.
+// recorded in the trash so that the entry can be put back. A folder is made writable first;
+// a mount point is refused (-1). Nothing is ever copied or deleted. LastApiError is 0 on
+// success, else the error (EXDEV when the volume has no trash the user may use); true on
+// success.
 bool ApiRecycleAt(int dirFd, const QByteArray& name, const QString& path);
 
 // Moves one file or link (the link itself) to the trash; a path ending with "/" goes to
-// ApiRecycleFolder. LastApiError is 0 on success; true on success.
+// ApiRecycleFolder. Links in the folders of the path are followed. LastApiError is 0 on
+// success; true on success.
 bool ApiRecycleFile(const QString& path);
 
 // Moves a folder to the trash. An empty path does nothing; a mount point is refused

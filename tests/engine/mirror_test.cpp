@@ -92,12 +92,13 @@ TEST_F(MirrorTest, RecycleSendsItemsToTheTrash) {
   RunJob(job);
   EXPECT_EQ(FilesBelow(QStringLiteral("dst")), QStringList{"keep.txt"});
   EXPECT_FALSE(QFile::exists(Path(QStringLiteral("dst/gone"))));
-  EXPECT_EQ(CntRecycledFiles, 4);
+  EXPECT_EQ(CntRecycledFiles, 5);
   EXPECT_EQ(CntRecycledFolders, 1);
   EXPECT_TRUE(QFile::exists(TrashFiles() + QStringLiteral("extra.txt")));
-  // A link that points nowhere cannot go to the trash; it holds no data and is deleted.
-  EXPECT_EQ(job.MirrorDeletedFiles, 1);
-  EXPECT_EQ(LinesWith(QStringLiteral("移到資源回收筒 (成功)：")).size(), 2);
+  // A link that points nowhere goes to the trash as the link itself.
+  EXPECT_TRUE(QFileInfo(TrashFiles() + QStringLiteral("dangling")).isSymLink());
+  EXPECT_EQ(job.MirrorDeletedFiles, 0);
+  EXPECT_EQ(LinesWith(QStringLiteral("移到資源回收筒 (成功)：")).size(), 3);
   EXPECT_EQ(job.FailedFiles, 0);
 }
 
