@@ -46,7 +46,8 @@ bool DeleteEntry(int dirFd, const QByteArray& name) {
   return err == 0;
 }
 
-// A link that the trash refuses (one that points nowhere) holds no data: it is deleted.
+// A link that cannot go to the trash (a volume without a usable trash) holds no data: it is
+// deleted.
 bool DeleteRefusedLink(int dirFd, const QByteArray& name, bool isLink) {
   return isLink && DeleteEntry(dirFd, name);
 }

@@ -14,6 +14,7 @@
 #include "engine/run_driver.h"
 #include "engine_fixture.h"
 #include "util/name_codec.h"
+#include "util/pump.h"
 #include "util/posix_fs.h"
 #include "util/run_flags.h"
 
@@ -130,6 +131,32 @@ TEST_F(DescriptorWalkTest, MirrorNeverDeletesThroughALinkThatAppearsDuringTheRun
   EXPECT_EQ(FilesBelow(QStringLiteral("outside")).size(), 6);
   EXPECT_EQ(FilesBelow(QStringLiteral("dst/A.moved")),
             (QStringList{"extra.txt", "keep.txt"}));
+}
+
+TEST_F(DescriptorWalkTest, AFolderSwappedForALinkWhileTheMirrorEmptiesItKeepsTheOutside) {
+  WriteFile(QStringLiteral("src/keep.txt"), "k");
+  // An extra folder large enough that its removal spans several pumps, and a folder outside
+  // with the same names.
+  constexpr int kFiles = 6000;
+  for (const QString& folder : {QStringLiteral("dst/old"), QStringLiteral("outside")}) {
+    QDir().mkpath(Path(folder));
+    const QByteArray base = Enc(Path(folder)) + "/f";
+    for (int i = 0; i < kFiles; ++i)
+      ::close(::open((base + QByteArray::number(i)).constData(), O_WRONLY | O_CREAT, 0644));
+  }
+  BackupJob& job = AddJob();
+  job.Mirror = true;
+  bool swapped = false;
+  SetPumpHook([&] {
+    // Once the removal of old/ is under way, old/ turns into a link to the outside folder.
+    if (swapped || QFileInfo::exists(Path(QStringLiteral("dst/old/f0")))) return;
+    swapped = true;
+    SwapForLink(QStringLiteral("dst/old"), QStringLiteral("outside"));
+  });
+  RunJob(job);
+  SetPumpHook({});
+  ASSERT_TRUE(swapped);
+  EXPECT_EQ(QDir(Path(QStringLiteral("outside"))).entryList(QDir::Files).size(), kFiles);
 }
 
 TEST_F(DescriptorWalkTest, MirrorOfAnEmptySourceDeletesNothingAndFails) {
