@@ -421,13 +421,20 @@ bool SearchClose(FileSearchRec& r) {
 
 namespace {
 
-void ListInto(const QString& folder, bool recursive, QStringList& out, const QString& patterns,
-              bool exclude) {
+// Each subfolder is opened by name from the folder above, never through a link.
+void ListInto(int folderFd, const QString& folder, bool recursive, QStringList& out,
+              const QString& patterns, bool exclude) {
   FileSearchRec r;
-  SearchFirst(r, folder, QStringLiteral("*.*"));
+  if (folderFd < 0) {
+    SearchFirst(r, folder, QStringLiteral("*.*"));
+  } else {
+    SearchFirstAt(r, folderFd, folder, QStringLiteral("*.*"));
+  }
   while (r.Found) {
     if (r.IsFolder) {
-      if (recursive) ListInto(r.FullPath, recursive, out, patterns, exclude);
+      sys::Fd sub;
+      if (recursive && sys::OpenFolderAt(r.FolderFd, NameToBytes(r.Name), sub) == 0)
+        ListInto(sub.get(), r.FullPath + QLatin1Char('/'), recursive, out, patterns, exclude);
     } else if (!r.IsSpecial && MatchPatterns(r.FullPath, patterns) != exclude) {
       out.append(r.FullPath);
     }
@@ -441,7 +448,7 @@ void ListInto(const QString& folder, bool recursive, QStringList& out, const QSt
 int ListFiles(const QString& folder, bool recursive, QStringList& out, const QString& patterns,
               bool exclude) {
   out.clear();
-  ListInto(folder, recursive, out, patterns, exclude);
+  ListInto(-1, folder, recursive, out, patterns, exclude);
   return static_cast<int>(out.size());
 }
 
