@@ -1,11 +1,16 @@
 // The program started as a shortcut would start it, without a display.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "app/lock_holder.h"
 #include "model/backup_job.h"
 #include "model/job_settings.h"
 #include "support/test_env.h"
@@ -179,8 +184,8 @@ TEST_F(HeadlessRunTest, AnotherInstanceKeepsTheDataFolder) {
   WriteJobs(
       {Job(QStringLiteral("Job A"), Work(QStringLiteral("src/")), Work(QStringLiteral("dst/")))});
   const QByteArray table = ReadBytes(Home() + QStringLiteral("/Backup.rtm"));
-  QLockFile lock(Home() + QStringLiteral("/.quorvane.lock"));
-  ASSERT_TRUE(lock.tryLock(0));
+  auto other = std::make_unique<test::LockHolder>(Home());
+  ASSERT_TRUE(other->Locked());
 
   const Outcome outcome = Run({QStringLiteral("Job A")}, /*offscreenWithDisplay=*/true);
   EXPECT_EQ(outcome.status, 3);
@@ -189,8 +194,34 @@ TEST_F(HeadlessRunTest, AnotherInstanceKeepsTheDataFolder) {
   EXPECT_FALSE(QDir(Home() + QStringLiteral("/Log")).exists());
   EXPECT_EQ(ReadBytes(Home() + QStringLiteral("/Backup.rtm")), table);
 
-  lock.unlock();
+  other.reset();  // killed: the kernel drops its lock
   EXPECT_EQ(Run({QStringLiteral("Job A")}).status, 0);
+}
+
+TEST_F(HeadlessRunTest, ALockFileLeftByAKillNeverBlocks) {
+  MakeFile(Work(QStringLiteral("src/a.txt")), "alpha");
+  WriteJobs(
+      {Job(QStringLiteral("Job A"), Work(QStringLiteral("src/")), Work(QStringLiteral("dst/")))});
+  MakeFile(Home() + QStringLiteral("/.quorvane.lock"), {});  // created, never written
+  for (int run = 0; run < 2; ++run) {
+    const Outcome outcome = Run({QStringLiteral("Job A")});
+    EXPECT_EQ(outcome.status, 0) << outcome.err.toStdString();
+  }
+  EXPECT_TRUE(QFile::exists(Work(QStringLiteral("dst/src/a.txt"))));
+}
+
+TEST_F(HeadlessRunTest, AReadOnlyDataFolderStillRunsItsJobs) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions refuse nothing to root";
+  MakeFile(Work(QStringLiteral("src/a.txt")), "alpha");
+  WriteJobs(
+      {Job(QStringLiteral("Job A"), Work(QStringLiteral("src/")), Work(QStringLiteral("dst/")))});
+  const QByteArray table = ReadBytes(Home() + QStringLiteral("/Backup.rtm"));
+  ASSERT_EQ(::chmod(QFile::encodeName(Home()).constData(), 0500), 0);
+  const Outcome outcome = Run({QStringLiteral("Job A")});
+  ::chmod(QFile::encodeName(Home()).constData(), 0700);
+  EXPECT_NE(outcome.status, 3) << outcome.err.toStdString();
+  EXPECT_TRUE(QFile::exists(Work(QStringLiteral("dst/src/a.txt"))));
+  EXPECT_EQ(ReadBytes(Home() + QStringLiteral("/Backup.rtm")), table);
 }
 
 TEST_F(HeadlessRunTest, AnUnreadableJobTableIsKept) {
