@@ -39,6 +39,7 @@ int RunGui(int argc, char** argv, const QStringList& arguments) {
       PrintError(QStringLiteral("無法鎖定資料夾：%1").arg(DataFolder()));
       return 1;
   }
+  RemoveSaveLeftovers();
 
   SetPumpHook([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
   SetShellOpenHook([](const QString& target) {

@@ -74,6 +74,7 @@ int RunHeadless(const QStringList& arguments) {
       PrintError(QStringLiteral("無法鎖定資料夾：%1").arg(DataFolder()));
       return kExitFailures;
   }
+  RemoveSaveLeftovers();
 
   const QString commandLine = QuotedCommandLine(arguments);
   StartedFromCommandLine = !commandLine.isEmpty();

@@ -7,6 +7,7 @@
 
 #include <QFile>
 
+#include "util/atomic_file.h"
 #include "util/data_folder.h"
 
 namespace qv {
@@ -34,6 +35,11 @@ void InstanceLock::Release() {
   if (fd_ < 0) return;
   ::close(fd_);  // closing the only descriptor drops the lock
   fd_ = -1;
+}
+
+void RemoveSaveLeftovers() {
+  for (const char* name : {"Backup.rtm", "Exc.txt", "FileType.txt", "Log/RADove.log"})
+    RemoveLeftoverTempFiles(DataFilePath(QString::fromLatin1(name)));
 }
 
 }  // namespace qv

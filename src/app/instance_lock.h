@@ -24,4 +24,8 @@ class InstanceLock {
   int fd_ = -1;
 };
 
+// Removes what saves cut short by a kill left in the data folder: the temporary copies of
+// the program's own files. Call only while holding the lock.
+void RemoveSaveLeftovers();
+
 }  // namespace qv

@@ -112,6 +112,33 @@ bool IsTempFileName(const QByteArray& candidate, const QByteArray& name) {
   return true;
 }
 
+// The temporary files of saves of file in its folder.
+int RemoveLeftoversBeside(const QByteArray& file) {
+  const QByteArray name = NameOf(file);
+  const int dfd = ::open(FolderOf(file).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return 0;
+  DIR* folder = ::fdopendir(dfd);
+  if (!folder) {
+    ::close(dfd);
+    return 0;
+  }
+  std::vector<QByteArray> leftovers;
+  while (const dirent* entry = ::readdir(folder)) {
+    const QByteArray candidate(entry->d_name);
+    if (IsTempFileName(candidate, name)) leftovers.push_back(candidate);
+  }
+  int removed = 0;
+  for (const QByteArray& candidate : leftovers) {
+    struct stat st {};
+    // Only a regular file of this user's: never a link, a folder or somebody else's file.
+    if (::fstatat(dfd, candidate.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    if (::unlinkat(dfd, candidate.constData(), 0) == 0) ++removed;
+  }
+  ::closedir(folder);
+  return removed;
+}
+
 }  // namespace
 
 int WriteFileAtomically(const QString& path, const QByteArray& data, bool ownerOnly,
@@ -172,28 +199,10 @@ int WriteFileAtomically(const QString& path, const QByteArray& data, bool ownerO
 
 int RemoveLeftoverTempFiles(const QString& path) {
   const QByteArray file = QFile::encodeName(path);
-  const QByteArray name = NameOf(file);
-  const int dfd = ::open(FolderOf(file).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd < 0) return 0;
-  DIR* folder = ::fdopendir(dfd);
-  if (!folder) {
-    ::close(dfd);
-    return 0;
-  }
-  std::vector<QByteArray> leftovers;
-  while (const dirent* entry = ::readdir(folder)) {
-    const QByteArray candidate(entry->d_name);
-    if (IsTempFileName(candidate, name)) leftovers.push_back(candidate);
-  }
-  int removed = 0;
-  for (const QByteArray& candidate : leftovers) {
-    struct stat st {};
-    // Only a regular file of this user's: never a link, a folder or somebody else's file.
-    if (::fstatat(dfd, candidate.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
-    if (::unlinkat(dfd, candidate.constData(), 0) == 0) ++removed;
-  }
-  ::closedir(folder);
+  int removed = RemoveLeftoversBeside(file);
+  // The saves of a link went to the folder of the file it names.
+  QByteArray target;
+  if (ResolveLinks(file, target) == 0 && target != file) removed += RemoveLeftoversBeside(target);
   return removed;
 }
 

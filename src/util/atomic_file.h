@@ -18,9 +18,10 @@ enum class LinkAtPath { WriteThrough, Replace };
 int WriteFileAtomically(const QString& path, const QByteArray& data, bool ownerOnly = false,
                         LinkAtPath link = LinkAtPath::WriteThrough);
 
-// Removes the temporary files that saves of path left in its folder when the program was
-// killed during a save: regular files of this user named as above, nothing else. Only safe
-// while no other instance can be saving the file. Returns how many were removed.
+// Removes the temporary files that saves of path left when the program was killed during a
+// save, in its folder and, for a link, in the folder of the file it names: regular files of
+// this user named as above, nothing else. Only safe while no other instance can be saving
+// the file. Returns how many were removed.
 int RemoveLeftoverTempFiles(const QString& path);
 
 }  // namespace qv

@@ -210,6 +210,30 @@ TEST_F(HeadlessRunTest, ALockFileLeftByAKillNeverBlocks) {
   EXPECT_TRUE(QFile::exists(Work(QStringLiteral("dst/src/a.txt"))));
 }
 
+TEST_F(HeadlessRunTest, TheNextStartRemovesTemporariesOfSavesCutShort) {
+  WriteJobs(
+      {Job(QStringLiteral("Job A"), Work(QStringLiteral("src/")), Work(QStringLiteral("dst/")))});
+  const QStringList leftovers = {QStringLiteral(".Backup.rtm.0a1b2c3d.tmp"),
+                                 QStringLiteral(".Backup.rtm.ffffffff.tmp"),
+                                 QStringLiteral(".Exc.txt.12345678.tmp"),
+                                 QStringLiteral("Log/.RADove.log.00c0ffee.tmp")};
+  const QStringList users = {QStringLiteral(".Backup.rtm.mine.tmp"),
+                             QStringLiteral("Backup.rtm.0a1b2c3d.tmp")};
+  for (const QString& name : leftovers + users) MakeFile(Home() + QLatin1Char('/') + name, "pw");
+  auto exists = [&](const QString& name) { return QFile::exists(Home() + QLatin1Char('/') + name); };
+
+  // While another instance runs, its saves may be under way: nothing is touched.
+  auto other = std::make_unique<test::LockHolder>(Home());
+  ASSERT_TRUE(other->Locked());
+  EXPECT_EQ(Run({QStringLiteral("Job A")}).status, 3);
+  for (const QString& name : leftovers) EXPECT_TRUE(exists(name)) << name.toStdString();
+
+  other.reset();
+  EXPECT_EQ(Run({QStringLiteral("Nobody")}).status, 2);
+  for (const QString& name : leftovers) EXPECT_FALSE(exists(name)) << name.toStdString();
+  for (const QString& name : users) EXPECT_TRUE(exists(name)) << name.toStdString();
+}
+
 TEST_F(HeadlessRunTest, AReadOnlyDataFolderStillRunsItsJobs) {
   if (::geteuid() == 0) GTEST_SKIP() << "permissions refuse nothing to root";
   MakeFile(Work(QStringLiteral("src/a.txt")), "alpha");

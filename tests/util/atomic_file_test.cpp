@@ -134,5 +134,17 @@ TEST_F(WholeFileWriteTest, LeftoverTemporariesOfASaveAreRemovedAndNothingElse) {
   EXPECT_EQ(RemoveLeftoverTempFiles(Path(QStringLiteral("missing/Backup.rtm"))), 0);
 }
 
+TEST_F(WholeFileWriteTest, LeftoversOfALinkedFileAreFoundBesideItsTarget) {
+  WriteFile(QStringLiteral("real/jobs.rtm"), "jobs");
+  ASSERT_TRUE(QFile::link(Path(QStringLiteral("real/jobs.rtm")), Path(QStringLiteral("Backup.rtm"))));
+  WriteFile(QStringLiteral("real/.jobs.rtm.0a1b2c3d.tmp"), "secret");
+  WriteFile(QStringLiteral(".Backup.rtm.0a1b2c3d.tmp"), "secret");
+  WriteFile(QStringLiteral("real/.Backup.rtm.0a1b2c3d.tmp"), "not of this file");
+  EXPECT_EQ(RemoveLeftoverTempFiles(Path(QStringLiteral("Backup.rtm"))), 2);
+  EXPECT_EQ(Entries(QStringLiteral("real")),
+            (QStringList{QStringLiteral(".Backup.rtm.0a1b2c3d.tmp"), QStringLiteral("jobs.rtm")}));
+  EXPECT_EQ(Entries(), (QStringList{QStringLiteral("Backup.rtm"), QStringLiteral("real")}));
+}
+
 }  // namespace
 }  // namespace qv
