@@ -112,6 +112,23 @@ TEST_F(OptionsTest, AFileOthersCouldReadIsMadePrivateOnWrite) {
   EXPECT_EQ(DefaultArchivePassword(), QStringLiteral("new"));
 }
 
+TEST_F(OptionsTest, APipeStandingAsTheSettingsFileIsNeitherReadNorWritten) {
+  const QString path = OptionsFilePath();
+  EXPECT_TRUE(path.endsWith(QStringLiteral("/.config/Velmora.ini"))) << path.toStdString();
+  const bool hung = test::HangsOnFifo(path, [&] {
+    EXPECT_FALSE(StartMinimizedOption());
+    EXPECT_EQ(ProcessPriorityOption(), kNormalPriorityIndex);
+    EXPECT_EQ(DefaultArchivePassword(), QStringLiteral("80962"));
+    SetStartMinimizedOption(true);
+    SetDefaultArchivePassword(QStringLiteral("new"));
+    EXPECT_FALSE(StartMinimizedOption());
+    struct stat st {};
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));  // never replaced
+  });
+  EXPECT_FALSE(hung);
+}
+
 TEST_F(OptionsTest, StoredTextsConvertLikeThePlatform) {
   const struct {
     const char* value;
