@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include "logs/index_record.h"
@@ -94,6 +95,18 @@ TEST_F(LogIndexTest, MissingFolderAndIndexAreCreated) {
   EXPECT_EQ(TheLogList().Count(), 0);
   EXPECT_TRUE(QFile::exists(Path(QStringLiteral("Log/RADove.log"))));
   EXPECT_TRUE(ReadFile(QStringLiteral("Log/RADove.log")).isEmpty());
+}
+
+TEST_F(LogIndexTest, APipeStandingAsTheIndexIsNotReadButReplaced) {
+  TheLogList().Append(MakeRow(QStringLiteral("stale"), QString()));
+  const bool hung = test::HangsOnFifo(Path(QStringLiteral("Log/RADove.log")), [&] {
+    LoadLogIndex();
+    EXPECT_EQ(TheLogList().Count(), 0);
+    // As for any index that cannot be read, an empty one takes its place.
+    EXPECT_TRUE(QFileInfo(Path(QStringLiteral("Log/RADove.log"))).isFile());
+    EXPECT_TRUE(ReadFile(QStringLiteral("Log/RADove.log")).isEmpty());
+  });
+  EXPECT_FALSE(hung);
 }
 
 TEST(IndexRecordTest, ReadsWhatHandsAndOtherProgramsWrite) {
