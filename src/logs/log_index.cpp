@@ -85,7 +85,8 @@ void LoadLogIndex() {
 bool SaveLogIndex() {
   QDir().mkpath(LogFolder());
   const QString text = FormatLogIndex(TheLogList().Rows());
-  return WriteFileAtomically(IndexPath(), ToSystemCodePage(text)) == 0;
+  // Owner-only, as the logs it points at: it names every job and log path.
+  return WriteFileAtomically(IndexPath(), ToSystemCodePage(text), true) == 0;
 }
 
 void AddLogRow(const BackupJob& job) {

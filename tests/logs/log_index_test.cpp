@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +10,7 @@
 #include "logs/run_log.h"
 #include "model/backup_job.h"
 #include "support/test_env.h"
+#include "util/clock.h"
 #include "util/text_codec.h"
 
 namespace qv {
@@ -107,6 +110,29 @@ TEST_F(LogIndexTest, APipeStandingAsTheIndexIsNotReadButReplaced) {
     EXPECT_TRUE(ReadFile(QStringLiteral("Log/RADove.log")).isEmpty());
   });
   EXPECT_FALSE(hung);
+}
+
+TEST_F(LogIndexTest, LogsAndTheIndexAreTheOwnersAlone) {
+  auto mode = [&](const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+  };
+  const mode_t mask = ::umask(022);
+  test::FakeClock clock(QDateTime(QDate(2007, 11, 23), QTime(13, 39, 58)));
+  OpenRunLog();
+  WriteRunLog(QStringLiteral("copied /home/u/secret.txt"));
+  CloseRunLog();
+  ASSERT_FALSE(LogFailed());
+  EXPECT_EQ(mode(LogFilePath()), 0600u);
+
+  TheLogList().Append(MakeRow(QStringLiteral("Job A"), LogFilePath()));
+  ASSERT_TRUE(SaveLogIndex());  // a new index
+  EXPECT_EQ(mode(Path(QStringLiteral("Log/RADove.log"))), 0600u);
+  // An index an older version left readable by others is tightened when rewritten.
+  ASSERT_EQ(::chmod(QFile::encodeName(Path(QStringLiteral("Log/RADove.log"))).constData(), 0644), 0);
+  ASSERT_TRUE(SaveLogIndex());
+  EXPECT_EQ(mode(Path(QStringLiteral("Log/RADove.log"))), 0600u);
+  ::umask(mask);
 }
 
 TEST(IndexRecordTest, ReadsWhatHandsAndOtherProgramsWrite) {
