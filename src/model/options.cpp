@@ -99,8 +99,9 @@ QString BoolText(bool on) { return on ? QStringLiteral("True") : QStringLiteral(
 QString OptionsFilePath() {
   // Where the store keeps a user-scope file of organisation "Velmora", found without opening
   // the store (which would read the file).
-  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-         QStringLiteral("/Velmora.ini");
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  if (folder.isEmpty()) folder = QDir::homePath() + QStringLiteral("/.config");
+  return folder + QStringLiteral("/Velmora.ini");
 }
 
 bool StartWithSystemOption() { return ReadBool(QStringLiteral("Ostrevo"), false); }

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 
 #include "model/autostart.h"
 #include "model/process_priority.h"
@@ -113,8 +114,10 @@ TEST_F(OptionsTest, AFileOthersCouldReadIsMadePrivateOnWrite) {
 }
 
 TEST_F(OptionsTest, APipeStandingAsTheSettingsFileIsNeitherReadNorWritten) {
+  // The file the store itself would use (asked while there is none, so nothing is read).
   const QString path = OptionsFilePath();
-  EXPECT_TRUE(path.endsWith(QStringLiteral("/.config/Velmora.ini"))) << path.toStdString();
+  EXPECT_EQ(path, QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Velmora"))
+                      .fileName());
   const bool hung = test::HangsOnFifo(path, [&] {
     EXPECT_FALSE(StartMinimizedOption());
     EXPECT_EQ(ProcessPriorityOption(), kNormalPriorityIndex);
