@@ -36,9 +36,10 @@ int RunGui(int argc, char** argv, const QStringList& arguments) {
     case InstanceLock::Outcome::HeldByOther:
       return kGuiExitLocked;
     case InstanceLock::Outcome::Error:
-      PrintError(QStringLiteral("無法建立鎖定檔：%1").arg(InstanceLockPath()));
+      PrintError(QStringLiteral("無法鎖定資料夾：%1").arg(DataFolder()));
       return 1;
   }
+  RemoveSaveLeftovers();
 
   SetPumpHook([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
   SetShellOpenHook([](const QString& target) {

@@ -71,9 +71,10 @@ int RunHeadless(const QStringList& arguments) {
                      .arg(DataFolder()));
       return kExitLocked;
     case InstanceLock::Outcome::Error:
-      PrintError(QStringLiteral("無法建立鎖定檔：%1").arg(InstanceLockPath()));
+      PrintError(QStringLiteral("無法鎖定資料夾：%1").arg(DataFolder()));
       return kExitFailures;
   }
+  RemoveSaveLeftovers();
 
   const QString commandLine = QuotedCommandLine(arguments);
   StartedFromCommandLine = !commandLine.isEmpty();

@@ -1,24 +1,45 @@
 #include "app/instance_lock.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <QFile>
+
+#include "util/atomic_file.h"
 #include "util/data_folder.h"
 
 namespace qv {
 
-QString InstanceLockPath() { return DataFilePath(QStringLiteral(".quorvane.lock")); }
-
 InstanceLock::Outcome InstanceLock::TryAcquire() {
-  file_ = std::make_unique<QLockFile>(InstanceLockPath());
-  // Without this a lock older than 30 seconds would count as stale while its holder runs.
-  file_->setStaleLockTime(0);
-  if (file_->tryLock(0)) return Outcome::Acquired;
-  const QLockFile::LockError error = file_->error();
-  file_.reset();
-  return error == QLockFile::LockFailedError ? Outcome::HeldByOther : Outcome::Error;
+  Release();
+  // Close-on-exec, so that a child process (the archiver) never inherits the lock.
+  const int fd = ::open(QFile::encodeName(DataFolder()).constData(),
+                        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Outcome::Error;
+  int result;
+  do {
+    result = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) {
+    const int err = errno;
+    ::close(fd);
+    return err == EWOULDBLOCK ? Outcome::HeldByOther : Outcome::Error;
+  }
+  fd_ = fd;
+  return Outcome::Acquired;
 }
 
 void InstanceLock::Release() {
-  if (file_) file_->unlock();
-  file_.reset();
+  if (fd_ < 0) return;
+  ::close(fd_);  // closing the only descriptor drops the lock
+  fd_ = -1;
+}
+
+void RemoveSaveLeftovers() {
+  for (const char* name : {"Backup.rtm", "Exc.txt", "FileType.txt", "Log/RADove.log"})
+    RemoveLeftoverTempFiles(DataFilePath(QString::fromLatin1(name)));
 }
 
 }  // namespace qv

@@ -1,28 +1,31 @@
 #pragma once
-// The single-instance lock: a lock file in the data folder, so that two data folders are
-// two independent instances.
-#include <memory>
-
-#include <QLockFile>
+// The single-instance lock: an flock on the data folder itself, so that two data folders
+// are two independent instances. The kernel drops the lock when its holder dies, whatever
+// the way; nothing is written, so a read-only data folder locks as well.
 #include <QString>
 
 namespace qv {
-
-// DataFolder()/.quorvane.lock
-QString InstanceLockPath();
 
 class InstanceLock {
  public:
   enum class Outcome { Acquired, HeldByOther, Error };
 
-  // Tries once, without waiting. A lock left by a process that no longer runs is taken
-  // over; a live holder keeps it however long it runs.
+  InstanceLock() = default;
+  InstanceLock(const InstanceLock&) = delete;
+  InstanceLock& operator=(const InstanceLock&) = delete;
+  ~InstanceLock() { Release(); }
+
+  // Tries once, without waiting. A live holder keeps the lock however long it runs.
   Outcome TryAcquire();
   // Releases the lock (also done by the destructor).
   void Release();
 
  private:
-  std::unique_ptr<QLockFile> file_;
+  int fd_ = -1;
 };
+
+// Removes what saves cut short by a kill left in the data folder: the temporary copies of
+// the program's own files. Call only while holding the lock.
+void RemoveSaveLeftovers();
 
 }  // namespace qv

@@ -57,7 +57,7 @@ QString WriteCompressList(const QString& sourceFolder, const QString& patterns, 
   }
   const QString path = CompressListPath();
   if (path.isEmpty()) return {};
-  if (WriteFileAtomically(path, ToSystemCodePage(text), true) != 0) return {};
+  if (WriteFileAtomically(path, ToSystemCodePage(text), true, LinkAtPath::Replace) != 0) return {};
   return path;
 }
 

@@ -1,8 +1,9 @@
 #include "archive/seven_zip_locator.h"
 
 #include <QFileInfo>
-#include <QSettings>
 #include <QStandardPaths>
+
+#include "model/options.h"
 
 namespace qv {
 namespace {
@@ -17,9 +18,8 @@ QString SevenZipProgram() {
     const QString found = QStandardPaths::findExecutable(name);
     if (!found.isEmpty()) return found;
   }
-  QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Velmora"));
-  settings.beginGroup(QStringLiteral("Settings"));
-  const QString configured = settings.value(QStringLiteral("SevenZipPath")).toString().trimmed();
+  const QString configured =
+      StoredOptionText(QStringLiteral("SevenZipPath")).value_or(QString()).trimmed();
   if (!configured.isEmpty() && QFileInfo(configured).isAbsolute() && IsRunnable(configured))
     return QFileInfo(configured).absoluteFilePath();
   return {};

@@ -7,6 +7,7 @@
 #include "logs/index_record.h"
 #include "logs/run_log.h"
 #include "model/backup_job.h"
+#include "model/read_file.h"
 #include "util/atomic_file.h"
 #include "util/data_folder.h"
 #include "util/locale_text.h"
@@ -67,17 +68,16 @@ void SetLogRestrictionIndex(int index) {
 void LoadLogIndex() {
   LogList& list = TheLogList();
   list.Clear();
-  QFile file(IndexPath());
-  if (!file.open(QIODevice::ReadOnly)) {
+  // Only a regular file is read, so that a pipe or a device standing there cannot hang us.
+  QByteArray bytes;
+  if (ReadRegularFile(IndexPath(), bytes) != 0) {
     QDir().mkpath(LogFolder());
     SaveLogIndex();
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (ReadRegularFile(IndexPath(), bytes) != 0) {
       list.NotifyChanged();
       return;
     }
   }
-  const QByteArray bytes = file.readAll();
-  file.close();
   for (LogRow& row : ParseLogIndex(FromSystemCodePage(bytes))) list.Append(std::move(row));
   list.NotifyChanged();
 }
@@ -85,7 +85,8 @@ void LoadLogIndex() {
 bool SaveLogIndex() {
   QDir().mkpath(LogFolder());
   const QString text = FormatLogIndex(TheLogList().Rows());
-  return WriteFileAtomically(IndexPath(), ToSystemCodePage(text)) == 0;
+  // Owner-only, as the logs it points at: it names every job and log path.
+  return WriteFileAtomically(IndexPath(), ToSystemCodePage(text), true) == 0;
 }
 
 void AddLogRow(const BackupJob& job) {

@@ -43,7 +43,8 @@ void SetLogRestrictionIndex(int index);
 // Fills the list from Log/RADove.log; creates the Log folder and an empty index when the
 // index cannot be read.
 void LoadLogIndex();
-// Rewrites the index from the list, whole or not at all; true when it was written.
+// Rewrites the index from the list, whole or not at all, owner-only (mode 0600); true when
+// it was written.
 bool SaveLogIndex();
 void AddLogRow(const BackupJob& job);
 // The same row with another status text (a restore's "還原完成").

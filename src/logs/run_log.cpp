@@ -100,13 +100,14 @@ QString BannerDateText(const QDateTime& t) {
 namespace {
 
 // Creates the log file under a name no other file has: the stem, then "stem (2)", ...
-// O_EXCL makes sure an existing log is never reused or overwritten.
+// O_EXCL makes sure an existing log is never reused or overwritten. Owner-only: a log names
+// every path backed up.
 int CreateLogFile(const QString& folder, const QString& stem, QString* path) {
   for (int n = 1; n <= kMaxNameAttempts; ++n) {
     const QString name = n == 1 ? stem : stem + QStringLiteral(" (%1)").arg(n);
     *path = folder + name + QStringLiteral(".txt");
     const int fd = ::open(QFile::encodeName(*path).constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;

@@ -142,6 +142,13 @@ std::optional<BackupJob> ParseLine(QStringView line, const QString& defaultPassw
   return job;
 }
 
+// The settings file that stands but could not be read: a save would replace every job in
+// it by what the table holds then. A later load that reads it (or finds none) clears this.
+QString& UnreadableTablePath() {
+  static QString path;
+  return path;
+}
+
 void ShowLoadError(int err) {
   Prompts().ShowMessage(kLoadErrorText + QStringLiteral("\r\n\r\n") + QString::number(err) +
                             QStringLiteral(" ( ") + QString::fromLocal8Bit(std::strerror(err)) +
@@ -254,7 +261,9 @@ bool LoadJobSettings() {
   JobTable.clear();
   QByteArray bytes;
   const int err = ReadRegularFile(JobSettingsPath(), bytes);
-  if (err == ENOENT || err == ENOTDIR || err == ENAMETOOLONG) return false;
+  const bool missing = err == ENOENT || err == ENOTDIR || err == ENAMETOOLONG;
+  UnreadableTablePath() = err != 0 && !missing ? JobSettingsPath() : QString();
+  if (missing) return false;
   if (err) {
     ShowLoadError(err);
     return false;
@@ -266,6 +275,7 @@ bool LoadJobSettings() {
 }
 
 bool SaveJobSettings() {
+  if (!UnreadableTablePath().isEmpty() && UnreadableTablePath() == JobSettingsPath()) return false;
   if (WriteFileAtomically(JobSettingsPath(), WriteJobTable(JobTable), true) != 0) return false;
   // The records now hold what the file holds.
   for (BackupJob& job : JobTable) {

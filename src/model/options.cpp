@@ -1,5 +1,6 @@
 #include "model/options.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QStringList>
 
 #include "model/autostart.h"
@@ -23,8 +25,22 @@ const QString kFactoryArchivePassword = QStringLiteral("80962");
 
 QString OptionalColumnKey(int index) { return QStringLiteral("OutWidth%1").arg(index); }
 
-// The stored text of a key, or nothing when it is absent or not a plain text.
-std::optional<QString> ReadText(const QString& key) {
+// The store opens its file with a blocking open and reads it to the end: a pipe or a device
+// standing as the file would hang the program. It is left only a regular file, or none.
+bool StoreFileUsable() {
+  const QByteArray name = QFile::encodeName(OptionsFilePath());
+  const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return errno != ENXIO;  // missing or unreadable: the store copes with that
+  struct stat st {};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  ::close(fd);
+  return regular;
+}
+
+}  // namespace
+
+std::optional<QString> StoredOptionText(const QString& key) {
+  if (!StoreFileUsable()) return std::nullopt;
   QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Velmora"));
   settings.beginGroup(kGroup);
   const QVariant v = settings.value(key);
@@ -35,14 +51,16 @@ std::optional<QString> ReadText(const QString& key) {
   return std::nullopt;
 }
 
+namespace {
+
 bool ReadBool(const QString& key, bool fallback) {
-  const std::optional<QString> text = ReadText(key);
+  const std::optional<QString> text = StoredOptionText(key);
   if (!text) return fallback;
   return ParseBoolText(*text).value_or(fallback);
 }
 
 int ReadIndex(const QString& key, int last, int fallback) {
-  const std::optional<QString> text = ReadText(key);
+  const std::optional<QString> text = StoredOptionText(key);
   if (!text) return fallback;
   const std::optional<qint32> v = ParseInt32Text(*text);
   if (!v || *v < 0 || *v > last) return fallback;
@@ -56,14 +74,17 @@ void RestrictFile(const QString& path) {
   ::chmod(name.constData(), S_IRUSR | S_IWUSR);
 }
 
+// A settings file that is not a regular file is left alone: the option is not stored.
 void WriteText(const QString& key, const QString& value) {
-  QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Velmora"));
-  const QString path = settings.fileName();
+  if (!StoreFileUsable()) return;
+  const QString path = OptionsFilePath();
   QDir().mkpath(QFileInfo(path).absolutePath());
   const QByteArray name = QFile::encodeName(path);
-  const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  const int fd =
+      ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
   if (fd >= 0) ::close(fd);
   RestrictFile(path);
+  QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Velmora"));
   settings.beginGroup(kGroup);
   settings.setValue(key, value);
   settings.endGroup();
@@ -76,8 +97,11 @@ QString BoolText(bool on) { return on ? QStringLiteral("True") : QStringLiteral(
 }  // namespace
 
 QString OptionsFilePath() {
-  return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Velmora"))
-      .fileName();
+  // Where the store keeps a user-scope file of organisation "Velmora", found without opening
+  // the store (which would read the file).
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  if (folder.isEmpty()) folder = QDir::homePath() + QStringLiteral("/.config");
+  return folder + QStringLiteral("/Velmora.ini");
 }
 
 bool StartWithSystemOption() { return ReadBool(QStringLiteral("Ostrevo"), false); }
@@ -124,7 +148,7 @@ void SetOptionalColumnOption(int index, bool shown) {
 }
 
 QString DefaultArchivePassword() {
-  const std::optional<QString> text = ReadText(QStringLiteral("DefaultArchivePassword"));
+  const std::optional<QString> text = StoredOptionText(QStringLiteral("DefaultArchivePassword"));
   // An empty password could not protect an archive; it counts as absent.
   if (!text || text->isEmpty()) return kFactoryArchivePassword;
   return *text;

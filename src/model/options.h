@@ -3,12 +3,19 @@
 // configuration folder, group "Settings"). Each setter writes at once; a value that is
 // absent, cannot be converted or lies outside its range reads as the default. The file
 // is kept readable by its owner only, since it holds the default archive password.
+#include <optional>
+
 #include <QString>
 
 namespace qv {
 
-// The settings file: $XDG_CONFIG_HOME/Velmora.ini.
+// The settings file: $XDG_CONFIG_HOME/Velmora.ini. Only a regular file (or none) is used:
+// anything else standing there reads as absent and is never written.
 QString OptionsFilePath();
+
+// The stored text of a key of group "Settings", or nothing when it is absent or not a
+// plain text.
+std::optional<QString> StoredOptionText(const QString& key);
 
 // Ostrevo: the program starts when the user logs on (default false).
 bool StartWithSystemOption();

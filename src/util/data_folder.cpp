@@ -1,7 +1,12 @@
 #include "util/data_folder.h"
 
+#include <cerrno>
+#include <sys/stat.h>
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace qv {
@@ -26,7 +31,15 @@ QString DataFilePath(const QString& name) {
   return f + name;
 }
 
-bool EnsureDataFolder() { return QDir().mkpath(DataFolder()); }
+bool EnsureDataFolder() {
+  const QString folder = DataFolder();
+  if (QFileInfo(folder).isDir()) return true;  // an existing folder keeps its mode
+  // It holds the job table with the archive passwords and logs that name every path backed
+  // up: only its owner may look inside.
+  QDir().mkpath(QFileInfo(folder).absolutePath());
+  if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST) return false;
+  return QFileInfo(folder).isDir();
+}
 
 bool EnterDataFolder() { return QDir::setCurrent(DataFolder()); }
 

@@ -10,7 +10,8 @@ namespace qv {
 QString DataFolder();
 // DataFolder() + "/" + name.
 QString DataFilePath(const QString& name);
-// Creates the data folder when missing; true when it exists afterwards.
+// Creates the data folder when missing, with mode 0700 (its parents as usual); true when it
+// exists afterwards.
 bool EnsureDataFolder();
 // Makes the data folder the current directory.
 bool EnterDataFolder();

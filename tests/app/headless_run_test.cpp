@@ -1,14 +1,18 @@
 // The program started as a shortcut would start it, without a display.
 #include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "app/lock_holder.h"
 #include "model/backup_job.h"
 #include "model/job_settings.h"
 #include "support/test_env.h"
@@ -297,8 +301,8 @@ TEST_F(HeadlessRunTest, AnotherInstanceKeepsTheDataFolder) {
   WriteJobs(
       {Job(QStringLiteral("Job A"), Work(QStringLiteral("src/")), Work(QStringLiteral("dst/")))});
   const QByteArray table = ReadBytes(Home() + QStringLiteral("/Backup.rtm"));
-  QLockFile lock(Home() + QStringLiteral("/.quorvane.lock"));
-  ASSERT_TRUE(lock.tryLock(0));
+  auto other = std::make_unique<test::LockHolder>(Home());
+  ASSERT_TRUE(other->Locked());
 
   const Outcome outcome = Run({QStringLiteral("Job A")}, /*offscreenWithDisplay=*/true);
   EXPECT_EQ(outcome.status, 3);
@@ -307,8 +311,58 @@ TEST_F(HeadlessRunTest, AnotherInstanceKeepsTheDataFolder) {
   EXPECT_FALSE(QDir(Home() + QStringLiteral("/Log")).exists());
   EXPECT_EQ(ReadBytes(Home() + QStringLiteral("/Backup.rtm")), table);
 
-  lock.unlock();
+  other.reset();  // killed: the kernel drops its lock
   EXPECT_EQ(Run({QStringLiteral("Job A")}).status, 0);
+}
+
+TEST_F(HeadlessRunTest, ALockFileLeftByAKillNeverBlocks) {
+  MakeFile(Work(QStringLiteral("src/a.txt")), "alpha");
+  WriteJobs(
+      {Job(QStringLiteral("Job A"), Work(QStringLiteral("src/")), Work(QStringLiteral("dst/")))});
+  MakeFile(Home() + QStringLiteral("/.quorvane.lock"), {});  // created, never written
+  for (int run = 0; run < 2; ++run) {
+    const Outcome outcome = Run({QStringLiteral("Job A")});
+    EXPECT_EQ(outcome.status, 0) << outcome.err.toStdString();
+  }
+  EXPECT_TRUE(QFile::exists(Work(QStringLiteral("dst/src/a.txt"))));
+}
+
+TEST_F(HeadlessRunTest, TheNextStartRemovesTemporariesOfSavesCutShort) {
+  WriteJobs(
+      {Job(QStringLiteral("Job A"), Work(QStringLiteral("src/")), Work(QStringLiteral("dst/")))});
+  const QStringList leftovers = {QStringLiteral(".Backup.rtm.0a1b2c3d.tmp"),
+                                 QStringLiteral(".Backup.rtm.ffffffff.tmp"),
+                                 QStringLiteral(".Exc.txt.12345678.tmp"),
+                                 QStringLiteral("Log/.RADove.log.00c0ffee.tmp")};
+  const QStringList users = {QStringLiteral(".Backup.rtm.mine.tmp"),
+                             QStringLiteral("Backup.rtm.0a1b2c3d.tmp")};
+  for (const QString& name : leftovers + users) MakeFile(Home() + QLatin1Char('/') + name, "pw");
+  auto exists = [&](const QString& name) { return QFile::exists(Home() + QLatin1Char('/') + name); };
+
+  // While another instance runs, its saves may be under way: nothing is touched.
+  auto other = std::make_unique<test::LockHolder>(Home());
+  ASSERT_TRUE(other->Locked());
+  EXPECT_EQ(Run({QStringLiteral("Job A")}).status, 3);
+  for (const QString& name : leftovers) EXPECT_TRUE(exists(name)) << name.toStdString();
+
+  other.reset();
+  EXPECT_EQ(Run({QStringLiteral("Nobody")}).status, 2);
+  for (const QString& name : leftovers) EXPECT_FALSE(exists(name)) << name.toStdString();
+  for (const QString& name : users) EXPECT_TRUE(exists(name)) << name.toStdString();
+}
+
+TEST_F(HeadlessRunTest, AReadOnlyDataFolderStillRunsItsJobs) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions refuse nothing to root";
+  MakeFile(Work(QStringLiteral("src/a.txt")), "alpha");
+  WriteJobs(
+      {Job(QStringLiteral("Job A"), Work(QStringLiteral("src/")), Work(QStringLiteral("dst/")))});
+  const QByteArray table = ReadBytes(Home() + QStringLiteral("/Backup.rtm"));
+  ASSERT_EQ(::chmod(QFile::encodeName(Home()).constData(), 0500), 0);
+  const Outcome outcome = Run({QStringLiteral("Job A")});
+  ::chmod(QFile::encodeName(Home()).constData(), 0700);
+  EXPECT_NE(outcome.status, 3) << outcome.err.toStdString();
+  EXPECT_TRUE(QFile::exists(Work(QStringLiteral("dst/src/a.txt"))));
+  EXPECT_EQ(ReadBytes(Home() + QStringLiteral("/Backup.rtm")), table);
 }
 
 TEST_F(HeadlessRunTest, AnUnreadableJobTableIsKept) {

@@ -1,5 +1,8 @@
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include "logs/index_record.h"
@@ -7,6 +10,7 @@
 #include "logs/run_log.h"
 #include "model/backup_job.h"
 #include "support/test_env.h"
+#include "util/clock.h"
 #include "util/text_codec.h"
 
 namespace qv {
@@ -94,6 +98,41 @@ TEST_F(LogIndexTest, MissingFolderAndIndexAreCreated) {
   EXPECT_EQ(TheLogList().Count(), 0);
   EXPECT_TRUE(QFile::exists(Path(QStringLiteral("Log/RADove.log"))));
   EXPECT_TRUE(ReadFile(QStringLiteral("Log/RADove.log")).isEmpty());
+}
+
+TEST_F(LogIndexTest, APipeStandingAsTheIndexIsNotReadButReplaced) {
+  TheLogList().Append(MakeRow(QStringLiteral("stale"), QString()));
+  const bool hung = test::HangsOnFifo(Path(QStringLiteral("Log/RADove.log")), [&] {
+    LoadLogIndex();
+    EXPECT_EQ(TheLogList().Count(), 0);
+    // As for any index that cannot be read, an empty one takes its place.
+    EXPECT_TRUE(QFileInfo(Path(QStringLiteral("Log/RADove.log"))).isFile());
+    EXPECT_TRUE(ReadFile(QStringLiteral("Log/RADove.log")).isEmpty());
+  });
+  EXPECT_FALSE(hung);
+}
+
+TEST_F(LogIndexTest, LogsAndTheIndexAreTheOwnersAlone) {
+  auto mode = [&](const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+  };
+  const mode_t mask = ::umask(022);
+  test::FakeClock clock(QDateTime(QDate(2007, 11, 23), QTime(13, 39, 58)));
+  OpenRunLog();
+  WriteRunLog(QStringLiteral("copied /home/u/secret.txt"));
+  CloseRunLog();
+  ASSERT_FALSE(LogFailed());
+  EXPECT_EQ(mode(LogFilePath()), 0600u);
+
+  TheLogList().Append(MakeRow(QStringLiteral("Job A"), LogFilePath()));
+  ASSERT_TRUE(SaveLogIndex());  // a new index
+  EXPECT_EQ(mode(Path(QStringLiteral("Log/RADove.log"))), 0600u);
+  // An index an older version left readable by others is tightened when rewritten.
+  ASSERT_EQ(::chmod(QFile::encodeName(Path(QStringLiteral("Log/RADove.log"))).constData(), 0644), 0);
+  ASSERT_TRUE(SaveLogIndex());
+  EXPECT_EQ(mode(Path(QStringLiteral("Log/RADove.log"))), 0600u);
+  ::umask(mask);
 }
 
 TEST(IndexRecordTest, ReadsWhatHandsAndOtherProgramsWrite) {

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -382,6 +383,41 @@ TEST_F(JobSettingsTest, AFailedSaveLeavesTheOldFile) {
   EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm")), before);
   EXPECT_EQ(JobTable[0].Name, QStringLiteral("  changed  "));  // the table is untouched
   EXPECT_EQ(QDir(Home()).entryList(QDir::Files | QDir::Hidden).size(), 1);  // no temporary left
+}
+
+TEST_F(JobSettingsTest, ATableThatCouldNotBeReadIsNeverWrittenOver) {
+  ::testing::NiceMock<test::MockPrompter> prompter;
+  const QByteArray name = QFile::encodeName(Path("Backup.rtm"));
+  auto isFifo = [&] {
+    struct stat st {};
+    return ::lstat(name.constData(), &st) == 0 && S_ISFIFO(st.st_mode);
+  };
+  ASSERT_EQ(::mkfifo(name.constData(), 0600), 0);
+  EXPECT_CALL(prompter, ShowMessage(::testing::Truly([](const QString& text) {
+                                      return text.startsWith(QStringLiteral("無法載入設定"));
+                                    }),
+                                    MsgIcon::Critical));
+  EXPECT_FALSE(LoadJobSettings());
+  JobTable.push_back(FullJob(1));  // e.g. a job made in the editor afterwards
+  EXPECT_FALSE(SaveJobSettings());
+  EXPECT_TRUE(isFifo());
+
+  // Once the file is gone (or readable again), saving works again.
+  ASSERT_EQ(::unlink(name.constData()), 0);
+  EXPECT_FALSE(LoadJobSettings());
+  JobTable.push_back(FullJob(1));
+  EXPECT_TRUE(SaveJobSettings());
+  EXPECT_TRUE(LoadJobSettings());
+
+  if (::geteuid() != 0) {  // permissions refuse nothing to root
+    const QByteArray before = ReadFile(QStringLiteral("Backup.rtm"));
+    ASSERT_EQ(::chmod(name.constData(), 0), 0);
+    EXPECT_FALSE(LoadJobSettings());
+    JobTable.push_back(FullJob(2));
+    EXPECT_FALSE(SaveJobSettings());
+    ::chmod(name.constData(), 0600);
+    EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm")), before);
+  }
 }
 
 // Overdue jobs found by a load.

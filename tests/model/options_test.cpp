@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 
 #include "model/autostart.h"
 #include "model/process_priority.h"
@@ -110,6 +111,25 @@ TEST_F(OptionsTest, AFileOthersCouldReadIsMadePrivateOnWrite) {
   SetDefaultArchivePassword(QStringLiteral("new"));
   EXPECT_EQ(Mode(OptionsFilePath()), 0600u);
   EXPECT_EQ(DefaultArchivePassword(), QStringLiteral("new"));
+}
+
+TEST_F(OptionsTest, APipeStandingAsTheSettingsFileIsNeitherReadNorWritten) {
+  // The file the store itself would use (asked while there is none, so nothing is read).
+  const QString path = OptionsFilePath();
+  EXPECT_EQ(path, QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Velmora"))
+                      .fileName());
+  const bool hung = test::HangsOnFifo(path, [&] {
+    EXPECT_FALSE(StartMinimizedOption());
+    EXPECT_EQ(ProcessPriorityOption(), kNormalPriorityIndex);
+    EXPECT_EQ(DefaultArchivePassword(), QStringLiteral("80962"));
+    SetStartMinimizedOption(true);
+    SetDefaultArchivePassword(QStringLiteral("new"));
+    EXPECT_FALSE(StartMinimizedOption());
+    struct stat st {};
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));  // never replaced
+  });
+  EXPECT_FALSE(hung);
 }
 
 TEST_F(OptionsTest, StoredTextsConvertLikeThePlatform) {

@@ -1,5 +1,15 @@
 #include "support/test_env.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -87,6 +97,43 @@ QStringList ReadRunLogLines(const QString& path) {
   QStringList lines = text.split(QStringLiteral("\r\n"));
   if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
   return lines;
+}
+
+bool HangsOnFifo(const QString& path, const std::function<void()>& fn) {
+  const QByteArray name = QFile::encodeName(path);
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  ::unlink(name.constData());
+  EXPECT_EQ(::mkfifo(name.constData(), 0600), 0) << path.toStdString();
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+  std::atomic<bool> released{false};
+  std::thread watchdog([&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (finished.wait_for(lock, std::chrono::seconds(20), [&] { return done; })) return;
+    released = true;
+    // A reader stays open (and is drained) until fn returns, so that a blocked writer goes
+    // on; a writer opened and closed again and again gives a blocked reader its end of file.
+    const int reader = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    char sink[4096];
+    do {
+      if (reader >= 0)
+        while (::read(reader, sink, sizeof sink) > 0) {
+        }
+      const int writer = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (writer >= 0) ::close(writer);
+    } while (!finished.wait_for(lock, std::chrono::milliseconds(20), [&] { return done; }));
+    if (reader >= 0) ::close(reader);
+  });
+  fn();
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    done = true;
+  }
+  finished.notify_all();
+  watchdog.join();
+  ::unlink(name.constData());
+  return released;
 }
 
 FakeClock::FakeClock(const QDateTime& start) : now_(start) {

@@ -46,6 +46,11 @@ class DataFolderTest : public ::testing::Test {
 // missing or not such a file.
 QStringList ReadRunLogLines(const QString& path);
 
+// Runs fn while a FIFO stands at path (made here, folders created; removed afterwards).
+// An open or a read of the FIFO that blocks in fn is released, after a wait far longer than
+// any call needs, by opening the other end. True when that was needed: fn hung on the FIFO.
+bool HangsOnFifo(const QString& path, const std::function<void()>& fn);
+
 // A clock that stands still until moved.
 class FakeClock {
  public:

@@ -1,5 +1,7 @@
 // The main window's start-up, job list, menus and stored options, closing and exit, the
 // hand-over to the job editor, import and export.
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QDir>
 #include <QLabel>
@@ -314,6 +316,20 @@ TEST_F(MainWindowTest, ClosingNeverEndsTheProgramAndExitSavesEverything) {
   EXPECT_FALSE(w.isVisible());
   EXPECT_EQ(ReadBack(ReadFile(QStringLiteral("Backup.rtm"))).size(), 1u);
   EXPECT_TRUE(QFile::exists(Path(QStringLiteral("Log/RADove.log"))));
+}
+
+TEST_F(MainWindowTest, AJobTableThatCouldNotBeReadSurvivesTheExit) {
+  // Something other than a regular file stands as Backup.rtm: the load fails, so the table
+  // in memory says nothing about what the file holds.
+  const QByteArray name = QFile::encodeName(Path(QStringLiteral("Backup.rtm")));
+  ASSERT_EQ(::mkfifo(name.constData(), 0600), 0);
+  ui::FrmMain& w = Load();
+  EXPECT_TRUE(JobTable.empty());
+  w.tbrButton[11]->trigger();
+  EXPECT_EQ(quits, 1);
+  struct stat st {};
+  ASSERT_EQ(::lstat(name.constData(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(MainWindowTest, TheEditorGetsTheSavedTableAndGivesItBack) {

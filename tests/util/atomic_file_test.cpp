@@ -1,0 +1,150 @@
+// The whole-file writer against what users leave in its way: read-only files, symbolic
+// links, and the temporary files of saves cut short by a kill.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "support/test_env.h"
+#include "util/atomic_file.h"
+#include "util/pump.h"
+
+namespace qv {
+namespace {
+
+class WholeFileWriteTest : public test::DataFolderTest {
+ protected:
+  // The names in a folder below the data folder (the data folder itself by default), sorted.
+  QStringList Entries(const QString& relative = QString()) const {
+    QStringList names = QDir(relative.isEmpty() ? Home() : Path(relative))
+                            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                       QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+  }
+  static mode_t Mode(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+  }
+};
+
+TEST_F(WholeFileWriteTest, AReadOnlyFileIsAFailedSave) {
+  for (const bool ownerOnly : {false, true}) {
+    const QString p = WriteFile(QStringLiteral("Backup.rtm"), "jobs");
+    ASSERT_EQ(::chmod(QFile::encodeName(p).constData(), 0444), 0);
+    EXPECT_EQ(WriteFileAtomically(p, "nothing", ownerOnly), EACCES) << ownerOnly;
+    EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm")), QByteArray("jobs"));
+    EXPECT_EQ(Mode(p), 0444u);
+    EXPECT_EQ(Entries(), QStringList{QStringLiteral("Backup.rtm")});  // no temporary left
+    ::chmod(QFile::encodeName(p).constData(), 0644);
+  }
+}
+
+TEST_F(WholeFileWriteTest, ALinkIsWrittenThroughToTheEndOfItsChain) {
+  const QString real = WriteFile(QStringLiteral("real/Backup.rtm"), "old");
+  ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0640), 0);
+  // Backup.rtm -> hop (relative) -> real/Backup.rtm (absolute)
+  ASSERT_TRUE(QFile::link(real, Path(QStringLiteral("hop"))));
+  ASSERT_EQ(::symlink("hop", QFile::encodeName(Path(QStringLiteral("Backup.rtm"))).constData()), 0);
+
+  ASSERT_EQ(WriteFileAtomically(Path(QStringLiteral("Backup.rtm")), "new"), 0);
+  EXPECT_TRUE(QFileInfo(Path(QStringLiteral("Backup.rtm"))).isSymLink());
+  EXPECT_TRUE(QFileInfo(Path(QStringLiteral("hop"))).isSymLink());
+  EXPECT_EQ(ReadFile(QStringLiteral("real/Backup.rtm")), QByteArray("new"));
+  EXPECT_EQ(Mode(real), 0640u);  // the target keeps its mode
+  EXPECT_EQ(Entries(QStringLiteral("real")), QStringList{QStringLiteral("Backup.rtm")});
+
+  ASSERT_EQ(WriteFileAtomically(Path(QStringLiteral("Backup.rtm")), "private", true), 0);
+  EXPECT_EQ(ReadFile(QStringLiteral("real/Backup.rtm")), QByteArray("private"));
+  EXPECT_EQ(Mode(real), 0600u);
+
+  // A read-only target refuses through the link too.
+  ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0400), 0);
+  EXPECT_EQ(WriteFileAtomically(Path(QStringLiteral("Backup.rtm")), "refused"), EACCES);
+  EXPECT_EQ(ReadFile(QStringLiteral("real/Backup.rtm")), QByteArray("private"));
+  ::chmod(QFile::encodeName(real).constData(), 0600);
+
+  EXPECT_EQ(Entries(), (QStringList{QStringLiteral("Backup.rtm"), QStringLiteral("hop"),
+                                    QStringLiteral("real")}));  // no temporary left
+}
+
+TEST_F(WholeFileWriteTest, DanglingAndLoopingLinks) {
+  // A link to a file not there yet creates that file and keeps the link.
+  ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("real"))));
+  ASSERT_EQ(::symlink("real/later.txt", QFile::encodeName(Path(QStringLiteral("a.txt"))).constData()),
+            0);
+  ASSERT_EQ(WriteFileAtomically(Path(QStringLiteral("a.txt")), "made"), 0);
+  EXPECT_TRUE(QFileInfo(Path(QStringLiteral("a.txt"))).isSymLink());
+  EXPECT_EQ(ReadFile(QStringLiteral("real/later.txt")), QByteArray("made"));
+
+  // A chain that never ends is refused and changes nothing.
+  ASSERT_EQ(::symlink("loop2", QFile::encodeName(Path(QStringLiteral("loop1"))).constData()), 0);
+  ASSERT_EQ(::symlink("loop1", QFile::encodeName(Path(QStringLiteral("loop2"))).constData()), 0);
+  EXPECT_EQ(WriteFileAtomically(Path(QStringLiteral("loop1")), "x"), ELOOP);
+  EXPECT_TRUE(QFileInfo(Path(QStringLiteral("loop1"))).isSymLink());
+  EXPECT_TRUE(QFileInfo(Path(QStringLiteral("loop2"))).isSymLink());
+  EXPECT_EQ(Entries(), (QStringList{QStringLiteral("a.txt"), QStringLiteral("loop1"),
+                                    QStringLiteral("loop2"), QStringLiteral("real")}));
+}
+
+TEST_F(WholeFileWriteTest, LeftoverTemporariesOfASaveAreRemovedAndNothingElse) {
+  // The name a real save gives its temporary file, caught while the save waits for the disk.
+  const QString target = Path(QStringLiteral("Backup.rtm"));
+  QString seen;
+  SetPumpHook([&] {
+    for (const QString& name : Entries())
+      if (name != QStringLiteral("Backup.rtm")) seen = name;
+  });
+  ASSERT_EQ(WriteFileAtomically(target, "jobs", true), 0);
+  SetPumpHook({});
+  ASSERT_FALSE(seen.isEmpty());
+
+  const QStringList leftovers = {seen, QStringLiteral(".Backup.rtm.0a1b2c3d.tmp"),
+                                 QStringLiteral(".Backup.rtm.00000000.tmp")};
+  const QStringList kept = {
+      QStringLiteral(".Backup.rtm.0A1B2C3D.tmp"),     // not the writer's digits
+      QStringLiteral(".Backup.rtm.123.tmp"),          // too short
+      QStringLiteral(".Backup.rtm.0a1b2c3d.tmp.bak"), // more after the name
+      QStringLiteral("Backup.rtm.0a1b2c3d.tmp"),      // no leading dot
+      QStringLiteral(".Exc.txt.0a1b2c3d.tmp"),        // another file's
+      QStringLiteral(".backup.rtm.0a1b2c3d.tmp"),     // names compare exactly
+  };
+  for (const QString& name : leftovers + kept) WriteFile(name, "secret");
+  // A link and a folder under a matching name stay, and so does the file the link names.
+  WriteFile(QStringLiteral("mine.txt"), "user data");
+  ASSERT_TRUE(QFile::link(Path(QStringLiteral("mine.txt")), Path(QStringLiteral(".Backup.rtm.11111111.tmp"))));
+  ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral(".Backup.rtm.22222222.tmp"))));
+  QStringList expected = kept;
+  expected << QStringLiteral("Backup.rtm") << QStringLiteral("mine.txt")
+           << QStringLiteral(".Backup.rtm.11111111.tmp") << QStringLiteral(".Backup.rtm.22222222.tmp");
+  // Another user's file under a matching name stays (only root can make one here).
+  if (::geteuid() == 0) {
+    const QString foreign = WriteFile(QStringLiteral(".Backup.rtm.33333333.tmp"), "theirs");
+    ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
+    expected << QStringLiteral(".Backup.rtm.33333333.tmp");
+  }
+  expected.sort();
+
+  EXPECT_EQ(RemoveLeftoverTempFiles(target), leftovers.size());
+  EXPECT_EQ(Entries(), expected);
+  EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm")), QByteArray("jobs"));
+  EXPECT_EQ(ReadFile(QStringLiteral("mine.txt")), QByteArray("user data"));
+  EXPECT_EQ(RemoveLeftoverTempFiles(Path(QStringLiteral("missing/Backup.rtm"))), 0);
+}
+
+TEST_F(WholeFileWriteTest, LeftoversOfALinkedFileAreFoundBesideItsTarget) {
+  WriteFile(QStringLiteral("real/jobs.rtm"), "jobs");
+  ASSERT_TRUE(QFile::link(Path(QStringLiteral("real/jobs.rtm")), Path(QStringLiteral("Backup.rtm"))));
+  WriteFile(QStringLiteral("real/.jobs.rtm.0a1b2c3d.tmp"), "secret");
+  WriteFile(QStringLiteral(".Backup.rtm.0a1b2c3d.tmp"), "secret");
+  WriteFile(QStringLiteral("real/.Backup.rtm.0a1b2c3d.tmp"), "not of this file");
+  EXPECT_EQ(RemoveLeftoverTempFiles(Path(QStringLiteral("Backup.rtm"))), 2);
+  EXPECT_EQ(Entries(QStringLiteral("real")),
+            (QStringList{QStringLiteral(".Backup.rtm.0a1b2c3d.tmp"), QStringLiteral("jobs.rtm")}));
+  EXPECT_EQ(Entries(), (QStringList{QStringLiteral("Backup.rtm"), QStringLiteral("real")}));
+}
+
+}  // namespace
+}  // namespace qv
