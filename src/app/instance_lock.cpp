@@ -9,6 +9,7 @@
 
 #include "util/atomic_file.h"
 #include "util/data_folder.h"
+#include "util/posix_fs.h"
 
 namespace qv {
 
@@ -18,10 +19,7 @@ InstanceLock::Outcome InstanceLock::TryAcquire() {
   const int fd = ::open(QFile::encodeName(DataFolder()).constData(),
                         O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return Outcome::Error;
-  int result;
-  do {
-    result = ::flock(fd, LOCK_EX | LOCK_NB);
-  } while (result != 0 && errno == EINTR);
+  const int result = sys::RetryEintr([fd] { return ::flock(fd, LOCK_EX | LOCK_NB); });
   if (result != 0) {
     const int err = errno;
     ::close(fd);

@@ -9,6 +9,7 @@
 
 #include "archive/command_line.h"
 #include "archive/seven_zip_locator.h"
+#include "util/posix_fs.h"
 
 namespace qv {
 namespace {
@@ -47,11 +48,9 @@ int OpenRegularFile(const QString& path, struct stat& st) {
 bool ReadFully(int fd, char* data, qsizetype count) {
   qsizetype done = 0;
   while (done < count) {
-    const ssize_t n = ::pread(fd, data + done, size_t(count - done), off_t(done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
+    const ssize_t n = sys::RetryEintr(
+        [&] { return ::pread(fd, data + done, size_t(count - done), off_t(done)); });
+    if (n < 0) return false;
     if (n == 0) break;
     done += n;
   }

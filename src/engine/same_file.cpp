@@ -102,18 +102,4 @@ void LookUpEntryAt(int folderFd, const QString& name, const QString& path, const
   }
 }
 
-FolderHandle::FolderHandle(const QString& folder, bool followLink) {
-  QString p = folder;
-  if (!followLink) {
-    while (p.size() > 1 && p.endsWith(QLatin1Char('/'))) p.chop(1);
-  }
-  int flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-  if (!followLink) flags |= O_NOFOLLOW;
-  fd_ = ::open(ApiPath(p).constData(), flags);
-}
-
-FolderHandle::~FolderHandle() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 }  // namespace qv

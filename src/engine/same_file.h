@@ -24,18 +24,4 @@ void LookUpEntry(const QString& path, const QString& folder, qint32 kind, FileSe
 void LookUpEntryAt(int folderFd, const QString& name, const QString& path, const QString& folder,
                    qint32 kind, FileSearchRec& record);
 
-// An open descriptor of a folder for LookUpEntryAt (links followed only when followLink),
-// closed when the object goes; -1 when it cannot be opened.
-class FolderHandle {
- public:
-  FolderHandle(const QString& folder, bool followLink);
-  ~FolderHandle();
-  FolderHandle(const FolderHandle&) = delete;
-  FolderHandle& operator=(const FolderHandle&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_ = -1;
-};
-
 }  // namespace qv

@@ -20,6 +20,7 @@
 #include "util/name_codec.h"
 #include "util/prompter.h"
 #include "util/size_text.h"
+#include "util/posix_fs.h"
 
 namespace qv {
 namespace {
@@ -44,18 +45,8 @@ RunLogState& State() {
 
 // Writes the buffer to the file; a write error marks the log failed.
 void Flush(RunLogState& s) {
-  const char* data = s.buffer.constData();
-  qsizetype left = s.buffer.size();
-  while (left > 0 && !s.failed) {
-    const ssize_t n = ::write(s.fd, data, static_cast<size_t>(left));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      s.failed = true;
-    } else {
-      data += n;
-      left -= n;
-    }
-  }
+  if (!s.failed && sys::WriteAll(s.fd, s.buffer.constData(), size_t(s.buffer.size())) != 0)
+    s.failed = true;
   s.buffer.resize(0);  // keeps the capacity for the next chunk
 }
 

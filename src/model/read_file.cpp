@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include "util/posix_fs.h"
+
 namespace qv {
 
 int ReadRegularFile(const QString& path, QByteArray& bytes) {
@@ -29,9 +31,8 @@ int ReadRegularFile(const QString& path, QByteArray& bytes) {
     if (st.st_size > 0 && st.st_size < (qint64(1) << 30)) data.reserve(st.st_size);
     char chunk[65536];
     for (;;) {
-      const ssize_t n = ::read(fd, chunk, sizeof chunk);
+      const ssize_t n = sys::RetryEintr([&] { return ::read(fd, chunk, sizeof chunk); });
       if (n < 0) {
-        if (errno == EINTR) continue;
         err = errno;
         break;
       }

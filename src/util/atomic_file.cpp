@@ -17,21 +17,13 @@
 #include <QRandomGenerator>
 
 #include "util/pump.h"
+#include "util/posix_fs.h"
 
 namespace qv {
 namespace {
 
 int WriteAll(int fd, const char* data, qint64 size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    data += n;
-    size -= n;
-  }
-  return 0;
+  return sys::WriteAll(fd, data, static_cast<size_t>(size));
 }
 
 // Flushes fd to disk on a worker thread while the UI thread keeps pumping events: after a
