@@ -11,6 +11,7 @@ namespace {
 constexpr char kHex[] = "0123456789abcdef";
 constexpr QByteArrayView kPrefix = ".qv~";
 constexpr QByteArrayView kSuffix = ".part";
+constexpr QByteArrayView kUnpackSuffix = ".unpack";
 constexpr int kRandomDigits = 16;
 constexpr int kCheckDigits = 4;
 
@@ -24,21 +25,19 @@ quint32 Check(QByteArrayView digits) {
   return (h ^ (h >> 16)) & 0xFFFF;
 }
 
-}  // namespace
-
-QByteArray MakePartName() {
+QByteArray MakeName(QByteArrayView suffix) {
   QByteArray name = kPrefix.toByteArray();
   quint64 r = QRandomGenerator::global()->generate64();
   for (int i = 0; i < kRandomDigits; ++i, r >>= 4) name.append(kHex[r & 15]);
   const quint32 check = Check(QByteArrayView(name).sliced(kPrefix.size()));
   for (int i = kCheckDigits - 1; i >= 0; --i) name.append(kHex[(check >> (4 * i)) & 15]);
-  name.append(kSuffix);
+  name.append(suffix);
   return name;
 }
 
-bool IsPartName(QByteArrayView name) {
-  if (name.size() != kPrefix.size() + kRandomDigits + kCheckDigits + kSuffix.size() ||
-      !name.startsWith(kPrefix) || !name.endsWith(kSuffix))
+bool IsName(QByteArrayView name, QByteArrayView suffix) {
+  if (name.size() != kPrefix.size() + kRandomDigits + kCheckDigits + suffix.size() ||
+      !name.startsWith(kPrefix) || !name.endsWith(suffix))
     return false;
   const QByteArrayView digits = name.sliced(kPrefix.size(), kRandomDigits);
   const QByteArrayView check = name.sliced(kPrefix.size() + kRandomDigits, kCheckDigits);
@@ -52,5 +51,12 @@ bool IsPartName(QByteArrayView name) {
     if (std::char_traits<char>::find(kHex, 16, c) == nullptr) return false;
   return value == Check(digits);
 }
+
+}  // namespace
+
+QByteArray MakePartName() { return MakeName(kSuffix); }
+bool IsPartName(QByteArrayView name) { return IsName(name, kSuffix); }
+QByteArray MakeUnpackFolderName() { return MakeName(kUnpackSuffix); }
+bool IsUnpackFolderName(QByteArrayView name) { return IsName(name, kUnpackSuffix); }
 
 }  // namespace qv

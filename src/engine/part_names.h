@@ -15,4 +15,10 @@ QByteArray MakePartName();
 // True for a name that MakePartName could have made.
 bool IsPartName(QByteArrayView name);
 
+// The private folder an archive is extracted into before its entries are moved into place:
+// ".qv~" + 20 digits as above + ".unpack". The clean-up after a kill removes such a folder
+// whole.
+QByteArray MakeUnpackFolderName();
+bool IsUnpackFolderName(QByteArrayView name);
+
 }  // namespace qv

@@ -112,7 +112,7 @@ void WriteRecords(const std::vector<QString>& records) {
   WriteFileAtomically(RecordFilePath(), data, /*ownerOnly=*/true);
 }
 
-// Removes the partial copies directly inside the open folder fd and collects the names of
+// Removes the partial copies and extraction folders directly inside the open folder fd and collects the names of
 // the entries that may be subfolders. False when something could not be listed or removed.
 bool SweepFolder(int fd, std::vector<QByteArray>& folders) {
   std::vector<sys::DirEntry> entries;
@@ -126,6 +126,16 @@ bool SweepFolder(int fd, std::vector<QByteArray>& folders) {
       if (err == 0 && S_ISREG(st.st_mode)) {
         const int gone = sys::UnlinkAt(fd, e.name);
         if (gone != 0 && gone != ENOENT) complete = false;
+        continue;
+      }
+      if (err != 0 && err != ENOENT) complete = false;
+    }
+    if (IsUnpackFolderName(e.name)) {
+      // An extraction folder of a restore goes whole; links in it are removed, never entered.
+      struct stat st;
+      const int err = sys::StatAt(fd, e.name, st);
+      if (err == 0 && S_ISDIR(st.st_mode)) {
+        if (sys::RemoveTreeAt(fd, e.name) != 0) complete = false;
         continue;
       }
       if (err != 0 && err != ENOENT) complete = false;

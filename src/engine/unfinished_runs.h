@@ -2,9 +2,9 @@
 // Clean-up after a run that was killed. Before a run writes into a folder tree (the
 // destination of a backup, the source of a restore) the folder is recorded in the data
 // folder; a run that ends removes its record. The start of every later run sweeps the trees
-// still recorded: each partial copy (part_names.h) left there is removed. Nothing else is
-// touched, links are never followed, and a data folder that cannot be written only loses
-// the record, never the run.
+// still recorded: each partial copy and extraction folder (part_names.h) left there is
+// removed. Nothing else is touched, links are never followed, and a data folder that cannot
+// be written only loses the record, never the run.
 #include <QString>
 
 namespace qv {

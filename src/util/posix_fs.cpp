@@ -74,6 +74,26 @@ int RemoveFolderAt(int dirFd, const QByteArray& name) {
   return ::unlinkat(dirFd, name.constData(), AT_REMOVEDIR) == 0 ? 0 : Err();
 }
 
+int RemoveTreeAt(int dirFd, const QByteArray& name) {
+  struct stat st;
+  if (const int err = StatAt(dirFd, name, st)) return err == ENOENT ? 0 : err;
+  if (!S_ISDIR(st.st_mode)) {
+    const int err = UnlinkAt(dirFd, name);
+    return err == ENOENT ? 0 : err;
+  }
+  Fd folder;
+  if (const int err = OpenFolderAt(dirFd, name, folder)) return err;
+  std::vector<DirEntry> entries;
+  if (const int err = ListNames(folder.get(), entries)) return err;
+  int result = 0;
+  for (const DirEntry& e : entries)
+    if (const int err = RemoveTreeAt(folder.get(), e.name); err != 0 && result == 0) result = err;
+  folder.Reset();
+  if (result != 0) return result;
+  const int err = RemoveFolderAt(dirFd, name);
+  return err == ENOENT ? 0 : err;
+}
+
 int RenameAt(int fromDir, const QByteArray& from, int toDir, const QByteArray& to,
              bool noReplace) {
   if (!noReplace)

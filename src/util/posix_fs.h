@@ -76,6 +76,9 @@ int IdOf(int fd, FileId& id);
 int MakeFolderAt(int dirFd, const QByteArray& name, mode_t mode);
 int UnlinkAt(int dirFd, const QByteArray& name);          // a file or a link
 int RemoveFolderAt(int dirFd, const QByteArray& name);    // an empty folder
+// Removes name inside dirFd with everything below it; links in it are removed, never
+// entered. 0 when nothing of it is left.
+int RemoveTreeAt(int dirFd, const QByteArray& name);
 // Renames inside or across open folders. noReplace: an existing target is never replaced
 // (EEXIST), on file systems without that flag too.
 int RenameAt(int fromDir, const QByteArray& from, int toDir, const QByteArray& to,

@@ -1,7 +1,13 @@
 // Restores of compressed jobs: the choice among the archives, the extraction into the
 // source folder, encrypted archives, and the message when nothing is chosen.
+#include <map>
+#include <unistd.h>
+
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <gmock/gmock.h>
 
 #include "archive/archive_restore.h"
@@ -47,6 +53,33 @@ class ArchiveRestoreTest : public CompressTest {
   }
   QStringList Restored() const {
     return {ReadFile("src/docs/a.txt"), ReadFile("src/docs/b c.txt"), ReadFile("src/new.txt")};
+  }
+  // Restores the job from its archive, the password (when given) asked once.
+  void RestoreFromArchive(BackupJob& job, const QStringList& passwords = {}) {
+    StrictMock<MockPrompter> prompter;
+    EXPECT_CALL(prompter, ChoosePath(kTitle, _)).WillOnce(Return(ArchivePath()));
+    ::testing::Sequence seq;
+    for (const QString& p : passwords)
+      EXPECT_CALL(prompter, AskPassword(_)).InSequence(seq).WillOnce(Return(p));
+    RestoreJob(job);
+  }
+  void Link(const QByteArray& target, const QString& at) {
+    QFile::remove(Path(at));
+    ASSERT_EQ(::symlink(target.constData(), QFile::encodeName(Path(at)).constData()), 0);
+  }
+  QByteArray LinkText(const QString& at) const {
+    char buf[4096];
+    const ssize_t n = ::readlink(QFile::encodeName(Path(at)).constData(), buf, sizeof buf);
+    return n < 0 ? QByteArray("<no link>") : QByteArray(buf, n);
+  }
+  // Names below the folder, hidden ones too (a private folder left behind shows here).
+  QStringList AllBelow(const QString& folder) const {
+    QStringList names;
+    QDirIterator it(Path(folder), QDir::AllEntries | QDir::Hidden | QDir::System |
+                                       QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) names << QDir(Path(folder)).relativeFilePath(it.next());
+    names.sort();
+    return names;
   }
 };
 
@@ -129,6 +162,132 @@ TEST_F(ArchiveRestoreTest, ExtractArchiveChecksTheArchiveFirst) {
   ExtractArchive(archive, "");  // no target: nothing at all
   ExtractArchive(archive, Path("deep/new/target"));
   EXPECT_EQ(ReadFile("deep/new/target/a.txt"), "a");
+}
+
+TEST_F(ArchiveRestoreTest, RestoreNeverWritesThroughLinksInTheSource) {
+  struct Case {
+    const char* what;
+    const char* linked;  // what became a link to the same name below "elsewhere"
+  };
+  for (const Case& c : {Case{"a subfolder", "src/docs"}, Case{"a file", "src/docs/a.txt"}}) {
+    SCOPED_TRACE(c.what);
+    QDir(Path("src")).removeRecursively();
+    QDir(Path("dst")).removeRecursively();
+    QDir(Path("elsewhere")).removeRecursively();
+    JobTable.clear();
+    BackupJob& job = BackedUp();
+    const QString elsewhere = QString("elsewhere/") + QString(c.linked).mid(4);
+    Put("elsewhere/docs/a.txt", "theirs");
+    if (QString(c.linked) == "src/docs") QDir(Path("src/docs")).removeRecursively();
+    Link(QFile::encodeName(Path(elsewhere)), c.linked);
+    RestoreFromArchive(job);
+    EXPECT_EQ(ReadFile("elsewhere/docs/a.txt"), "theirs");
+    EXPECT_EQ(AllBelow("elsewhere"), (QStringList{"docs", "docs/a.txt"}));
+    EXPECT_FALSE(QFileInfo(Path(c.linked)).isSymLink());
+    EXPECT_EQ(Restored(), (QStringList{"alpha", "bravo", "new"}));
+    // Nothing of the extraction is left behind, and the run's record is gone.
+    EXPECT_EQ(AllBelow("src"), (QStringList{"docs", "docs/a.txt", "docs/b c.txt", "new.txt"}));
+    EXPECT_FALSE(QFile::exists(Path("Unfinished.lst")));
+  }
+}
+
+TEST_F(ArchiveRestoreTest, LinksComeBackWithTheirStoredText) {
+  Put("outside/t.txt", "outside");
+  Put("src/docs/a.txt", "alpha");
+  const QByteArray absolute = QFile::encodeName(Path("outside/t.txt"));
+  struct Stored {
+    const char* name;
+    QByteArray text;
+  };
+  const Stored links[] = {{"src/abs", absolute},
+                          {"src/up", "../outside/t.txt"},
+                          {"src/docs/rel", "a.txt"},
+                          {"src/docs/dangling", "../../../nowhere/x"}};
+  for (const Stored& l : links) Link(l.text, l.name);
+  BackupJob& job = AddJob();
+  {
+    StrictMock<MockPrompter> quiet;
+    RunJob(job);
+  }
+  // One link gone, one now a file, one pointing elsewhere, one now a link's target's name.
+  QFile::remove(Path("src/abs"));
+  QFile::remove(Path("src/up"));
+  Put("src/up", "a file now");
+  Link("a.txt", "src/docs/dangling");
+  RestoreFromArchive(job);
+  for (const Stored& l : links) {
+    EXPECT_TRUE(QFileInfo(Path(l.name)).isSymLink()) << l.name;
+    EXPECT_EQ(LinkText(l.name), l.text) << l.name;
+  }
+  EXPECT_EQ(ReadFile("outside/t.txt"), "outside");  // never written through
+  EXPECT_EQ(ReadFile("src/docs/a.txt"), "alpha");
+}
+
+TEST_F(ArchiveRestoreTest, DamageIsNoWrongPasswordAndNeverReplacesAGoodFile) {
+  const QString password = QStringLiteral("secret");
+  QRandomGenerator random(7);
+  std::map<QString, QByteArray> files;
+  for (int i = 0; i < 6; ++i) {
+    QByteArray bytes(4000, Qt::Uninitialized);
+    for (char& b : bytes) b = char(random.bounded(256));
+    files[QStringLiteral("src/f%1.bin").arg(i)] = bytes;
+  }
+  for (const bool encrypted : {true, false}) {
+    SCOPED_TRACE(encrypted ? "encrypted" : "plain");
+    QDir(Path("src")).removeRecursively();
+    QDir(Path("dst")).removeRecursively();
+    JobTable.clear();
+    for (const auto& [name, bytes] : files) Put(name, bytes);
+    BackupJob& job = AddJob();
+    job.Encrypt = encrypted;
+    job.Password = encrypted ? password : QString();
+    {
+      StrictMock<MockPrompter> quiet;
+      RunJob(job);
+    }
+    // 8 bytes in the middle of the packed data.
+    QFile archive(ArchivePath());
+    ASSERT_TRUE(archive.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(archive.seek(32 + 12000));
+    archive.write("XXXXXXXX");
+    archive.close();
+    // The encrypted source lost its files; the plain one still holds them all, intact.
+    if (encrypted)
+      for (const auto& [name, bytes] : files) QFile::remove(Path(name));
+
+    StrictMock<MockPrompter> prompter;
+    EXPECT_CALL(prompter, ChoosePath(kTitle, _)).WillOnce(Return(ArchivePath()));
+    if (encrypted) {
+      // A wrong password is told as one and asked again; the right one is taken.
+      ::testing::Sequence seq;
+      EXPECT_CALL(prompter, AskPassword(_)).InSequence(seq).WillOnce(Return(QString("wrong")));
+      auto again = [](const QString& prompt) { return prompt.startsWith(QString::fromUtf8("密碼不正確")); };
+      EXPECT_CALL(prompter, AskPassword(::testing::Truly(again)))
+          .InSequence(seq)
+          .WillOnce(Return(password));
+    }
+    QString message;
+    EXPECT_CALL(prompter, ShowMessage(_, MsgIcon::Exclamation))
+        .WillOnce(::testing::SaveArg<0>(&message));
+    RestoreJob(job);
+
+    EXPECT_TRUE(message.contains(QString::fromUtf8("已損壞"))) << message.toStdString();
+    int restored = 0, missing = 0;
+    for (const auto& [name, bytes] : files) {
+      const QString inArchive = name.mid(4);
+      if (!QFile::exists(Path(name))) {
+        ++missing;
+        EXPECT_TRUE(message.contains(inArchive)) << inArchive.toStdString();
+        continue;
+      }
+      // Whatever is in place is the good file: a damaged one never replaces it.
+      EXPECT_EQ(ReadFile(name), bytes) << name.toStdString();
+      if (!message.contains(inArchive)) ++restored;
+    }
+    EXPECT_GE(restored, 4);  // the intact files are restored
+    EXPECT_EQ(missing, encrypted ? 6 - restored : 0);
+    EXPECT_LT(restored, 6);  // the damage is told by name
+  }
 }
 
 }  // namespace

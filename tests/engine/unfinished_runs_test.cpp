@@ -66,6 +66,30 @@ TEST_F(UnfinishedRunsTest, RemovesPartialCopiesAtEveryDepthAndNothingTheUserMade
   EXPECT_FALSE(Records().contains(QFile::encodeName(root)));  // swept completely
 }
 
+TEST_F(UnfinishedRunsTest, RemovesLeftoverExtractionFoldersWholeWithoutEnteringLinks) {
+  const QString root = Path(QStringLiteral("dst"));
+  const QString folder = QStringLiteral("dst/a/") + QString::fromLatin1(MakeUnpackFolderName());
+  WriteFile(folder + QStringLiteral("/docs/x.txt"), "x");
+  WriteFile(folder + QStringLiteral("/y.txt"), "y");
+  const QString target = WriteFile(QStringLiteral("outside/keep/t.txt"), "target");
+  ASSERT_TRUE(QFile::link(QFileInfo(target).absolutePath(), Path(folder + QStringLiteral("/link"))));
+  // A file and a link named like an extraction folder are the user's.
+  const QString userFile = WriteFile(QStringLiteral("dst/") + QString::fromLatin1(MakeUnpackFolderName()), "mine");
+  const QString userLink = root + QLatin1Char('/') + QString::fromLatin1(MakeUnpackFolderName());
+  ASSERT_TRUE(QFile::link(QFileInfo(target).absolutePath(), userLink));
+  EXPECT_FALSE(IsUnpackFolderName(MakePartName()));
+  EXPECT_FALSE(IsPartName(MakeUnpackFolderName()));
+
+  NoteRunTarget(root);
+  SweepUnfinishedRuns();
+
+  EXPECT_FALSE(Exists(Path(folder)));
+  EXPECT_TRUE(Exists(Path(QStringLiteral("dst/a"))));
+  for (const QString& p : {userFile, userLink, target}) EXPECT_TRUE(Exists(p)) << p.toStdString();
+  EXPECT_EQ(ReadFile(QStringLiteral("outside/keep/t.txt")), "target");
+  EXPECT_FALSE(Records().contains(QFile::encodeName(root)));
+}
+
 TEST_F(UnfinishedRunsTest, FollowsLinksInTheRootPathButNeverBelowIt) {
   const QString part = MakePart(QStringLiteral("real/dst"));
   ASSERT_TRUE(QFile::link(Path(QStringLiteral("real")), Path(QStringLiteral("via"))));
