@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -129,23 +130,41 @@ Listing ReadListing(const QString& archive, const std::optional<QString>& passwo
 // What an extraction into the private folder gave.
 struct Extraction {
   ProcessResult result;
-  std::set<QByteArray> damaged;    // entries the program reported failing their check
+  std::set<QByteArray> damaged;        // entries the program reported failing their check
   std::set<QByteArray> passwordHints;  // of these, the ones it said may have a wrong password
+  std::set<QByteArray> unwritten;      // entries it could not write (a full disk, ...)
+  bool Failed(const QByteArray& path) const {
+    return damaged.count(path) != 0 || unwritten.count(path) != 0;
+  }
 };
+
+// The reasons the program gives for an entry whose data fails its check.
+bool IsDamage(const QByteArray& reason) {
+  return reason.startsWith("CRC Failed") || reason.startsWith("Data Error") ||
+         reason.startsWith("Unexpected end") || reason.startsWith("Unsupported Method") ||
+         reason.startsWith("Headers Error") || reason.startsWith("Unavailable data") ||
+         reason.startsWith("There are some data after") || reason.contains("Wrong password");
+}
 
 Extraction ExtractInto(const QString& archive, const QString& folder,
                        const std::optional<QString>& password) {
   Extraction x;
+  const QByteArray inFolder = QFile::encodeName(folder) + '/';
   auto onLine = [&](const QByteArray& line) {
     // "ERROR: CRC Failed : docs/a.txt", "ERROR: Data Error in encrypted file. Wrong
-    // password? : docs/a.txt": the reason, then the entry.
+    // password? : docs/a.txt": the reason, then the entry. A file that cannot be written is
+    // named by its path in the folder: "ERROR: ... : <folder>/docs/a.txt".
     if (!line.startsWith("ERROR: ")) return;
     const qsizetype sep = line.indexOf(" : ", 7);
     if (sep < 0) return;
     const QByteArray reason = line.mid(7, sep - 7);
-    const QByteArray name = line.mid(sep + 3);
-    x.damaged.insert(name);
-    if (reason.contains("Wrong password")) x.passwordHints.insert(name);
+    if (IsDamage(reason)) {
+      const QByteArray name = line.mid(sep + 3);
+      x.damaged.insert(name);
+      if (reason.contains("Wrong password")) x.passwordHints.insert(name);
+    } else if (const qsizetype at = line.indexOf(inFolder, sep); at >= 0) {
+      x.unwritten.insert(line.mid(at + inFolder.size()));
+    }
   };
   // Links are never made by the program (it alters their targets); they are made from their
   // stored text afterwards.
@@ -198,7 +217,7 @@ class Placer {
             EnsureFolderAt(toFd, e.name, (st.st_mode & 07777) | S_IRWXU, to) != 0)
           continue;
         MoveLevel(from.get(), to.get(), rel + '/');
-      } else if (S_ISREG(st.st_mode) && !extraction_.damaged.count(rel) && !links_.count(rel)) {
+      } else if (S_ISREG(st.st_mode) && !extraction_.Failed(rel) && !links_.count(rel)) {
         if (!Replaces(toFd, e.name, st)) continue;
         // Renaming replaces a link in place itself, never its target.
         sys::RenameAt(fromFd, e.name, toFd, e.name, false);
@@ -210,7 +229,7 @@ class Placer {
   void PlaceLinks(const QString& archive, const Listing& listing,
                   const std::optional<QString>& password, int rootFd) {
     for (const Entry& e : listing.entries) {
-      if (!e.link || extraction_.damaged.count(e.path) || CancelBackup) continue;
+      if (!e.link || extraction_.Failed(e.path) || CancelBackup) continue;
       const std::optional<QByteArray> text = LinkText(archive, e, password);
       if (!text) {
         unreadable_.push_back(e.path);
@@ -300,6 +319,12 @@ void ShowDamage(const QString& archive, const std::vector<QByteArray>& names) {
       MsgIcon::Exclamation);
 }
 
+void ShowUnwritten(const std::vector<QByteArray>& names) {
+  Prompts().ShowMessage(QStringLiteral("下列檔案無法寫入，沒有還原：") +
+                            QStringLiteral("\r\n\r\n") + NamesText(names),
+                        MsgIcon::Exclamation);
+}
+
 // Extracts into the private folder name of rootFd (path folder) and moves what passed its
 // check into place. False when the password was wrong (the private folder is then empty
 // again).
@@ -309,6 +334,9 @@ bool ExtractAndPlace(const QString& archive, const Listing& listing,
   done = false;
   const QByteArray privateName = MakeUnpackFolderName();
   if (sys::MakeFolderAt(rootFd, privateName, 0700) != 0) {
+    Prompts().ShowMessage(
+        QStringLiteral("無法在「%1」中建立暫存資料夾，未還原任何檔案。").arg(rootPath),
+        MsgIcon::Exclamation);
     done = true;
     return true;
   }
@@ -323,7 +351,8 @@ bool ExtractAndPlace(const QString& archive, const Listing& listing,
     done = true;
     std::vector<QByteArray> damaged(x.damaged.begin(), x.damaged.end());
     // An error that names no entry leaves no way to tell the good files: none is moved.
-    const bool trusted = x.result.exitCode < kFatalStatus || !damaged.empty();
+    const bool trusted =
+        x.result.exitCode < kFatalStatus || !damaged.empty() || !x.unwritten.empty();
     Placer placer(listing, x);
     sys::Fd from;
     if (trusted && sys::OpenFolderAt(rootFd, privateName, from) == 0) {
@@ -332,6 +361,8 @@ bool ExtractAndPlace(const QString& archive, const Listing& listing,
     }
     damaged.insert(damaged.end(), placer.Unreadable().begin(), placer.Unreadable().end());
     if (!trusted || !damaged.empty()) ShowDamage(archive, damaged);
+    if (!x.unwritten.empty())
+      ShowUnwritten(std::vector<QByteArray>(x.unwritten.begin(), x.unwritten.end()));
   }
   sys::RemoveTreeAt(rootFd, privateName);
   return !wrong;

@@ -164,6 +164,28 @@ TEST_F(ArchiveRestoreTest, ExtractArchiveChecksTheArchiveFirst) {
   EXPECT_EQ(ReadFile("deep/new/target/a.txt"), "a");
 }
 
+TEST_F(ArchiveRestoreTest, ThreeWrongPasswordsRestoreNothingAndSaySo) {
+  Put("src/a.txt", "a");
+  for (const QStringList& switches : {QStringList{"-psecret"}, QStringList{"-psecret", "-mhe=on"}}) {
+    SCOPED_TRACE(switches.join(' ').toStdString());
+    const QString archive = Pack("bak/locked.7z", "src", {"a.txt"}, switches);
+    QDir(Path("out")).removeRecursively();
+    {
+      StrictMock<MockPrompter> prompter;
+      EXPECT_CALL(prompter, AskPassword(_)).Times(3).WillRepeatedly(Return(QString("wrong")));
+      EXPECT_CALL(prompter, ShowMessage(QString::fromUtf8("密碼不正確，未還原任何檔案。"),
+                                        MsgIcon::Exclamation));
+      ExtractArchive(archive, Path("out"));
+    }
+    EXPECT_EQ(AllBelow("out"), QStringList());
+    StrictMock<MockPrompter> prompter;
+    EXPECT_CALL(prompter, AskPassword(_)).WillOnce(Return(QString("secret")));
+    ExtractArchive(archive, Path("out"));
+    EXPECT_EQ(ReadFile("out/a.txt"), "a");
+    QFile::remove(archive);
+  }
+}
+
 TEST_F(ArchiveRestoreTest, RestoreNeverWritesThroughLinksInTheSource) {
   struct Case {
     const char* what;
