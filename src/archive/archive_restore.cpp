@@ -325,30 +325,23 @@ void ShowUnwritten(const std::vector<QByteArray>& names) {
                         MsgIcon::Exclamation);
 }
 
-// Extracts into the private folder name of rootFd (path folder) and moves what passed its
-// check into place. False when the password was wrong (the private folder is then empty
-// again).
+// Extracts into a private folder of rootFd (path rootPath) and moves what passed its check
+// into place. False when the password was wrong: nothing was moved then.
 bool ExtractAndPlace(const QString& archive, const Listing& listing,
                      const std::optional<QString>& password, int rootFd,
-                     const QString& rootPath, bool& done) {
-  done = false;
+                     const QString& rootPath) {
   const QByteArray privateName = MakeUnpackFolderName();
   if (sys::MakeFolderAt(rootFd, privateName, 0700) != 0) {
     Prompts().ShowMessage(
         QStringLiteral("無法在「%1」中建立暫存資料夾，未還原任何檔案。").arg(rootPath),
         MsgIcon::Exclamation);
-    done = true;
     return true;
   }
   const QString privatePath = rootPath + QLatin1Char('/') + QString::fromLocal8Bit(privateName);
   const Extraction x = ExtractInto(archive, privatePath, password);
-  bool wrong = false;
-  if (x.result.canceled || !x.result.started) {
-    done = true;
-  } else if (password && PasswordWasWrong(listing, x)) {
-    wrong = true;
-  } else {
-    done = true;
+  const bool wrong = x.result.started && !x.result.canceled && password &&
+                     PasswordWasWrong(listing, x);
+  if (x.result.started && !x.result.canceled && !wrong) {
     std::vector<QByteArray> damaged(x.damaged.begin(), x.damaged.end());
     // An error that names no entry leaves no way to tell the good files: none is moved.
     const bool trusted =
@@ -376,8 +369,7 @@ void ExtractOpened(const QString& archive, int rootFd, const QString& rootPath) 
       if (!CancelBackup) ShowDamage(archive, {});
       return;
     }
-    bool done = false;
-    ExtractAndPlace(archive, listing, std::nullopt, rootFd, rootPath, done);
+    ExtractAndPlace(archive, listing, std::nullopt, rootFd, rootPath);
     return;
   }
   const QString name = QFileInfo(archive).fileName();
@@ -393,8 +385,7 @@ void ExtractOpened(const QString& archive, int rootFd, const QString& rootPath) 
       ShowDamage(archive, {});
       return;
     }
-    bool done = false;
-    if (ExtractAndPlace(archive, withPassword, password, rootFd, rootPath, done) || done) return;
+    if (ExtractAndPlace(archive, withPassword, password, rootFd, rootPath)) return;
   }
   Prompts().ShowMessage(QStringLiteral("密碼不正確，未還原任何檔案。"), MsgIcon::Exclamation);
 }

@@ -8,7 +8,12 @@ namespace qv {
 // the chosen path, or empty when there is none or nothing was chosen.
 QString ListArchives(const QString& folder);
 
-// Extracts the archive into the target folder; nothing when the target is empty.
+// Extracts the archive into the target folder; nothing when the target is empty. The program
+// extracts into a private folder made inside the target; each entry is then moved into place
+// by descriptor, never through a link (a link where a folder belongs is replaced by the
+// folder), replacing files as RestoreMode says, and links are made with their stored text.
+// Files that fail their check are never moved; the user is told which, and a damaged archive
+// is told apart from a wrong password.
 void ExtractArchive(const QString& archivePath, const QString& targetFolder);
 
 }  // namespace qv

@@ -186,6 +186,17 @@ TEST_F(ArchiveRestoreTest, ThreeWrongPasswordsRestoreNothingAndSaySo) {
   }
 }
 
+TEST_F(ArchiveRestoreTest, FilesInPlaceAreReplacedAsTheRestoreModeSays) {
+  BackupJob& job = BackedUp();
+  Put("src/docs/b c.txt", "BRAVO", QDateTime::currentDateTime().addDays(1));  // newer, same size
+  RestoreMode = 1;
+  RestoreFromArchive(job);
+  EXPECT_EQ(Restored(), (QStringList{"alpha", "BRAVO", "new"}));
+  RestoreMode = 0;
+  RestoreFromArchive(job);
+  EXPECT_EQ(Restored(), (QStringList{"alpha", "bravo", "new"}));
+}
+
 TEST_F(ArchiveRestoreTest, RestoreNeverWritesThroughLinksInTheSource) {
   struct Case {
     const char* what;
