@@ -387,7 +387,11 @@ void ExtractOpened(const QString& archive, int rootFd, const QString& rootPath) 
     }
     if (ExtractAndPlace(archive, withPassword, password, rootFd, rootPath)) return;
   }
-  Prompts().ShowMessage(QStringLiteral("密碼不正確，未還原任何檔案。"), MsgIcon::Exclamation);
+  // No file passed its check with any of the passwords: a wrong password, unless every
+  // encrypted file is damaged, which no check can tell apart.
+  Prompts().ShowMessage(
+      QStringLiteral("密碼不正確，未還原任何檔案。若確定密碼無誤，則是壓縮檔已損壞。"),
+      MsgIcon::Exclamation);
 }
 
 }  // namespace

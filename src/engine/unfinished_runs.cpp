@@ -112,8 +112,8 @@ void WriteRecords(const std::vector<QString>& records) {
   WriteFileAtomically(RecordFilePath(), data, /*ownerOnly=*/true);
 }
 
-// Removes the partial copies and extraction folders directly inside the open folder fd and collects the names of
-// the entries that may be subfolders. False when something could not be listed or removed.
+// Removes the partial copies and extraction folders directly inside the open folder fd and
+// collects the names of the entries that may be subfolders. False when something could not be listed or removed.
 bool SweepFolder(int fd, std::vector<QByteArray>& folders) {
   std::vector<sys::DirEntry> entries;
   if (sys::ListNames(fd, entries) != 0) return false;

@@ -166,14 +166,16 @@ TEST_F(ArchiveRestoreTest, ExtractArchiveChecksTheArchiveFirst) {
 
 TEST_F(ArchiveRestoreTest, ThreeWrongPasswordsRestoreNothingAndSaySo) {
   Put("src/a.txt", "a");
-  for (const QStringList& switches : {QStringList{"-psecret"}, QStringList{"-psecret", "-mhe=on"}}) {
+  // Headers in the clear, and encrypted headers.
+  for (const QStringList& switches :
+       {QStringList{"-psecret"}, QStringList{"-psecret", "-mhe=on"}}) {
     SCOPED_TRACE(switches.join(' ').toStdString());
     const QString archive = Pack("bak/locked.7z", "src", {"a.txt"}, switches);
     QDir(Path("out")).removeRecursively();
     {
       StrictMock<MockPrompter> prompter;
       EXPECT_CALL(prompter, AskPassword(_)).Times(3).WillRepeatedly(Return(QString("wrong")));
-      EXPECT_CALL(prompter, ShowMessage(QString::fromUtf8("密碼不正確，未還原任何檔案。"),
+      EXPECT_CALL(prompter, ShowMessage(QString::fromUtf8("密碼不正確，未還原任何檔案。若確定密碼無誤，則是壓縮檔已損壞。"),
                                         MsgIcon::Exclamation));
       ExtractArchive(archive, Path("out"));
     }
@@ -294,7 +296,9 @@ TEST_F(ArchiveRestoreTest, DamageIsNoWrongPasswordAndNeverReplacesAGoodFile) {
       // A wrong password is told as one and asked again; the right one is taken.
       ::testing::Sequence seq;
       EXPECT_CALL(prompter, AskPassword(_)).InSequence(seq).WillOnce(Return(QString("wrong")));
-      auto again = [](const QString& prompt) { return prompt.startsWith(QString::fromUtf8("密碼不正確")); };
+      auto again = [](const QString& prompt) {
+        return prompt.startsWith(QString::fromUtf8("密碼不正確"));
+      };
       EXPECT_CALL(prompter, AskPassword(::testing::Truly(again)))
           .InSequence(seq)
           .WillOnce(Return(password));

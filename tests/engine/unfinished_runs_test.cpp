@@ -72,11 +72,13 @@ TEST_F(UnfinishedRunsTest, RemovesLeftoverExtractionFoldersWholeWithoutEnteringL
   WriteFile(folder + QStringLiteral("/docs/x.txt"), "x");
   WriteFile(folder + QStringLiteral("/y.txt"), "y");
   const QString target = WriteFile(QStringLiteral("outside/keep/t.txt"), "target");
-  ASSERT_TRUE(QFile::link(QFileInfo(target).absolutePath(), Path(folder + QStringLiteral("/link"))));
+  const QString keep = QFileInfo(target).absolutePath();
+  ASSERT_TRUE(QFile::link(keep, Path(folder + QStringLiteral("/link"))));
   // A file and a link named like an extraction folder are the user's.
-  const QString userFile = WriteFile(QStringLiteral("dst/") + QString::fromLatin1(MakeUnpackFolderName()), "mine");
+  const QString userFile =
+      WriteFile(QStringLiteral("dst/") + QString::fromLatin1(MakeUnpackFolderName()), "mine");
   const QString userLink = root + QLatin1Char('/') + QString::fromLatin1(MakeUnpackFolderName());
-  ASSERT_TRUE(QFile::link(QFileInfo(target).absolutePath(), userLink));
+  ASSERT_TRUE(QFile::link(keep, userLink));
   EXPECT_FALSE(IsUnpackFolderName(MakePartName()));
   EXPECT_FALSE(IsPartName(MakeUnpackFolderName()));
 
