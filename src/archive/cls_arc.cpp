@@ -132,8 +132,13 @@ qint32 ClsArc::DoCommand(qint32 mode) {
 
   QString buffer(std::clamp(bufferSize_, 0, kMaxBufferSize), QLatin1Char(' '));
   qint32 result = 0;
-  if (mode == kArc7z || mode == kArcZip)
-    result = zip_.SendDLLCommand(hwnd_, line, buffer, password_);
+  if (mode == kArc7z || mode == kArcZip) {
+    // The line is only shown: the archiver gets every part as an argument of its own, so a
+    // double quote, a blank or a leading "-" in a path can never move a value elsewhere.
+    // The switches are the program's own text and are split as the line would be.
+    const SevenZipCommand parts{command, SplitCommandLine(sw), p1, p2, p3};
+    result = zip_.SendDLLCommand(hwnd_, parts, buffer, password_);
+  }
   password_.reset();
   resultBuffer_ = cls7zip::DelNullChr(buffer);
   debugCommand_ = MaskPasswords(line);

@@ -8,7 +8,6 @@
 #include "util/file_api.h"
 #include "util/file_search.h"
 #include "util/name_codec.h"
-#include "util/text_codec.h"
 
 namespace qv {
 
@@ -57,7 +56,7 @@ QString WriteCompressList(const QString& sourceFolder, const QString& patterns, 
   }
   const QString path = CompressListPath();
   if (path.isEmpty()) return {};
-  if (WriteFileAtomically(path, ToSystemCodePage(text), true, LinkAtPath::Replace) != 0) return {};
+  if (WriteFileAtomically(path, text.toUtf8(), true, LinkAtPath::Replace) != 0) return {};
   return path;
 }
 

@@ -16,7 +16,7 @@ QString CompressListLine(const QString& relativeName);
 
 // Collects the files below sourceFolder (always recursively) whose full paths match the
 // patterns (exclude set: do not match), leaves out those above the run's size limit, and
-// writes the list file whole (CR LF line ends, system code page). Returns its path, or an
+// writes the list file whole (CR LF line ends, UTF-8, which the archiver is told). Returns its path, or an
 // empty text when no file was chosen or the file could not be written. A name that a line
 // cannot hold (a line break in it) is not listed: it counts as a failed file and its
 // line for the run log is added to notes.

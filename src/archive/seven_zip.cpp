@@ -208,15 +208,15 @@ ArchiveListing ListArchive(const QString& archivePath) {
   return listing;
 }
 
-int SevenZip(WindowHandle /*window*/, const QByteArray& commandLine, QByteArray& output,
-             int size, const std::optional<QString>& sidePassword) {
+namespace {
+
+int RunInvocation(SevenZipInvocation inv, QByteArray& output, int size,
+                  const std::optional<QString>& sidePassword) {
   const QString program = SevenZipProgram();
   if (program.isEmpty()) {
     FillBuffer(output, size, {});
     return kSevenZipMissing;
   }
-  SevenZipInvocation inv =
-      TranslateCommandLine(SplitCommandLine(FromSystemCodePage(commandLine)), QDir::currentPath());
   if (inv.command.isEmpty()) {
     FillBuffer(output, size, {});
     return kCommandLineError;
@@ -236,6 +236,9 @@ int SevenZip(WindowHandle /*window*/, const QByteArray& commandLine, QByteArray&
     }
   }
 
+  if (!inv.outputFolder.isEmpty() && inv.workingFolder == inv.outputFolder &&
+      !QFileInfo(inv.outputFolder).isDir())
+    QDir().mkpath(inv.outputFolder);
   ProcessRequest req;
   req.program = program;
   req.arguments = inv.arguments;
@@ -246,6 +249,20 @@ int SevenZip(WindowHandle /*window*/, const QByteArray& commandLine, QByteArray&
   Wipe(req.standardInput);
   FillBuffer(output, size, r.output);
   return ResultOf(r);
+}
+
+}  // namespace
+
+int SevenZip(WindowHandle /*window*/, const QByteArray& commandLine, QByteArray& output,
+             int size, const std::optional<QString>& sidePassword) {
+  return RunInvocation(
+      TranslateCommandLine(SplitCommandLine(FromSystemCodePage(commandLine)), QDir::currentPath()),
+      output, size, sidePassword);
+}
+
+int SevenZipCommandRun(WindowHandle /*window*/, const SevenZipCommand& parts, QByteArray& output,
+                       int size, const std::optional<QString>& sidePassword) {
+  return RunInvocation(TranslateCommand(parts, QDir::currentPath()), output, size, sidePassword);
 }
 
 int SevenZipGetArchiveType(const QByteArray& archivePath) {

@@ -10,6 +10,7 @@
 #include <QtGlobal>
 
 #include "archive/archive_listing.h"
+#include "archive/seven_zip_invocation.h"
 
 namespace qv {
 
@@ -29,6 +30,12 @@ constexpr int kSevenZipStopped = 255;
 // in it) travels beside the line.
 int SevenZip(WindowHandle window, const QByteArray& commandLine, QByteArray& output, int size,
              const std::optional<QString>& password = std::nullopt);
+
+// As SevenZip for a command given by its parts (TranslateCommand): every value reaches the
+// program as one argument of its own, whatever characters it holds. The program's own
+// calls go this way; a line is only ever split for SevenZip above.
+int SevenZipCommandRun(WindowHandle window, const SevenZipCommand& parts, QByteArray& output,
+                       int size, const std::optional<QString>& password = std::nullopt);
 
 // 1 ZIP, 2 7z, 0 any other or no archive, kSevenZipMissing.
 int SevenZipGetArchiveType(const QByteArray& archivePath);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "archive/archive_log_listing.h"
+#include "archive/cls_arc.h"
 #include "archive/compress_fixture.h"
 #include "archive/compress_list.h"
 #include "archive/compressed_backup.h"
@@ -404,6 +405,68 @@ TEST_F(CompressTest, TheRunLogListsTheArchive) {
   EXPECT_EQ(row.fields[6], GeneralDateText(job.NextRun));
   EXPECT_EQ(row.fields[7], LogFilePath());
   EXPECT_GT(job.NextRun, ToDateValue(clock->Get()));
+}
+
+// Paths and names with double quotes, blanks, a leading "-" or "@" and wildcard characters
+// reach the archiver as they are: the archive lands at its own path and holds the source's
+// files, never a sibling's or the data folder's; a restore writes only into its target.
+TEST_F(CompressTest, OddCharactersInPathsAndNamesAreTakenLiterally) {
+  const QStringList names{"f.txt", "-x.txt", "@y.txt", "w*.txt", "w?.txt", "\"q\" r.txt",
+                          " pad .txt", "sub/-z", "sub/@list"};
+  struct Case {
+    const char* source;       // a sibling "src" holds other files
+    const char* destination;  // below the data folder, with a trailing "/"
+    const char* restore;      // a sibling "res" holds a file that must stay
+  } cases[] = {
+      {"s\"rc\"", "dst", "r\"es\""},
+      {"src2", "d\"st", "res2"},
+      {"a b\"c d\"", "d e\"f g", "r e\"s\" t"},
+      {"-lead", "-dst", "-res"},
+      {"@at", "@dst", "@res"},
+      {"st*r", "d?st*", "r*s?"},
+  };
+  Put("src/sibling.txt", "not this one");
+  Put("res/keep.txt", "keep");
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const QString tag = QString::number(++n);
+    const QString source = Path(QString::fromUtf8(c.source));
+    for (const QString& name : names) Put(QString::fromUtf8(c.source) + "/" + name, name.toUtf8());
+    JobTable.clear();
+    BackupJob& job = AddJob();
+    job.Source.Path = source;
+    job.Destination.Path = Path(QString::fromUtf8(c.destination) + tag) + "/";
+    RunJob(job);
+
+    const QString archive = job.Destination.Path + QString::fromUtf8("2007年11月23日13時.7z");
+    ASSERT_TRUE(QFileInfo(archive).isFile()) << MainArchiver().DebugCommand().toStdString();
+    EXPECT_EQ(job.FailedFiles, 0);
+    QStringList sorted = names;
+    sorted.sort();
+    EXPECT_EQ(Extracted(archive), sorted);
+    EXPECT_EQ(ReadFile(LastExtraction().mid(Home().size() + 1) + "/\"q\" r.txt"), "\"q\" r.txt");
+
+    // Restore through the archive classes, as the restore does.
+    const QString target = Path(QString::fromUtf8(c.restore) + tag);
+    QDir().mkpath(target);
+    ClsArc arc;
+    arc.SetCommand("x");
+    arc.SetSwitch("-r -y");
+    arc.Setparam1(archive);
+    arc.Setparam2(target);
+    arc.SetParam3(QString());
+    EXPECT_EQ(arc.DoCommand(arc.CheckFile(archive)), 0) << arc.DebugCommand().toStdString();
+    EXPECT_EQ(FilesBelow(target), sorted);
+    EXPECT_EQ(FilesBelow(Path("res")), QStringList{"keep.txt"});
+    EXPECT_EQ(ReadFile("res/keep.txt"), "keep");
+  }
+  // Nothing landed anywhere else: no archive beside the data folder's own files, and the
+  // sibling source was never packed.
+  for (const QString& file : FilesBelow(Home()))
+    if (file.endsWith(".7z")) {
+      EXPECT_EQ(file.count('/'), 1) << file.toStdString();
+    }
 }
 
 TEST_F(CompressTest, WithoutTheArchiverOnlyTheJobTableIsSaved) {
