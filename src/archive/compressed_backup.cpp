@@ -1,5 +1,7 @@
 #include "archive/compressed_backup.h"
 
+#include <QSet>
+
 #include "archive/compress_list.h"
 #include "archive/main_archiver.h"
 #include "archive/seven_zip.h"
@@ -44,6 +46,42 @@ QString LevelSwitch(int level) {
   }
 }
 
+QStringList g_listedNames;  // the names of the last list file, relative to the source
+
+const QString kFailedLine = QStringLiteral(": 壓縮檔案 (失敗)：");
+
+// Every listed file the new archive does not hold is a failed file with a line of its own:
+// the archiver skips some names it cannot find or read without a word (any name with a
+// wildcard character in the list makes it skip missing ones silently). The reason is the
+// archiver's warning for that name when it gave one. The number of files missing; -1 when
+// the archive's listing could not be read.
+int NoteMissingFiles(const QString& archivePath, const ArchiverWarnings& warnings) {
+  const std::shared_ptr<const ArchiveListing> listing = SharedArchiveListing(archivePath);
+  if (!listing->opened) return -1;
+  QSet<QString> stored;
+  stored.reserve(qsizetype(listing->entries.size()));
+  for (const SevenZipEntry& e : listing->entries)
+    if (!e.folder) stored.insert(e.fileName);
+  const QString base = SourceFolder();
+  const QString now = LogNow();
+  int missing = 0;
+  for (const QString& name : g_listedNames) {
+    if (stored.contains(name)) continue;
+    ++missing;
+    QString line = now + kFailedLine + base + name + QStringLiteral(" 未放入壓縮檔");
+    const QString prefix = name + QStringLiteral(" : ");
+    for (const QString& w : warnings.lines) {
+      if (w.startsWith(prefix)) {
+        line += QStringLiteral("：") + w.mid(prefix.size());
+        break;
+      }
+    }
+    PendingArchiveNotes().append(line);
+  }
+  CntFailedFiles += missing;
+  return missing;
+}
+
 }  // namespace
 
 QStringList& PendingArchiveNotes() {
@@ -81,9 +119,10 @@ void SetSourceList(const QString& sourceText) {
 const QStringList& SourceList() { return g_sourceList; }
 
 QString WriteCompressList(const QString& patterns, bool exclude) {
+  g_listedNames.clear();
   if (g_sourceList.size() != 1) return {};
-  return WriteCompressList(SourceFolder(), patterns, exclude,
-                           PendingArchiveNotes());
+  return WriteCompressList(SourceFolder(), patterns, exclude, PendingArchiveNotes(),
+                           &g_listedNames);
 }
 
 int CompressFolder(const QString& archivePath, const QString& patterns, bool exclude) {
@@ -104,14 +143,24 @@ int CompressFolder(const QString& archivePath, const QString& patterns, bool exc
   arc.SetBufferSize(kAddOutputSize);
   int result = arc.DoCommand(kArcZip);
 
-  if (result == kWarningStatus && FileExists(archivePath)) {
-    const ArchiverWarnings warnings = ReadArchiverWarnings(arc.ResultBuffer());
-    CntFailedFiles += warnings.count;
+  if ((result == 0 || result == kWarningStatus) && FileExists(archivePath)) {
+    const ArchiverWarnings warnings =
+        result == kWarningStatus ? ReadArchiverWarnings(arc.ResultBuffer()) : ArchiverWarnings{};
+    const int missing = NoteMissingFiles(archivePath, warnings);
     const QString now = LogNow();
-    for (const QString& line : warnings.lines)
-      PendingArchiveNotes().append(now + QStringLiteral(": 壓縮檔案 (失敗)：") + line);
-    if (warnings.lines.isEmpty())
-      PendingArchiveNotes().append(now + QStringLiteral(": 壓縮檔案 (失敗)：部分檔案無法讀取，未放入壓縮檔"));
+    if (missing < 0) {
+      CntFailedFiles += 1;
+      PendingArchiveNotes().append(now + kFailedLine + archivePath +
+                                   QStringLiteral(" 無法讀取壓縮檔內容，無法確認檔案都已放入"));
+    } else if (missing == 0 && result == kWarningStatus) {
+      // Warnings about files the archive holds all the same.
+      CntFailedFiles += warnings.count;
+      for (const QString& line : warnings.lines)
+        PendingArchiveNotes().append(now + kFailedLine + line);
+      if (warnings.lines.isEmpty())
+        PendingArchiveNotes().append(now + kFailedLine +
+                                     QStringLiteral("部分檔案無法讀取，未放入壓縮檔"));
+    }
     result = 0;
   }
   return result;

@@ -190,6 +190,10 @@ bool StartsWith7zSignature(const QString& path) {
 
 }  // namespace
 
+std::shared_ptr<const ArchiveListing> SharedArchiveListing(const QString& archivePath) {
+  return KnownListing(archivePath);
+}
+
 void ForgetArchiveListing() { Cache() = CachedListing{}; }
 
 ArchiveListing ListArchive(const QString& archivePath) {

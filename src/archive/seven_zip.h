@@ -55,6 +55,10 @@ void SevenZipCloseArchive(ArchiveHandle archive);
 // headers are encrypted reports only that).
 ArchiveListing ListArchive(const QString& archivePath);
 
+// The listing of an archive as the type check and the entry walk see it (read once while
+// the archive stays unchanged, see below).
+std::shared_ptr<const ArchiveListing> SharedArchiveListing(const QString& archivePath);
+
 // The type check, the entry count, the entry walk and the password check of a read share
 // the last listing read while the archive stays unchanged on disk (same file, size and
 // times), so that one archive is listed once. This releases it.

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSettings>
 #include <gmock/gmock.h>
 
 #include <fcntl.h>
@@ -467,6 +468,54 @@ TEST_F(CompressTest, OddCharactersInPathsAndNamesAreTakenLiterally) {
     if (file.endsWith(".7z")) {
       EXPECT_EQ(file.count('/'), 1) << file.toStdString();
     }
+}
+
+// A listed file that the archive does not hold is a failure with a line of its own, also
+// when the archiver says nothing about it (a wildcard character in any listed name makes it
+// skip missing files silently); fifos and sockets are never packed and are failures too.
+TEST_F(CompressTest, NoListedFileGoesMissingWithoutAFailure) {
+  // The archiver as the run finds it, removing one listed file just before it starts.
+  const QString real = SevenZipProgram();
+  const QString gone = Path("src/gone.txt");
+  const QString wrapper = Put("bin/7z-wrapper", "#!/bin/sh\n/bin/rm -f '" + gone.toUtf8() +
+                                                   "'\nexec '" + real.toUtf8() + "' \"$@\"\n");
+  ASSERT_EQ(::chmod(QFile::encodeName(wrapper).constData(), 0755), 0);
+  NoSevenZip none;
+  QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Velmora"));
+  settings.setValue(QStringLiteral("Settings/SevenZipPath"), wrapper);
+  settings.sync();
+  ASSERT_EQ(SevenZipProgram(), wrapper);
+
+  for (const bool wildcardName : {true, false}) {
+    SCOPED_TRACE(wildcardName);
+    QDir(Path("src")).removeRecursively();
+    QDir(Path("dst")).removeRecursively();
+    Put("src/a.txt", "a");
+    Put(wildcardName ? "src/w*.txt" : "src/w.txt", "w");
+    Put("src/gone.txt", "listed, then removed");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path("src/fifo")).constData(), 0644), 0);
+    ASSERT_EQ(::mknod(QFile::encodeName(Path("src/sock")).constData(), S_IFSOCK | 0644, 0), 0);
+    JobTable.clear();
+    ResetRunLogState();
+    BackupJob& job = AddJob();
+    RunJob(job);
+
+    ASSERT_TRUE(QFile::exists(ArchivePath()));
+    EXPECT_EQ(Extracted(ArchivePath()),
+              (QStringList{"a.txt", wildcardName ? "w*.txt" : "w.txt"}));
+    EXPECT_EQ(job.FailedFiles, 3);
+    const QString failed = QString::fromUtf8(": 壓縮檔案 (失敗)：");
+    QStringList failures;
+    for (const QString& line : LogLines())
+      if (line.contains(failed)) failures << line.mid(line.indexOf(failed) + failed.size());
+    ASSERT_EQ(failures.size(), 3) << LogLines().join("\n").toStdString();
+    failures.sort();
+    EXPECT_TRUE(failures[0].startsWith(Path("src/fifo") + " ")) << failures[0].toStdString();
+    EXPECT_TRUE(failures[1].startsWith(gone + " ")) << failures[1].toStdString();
+    EXPECT_TRUE(failures[2].startsWith(Path("src/sock") + " ")) << failures[2].toStdString();
+    EXPECT_TRUE(LogLines().contains(QString(55, ' ') + QString::fromUtf8("檔案 / 資料夾總計： 2 個")));
+  }
+  settings.remove(QStringLiteral("Settings/SevenZipPath"));
 }
 
 TEST_F(CompressTest, WithoutTheArchiverOnlyTheJobTableIsSaved) {
