@@ -2,6 +2,9 @@
 
 #include <QSet>
 
+#include <cerrno>
+#include <sys/stat.h>
+
 #include "archive/compress_list.h"
 #include "archive/main_archiver.h"
 #include "archive/seven_zip.h"
@@ -11,6 +14,8 @@
 #include "engine/run_settings.h"
 #include "logs/run_log.h"
 #include "util/file_api.h"
+#include "util/name_codec.h"
+#include "util/posix_fs.h"
 
 namespace qv {
 
@@ -82,6 +87,34 @@ int NoteMissingFiles(const QString& archivePath, const ArchiverWarnings& warning
   return missing;
 }
 
+// The permission bits of the source folder; owner-only when they cannot be read.
+mode_t SourceMode() {
+  sys::Fd fd;
+  struct stat st;
+  if (sys::OpenFolderPath(SourceFolder(), true, fd) != 0 || sys::StatFd(fd.get(), st) != 0)
+    return 0700;
+  return st.st_mode & 07777;
+}
+
+// Makes the folders of path that are missing, each with exactly the bits mode (the creation
+// mask would cut them otherwise). Existing folders are left as they are; what cannot be made
+// is left to the archiver to report.
+void MakeArchiveFolders(const QString& folder, mode_t mode) {
+  const QStringList parts = folder.split(QLatin1Char('/'));
+  QString prefix;
+  for (qsizetype i = 0; i < parts.size(); ++i) {
+    if (i > 0) prefix += QLatin1Char('/');
+    prefix += parts[i];
+    if (parts[i].isEmpty()) continue;
+    const QByteArray path = NameToBytes(prefix);
+    if (::mkdir(path.constData(), mode) == 0) {
+      ::chmod(path.constData(), mode);
+    } else if (errno != EEXIST) {
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 QStringList& PendingArchiveNotes() {
@@ -130,6 +163,14 @@ int CompressFolder(const QString& archivePath, const QString& patterns, bool exc
   PendingArchiveNotes().clear();
   if (g_sourceList.size() != 1 || !FolderExists(SourceFolder()))
     return kNoSourceFolder;
+
+  // The archive and the folders made for it are no wider than the source folder: folders
+  // take its bits (always with full access for the owner), the archive its bits without
+  // execute permission.
+  const mode_t sourceMode = SourceMode();
+  const qsizetype slash = archivePath.lastIndexOf(QLatin1Char('/'));
+  if (slash > 0) MakeArchiveFolders(archivePath.left(slash), sourceMode | S_IRWXU);
+  const ArchiverCreationMask mask(0777 & ~(sourceMode & 0666));
 
   const bool encrypt = RunEncryptOn == 1;
   ClsArc& arc = MainArchiver();

@@ -213,6 +213,15 @@ ArchiveListing ListArchive(const QString& archivePath) {
 }
 
 namespace {
+unsigned int g_creationMask = 0;
+}  // namespace
+
+ArchiverCreationMask::ArchiverCreationMask(unsigned int mask) : previous_(g_creationMask) {
+  g_creationMask = mask;
+}
+ArchiverCreationMask::~ArchiverCreationMask() { g_creationMask = previous_; }
+
+namespace {
 
 int RunInvocation(SevenZipInvocation inv, QByteArray& output, int size,
                   const std::optional<QString>& sidePassword) {
@@ -248,6 +257,7 @@ int RunInvocation(SevenZipInvocation inv, QByteArray& output, int size,
   req.arguments = inv.arguments;
   req.workingFolder = inv.workingFolder;
   req.stopOnCancel = true;
+  req.creationMask = g_creationMask;
   if (password) req.standardInput = PasswordInput(*password);
   const ProcessResult r = RunProcess(req);
   Wipe(req.standardInput);

@@ -37,6 +37,19 @@ int SevenZip(WindowHandle window, const QByteArray& commandLine, QByteArray& out
 int SevenZipCommandRun(WindowHandle window, const SevenZipCommand& parts, QByteArray& output,
                        int size, const std::optional<QString>& password = std::nullopt);
 
+// While one lives, files the archiver creates (the archive of an add command) never get the
+// permission bits of mask.
+class ArchiverCreationMask {
+ public:
+  explicit ArchiverCreationMask(unsigned int mask);
+  ~ArchiverCreationMask();
+  ArchiverCreationMask(const ArchiverCreationMask&) = delete;
+  ArchiverCreationMask& operator=(const ArchiverCreationMask&) = delete;
+
+ private:
+  unsigned int previous_;
+};
+
 // 1 ZIP, 2 7z, 0 any other or no archive, kSevenZipMissing.
 int SevenZipGetArchiveType(const QByteArray& archivePath);
 // Number of entries; kSevenZipMissing when the program is missing or the archive cannot be

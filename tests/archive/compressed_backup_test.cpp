@@ -518,6 +518,37 @@ TEST_F(CompressTest, NoListedFileGoesMissingWithoutAFailure) {
   settings.remove(QStringLiteral("Settings/SevenZipPath"));
 }
 
+// A private source gives a private archive in private folders: the archive takes the source
+// folder's bits without execute permission, the folders made for it the source's bits.
+TEST_F(CompressTest, TheArchiveIsNoWiderThanItsSource) {
+  const mode_t savedMask = ::umask(022);
+  auto modeOf = [](const QString& path) {
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 07777;
+  };
+  const struct {
+    mode_t source, archive, folders;
+  } cases[] = {{0700, 0600, 0700}, {0750, 0640, 0750}, {0755, 0644, 0755}, {0500, 0400, 0700}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::oct << c.source);
+    QDir(Path("dst")).removeRecursively();
+    JobTable.clear();
+    BackupJob& job = AddJob();
+    job.Destination.Path = Path("dst/deep/");
+    Put("src/a.txt", "secret");
+    ASSERT_EQ(::chmod(QFile::encodeName(Path("src/a.txt")).constData(), 0600), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(Path("src")).constData(), c.source), 0);
+    RunJob(job);
+    ::chmod(QFile::encodeName(Path("src")).constData(), 0755);
+    const QString archive = Path(QString::fromUtf8("dst/deep/2007年11月23日13時.7z"));
+    ASSERT_TRUE(QFile::exists(archive));
+    EXPECT_EQ(modeOf(archive), c.archive);
+    EXPECT_EQ(modeOf(Path("dst/deep")), c.folders);
+    EXPECT_EQ(modeOf(Path("dst")), c.folders);
+  }
+  ::umask(savedMask);
+}
+
 TEST_F(CompressTest, WithoutTheArchiverOnlyTheJobTableIsSaved) {
   Put("src/a.txt", "a");
   BackupJob& job = AddJob();
