@@ -72,11 +72,18 @@ ProcessResult RunProcess(const ProcessRequest& request) {
   process.closeWriteChannel();
 
   QElapsedTimer stopping;
+  QElapsedTimer sincePump;
   PumpMessages();
+  sincePump.start();
   while (process.state() != QProcess::NotRunning) {
-    process.waitForFinished(kSliceMs);
+    // Output read piece by piece is handed on as it comes, so that its reader works while
+    // the program still writes.
+    if (!request.onOutput || !process.waitForReadyRead(kSliceMs))
+      process.waitForFinished(kSliceMs);
     Collect(process, request, result.output);
     if (process.state() == QProcess::NotRunning) break;
+    if (request.onOutput && sincePump.elapsed() < kSliceMs) continue;
+    sincePump.restart();
     PumpMessages();
     if (request.stopOnCancel && CancelBackup && !result.canceled) {
       result.canceled = true;
