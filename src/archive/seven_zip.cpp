@@ -23,6 +23,7 @@ namespace qv {
 namespace {
 
 constexpr int kCommandLineError = 7;  // the program's status for a bad command line
+constexpr int kFatalError = 2;        // its status for a fatal error
 constexpr int kPasswordAttempts = 3;
 
 int ResultOf(const ProcessResult& r) {
@@ -250,8 +251,10 @@ int RunInvocation(SevenZipInvocation inv, QByteArray& output, int size,
   }
 
   if (!inv.outputFolder.isEmpty() && inv.workingFolder == inv.outputFolder &&
-      !QFileInfo(inv.outputFolder).isDir())
-    QDir().mkpath(inv.outputFolder);
+      !QFileInfo(inv.outputFolder).isDir() && !QDir().mkpath(inv.outputFolder)) {
+    FillBuffer(output, size, {});
+    return kFatalError;  // as the program reports an output folder it cannot make
+  }
   ProcessRequest req;
   req.program = program;
   req.arguments = inv.arguments;

@@ -428,6 +428,7 @@ TEST_F(CompressTest, OddCharactersInPathsAndNamesAreTakenLiterally) {
   };
   Put("src/sibling.txt", "not this one");
   Put("res/keep.txt", "keep");
+  QString lastArchive;
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
@@ -442,6 +443,7 @@ TEST_F(CompressTest, OddCharactersInPathsAndNamesAreTakenLiterally) {
 
     const QString archive = job.Destination.Path + QString::fromUtf8("2007年11月23日13時.7z");
     ASSERT_TRUE(QFileInfo(archive).isFile()) << MainArchiver().DebugCommand().toStdString();
+    lastArchive = archive;
     EXPECT_EQ(job.FailedFiles, 0);
     QStringList sorted = names;
     sorted.sort();
@@ -462,6 +464,15 @@ TEST_F(CompressTest, OddCharactersInPathsAndNamesAreTakenLiterally) {
     EXPECT_EQ(FilesBelow(Path("res")), QStringList{"keep.txt"});
     EXPECT_EQ(ReadFile("res/keep.txt"), "keep");
   }
+  // A target that cannot be made is the archiver's failure, never "no archiver".
+  ClsArc arc;
+  arc.SetCommand("x");
+  arc.SetSwitch("-r -y");
+  arc.Setparam1(lastArchive);
+  arc.Setparam2(Path("res/keep.txt/sub"));
+  const qint32 refused = arc.DoCommand(kArc7z);
+  EXPECT_NE(refused, 0);
+  EXPECT_NE(refused, -1);
   // Nothing landed anywhere else: no archive beside the data folder's own files, and the
   // sibling source was never packed.
   for (const QString& file : FilesBelow(Home()))
