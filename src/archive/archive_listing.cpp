@@ -6,53 +6,67 @@ namespace qv {
 namespace {
 
 struct Field {
-  QStringView key;
-  QStringView value;
+  QByteArrayView key;
+  QByteArrayView value;
 };
 
 // "Key = Value"; the program writes "Key = " for an empty value.
-bool SplitField(QStringView line, Field& field) {
-  const qsizetype at = line.indexOf(u" = ");
+bool SplitField(QByteArrayView line, Field& field) {
+  const qsizetype at = line.indexOf(QByteArrayView(" = "));
   if (at > 0) {
-    field = {line.left(at), line.mid(at + 3)};
+    field = {line.first(at), line.sliced(at + 3)};
     return true;
   }
-  if (line.size() > 2 && line.endsWith(u" =")) {
-    field = {line.left(line.size() - 2), QStringView()};
+  if (line.size() > 2 && line.endsWith(QByteArrayView(" ="))) {
+    field = {line.first(line.size() - 2), QByteArrayView()};
     return true;
   }
   return false;
 }
 
-qint64 ToSize(QStringView text) {
-  bool ok = false;
-  const qint64 v = text.trimmed().toLongLong(&ok);
-  return ok && v > 0 ? v : 0;
+qint64 ToSize(QByteArrayView text) {
+  text = text.trimmed();
+  if (text.isEmpty() || text.size() > 18) return 0;
+  qint64 v = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return 0;
+    v = v * 10 + (c - '0');
+  }
+  return v;
 }
 
-quint32 ToCrc(QStringView text) {
-  bool ok = false;
-  const qulonglong v = text.trimmed().toULongLong(&ok, 16);
-  return ok && v <= 0xFFFFFFFFull ? quint32(v) : 0;
+quint32 ToCrc(QByteArrayView text) {
+  text = text.trimmed();
+  if (text.isEmpty() || text.size() > 8) return 0;
+  quint32 v = 0;
+  for (const char c : text) {
+    int d;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else return 0;
+    v = v * 16 + quint32(d);
+  }
+  return v;
 }
 
-int Digits(QStringView text, qsizetype from, qsizetype count) {
+int Digits(QByteArrayView text, qsizetype from, qsizetype count) {
   int v = 0;
   for (qsizetype i = from; i < from + count; ++i) {
-    if (i >= text.size() || !text[i].isDigit() || text[i].unicode() > '9') return -1;
-    v = v * 10 + (text[i].unicode() - '0');
+    if (i >= text.size() || text[i] < '0' || text[i] > '9') return -1;
+    v = v * 10 + (text[i] - '0');
   }
   return v;
 }
 
 // "2007-05-03 14:05:06.1234567" (local time), fraction optional. Both invalid when the
 // text is not of that form.
-void ToDateTime(QStringView text, QDate& date, QTime& time) {
+void ToDateTime(QByteArrayView text, QDate& date, QTime& time) {
   date = QDate();
   time = QTime();
   text = text.trimmed();
-  if (text.size() < 19 || text[4] != u'-' || text[7] != u'-' || text[10] != u' ' ||
-      text[13] != u':' || text[16] != u':')
+  if (text.size() < 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' ||
+      text[13] != ':' || text[16] != ':')
     return;
   const QDate d(Digits(text, 0, 4), Digits(text, 5, 2), Digits(text, 8, 2));
   const QTime t(Digits(text, 11, 2), Digits(text, 14, 2), Digits(text, 17, 2));
@@ -63,22 +77,22 @@ void ToDateTime(QStringView text, QDate& date, QTime& time) {
 
 // "D drwxr-xr-x", "A -rw-r--r--", " -rw-r--r--", "RHA": Windows attribute letters, then
 // optionally the Unix mode.
-void ReadAttributes(QStringView value, SevenZipEntry& entry) {
-  QStringView letters = value;
-  QStringView mode;
-  const qsizetype blank = value.indexOf(u' ');
+void ReadAttributes(QByteArrayView value, SevenZipEntry& entry) {
+  QByteArrayView letters = value;
+  QByteArrayView mode;
+  const qsizetype blank = value.indexOf(' ');
   if (blank >= 0) {
-    letters = value.left(blank);
-    mode = value.mid(blank + 1).trimmed();
-  } else if (value.size() == 10 && QStringView(u"-dlcbps").contains(value[0])) {
+    letters = value.first(blank);
+    mode = value.sliced(blank + 1).trimmed();
+  } else if (value.size() == 10 && QByteArrayView("-dlcbps").contains(value[0])) {
     letters = {};
     mode = value;
   }
   QString text = QStringLiteral(".....");
-  const QStringView order = u"DRHSA";
-  for (qsizetype i = 0; i < order.size(); ++i)
-    if (letters.contains(order[i])) text[i] = order[i];
-  if (!mode.isEmpty() && mode[0] == u'd') text[0] = u'D';
+  const char order[] = "DRHSA";
+  for (int i = 0; i < 5; ++i)
+    if (letters.contains(order[i])) text[i] = QLatin1Char(order[i]);
+  if (!mode.isEmpty() && mode[0] == 'd') text[0] = u'D';
   entry.attribute = text;
   if (text[0] == u'D') entry.folder = true;
 }
@@ -122,12 +136,14 @@ void TechnicalListingReader::Flush() {
   inEntry_ = false;
 }
 
-void TechnicalListingReader::AddLine(QStringView line) {
-  if (line.endsWith(u'\r')) line.chop(1);
-  if (line.startsWith(u"ERROR") && line.contains(u"Cannot open encrypted archive"))
+void TechnicalListingReader::AddLine(QStringView line) { AddLineBytes(line.toUtf8()); }
+
+void TechnicalListingReader::AddLineBytes(QByteArrayView line) {
+  if (line.endsWith('\r')) line.chop(1);
+  if (line.startsWith("ERROR") && line.contains(QByteArrayView("Cannot open encrypted archive")))
     listing_.headersEncrypted = true;
   if (area_ == Area::Done) return;
-  if (area_ != Area::Entries && line == u"--") {  // one block per archive level, innermost last
+  if (area_ != Area::Entries && line == QByteArrayView("--")) {  // one block per archive level, innermost last
     area_ = Area::Archive;
     listing_.type.clear();
     return;
@@ -135,11 +151,11 @@ void TechnicalListingReader::AddLine(QStringView line) {
   if (area_ == Area::Preamble) return;
   Field f;
   if (area_ == Area::Archive) {
-    if (line == u"----------") {
+    if (line == QByteArrayView("----------")) {
       area_ = Area::Entries;
       listing_.opened = true;
-    } else if (SplitField(line, f) && f.key == u"Type") {
-      listing_.type = f.value.trimmed().toString();
+    } else if (SplitField(line, f) && f.key == QByteArrayView("Type")) {
+      listing_.type = QString::fromUtf8(f.value.trimmed());
     }
     return;
   }
@@ -153,37 +169,38 @@ void TechnicalListingReader::AddLine(QStringView line) {
     area_ = Area::Done;
     return;
   }
-  if (f.key == u"Path") {
+  if (f.key == QByteArrayView("Path")) {
     Flush();
     inEntry_ = true;
-    entry_.fileName = f.value.toString();
+    entry_.fileName = QString::fromUtf8(f.value);
     return;
   }
   if (!inEntry_) return;
-  if (f.key == u"Size") {
+  if (f.key == QByteArrayView("Size")) {
     entry_.originalSize = ToSize(f.value);
-  } else if (f.key == u"Packed Size") {
+  } else if (f.key == QByteArrayView("Packed Size")) {
     entry_.compressedSize = ToSize(f.value);
-  } else if (f.key == u"CRC") {
+  } else if (f.key == QByteArrayView("CRC")) {
     entry_.crc = ToCrc(f.value);
-  } else if (f.key == u"Modified") {
+  } else if (f.key == QByteArrayView("Modified")) {
     ToDateTime(f.value, modifiedDate_, modifiedTime_);
-  } else if (f.key == u"Attributes") {
+  } else if (f.key == QByteArrayView("Attributes")) {
     ReadAttributes(f.value, entry_);
-  } else if (f.key == u"Folder") {
-    if (f.value.trimmed() == u"+") entry_.folder = true;
-  } else if (f.key == u"Encrypted") {
-    entry_.encrypted = f.value.trimmed() == u"+";
+  } else if (f.key == QByteArrayView("Folder")) {
+    if (f.value.trimmed() == QByteArrayView("+")) entry_.folder = true;
+  } else if (f.key == QByteArrayView("Encrypted")) {
+    entry_.encrypted = f.value.trimmed() == QByteArrayView("+");
   }
 }
 
 void TechnicalListingReader::AddOutput(const QByteArray& bytes) {
   pending_.append(bytes);
+  const QByteArrayView all(pending_);
   qsizetype from = 0;
   while (true) {
-    const qsizetype end = pending_.indexOf('\n', from);
+    const qsizetype end = all.indexOf('\n', from);
     if (end < 0) break;
-    AddLine(QString::fromUtf8(pending_.constData() + from, end - from));
+    AddLineBytes(all.sliced(from, end - from));
     from = end + 1;
   }
   pending_.remove(0, from);
@@ -191,7 +208,7 @@ void TechnicalListingReader::AddOutput(const QByteArray& bytes) {
 
 ArchiveListing TechnicalListingReader::Finish() {
   if (!pending_.isEmpty()) {
-    AddLine(QString::fromUtf8(pending_));
+    AddLineBytes(pending_);
     pending_.clear();
   }
   Flush();

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
 #include <QStringView>
@@ -44,6 +45,7 @@ class TechnicalListingReader {
 
  private:
   enum class Area { Preamble, Archive, Entries, Done };
+  void AddLineBytes(QByteArrayView line);
   void Flush();
 
   ArchiveListing listing_;

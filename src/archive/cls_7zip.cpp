@@ -14,6 +14,15 @@ qint32 cls7zip::SendDLLCommand(WindowHandle window, const QString& commandLine,
   return result;
 }
 
+qint32 cls7zip::SendDLLCommand(WindowHandle window, const SevenZipCommand& parts,
+                               QString& output, const std::optional<QString>& password) {
+  QByteArray buffer = ToSystemCodePage(output);
+  const qint32 result = SevenZipCommandRun(
+      window, parts, buffer, int(std::min<qsizetype>(output.size(), 0x7FFFFFFF)), password);
+  output = FromSystemCodePage(buffer);
+  return result;
+}
+
 qint32 cls7zip::GetArchiveType(const QString& archivePath) {
   return SevenZipGetArchiveType(ToSystemCodePage(archivePath));
 }

@@ -19,6 +19,9 @@ class cls7zip {
   // of the line, for one the line cannot carry.
   qint32 SendDLLCommand(WindowHandle window, const QString& commandLine, QString& output,
                         const std::optional<QString>& password = std::nullopt);
+  // The same for a command given by its parts, each of which reaches the archiver as it is.
+  qint32 SendDLLCommand(WindowHandle window, const SevenZipCommand& parts, QString& output,
+                        const std::optional<QString>& password = std::nullopt);
   qint32 GetArchiveType(const QString& archivePath);
   qint32 GetFileCount(const QString& archivePath);
   static QString DelNullChr(const QString& text);

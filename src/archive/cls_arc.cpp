@@ -132,8 +132,13 @@ qint32 ClsArc::DoCommand(qint32 mode) {
 
   QString buffer(std::clamp(bufferSize_, 0, kMaxBufferSize), QLatin1Char(' '));
   qint32 result = 0;
-  if (mode == kArc7z || mode == kArcZip)
-    result = zip_.SendDLLCommand(hwnd_, line, buffer, password_);
+  if (mode == kArc7z || mode == kArcZip) {
+    // The line is only shown: the archiver gets every part as an argument of its own, so a
+    // double quote, a blank or a leading "-" in a path can never move a value elsewhere.
+    // The switches are the program's own text and are split as the line would be.
+    const SevenZipCommand parts{command, SplitCommandLine(sw), p1, p2, p3};
+    result = zip_.SendDLLCommand(hwnd_, parts, buffer, password_);
+  }
   password_.reset();
   resultBuffer_ = cls7zip::DelNullChr(buffer);
   debugCommand_ = MaskPasswords(line);
@@ -214,8 +219,23 @@ bool ClsArc::IsDoubleFolder(const QString& path, qint32 maxCount) {
 
 QString ClsArc::DosDateTimeText(quint16 date, quint16 time) {
   if (date == 0) return {};
-  return QString::asprintf("%04d/%02d/%02d %02d:%02d:%02d", 1980 + (date >> 9), (date >> 5) & 15,
-                           date & 31, time >> 11, (time >> 5) & 63, (time & 31) * 2);
+  // Written digit by digit: one archive entry after another, this is on a hot path.
+  char16_t text[19];
+  auto put = [&text](int at, int value, int digits) {
+    for (int i = digits - 1; i >= 0; --i, value /= 10) text[at + i] = char16_t(u'0' + value % 10);
+  };
+  put(0, 1980 + (date >> 9), 4);
+  text[4] = u'/';
+  put(5, (date >> 5) & 15, 2);
+  text[7] = u'/';
+  put(8, date & 31, 2);
+  text[10] = u' ';
+  put(11, time >> 11, 2);
+  text[13] = u':';
+  put(14, (time >> 5) & 63, 2);
+  text[16] = u':';
+  put(17, (time & 31) * 2, 2);
+  return QString(reinterpret_cast<const QChar*>(text), 19);
 }
 
 }  // namespace qv

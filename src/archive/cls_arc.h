@@ -1,6 +1,6 @@
 #pragma once
-// The archive facade the program uses: assembles a command line from its parts and runs it,
-// decides whether a file is an archive the library handles, and copies an archive's
+// The archive facade the program uses: runs a command given by its parts (each reaches the
+// archiver as an argument of its own; the assembled line is only shown), decides whether a file is an archive the library handles, and copies an archive's
 // entries into a table of texts.
 #include <array>
 #include <functional>
@@ -49,7 +49,8 @@ class ClsArc {
   // line cannot carry (it holds a double quote); the Switch then ends with a bare "-p".
   // DoCommand forgets it.
   void SetPassword(const std::optional<QString>& password) { password_ = password; }
-  // The last assembled command line, a password in it shown as "-p***".
+  // The last assembled command line, a password in it shown as "-p***". It is only shown:
+  // the archiver never reads this line.
   const QString& DebugCommand() const { return debugCommand_; }
 
   // Index of the last table element; -1 when the table is empty.

@@ -8,7 +8,6 @@
 #include "util/file_api.h"
 #include "util/file_search.h"
 #include "util/name_codec.h"
-#include "util/text_codec.h"
 
 namespace qv {
 
@@ -28,9 +27,18 @@ QString CompressListLine(const QString& relativeName) {
 }
 
 QString WriteCompressList(const QString& sourceFolder, const QString& patterns, bool exclude,
-                          QStringList& notes) {
+                          QStringList& notes, QStringList* listed) {
+  if (listed) listed->clear();
   QStringList files;
-  if (ListFiles(sourceFolder, true, files, patterns, exclude) == 0) return {};
+  QStringList special;
+  ListFiles(sourceFolder, true, files, patterns, exclude, &special);
+  // A fifo, socket or device is never opened: reading it could block or have effects.
+  for (const QString& file : special) {
+    CntFailedFiles += 1;
+    notes.append(LogNow() + QStringLiteral(": 壓縮檔案 (失敗)：") + file +
+                 QStringLiteral(" 不是一般檔案（管道、通訊端或裝置），無法壓縮"));
+  }
+  if (files.isEmpty()) return {};
 
   const qint64 limit = RunSizeLimitBytes();
   const qsizetype skip = sourceFolder.endsWith(QLatin1Char('/')) ? sourceFolder.size()
@@ -54,10 +62,11 @@ QString WriteCompressList(const QString& sourceFolder, const QString& patterns, 
       continue;
     }
     text += CompressListLine(name) + QStringLiteral("\r\n");
+    if (listed) listed->append(name);
   }
   const QString path = CompressListPath();
   if (path.isEmpty()) return {};
-  if (WriteFileAtomically(path, ToSystemCodePage(text), true, LinkAtPath::Replace) != 0) return {};
+  if (WriteFileAtomically(path, text.toUtf8(), true, LinkAtPath::Replace) != 0) return {};
   return path;
 }
 

@@ -1,5 +1,10 @@
 #include "archive/compressed_backup.h"
 
+#include <QSet>
+
+#include <cerrno>
+#include <sys/stat.h>
+
 #include "archive/compress_list.h"
 #include "archive/main_archiver.h"
 #include "archive/seven_zip.h"
@@ -9,6 +14,8 @@
 #include "engine/run_settings.h"
 #include "logs/run_log.h"
 #include "util/file_api.h"
+#include "util/name_codec.h"
+#include "util/posix_fs.h"
 
 namespace qv {
 
@@ -41,6 +48,70 @@ QString LevelSwitch(int level) {
           "-t7z -m0=BCJ2 -m1=LZMA:d23 -m2=LZMA:d19 -m3=LZMA:d19 -mb0:1 -mb0s1:2 -mb0s2:3");
     default:
       return {};
+  }
+}
+
+QStringList g_listedNames;  // the names of the last list file, relative to the source
+
+const QString kFailedLine = QStringLiteral(": 壓縮檔案 (失敗)：");
+
+// Every listed file the new archive does not hold is a failed file with a line of its own:
+// the archiver skips some names it cannot find or read without a word (any name with a
+// wildcard character in the list makes it skip missing ones silently). The reason is the
+// archiver's warning for that name when it gave one. The number of files missing; -1 when
+// the archive's listing could not be read.
+int NoteMissingFiles(const QString& archivePath, const ArchiverWarnings& warnings) {
+  const std::shared_ptr<const ArchiveListing> listing = SharedArchiveListing(archivePath);
+  if (!listing->opened) return -1;
+  QSet<QString> stored;
+  stored.reserve(qsizetype(listing->entries.size()));
+  for (const SevenZipEntry& e : listing->entries)
+    if (!e.folder) stored.insert(e.fileName);
+  const QString base = SourceFolder();
+  const QString now = LogNow();
+  int missing = 0;
+  for (const QString& name : g_listedNames) {
+    if (stored.contains(name)) continue;
+    ++missing;
+    QString line = now + kFailedLine + base + name + QStringLiteral(" 未放入壓縮檔");
+    const QString prefix = name + QStringLiteral(" : ");
+    for (const QString& w : warnings.lines) {
+      if (w.startsWith(prefix)) {
+        line += QStringLiteral("：") + w.mid(prefix.size());
+        break;
+      }
+    }
+    PendingArchiveNotes().append(line);
+  }
+  CntFailedFiles += missing;
+  return missing;
+}
+
+// The permission bits of the source folder; owner-only when they cannot be read.
+mode_t SourceMode() {
+  sys::Fd fd;
+  struct stat st;
+  if (sys::OpenFolderPath(SourceFolder(), true, fd) != 0 || sys::StatFd(fd.get(), st) != 0)
+    return 0700;
+  return st.st_mode & 07777;
+}
+
+// Makes the folders of path that are missing, each with exactly the bits mode (the creation
+// mask would cut them otherwise). Existing folders are left as they are; what cannot be made
+// is left to the archiver to report.
+void MakeArchiveFolders(const QString& folder, mode_t mode) {
+  const QStringList parts = folder.split(QLatin1Char('/'));
+  QString prefix;
+  for (qsizetype i = 0; i < parts.size(); ++i) {
+    if (i > 0) prefix += QLatin1Char('/');
+    prefix += parts[i];
+    if (parts[i].isEmpty()) continue;
+    const QByteArray path = NameToBytes(prefix);
+    if (::mkdir(path.constData(), mode) == 0) {
+      ::chmod(path.constData(), mode);
+    } else if (errno != EEXIST) {
+      return;
+    }
   }
 }
 
@@ -81,9 +152,10 @@ void SetSourceList(const QString& sourceText) {
 const QStringList& SourceList() { return g_sourceList; }
 
 QString WriteCompressList(const QString& patterns, bool exclude) {
+  g_listedNames.clear();
   if (g_sourceList.size() != 1) return {};
-  return WriteCompressList(SourceFolder(), patterns, exclude,
-                           PendingArchiveNotes());
+  return WriteCompressList(SourceFolder(), patterns, exclude, PendingArchiveNotes(),
+                           &g_listedNames);
 }
 
 int CompressFolder(const QString& archivePath, const QString& patterns, bool exclude) {
@@ -91,6 +163,14 @@ int CompressFolder(const QString& archivePath, const QString& patterns, bool exc
   PendingArchiveNotes().clear();
   if (g_sourceList.size() != 1 || !FolderExists(SourceFolder()))
     return kNoSourceFolder;
+
+  // The archive and the folders made for it are no wider than the source folder: folders
+  // take its bits (always with full access for the owner), the archive its bits without
+  // execute permission.
+  const mode_t sourceMode = SourceMode();
+  const qsizetype slash = archivePath.lastIndexOf(QLatin1Char('/'));
+  if (slash > 0) MakeArchiveFolders(archivePath.left(slash), sourceMode | S_IRWXU);
+  const ArchiverCreationMask mask(0777 & ~(sourceMode & 0666));
 
   const bool encrypt = RunEncryptOn == 1;
   ClsArc& arc = MainArchiver();
@@ -104,14 +184,24 @@ int CompressFolder(const QString& archivePath, const QString& patterns, bool exc
   arc.SetBufferSize(kAddOutputSize);
   int result = arc.DoCommand(kArcZip);
 
-  if (result == kWarningStatus && FileExists(archivePath)) {
-    const ArchiverWarnings warnings = ReadArchiverWarnings(arc.ResultBuffer());
-    CntFailedFiles += warnings.count;
+  if ((result == 0 || result == kWarningStatus) && FileExists(archivePath)) {
+    const ArchiverWarnings warnings =
+        result == kWarningStatus ? ReadArchiverWarnings(arc.ResultBuffer()) : ArchiverWarnings{};
+    const int missing = NoteMissingFiles(archivePath, warnings);
     const QString now = LogNow();
-    for (const QString& line : warnings.lines)
-      PendingArchiveNotes().append(now + QStringLiteral(": 壓縮檔案 (失敗)：") + line);
-    if (warnings.lines.isEmpty())
-      PendingArchiveNotes().append(now + QStringLiteral(": 壓縮檔案 (失敗)：部分檔案無法讀取，未放入壓縮檔"));
+    if (missing < 0) {
+      CntFailedFiles += 1;
+      PendingArchiveNotes().append(now + kFailedLine + archivePath +
+                                   QStringLiteral(" 無法讀取壓縮檔內容，無法確認檔案都已放入"));
+    } else if (missing == 0 && result == kWarningStatus) {
+      // Warnings about files the archive holds all the same.
+      CntFailedFiles += warnings.count;
+      for (const QString& line : warnings.lines)
+        PendingArchiveNotes().append(now + kFailedLine + line);
+      if (warnings.lines.isEmpty())
+        PendingArchiveNotes().append(now + kFailedLine +
+                                     QStringLiteral("部分檔案無法讀取，未放入壓縮檔"));
+    }
     result = 0;
   }
   return result;

@@ -6,6 +6,7 @@
 
 #ifdef Q_OS_UNIX
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 #ifdef Q_OS_LINUX
@@ -47,8 +48,10 @@ ProcessResult RunProcess(const ProcessRequest& request) {
   // Without a controlling terminal the program reads a password from its standard input
   // and never from the terminal; it ends with this process.
 #ifdef Q_OS_UNIX
-  process.setChildProcessModifier([] {
+  const mode_t mask = mode_t(request.creationMask & 0777);
+  process.setChildProcessModifier([mask] {
     ::setsid();
+    if (mask != 0) ::umask(::umask(0) | mask);
 #ifdef Q_OS_LINUX
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
 #endif
@@ -69,11 +72,18 @@ ProcessResult RunProcess(const ProcessRequest& request) {
   process.closeWriteChannel();
 
   QElapsedTimer stopping;
+  QElapsedTimer sincePump;
   PumpMessages();
+  sincePump.start();
   while (process.state() != QProcess::NotRunning) {
-    process.waitForFinished(kSliceMs);
+    // Output read piece by piece is handed on as it comes, so that its reader works while
+    // the program still writes.
+    if (!request.onOutput || !process.waitForReadyRead(kSliceMs))
+      process.waitForFinished(kSliceMs);
     Collect(process, request, result.output);
     if (process.state() == QProcess::NotRunning) break;
+    if (request.onOutput && sincePump.elapsed() < kSliceMs) continue;
+    sincePump.restart();
     PumpMessages();
     if (request.stopOnCancel && CancelBackup && !result.canceled) {
       result.canceled = true;

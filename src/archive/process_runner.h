@@ -17,6 +17,9 @@ struct ProcessRequest {
   // Written to the program's standard input, which is then closed. Secrets go here, never
   // into the arguments or the environment.
   QByteArray standardInput;
+  // Permission bits that files and folders the program creates never get (added to the
+  // creation mask it inherits).
+  unsigned int creationMask = 0;
   // Stop the program when CancelBackup is set while it runs.
   bool stopOnCancel = false;
   // Bytes of output kept (standard output and error merged); the rest is read and dropped.

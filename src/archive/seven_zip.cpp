@@ -23,6 +23,7 @@ namespace qv {
 namespace {
 
 constexpr int kCommandLineError = 7;  // the program's status for a bad command line
+constexpr int kFatalError = 2;        // its status for a fatal error
 constexpr int kPasswordAttempts = 3;
 
 int ResultOf(const ProcessResult& r) {
@@ -190,6 +191,10 @@ bool StartsWith7zSignature(const QString& path) {
 
 }  // namespace
 
+std::shared_ptr<const ArchiveListing> SharedArchiveListing(const QString& archivePath) {
+  return KnownListing(archivePath);
+}
+
 void ForgetArchiveListing() { Cache() = CachedListing{}; }
 
 ArchiveListing ListArchive(const QString& archivePath) {
@@ -208,15 +213,24 @@ ArchiveListing ListArchive(const QString& archivePath) {
   return listing;
 }
 
-int SevenZip(WindowHandle /*window*/, const QByteArray& commandLine, QByteArray& output,
-             int size, const std::optional<QString>& sidePassword) {
+namespace {
+unsigned int g_creationMask = 0;
+}  // namespace
+
+ArchiverCreationMask::ArchiverCreationMask(unsigned int mask) : previous_(g_creationMask) {
+  g_creationMask = mask;
+}
+ArchiverCreationMask::~ArchiverCreationMask() { g_creationMask = previous_; }
+
+namespace {
+
+int RunInvocation(SevenZipInvocation inv, QByteArray& output, int size,
+                  const std::optional<QString>& sidePassword) {
   const QString program = SevenZipProgram();
   if (program.isEmpty()) {
     FillBuffer(output, size, {});
     return kSevenZipMissing;
   }
-  SevenZipInvocation inv =
-      TranslateCommandLine(SplitCommandLine(FromSystemCodePage(commandLine)), QDir::currentPath());
   if (inv.command.isEmpty()) {
     FillBuffer(output, size, {});
     return kCommandLineError;
@@ -236,16 +250,36 @@ int SevenZip(WindowHandle /*window*/, const QByteArray& commandLine, QByteArray&
     }
   }
 
+  if (!inv.outputFolder.isEmpty() && inv.workingFolder == inv.outputFolder &&
+      !QFileInfo(inv.outputFolder).isDir() && !QDir().mkpath(inv.outputFolder)) {
+    FillBuffer(output, size, {});
+    return kFatalError;  // as the program reports an output folder it cannot make
+  }
   ProcessRequest req;
   req.program = program;
   req.arguments = inv.arguments;
   req.workingFolder = inv.workingFolder;
   req.stopOnCancel = true;
+  req.creationMask = g_creationMask;
   if (password) req.standardInput = PasswordInput(*password);
   const ProcessResult r = RunProcess(req);
   Wipe(req.standardInput);
   FillBuffer(output, size, r.output);
   return ResultOf(r);
+}
+
+}  // namespace
+
+int SevenZip(WindowHandle /*window*/, const QByteArray& commandLine, QByteArray& output,
+             int size, const std::optional<QString>& sidePassword) {
+  return RunInvocation(
+      TranslateCommandLine(SplitCommandLine(FromSystemCodePage(commandLine)), QDir::currentPath()),
+      output, size, sidePassword);
+}
+
+int SevenZipCommandRun(WindowHandle /*window*/, const SevenZipCommand& parts, QByteArray& output,
+                       int size, const std::optional<QString>& sidePassword) {
+  return RunInvocation(TranslateCommand(parts, QDir::currentPath()), output, size, sidePassword);
 }
 
 int SevenZipGetArchiveType(const QByteArray& archivePath) {

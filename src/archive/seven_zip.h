@@ -10,6 +10,7 @@
 #include <QtGlobal>
 
 #include "archive/archive_listing.h"
+#include "archive/seven_zip_invocation.h"
 
 namespace qv {
 
@@ -30,6 +31,25 @@ constexpr int kSevenZipStopped = 255;
 int SevenZip(WindowHandle window, const QByteArray& commandLine, QByteArray& output, int size,
              const std::optional<QString>& password = std::nullopt);
 
+// As SevenZip for a command given by its parts (TranslateCommand): every value reaches the
+// program as one argument of its own, whatever characters it holds. The program's own
+// calls go this way; a line is only ever split for SevenZip above.
+int SevenZipCommandRun(WindowHandle window, const SevenZipCommand& parts, QByteArray& output,
+                       int size, const std::optional<QString>& password = std::nullopt);
+
+// While one lives, files the archiver creates (the archive of an add command) never get the
+// permission bits of mask.
+class ArchiverCreationMask {
+ public:
+  explicit ArchiverCreationMask(unsigned int mask);
+  ~ArchiverCreationMask();
+  ArchiverCreationMask(const ArchiverCreationMask&) = delete;
+  ArchiverCreationMask& operator=(const ArchiverCreationMask&) = delete;
+
+ private:
+  unsigned int previous_;
+};
+
 // 1 ZIP, 2 7z, 0 any other or no archive, kSevenZipMissing.
 int SevenZipGetArchiveType(const QByteArray& archivePath);
 // Number of entries; kSevenZipMissing when the program is missing or the archive cannot be
@@ -47,6 +67,10 @@ void SevenZipCloseArchive(ArchiveHandle archive);
 // The technical listing of an archive (no password given: the listing of an archive whose
 // headers are encrypted reports only that).
 ArchiveListing ListArchive(const QString& archivePath);
+
+// The listing of an archive as the type check and the entry walk see it (read once while
+// the archive stays unchanged, see below).
+std::shared_ptr<const ArchiveListing> SharedArchiveListing(const QString& archivePath);
 
 // The type check, the entry count, the entry walk and the password check of a read share
 // the last listing read while the archive stays unchanged on disk (same file, size and

@@ -20,7 +20,62 @@ QString Absolute(const QString& path, const QString& currentFolder) {
 }  // namespace
 
 QStringList SevenZipFixedSwitches() {
-  return {QStringLiteral("-sccUTF-8"), QStringLiteral("-bd"), QStringLiteral("-spd")};
+  return {QStringLiteral("-sccUTF-8"), QStringLiteral("-scsUTF-8"), QStringLiteral("-bd"),
+          QStringLiteral("-spd")};
+}
+
+SevenZipInvocation TranslateCommand(const SevenZipCommand& parts, const QString& currentFolder) {
+  SevenZipInvocation inv;
+  inv.command = parts.command.toLower();
+  QStringList switches;
+  for (const QString& s : parts.switches) {
+    if (s.isEmpty()) continue;
+    if (IsPasswordSwitch(s))
+      inv.password = s.mid(2);
+    else
+      switches.append(s);
+  }
+  const bool isAdd = inv.command == QLatin1String("a") || inv.command == QLatin1String("u");
+  const bool isExtract = inv.command == QLatin1String("x") || inv.command == QLatin1String("e");
+
+  if (!parts.param1.isEmpty()) inv.archive = Absolute(parts.param1, currentFolder);
+  QStringList names;  // values the program must take as they are, after "--"
+  QStringList lists;  // "-i@" + path
+  auto addName = [&](const QString& value) {
+    if (value.isEmpty()) return;
+    if (value.startsWith(QLatin1Char('@'))) {
+      const QString path = value.mid(1);
+      lists.append(QStringLiteral("-i@") + (path.isEmpty() ? path : Absolute(path, currentFolder)));
+    } else {
+      names.append(value);
+    }
+  };
+  if (isAdd && !parts.param2.isEmpty()) {
+    inv.workingFolder = Absolute(parts.param2, currentFolder);
+  } else if (isExtract && !parts.param2.isEmpty()) {
+    // The output folder becomes the working folder rather than "-o" + folder, where the
+    // program would put the archive's name in place of every "*".
+    inv.outputFolder = Absolute(parts.param2, currentFolder);
+    inv.workingFolder = inv.outputFolder;
+  } else {
+    addName(parts.param2);
+  }
+  addName(parts.param3);
+  // The list names every file already: with "-r" the program would also take same-named
+  // files from every subfolder.
+  if (isAdd && !lists.isEmpty() && names.isEmpty())
+    switches.removeIf([](const QString& s) { return s.compare(QLatin1String("-r"), Qt::CaseInsensitive) == 0; });
+
+  if (!inv.command.isEmpty()) inv.arguments.append(inv.command);
+  inv.arguments.append(SevenZipFixedSwitches());
+  if (isAdd) inv.arguments.append(QStringLiteral("-snl"));
+  inv.arguments.append(switches);
+  if (isAdd && inv.password) inv.arguments.append(QStringLiteral("-p"));
+  inv.arguments.append(lists);
+  inv.arguments.append(QStringLiteral("--"));
+  if (!inv.archive.isEmpty()) inv.arguments.append(inv.archive);
+  inv.arguments.append(names);
+  return inv;
 }
 
 SevenZipInvocation TranslateCommandLine(const QStringList& args, const QString& currentFolder) {

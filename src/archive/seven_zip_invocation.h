@@ -24,7 +24,7 @@ struct SevenZipInvocation {
   QString command;        // lower case: "a", "x", "l", ...; empty when the line has none
   QString archive;        // absolute; empty when the line names none
   QString outputFolder;   // "x": the output folder
-  QString workingFolder;  // "a": the base folder; otherwise empty (the current directory)
+  QString workingFolder;  // "a": the base folder; by parts, "x": the output folder; else empty
   QStringList arguments;  // for the program; never holds a password
   std::optional<QString> password;
 };
@@ -32,8 +32,24 @@ struct SevenZipInvocation {
 // currentFolder resolves relative paths (normally QDir::currentPath()).
 SevenZipInvocation TranslateCommandLine(const QStringList& args, const QString& currentFolder);
 
-// Switches put before the user's switches in every call: UTF-8 console, no progress
-// indicator, names taken literally.
+// The parts of one command, each kept as the value it is: nothing in a value is ever split,
+// unquoted or read as a switch or a wildcard.
+struct SevenZipCommand {
+  QString command;       // "a", "x", "l", "t", ...
+  QStringList switches;  // the program's own switches, one an element ("-r", "-p" + password)
+  QString param1;        // the archive
+  QString param2;        // "a": the base folder; "x"/"e": the output folder; else a name
+  QString param3;        // "@" + path: a list file; otherwise one name
+};
+
+// The same translation for a command given by its parts, each of which reaches the program
+// as one argument of its own: the archive and plain names follow "--", a list file goes
+// as "-i@" + path, an output folder as the working folder (made when missing, as "-o" would
+// make it). A bare "@" stays an empty list, which the program refuses.
+SevenZipInvocation TranslateCommand(const SevenZipCommand& parts, const QString& currentFolder);
+
+// Switches put before the user's switches in every call: UTF-8 console and list files, no
+// progress indicator, names taken literally.
 QStringList SevenZipFixedSwitches();
 
 }  // namespace qv

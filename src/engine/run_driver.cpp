@@ -82,6 +82,8 @@ void RunCompressed(BackupJob& job) {
     FinishJob(job);
     SaveJobSettings();
   } else {
+    // No archive was written: the run failed, in its counts and in a headless exit status.
+    CntFailedFiles += 1;
     Progress().RefreshJobList();
     Prompts().ShowMessage(kCompressError, MsgIcon::Information);
     job.LastRun = NowValue();

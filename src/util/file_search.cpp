@@ -423,7 +423,7 @@ namespace {
 
 // Each subfolder is opened by name from the folder above, never through a link.
 void ListInto(int folderFd, const QString& folder, bool recursive, QStringList& out,
-              const QString& patterns, bool exclude) {
+              const QString& patterns, bool exclude, QStringList* special) {
   FileSearchRec r;
   if (folderFd < 0) {
     SearchFirst(r, folder, QStringLiteral("*.*"));
@@ -434,9 +434,13 @@ void ListInto(int folderFd, const QString& folder, bool recursive, QStringList& 
     if (r.IsFolder) {
       sys::Fd sub;
       if (recursive && sys::OpenFolderAt(r.FolderFd, NameToBytes(r.Name), sub) == 0)
-        ListInto(sub.get(), r.FullPath + QLatin1Char('/'), recursive, out, patterns, exclude);
-    } else if (!r.IsSpecial && MatchPatterns(r.FullPath, patterns) != exclude) {
-      out.append(r.FullPath);
+        ListInto(sub.get(), r.FullPath + QLatin1Char('/'), recursive, out, patterns, exclude,
+                 special);
+    } else if (MatchPatterns(r.FullPath, patterns) != exclude) {
+      if (!r.IsSpecial)
+        out.append(r.FullPath);
+      else if (special)
+        special->append(r.FullPath);
     }
     SearchNext(r);
   }
@@ -446,9 +450,10 @@ void ListInto(int folderFd, const QString& folder, bool recursive, QStringList& 
 }  // namespace
 
 int ListFiles(const QString& folder, bool recursive, QStringList& out, const QString& patterns,
-              bool exclude) {
+              bool exclude, QStringList* special) {
   out.clear();
-  ListInto(-1, folder, recursive, out, patterns, exclude);
+  if (special) special->clear();
+  ListInto(-1, folder, recursive, out, patterns, exclude, special);
   return static_cast<int>(out.size());
 }
 

@@ -45,9 +45,10 @@ bool SearchClose(FileSearchRec& record);
 
 // Lists the files below folder (depth first, entries in the order above) whose full paths
 // match the patterns (MatchPatterns; exclude set: whose paths do not match). Symbolic links
-// are listed as files and never descended; fifos, sockets and devices are left out.
-// Replaces out with the full paths (from index 0) and returns their count.
+// are listed as files and never descended; fifos, sockets and devices are left out (and go
+// to special, when given, if their paths match). Replaces out with the full paths (from
+// index 0) and returns their count.
 int ListFiles(const QString& folder, bool recursive, QStringList& out, const QString& patterns,
-              bool exclude);
+              bool exclude, QStringList* special = nullptr);
 
 }  // namespace qv

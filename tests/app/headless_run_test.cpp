@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "app/lock_holder.h"
@@ -188,6 +189,46 @@ TEST_F(HeadlessRunTest, ExitStatusTellsWhatHappened) {
   EXPECT_TRUE(QFile::exists(Work(QStringLiteral("dst/src/a.txt"))));
   EXPECT_EQ(IndexRows(), 3);  // a missing source writes neither a row nor a log
   EXPECT_EQ(RunLogs().size(), 3);
+}
+
+// A compressed run that writes no archive fails: in its line and in the exit status. So
+// does one without the archiver, which moves the job on to its next time all the same.
+TEST_F(HeadlessRunTest, ACompressedRunWithoutAnArchiveFails) {
+  if (QStandardPaths::findExecutable(QStringLiteral("7zz")).isEmpty() &&
+      QStandardPaths::findExecutable(QStringLiteral("7z")).isEmpty())
+    GTEST_SKIP() << "no 7-Zip program";
+  MakeFile(Work(QStringLiteral("src/a.txt")), "alpha");
+  MakeFile(Work(QStringLiteral("file")), "a file where a folder should be");
+  auto compressed = [&](const QString& name, const QString& destination, const QString& types) {
+    BackupJob job = Job(name, Work(QStringLiteral("src/")), destination);
+    job.Compressed = true;
+    job.FileTypes = types;
+    return job;
+  };
+  WriteJobs({compressed(QStringLiteral("UnderFile"), Work(QStringLiteral("file/dst/")), "*.*"),
+             compressed(QStringLiteral("NoFile"), Work(QStringLiteral("dst/")), "*.none"),
+             compressed(QStringLiteral("Good"), Work(QStringLiteral("dst/")), "*.*")});
+  for (const QString& name : {QStringLiteral("UnderFile"), QStringLiteral("NoFile")}) {
+    const Outcome outcome = Run({name});
+    EXPECT_EQ(outcome.status, 1) << name.toStdString() << outcome.out.toStdString();
+    EXPECT_TRUE(outcome.out.contains(QStringLiteral("失敗 1"))) << outcome.out.toStdString();
+  }
+  const Outcome good = Run({QStringLiteral("Good")});
+  EXPECT_EQ(good.status, 0) << good.out.toStdString() << good.err.toStdString();
+  EXPECT_TRUE(good.out.contains(QStringLiteral("失敗 0"))) << good.out.toStdString();
+
+  QProcess process;
+  QProcessEnvironment env = Environment(false);
+  env.insert(QStringLiteral("PATH"), Work(QStringLiteral("nothing")));
+  process.setProcessEnvironment(env);
+  process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../quorvane"),
+                {QStringLiteral("Good")});
+  ASSERT_TRUE(process.waitForFinished(120000));
+  EXPECT_EQ(process.exitCode(), 1);
+  EXPECT_TRUE(QString::fromUtf8(process.readAllStandardOutput()).contains(QStringLiteral("失敗 1")));
+  const std::vector<BackupJob> jobs = ReadJobs();
+  ASSERT_EQ(jobs.size(), 3u);
+  EXPECT_GT(jobs[2].NextRun, ToDateValue(QDateTime::currentDateTime()));
 }
 
 // A script, cron or a service manager stops the run with a signal while a large file is

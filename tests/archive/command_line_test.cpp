@@ -112,5 +112,33 @@ TEST(TranslateCommandLine, OddLinesStayHarmless) {
   EXPECT_EQ(inv.arguments, Expected("l", {"--", "/w/-odd.7z"}));
 }
 
+// By parts, every value is one argument that the program reads as it is: the archive and
+// names after "--", a list through "-i@", the base or output folder as working folder.
+TEST(TranslateCommand, EveryValueStaysOneLiteralArgument) {
+  SevenZipInvocation inv = TranslateCommand(
+      {"a", {"-t7z", "-m0=Copy", "-r", "-pa \"b\""}, "/b/-x \"y*.7z", "/s\"rc\"/",
+       "@/run/my \"list\".lst"},
+      "/home/u");
+  EXPECT_EQ(inv.archive, "/b/-x \"y*.7z");
+  EXPECT_EQ(inv.workingFolder, "/s\"rc\"");
+  EXPECT_EQ(*inv.password, "a \"b\"");
+  EXPECT_EQ(inv.arguments, Expected("a", {"-t7z", "-m0=Copy", "-p", "-i@/run/my \"list\".lst",
+                                           "--", "/b/-x \"y*.7z"}));
+
+  inv = TranslateCommand({"x", {"-r", "-y"}, "@a?.7z", "-out*", ""}, "/w");
+  EXPECT_EQ(inv.archive, "/w/@a?.7z");
+  EXPECT_EQ(inv.outputFolder, "/w/-out*");
+  EXPECT_EQ(inv.workingFolder, "/w/-out*");
+  EXPECT_FALSE(inv.password.has_value());
+  EXPECT_EQ(inv.arguments, Expected("x", {"-r", "-y", "--", "/w/@a?.7z"}));
+
+  // A plain name keeps "-r" and follows the archive; a bare "@" stays an empty list.
+  inv = TranslateCommand({"a", {"-r"}, "/b.7z", "", "-name"}, "/w");
+  EXPECT_TRUE(inv.workingFolder.isEmpty());
+  EXPECT_EQ(inv.arguments, Expected("a", {"-r", "--", "/b.7z", "-name"}));
+  inv = TranslateCommand({"a", {"-r"}, "/b.7z", "/s/", "@"}, "/w");
+  EXPECT_EQ(inv.arguments, Expected("a", {"-i@", "--", "/b.7z"}));
+}
+
 }  // namespace
 }  // namespace qv

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSettings>
 #include <gmock/gmock.h>
 
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include "archive/archive_log_listing.h"
+#include "archive/cls_arc.h"
 #include "archive/compress_fixture.h"
 #include "archive/compress_list.h"
 #include "archive/compressed_backup.h"
@@ -404,6 +406,158 @@ TEST_F(CompressTest, TheRunLogListsTheArchive) {
   EXPECT_EQ(row.fields[6], GeneralDateText(job.NextRun));
   EXPECT_EQ(row.fields[7], LogFilePath());
   EXPECT_GT(job.NextRun, ToDateValue(clock->Get()));
+}
+
+// Paths and names with double quotes, blanks, a leading "-" or "@" and wildcard characters
+// reach the archiver as they are: the archive lands at its own path and holds the source's
+// files, never a sibling's or the data folder's; a restore writes only into its target.
+TEST_F(CompressTest, OddCharactersInPathsAndNamesAreTakenLiterally) {
+  const QStringList names{"f.txt", "-x.txt", "@y.txt", "w*.txt", "w?.txt", "\"q\" r.txt",
+                          " pad .txt", "sub/-z", "sub/@list"};
+  struct Case {
+    const char* source;       // a sibling "src" holds other files
+    const char* destination;  // below the data folder, with a trailing "/"
+    const char* restore;      // a sibling "res" holds a file that must stay
+  } cases[] = {
+      {"s\"rc\"", "dst", "r\"es\""},
+      {"src2", "d\"st", "res2"},
+      {"a b\"c d\"", "d e\"f g", "r e\"s\" t"},
+      {"-lead", "-dst", "-res"},
+      {"@at", "@dst", "@res"},
+      {"st*r", "d?st*", "r*s?"},
+  };
+  Put("src/sibling.txt", "not this one");
+  Put("res/keep.txt", "keep");
+  QString lastArchive;
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const QString tag = QString::number(++n);
+    const QString source = Path(QString::fromUtf8(c.source));
+    for (const QString& name : names) Put(QString::fromUtf8(c.source) + "/" + name, name.toUtf8());
+    JobTable.clear();
+    BackupJob& job = AddJob();
+    job.Source.Path = source;
+    job.Destination.Path = Path(QString::fromUtf8(c.destination) + tag) + "/";
+    RunJob(job);
+
+    const QString archive = job.Destination.Path + QString::fromUtf8("2007年11月23日13時.7z");
+    ASSERT_TRUE(QFileInfo(archive).isFile()) << MainArchiver().DebugCommand().toStdString();
+    lastArchive = archive;
+    EXPECT_EQ(job.FailedFiles, 0);
+    QStringList sorted = names;
+    sorted.sort();
+    EXPECT_EQ(Extracted(archive), sorted);
+    EXPECT_EQ(ReadFile(LastExtraction().mid(Home().size() + 1) + "/\"q\" r.txt"), "\"q\" r.txt");
+
+    // Restore through the archive classes, as the restore does.
+    const QString target = Path(QString::fromUtf8(c.restore) + tag);
+    QDir().mkpath(target);
+    ClsArc arc;
+    arc.SetCommand("x");
+    arc.SetSwitch("-r -y");
+    arc.Setparam1(archive);
+    arc.Setparam2(target);
+    arc.SetParam3(QString());
+    EXPECT_EQ(arc.DoCommand(arc.CheckFile(archive)), 0) << arc.DebugCommand().toStdString();
+    EXPECT_EQ(FilesBelow(target), sorted);
+    EXPECT_EQ(FilesBelow(Path("res")), QStringList{"keep.txt"});
+    EXPECT_EQ(ReadFile("res/keep.txt"), "keep");
+  }
+  // A target that cannot be made is the archiver's failure, never "no archiver".
+  ClsArc arc;
+  arc.SetCommand("x");
+  arc.SetSwitch("-r -y");
+  arc.Setparam1(lastArchive);
+  arc.Setparam2(Path("res/keep.txt/sub"));
+  const qint32 refused = arc.DoCommand(kArc7z);
+  EXPECT_NE(refused, 0);
+  EXPECT_NE(refused, -1);
+  // Nothing landed anywhere else: no archive beside the data folder's own files, and the
+  // sibling source was never packed.
+  for (const QString& file : FilesBelow(Home()))
+    if (file.endsWith(".7z")) {
+      EXPECT_EQ(file.count('/'), 1) << file.toStdString();
+    }
+}
+
+// A listed file that the archive does not hold is a failure with a line of its own, also
+// when the archiver says nothing about it (a wildcard character in any listed name makes it
+// skip missing files silently); fifos and sockets are never packed and are failures too.
+TEST_F(CompressTest, NoListedFileGoesMissingWithoutAFailure) {
+  // The archiver as the run finds it, removing one listed file just before it starts.
+  const QString real = SevenZipProgram();
+  const QString gone = Path("src/gone.txt");
+  const QString wrapper = Put("bin/7z-wrapper", "#!/bin/sh\n/bin/rm -f '" + gone.toUtf8() +
+                                                   "'\nexec '" + real.toUtf8() + "' \"$@\"\n");
+  ASSERT_EQ(::chmod(QFile::encodeName(wrapper).constData(), 0755), 0);
+  NoSevenZip none;
+  QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Velmora"));
+  settings.setValue(QStringLiteral("Settings/SevenZipPath"), wrapper);
+  settings.sync();
+  ASSERT_EQ(SevenZipProgram(), wrapper);
+
+  for (const bool wildcardName : {true, false}) {
+    SCOPED_TRACE(wildcardName);
+    QDir(Path("src")).removeRecursively();
+    QDir(Path("dst")).removeRecursively();
+    Put("src/a.txt", "a");
+    Put(wildcardName ? "src/w*.txt" : "src/w.txt", "w");
+    Put("src/gone.txt", "listed, then removed");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path("src/fifo")).constData(), 0644), 0);
+    ASSERT_EQ(::mknod(QFile::encodeName(Path("src/sock")).constData(), S_IFSOCK | 0644, 0), 0);
+    JobTable.clear();
+    ResetRunLogState();
+    BackupJob& job = AddJob();
+    RunJob(job);
+
+    ASSERT_TRUE(QFile::exists(ArchivePath()));
+    EXPECT_EQ(Extracted(ArchivePath()),
+              (QStringList{"a.txt", wildcardName ? "w*.txt" : "w.txt"}));
+    EXPECT_EQ(job.FailedFiles, 3);
+    const QString failed = QString::fromUtf8(": 壓縮檔案 (失敗)：");
+    QStringList failures;
+    for (const QString& line : LogLines())
+      if (line.contains(failed)) failures << line.mid(line.indexOf(failed) + failed.size());
+    ASSERT_EQ(failures.size(), 3) << LogLines().join("\n").toStdString();
+    failures.sort();
+    EXPECT_TRUE(failures[0].startsWith(Path("src/fifo") + " ")) << failures[0].toStdString();
+    EXPECT_TRUE(failures[1].startsWith(gone + " ")) << failures[1].toStdString();
+    EXPECT_TRUE(failures[2].startsWith(Path("src/sock") + " ")) << failures[2].toStdString();
+    EXPECT_TRUE(LogLines().contains(QString(55, ' ') + QString::fromUtf8("檔案 / 資料夾總計： 2 個")));
+  }
+  settings.remove(QStringLiteral("Settings/SevenZipPath"));
+}
+
+// A private source gives a private archive in private folders: the archive takes the source
+// folder's bits without execute permission, the folders made for it the source's bits.
+TEST_F(CompressTest, TheArchiveIsNoWiderThanItsSource) {
+  const mode_t savedMask = ::umask(022);
+  auto modeOf = [](const QString& path) {
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 07777;
+  };
+  const struct {
+    mode_t source, archive, folders;
+  } cases[] = {{0700, 0600, 0700}, {0750, 0640, 0750}, {0755, 0644, 0755}, {0500, 0400, 0700}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::oct << c.source);
+    QDir(Path("dst")).removeRecursively();
+    JobTable.clear();
+    BackupJob& job = AddJob();
+    job.Destination.Path = Path("dst/deep/");
+    Put("src/a.txt", "secret");
+    ASSERT_EQ(::chmod(QFile::encodeName(Path("src/a.txt")).constData(), 0600), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(Path("src")).constData(), c.source), 0);
+    RunJob(job);
+    ::chmod(QFile::encodeName(Path("src")).constData(), 0755);
+    const QString archive = Path(QString::fromUtf8("dst/deep/2007年11月23日13時.7z"));
+    ASSERT_TRUE(QFile::exists(archive));
+    EXPECT_EQ(modeOf(archive), c.archive);
+    EXPECT_EQ(modeOf(Path("dst/deep")), c.folders);
+    EXPECT_EQ(modeOf(Path("dst")), c.folders);
+  }
+  ::umask(savedMask);
 }
 
 TEST_F(CompressTest, WithoutTheArchiverOnlyTheJobTableIsSaved) {
