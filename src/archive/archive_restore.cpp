@@ -54,12 +54,14 @@ std::optional<QByteArray> Field(const QByteArray& line, QByteArrayView key) {
   return line.mid(key.size() + 3);
 }
 
-// Runs the program; output lines (CR and LF cut) go to onLine. The password, when given,
-// goes through standard input.
+// Runs the program in workingFolder (empty: the current one); output lines (CR and LF cut)
+// go to onLine. The password, when given, goes through standard input.
 ProcessResult RunSevenZip(const QStringList& arguments, const std::optional<QString>& password,
-                          const std::function<void(const QByteArray&)>& onLine) {
+                          const std::function<void(const QByteArray&)>& onLine,
+                          const QString& workingFolder = {}) {
   ProcessRequest req;
   req.program = SevenZipProgram();
+  req.workingFolder = workingFolder;
   req.arguments = arguments;
   req.stopOnCancel = true;
   if (password) req.standardInput = password->toUtf8() + '\n';
@@ -167,13 +169,13 @@ Extraction ExtractInto(const QString& archive, const QString& folder,
     }
   };
   // Links are never made by the program (it alters their targets); they are made from their
-  // stored text afterwards.
+  // stored text afterwards. The private folder is the program's working folder, not an "-o"
+  // switch, in which 7-Zip would replace every "*" with the archive's name.
   x.result = RunSevenZip(QStringList{QStringLiteral("x")} + SevenZipFixedSwitches() +
-                             QStringList{QStringLiteral("-y"), QStringLiteral("-snl-"),
-                                         QStringLiteral("-o") + folder} +
+                             QStringList{QStringLiteral("-y"), QStringLiteral("-snl-")} +
                              PasswordSwitch(password) +
-                             QStringList{QStringLiteral("--"), archive},
-                         password, onLine);
+                             QStringList{QStringLiteral("--"), QFileInfo(archive).absoluteFilePath()},
+                         password, onLine, folder);
   return x;
 }
 

@@ -164,6 +164,23 @@ TEST_F(ArchiveRestoreTest, ExtractArchiveChecksTheArchiveFirst) {
   EXPECT_EQ(ReadFile("deep/new/target/a.txt"), "a");
 }
 
+TEST_F(ArchiveRestoreTest, TargetsWithWildcardsAndQuotesAreTakenLiterally) {
+  StrictMock<MockPrompter> prompter;  // nothing is asked
+  Put("src/a.txt", "a");
+  const QString archive = Pack("bak/real.7z", "src", {"a.txt"});
+  for (const char* target : {"t*r\"g?t", "-o t@rget"}) {
+    SCOPED_TRACE(target);
+    ExtractArchive(archive, Path(target));
+    EXPECT_EQ(ReadFile(QString::fromUtf8(target) + "/a.txt"), "a");
+    EXPECT_EQ(AllBelow(target), QStringList{"a.txt"});
+  }
+  // Nothing landed beside the targets.
+  QStringList top = QDir(Home()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  top.sort();
+  EXPECT_EQ(top, (QStringList{"-o t@rget", "Log", "bak", "src", "t*r\"g?t"}))
+      << top.join("|").toStdString();
+}
+
 TEST_F(ArchiveRestoreTest, ThreeWrongPasswordsRestoreNothingAndSaySo) {
   Put("src/a.txt", "a");
   // Headers in the clear, and encrypted headers.
