@@ -326,9 +326,12 @@ bool ReadIni(QIODevice& device, QSettings::SettingsMap& map) {
       continue;
     }
     if (equals < 0) continue;
-    const QByteArrayView key = line.first(equals - start).trimmed();
-    sections[section].append({section + UnescapeIniKey(key),
-                              DecodeIniValue(line.sliced(equals - start + 1))});
+    // Keys as the store names them: no leading, trailing or doubled "/".
+    const QString key = (section + UnescapeIniKey(line.first(equals - start).trimmed()))
+                            .split(QLatin1Char('/'), Qt::SkipEmptyParts)
+                            .join(QLatin1Char('/'));
+    if (key.isEmpty()) continue;
+    sections[section].append({key, DecodeIniValue(line.sliced(equals - start + 1))});
   }
   for (const auto& entries : std::as_const(sections))
     for (const auto& [key, value] : entries) map.insert(key, value);

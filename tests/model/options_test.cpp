@@ -221,6 +221,17 @@ TEST_F(OptionsTest, EncodedPayloadsAreNeverDecoded) {
   EXPECT_EQ(JobListViewOption(), 3);
 }
 
+TEST_F(OptionsTest, KeysWithStraySlashesReadTheSameBeforeAndAfterAWrite) {
+  WriteIni("[/Settings]\nOstrevo=True\n[Settings]\n\\ProtIcon=1\nStartMin\\\\=True\n");
+  for (int pass = 0; pass < 2; ++pass) {
+    EXPECT_TRUE(StartWithSystemOption()) << pass;
+    EXPECT_EQ(JobListViewOption(), 1) << pass;
+    EXPECT_TRUE(StartMinimizedOption()) << pass;
+    SetGridLinesOption(true);
+    WriteIni(Ini());
+  }
+}
+
 TEST_F(OptionsTest, StartWithSystemTwiceLeavesNoEntry) {
   ApplyStartWithSystem(true);
   ASSERT_TRUE(QFile::exists(AutostartEntryPath()));
