@@ -112,7 +112,8 @@ struct IniText {
 IniText UnescapeIniValue(QByteArrayView raw) {
   IniText v;
   QString& cur = v.text;
-  QStringDecoder utf8(QStringDecoder::Utf8);
+  // A byte order mark is a character of the text here, not a mark to drop.
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
   bool inQuotes = false;
   bool quoted = false;  // the current item had quotes: its trailing blanks are kept
   qsizetype keep = 0;   // trailing blanks are removed down to this length, not below
@@ -261,7 +262,8 @@ void EscapeIniText(const QString& s, QByteArray& out) {
         out += static_cast<char>(c);
         break;
       default:
-        if (c <= 0x1F || (payload && c >= 0x7F)) {
+        // U+FEFF escaped too: the platform's reader drops it at the start of a text.
+        if (c <= 0x1F || c == 0xFEFF || (payload && c >= 0x7F)) {
           out += "\\x" + QByteArray::number(c, 16);
           escapeHexDigit = true;
         } else {

@@ -159,6 +159,7 @@ const QString kTrickyTexts[] = {
     QStringLiteral("\x01" "a\x1f" "9"),
     QStringLiteral("中文密碼"),        QString::fromUtf8("emoji \xF0\x9F\x98\x80 \x7F"),
     QStringLiteral("[Section]"),      QStringLiteral("x ; y \" z"),
+    QStringLiteral("\uFEFF" "bom"),   QStringLiteral("\\\uFEFF"),
 };
 
 TEST_F(OptionsTest, TextsReadBackFromPlatformFilesAndOwnWrites) {
