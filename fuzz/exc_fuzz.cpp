@@ -1,13 +1,12 @@
 // Any bytes as Exc.txt: loading never crashes or hangs, matching works on what was loaded,
 // and a saved file reads back to the same rules.
-#include <unistd.h>
-
-#include <QDir>
-#include <QFile>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
+#include <QFile>
+
+#include "fuzz_support.h"
 #include "rules/exclusions.h"
 #include "util/mount_table.h"
 #include "util/run_flags.h"
@@ -31,10 +30,7 @@ QByteArray ReadBytes(const QString& path) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = [] {
     // Memory-backed when possible: every save flushes to disk.
-    const QByteArray base = QDir(QStringLiteral("/dev/shm")).exists() ? "/dev/shm" : "/tmp";
-    const QByteArray dir = base + "/quorvane-exc-fuzz-" + QByteArray::number(getpid());
-    QDir().mkpath(QString::fromLocal8Bit(dir));
-    qputenv("QUORVANE_HOME", dir);
+    qputenv("QUORVANE_HOME", qv::fuzz::ScratchFolder("exc"));
     qv::SetMountTable({{"/", "ext4", ""}, {"/media/u/USB", "vfat", ""}});
     qv::ExclusionsEnabled = true;
     return true;

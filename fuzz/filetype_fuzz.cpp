@@ -1,13 +1,12 @@
 // Any bytes as FileType.txt: loading never crashes or hangs, element 0 is always the
 // built-in list, and a saved file reads back to the same lists.
-#include <unistd.h>
-
-#include <QDir>
-#include <QFile>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
+#include <QFile>
+
+#include "fuzz_support.h"
 #include "rules/file_types.h"
 
 namespace {
@@ -23,10 +22,7 @@ QByteArray ReadBytes(const QString& path) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = [] {
     // Memory-backed when possible: every save flushes to disk.
-    const QByteArray base = QDir(QStringLiteral("/dev/shm")).exists() ? "/dev/shm" : "/tmp";
-    const QByteArray dir = base + "/quorvane-filetype-fuzz-" + QByteArray::number(getpid());
-    QDir().mkpath(QString::fromLocal8Bit(dir));
-    qputenv("QUORVANE_HOME", dir);
+    qputenv("QUORVANE_HOME", qv::fuzz::ScratchFolder("filetype"));
     return true;
   }();
   (void)ready;

@@ -164,6 +164,94 @@ TEST_F(OptionsTest, StoredTextsConvertLikeThePlatform) {
   EXPECT_EQ(DefaultArchivePassword(), QStringLiteral("a,b"));
 }
 
+// Texts of every kind the store may have to hold: the platform's own INI files and the
+// program's writes read back the same.
+const QString kTrickyTexts[] = {
+    QStringLiteral("plain"),          QStringLiteral(" lead"),
+    QStringLiteral("trail "),         QStringLiteral("  "),
+    QStringLiteral("a,b"),            QStringLiteral("semi;colon"),
+    QStringLiteral("eq=ual"),         QStringLiteral("quo\"te"),
+    QStringLiteral("back\\slash\\"),  QStringLiteral("@at"),
+    QStringLiteral("@@two"),          QStringLiteral("@Variant(x)"),
+    QStringLiteral("@String(x)"),     QStringLiteral("tab\tnew\nline\r\a\b\f\v"),
+    QString(QLatin1String("nul\0" "1f after", 12)),
+    QStringLiteral("\x01" "a\x1f" "9"),
+    QStringLiteral("中文密碼"),        QString::fromUtf8("emoji \xF0\x9F\x98\x80 \x7F"),
+    QStringLiteral("[Section]"),      QStringLiteral("x ; y \" z"),
+    QStringLiteral("\uFEFF" "bom"),   QStringLiteral("\\\uFEFF"),
+};
+
+TEST_F(OptionsTest, TextsReadBackFromPlatformFilesAndOwnWrites) {
+  for (const QString& text : kTrickyTexts) {
+    // Written by the platform's own INI store.
+    {
+      QSettings stock(OptionsFilePath(), QSettings::IniFormat);
+      stock.setValue(QStringLiteral("Settings/DefaultArchivePassword"), text);
+      stock.setValue(QStringLiteral("Settings/ProtIcon"), QStringLiteral("1"));
+    }
+    WriteIni(Ini());  // a new time, so that the file is read again
+    EXPECT_EQ(DefaultArchivePassword(), text) << Ini().constData();
+    EXPECT_EQ(JobListViewOption(), 1);
+
+    // Written by the program: read back by the program and by the platform's store.
+    SetDefaultArchivePassword(text);
+    SetGridLinesOption(true);
+    WriteIni(Ini());
+    EXPECT_EQ(DefaultArchivePassword(), text) << Ini().constData();
+    EXPECT_TRUE(GridLinesOption());
+    EXPECT_EQ(JobListViewOption(), 1);
+    QSettings stock(OptionsFilePath(), QSettings::IniFormat);
+    EXPECT_EQ(stock.value(QStringLiteral("Settings/DefaultArchivePassword")).toString(), text)
+        << Ini().constData();
+    QFile::remove(OptionsFilePath());
+  }
+}
+
+TEST_F(OptionsTest, EncodedPayloadsAreNeverDecoded) {
+  // A stream that would ask for 44 GB when decoded.
+  WriteIni("[Settings]\nExcEnabled=@Variant(\\0\\0\\0\\\xff" "1\\xo" + QByteArray(9, '\0') +
+           "1)\nProtIcon=2\n");
+  EXPECT_FALSE(ExclusionsEnabledOption());
+  EXPECT_EQ(JobListViewOption(), 2);
+
+  // A stream that holds the text "2", streams of a list and a number, bytes, a rectangle:
+  // each reads as absent, and a write keeps them as they were.
+  const QByteArray payloads[] = {
+      "ProtIcon=@Variant(\\0\\0\\0\\n\\0\\0\\0\\x2\\0\\x32)",
+      "LogRestrictions=@Variant(\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)",
+      "DefaultArchivePassword=@ByteArray(secret)",
+      "ProcessPriority=@Rect(1 2 3 4)",
+      "OutWidth1=@Variant(\\0\\0\\0\\x1\\x1), True",
+  };
+  QByteArray text = "[Settings]\n";
+  for (const QByteArray& line : payloads) text += line + "\n";
+  WriteIni(text);
+  EXPECT_EQ(JobListViewOption(), 3);
+  EXPECT_EQ(LogRestrictionsOption(), 3);
+  EXPECT_EQ(DefaultArchivePassword(), QStringLiteral("80962"));
+  EXPECT_EQ(ProcessPriorityOption(), 3);
+  EXPECT_FALSE(OptionalColumnOption(1));
+
+  SetGridLinesOption(true);
+  const QByteArray written = Ini();
+  for (const QByteArray& line : payloads)
+    EXPECT_TRUE(written.contains("\n" + line + "\n")) << line.constData() << "\n" << written.constData();
+  WriteIni(written);
+  EXPECT_TRUE(GridLinesOption());
+  EXPECT_EQ(JobListViewOption(), 3);
+}
+
+TEST_F(OptionsTest, KeysWithStraySlashesReadTheSameBeforeAndAfterAWrite) {
+  WriteIni("[/Settings]\nOstrevo=True\n[Settings]\n\\ProtIcon=1\nStartMin\\\\=True\n");
+  for (int pass = 0; pass < 2; ++pass) {
+    EXPECT_TRUE(StartWithSystemOption()) << pass;
+    EXPECT_EQ(JobListViewOption(), 1) << pass;
+    EXPECT_TRUE(StartMinimizedOption()) << pass;
+    SetGridLinesOption(true);
+    WriteIni(Ini());
+  }
+}
+
 TEST_F(OptionsTest, StartWithSystemTwiceLeavesNoEntry) {
   ApplyStartWithSystem(true);
   ASSERT_TRUE(QFile::exists(AutostartEntryPath()));
