@@ -29,6 +29,8 @@ int WriteAll(int fd, const char* data, qint64 size) {
 // Flushes fd to disk on a worker thread while the UI thread keeps pumping events: after a
 // large copy the flush can wait seconds for the disk, and the window must stay alive.
 int SyncWhilePumping(int fd) {
+  // Nothing to keep alive: no thread is needed.
+  if (!HasPumpHook()) return sys::RetryEintr([fd] { return ::fsync(fd); }) == 0 ? 0 : errno;
   std::packaged_task<int()> task([fd] { return ::fsync(fd) == 0 ? 0 : errno; });
   std::future<int> result = task.get_future();
   std::thread worker(std::move(task));

@@ -12,5 +12,6 @@ void PumpMessages() {
   if (Hook()) Hook()();
 }
 void SetPumpHook(std::function<void()> hook) { Hook() = std::move(hook); }
+bool HasPumpHook() { return static_cast<bool>(Hook()); }
 
 }  // namespace qv

@@ -8,5 +8,7 @@ namespace qv {
 void PumpMessages();
 // The application's hook (QCoreApplication::processEvents); empty: no pumping.
 void SetPumpHook(std::function<void()> hook);
+// True when a hook is set, i.e. there is a user interface to keep alive.
+bool HasPumpHook();
 
 }  // namespace qv
