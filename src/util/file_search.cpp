@@ -88,34 +88,13 @@ int SearchState::Load(const QString& folder) {
     fd = sys::RetryEintr([&] { return ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   }
   if (fd < 0) return errno;
-  const int listFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
-  if (dir == nullptr) {
-    const int err = errno != 0 ? errno : EIO;
-    if (listFd >= 0) ::close(listFd);
-    ::close(fd);
-    return err;
-  }
-  int err = 0;
-  for (;;) {
-    errno = 0;
-    const dirent* d = ::readdir(dir);
-    if (d == nullptr) {
-      err = errno;
-      break;
-    }
-    const char* n = d->d_name;
-    if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) continue;
-    const size_t len = std::strlen(n);
-    if (static_cast<quint64>(raw.size()) + len + 1 > 0x7fffffffu) {
-      err = ENOMEM;
-      break;
-    }
+  const int err = sys::ForEachName(fd, [this](const char* n, size_t len, unsigned char type) {
+    if (static_cast<quint64>(raw.size()) + len + 1 > 0x7fffffffu) return ENOMEM;
     entries.push_back({static_cast<quint32>(raw.size()), 0, static_cast<quint32>(len),
-                       static_cast<quint8>(d->d_type)});
+                       static_cast<quint8>(type)});
     raw.append(n, static_cast<qsizetype>(len) + 1);
-  }
-  ::closedir(dir);
+    return 0;
+  });
   if (err != 0) {
     ::close(fd);
     raw.clear();

@@ -1,6 +1,7 @@
 #include "util/posix_fs.h"
 
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -170,6 +171,15 @@ int SetTimesAt(int dirFd, const QByteArray& name, const struct timespec times[2]
 
 int ListNames(int dirFd, std::vector<DirEntry>& out) {
   out.clear();
+  const int err = ForEachName(dirFd, [&](const char* name, size_t length, unsigned char type) {
+    out.push_back({QByteArray(name, static_cast<qsizetype>(length)), type});
+    return 0;
+  });
+  if (err != 0) out.clear();
+  return err;
+}
+
+int ForEachName(int dirFd, const std::function<int(const char*, size_t, unsigned char)>& visit) {
   // A listing of its own: readdir moves the descriptor it reads.
   Fd list;
   if (const int err = OpenAt(dirFd, ".", O_RDONLY | O_DIRECTORY, 0, list)) return err;
@@ -186,10 +196,9 @@ int ListNames(int dirFd, std::vector<DirEntry>& out) {
     }
     const char* n = d->d_name;
     if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) continue;
-    out.push_back({QByteArray(n), d->d_type});
+    if ((err = visit(n, std::strlen(n), d->d_type)) != 0) break;
   }
   ::closedir(dir);
-  if (err != 0) out.clear();
   return err;
 }
 

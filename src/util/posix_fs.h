@@ -5,6 +5,7 @@
 // path length limit applies. Names are raw bytes (name_codec.h turns them into text).
 // Functions return 0 or the errno value of the failure; signals never interrupt them.
 #include <cerrno>
+#include <functional>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <utility>
@@ -99,6 +100,9 @@ struct DirEntry {
 // The names of the open folder dirFd ("." and ".." left out), in the order the file system
 // gives them. The descriptor itself is not moved on.
 int ListNames(int dirFd, std::vector<DirEntry>& out);
+// As ListNames, handing each name (NUL-terminated, its length, its DT_* kind) to visit; a
+// visit that returns an errno value ends the listing with that value.
+int ForEachName(int dirFd, const std::function<int(const char*, size_t, unsigned char)>& visit);
 
 // Writes every byte; 0 or errno (ENOSPC when the disk takes no more).
 int WriteAll(int fd, const char* data, size_t size);
