@@ -186,6 +186,8 @@ bool DestinationExists(const FileSearchRec& d) {
 // The new copy under a partial-copy name in the destination folder. It takes the real name
 // only when complete (Commit); otherwise it goes when this object goes. The previous file
 // keeps its name until then, so a failure, a cancel or a kill never loses it.
+// Where the real name is free, the copy is a file without any name until complete (where the
+// file system has such files): naming it then is one step, and a kill leaves nothing at all.
 class PartialCopy {
  public:
   explicit PartialCopy(int dirFd) : dirFd_(dirFd), name_(MakePartName()) {}
@@ -195,11 +197,24 @@ class PartialCopy {
   PartialCopy(const PartialCopy&) = delete;
   PartialCopy& operator=(const PartialCopy&) = delete;
 
-  // Creates the file (0 or errno). Only the owner can read it while it is written.
-  int Create(sys::Fd& out) {
+  // Creates the file (0 or errno). Only the owner can read it while it is written. nameFree:
+  // nothing stands under the real name.
+  int Create(sys::Fd& out, bool nameFree) {
+    if (nameFree) {
+      const int err = sys::OpenAnonymousFileAt(dirFd_, 0600, out);
+      anonymous_ = err == 0;
+      if (err != EOPNOTSUPP) return err;
+    }
     const int err = sys::OpenFileAt(dirFd_, name_, O_WRONLY | O_CREAT | O_EXCL, 0600, out);
     made_ = err == 0;
     return err;
+  }
+  // True for a file without a name: it is named (CommitOpen) before its descriptor closes.
+  bool anonymous() const { return anonymous_; }
+  // Names the file without a name, open as fd; an entry that appeared there meanwhile is
+  // never replaced. 0 or errno.
+  int CommitOpen(int fd, const QByteArray& realName) {
+    return sys::LinkFdAt(fd, dirFd_, realName);
   }
   // Creates a link with the target text (0 or errno).
   int CreateLink(const QByteArray& target) {
@@ -220,6 +235,7 @@ class PartialCopy {
   int dirFd_;
   QByteArray name_;
   bool made_ = false;
+  bool anonymous_ = false;
 };
 
 // A symbolic link is copied as a link: its target text, then its times.
@@ -367,9 +383,10 @@ CopyResult ApiCopyFileData(const FileSearchRec& source, const FileSearchRec& des
   // A folder in the way is never replaced by a file.
   const EntryAt to = Locate(destination);
   const int openErr = to.error != 0 ? to.error : destination.Found && destination.IsFolder ? EISDIR : 0;
+  const bool existed = replace || DestinationExists(destination);
   PartialCopy part(to.dirFd);
   sys::Fd out;
-  if (const int err = openErr != 0 ? openErr : part.Create(out)) {
+  if (const int err = openErr != 0 ? openErr : part.Create(out, !existed)) {
     Fail(err);
     result.ErrorText = Message("Could Not Open Destination File", err, destination.FullPath);
     return result;
@@ -422,15 +439,29 @@ CopyResult ApiCopyFileData(const FileSearchRec& source, const FileSearchRec& des
     Fail(err);
     warning = Message("Could Not Set Destination File Attributes", err, destination.FullPath);
   }
-  // A file system may report a failed write only when the file is closed.
-  if (::close(out.Release()) != 0 && errno != EINTR) {
-    const int err = errno;
-    Fail(err);
-    return fail(ErrorMessage("Could Not Write Destination File", err, destination.FullPath));
-  }
-  if (const int err = part.Commit(to.name, replace || DestinationExists(destination))) {
-    Fail(err);
-    return fail(ErrorMessage("Could Not Write Destination File", err, destination.FullPath));
+  if (part.anonymous()) {
+    // Named while open; a write that the close reports failed takes the name away again.
+    if (const int err = part.CommitOpen(out.get(), to.name)) {
+      Fail(err);
+      return fail(ErrorMessage("Could Not Write Destination File", err, destination.FullPath));
+    }
+    if (::close(out.Release()) != 0 && errno != EINTR) {
+      const int err = errno;
+      sys::UnlinkAt(to.dirFd, to.name);
+      Fail(err);
+      return fail(ErrorMessage("Could Not Write Destination File", err, destination.FullPath));
+    }
+  } else {
+    // A file system may report a failed write only when the file is closed.
+    if (::close(out.Release()) != 0 && errno != EINTR) {
+      const int err = errno;
+      Fail(err);
+      return fail(ErrorMessage("Could Not Write Destination File", err, destination.FullPath));
+    }
+    if (const int err = part.Commit(to.name, existed)) {
+      Fail(err);
+      return fail(ErrorMessage("Could Not Write Destination File", err, destination.FullPath));
+    }
   }
   result.Failed = false;
   result.BytesCopied = size;

@@ -95,6 +95,21 @@ int RemoveTreeAt(int dirFd, const QByteArray& name) {
   return err == ENOENT ? 0 : err;
 }
 
+int OpenAnonymousFileAt(int dirFd, mode_t mode, Fd& out) {
+  // Naming such a file goes through /proc (linkat with AT_EMPTY_PATH needs a privilege).
+  static const bool procThere = ::access("/proc/self/fd", X_OK) == 0;
+  if (!procThere) return EOPNOTSUPP;
+  const int err = OpenAt(dirFd, ".", O_WRONLY | O_TMPFILE, mode, out);
+  if (err == EISDIR || err == EINVAL || err == ENOENT) return EOPNOTSUPP;  // not supported
+  return err;
+}
+
+int LinkFdAt(int fd, int dirFd, const QByteArray& name) {
+  char proc[64];
+  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+  return ::linkat(AT_FDCWD, proc, dirFd, name.constData(), AT_SYMLINK_FOLLOW) == 0 ? 0 : Err();
+}
+
 int RenameAt(int fromDir, const QByteArray& from, int toDir, const QByteArray& to,
              bool noReplace) {
   if (!noReplace)

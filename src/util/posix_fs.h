@@ -80,6 +80,13 @@ int RemoveFolderAt(int dirFd, const QByteArray& name);    // an empty folder
 // Removes name inside dirFd with everything below it; links in it are removed, never
 // entered. 0 when nothing of it is left.
 int RemoveTreeAt(int dirFd, const QByteArray& name);
+// Opens a file without a name in the open folder dirFd (O_TMPFILE): it takes a name only
+// through LinkFdAt, and vanishes with its descriptor otherwise, a kill included. EOPNOTSUPP
+// where the file system or the system has no such files.
+int OpenAnonymousFileAt(int dirFd, mode_t mode, Fd& out);
+// Gives the open file fd the name name in dirFd; an existing name is never replaced (EEXIST).
+int LinkFdAt(int fd, int dirFd, const QByteArray& name);
+
 // Renames inside or across open folders. noReplace: an existing target is never replaced
 // (EEXIST), on file systems without that flag too.
 int RenameAt(int fromDir, const QByteArray& from, int toDir, const QByteArray& to,

@@ -269,13 +269,19 @@ TEST_F(HeadlessRunTest, ASignalStopsTheCopyOfALargeFile) {
     process.setStandardErrorFile(errors);
     Start(process, {name});
     ASSERT_TRUE(process.waitForStarted(30000));
-    // The copy is written under a partial-copy name beside the file until it is complete.
+    // The copy is written under a partial-copy name beside the file, or as a file without a
+    // name, until it is complete: what the program wrote is read from its I/O counters.
     const QString folder = QFileInfo(copy).absolutePath();
     auto written = [&] {
       qint64 most = 0;
       for (const QFileInfo& f :
            QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
         most = qMax(most, f.size());
+      QFile io(QStringLiteral("/proc/%1/io").arg(process.processId()));
+      if (process.state() == QProcess::Running && io.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : io.readAll().split('\n'))
+          if (line.startsWith("wchar: ")) most = qMax(most, line.mid(7).trimmed().toLongLong());
+      }
       return most;
     };
     QElapsedTimer waited;

@@ -37,6 +37,27 @@ class KillRecoveryTest : public ::testing::Test {
                                        QDir::Files | QDir::Hidden | QDir::System);
   }
 
+  // Bytes the program has written so far.
+  static qint64 Written(const QProcess& process) {
+    QFile io(QStringLiteral("/proc/%1/io").arg(process.processId()));
+    if (!io.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : io.readAll().split('\n'))
+      if (line.startsWith("wchar: ")) return line.mid(7).trimmed().toLongLong();
+    return 0;
+  }
+  void WriteJob() {
+    BackupJob job;
+    job.Active = true;
+    job.Name = QStringLiteral("big");
+    job.Source.Path = Work("src/");
+    job.Destination.Path = Work("dst/");
+    job.FileTypes = QStringLiteral("*.*");
+    job.SubFolders = true;
+    job.EveryDays = 1;
+    job.NextRun = ToDateValue(QDate(2020, 1, 1), QTime(1, 0));
+    Write(home_.path() + QStringLiteral("/Backup.rtm"), WriteJobTable({job}));
+  }
+
   void Start(QProcess& process) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("DISPLAY"));
@@ -58,16 +79,7 @@ class KillRecoveryTest : public ::testing::Test {
 };
 
 TEST_F(KillRecoveryTest, AKillDuringACopyLosesNothingAndTheNextRunCleansUp) {
-  BackupJob job;
-  job.Active = true;
-  job.Name = QStringLiteral("big");
-  job.Source.Path = Work("src/");
-  job.Destination.Path = Work("dst/");
-  job.FileTypes = QStringLiteral("*.*");
-  job.SubFolders = true;
-  job.EveryDays = 1;
-  job.NextRun = ToDateValue(QDate(2020, 1, 1), QTime(1, 0));
-  Write(home_.path() + QStringLiteral("/Backup.rtm"), WriteJobTable({job}));
+  WriteJob();
   Write(Work("dst/big.bin"), "the previous backup");
   // A large sparse source: reading it is quick, writing its copy takes a while.
   Write(Work("src/big.bin"), "new");
@@ -99,6 +111,26 @@ TEST_F(KillRecoveryTest, AKillDuringACopyLosesNothingAndTheNextRunCleansUp) {
   EXPECT_EQ(Read(Work("dst/big.bin")), "new");
   EXPECT_TRUE(PartialCopies().isEmpty());
   EXPECT_FALSE(QFile::exists(home_.path() + QStringLiteral("/Unfinished.lst")));
+}
+
+TEST_F(KillRecoveryTest, AKillDuringTheCopyOfANewFileLeavesNothing) {
+  WriteJob();
+  QDir().mkpath(Work("dst"));
+  Write(Work("src/big.bin"), "new");
+  ASSERT_EQ(::truncate(QFile::encodeName(Work("src/big.bin")).constData(), qint64(2) << 30), 0);
+  QProcess run;
+  Start(run);
+  QElapsedTimer waited;
+  waited.start();
+  while (Written(run) < (qint64(64) << 20) && run.state() == QProcess::Running &&
+         waited.elapsed() < 60000)
+    QThread::msleep(2);
+  ASSERT_EQ(run.state(), QProcess::Running) << "the copy was not seen under way";
+  run.kill();
+  ASSERT_TRUE(run.waitForFinished(10000));
+  // Neither the file's name nor a partial copy: the copy had no name yet.
+  EXPECT_TRUE(QDir(Work("dst")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                          QDir::NoDotAndDotDot).isEmpty());
 }
 
 }  // namespace
