@@ -29,9 +29,12 @@ QString CompressListLine(const QString& relativeName) {
 QString WriteCompressList(const QString& sourceFolder, const QString& patterns, bool exclude,
                           QStringList& notes, QStringList* listed) {
   if (listed) listed->clear();
+  const qint64 limit = RunSizeLimitBytes();
   QStringList files;
   QStringList special;
-  ListFiles(sourceFolder, true, files, patterns, exclude, &special);
+  // Names and types are all the list needs (the folder listing gives them without a look at
+  // each file), unless the files are to be sized against the limit.
+  ListFiles(sourceFolder, true, files, patterns, exclude, &special, limit < 0);
   // A fifo, socket or device is never opened: reading it could block or have effects.
   for (const QString& file : special) {
     CntFailedFiles += 1;
@@ -40,7 +43,6 @@ QString WriteCompressList(const QString& sourceFolder, const QString& patterns, 
   }
   if (files.isEmpty()) return {};
 
-  const qint64 limit = RunSizeLimitBytes();
   const qsizetype skip = sourceFolder.endsWith(QLatin1Char('/')) ? sourceFolder.size()
                                                                  : sourceFolder.size() + 1;
   QString text;

@@ -74,6 +74,9 @@ struct FileSearchRec {
   int FolderFd = -1;      // the open folder that holds the entry under Name, borrowed from
                           // the enumeration or the caller and valid while that is open;
                           // -1: the entry is reached through FullPath
+  bool TypesOnly = false; // set before a search: an entry whose type the folder listing
+                          // gives is not examined, only its names, type fields and
+                          // Attributes are filled (no times, Size -1, Mode 0)
 
   // The open enumeration (names of the folder being listed). Copies of the record share it
   // (a copy that moves on moves the others on); released by SearchClose or with the last copy.

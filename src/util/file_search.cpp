@@ -53,6 +53,7 @@ struct SearchState {
   bool delivered = false;   // an entry was delivered
   bool finished = false;    // nothing is left to deliver (the handle may still be open)
   int openError = 0;        // a folder of the search could not be opened
+  bool typesOnly = false;   // entries are typed from the listing where it gives a type
 
   ~SearchState() { CloseFolder(); }
 
@@ -194,20 +195,28 @@ bool TakenEarlier(const SearchState& s, qint32 index, QStringView name) {
   return false;
 }
 
+// The entry's type as the folder listing gives it (d_type), nothing else.
+void TypeFromListing(FileSearchRec& r, quint8 type) {
+  detail::ClearEntry(r);
+  r.IsFolder = type == DT_DIR;
+  r.IsFile = !r.IsFolder;
+  r.IsLink = type == DT_LNK;
+  r.IsSpecial = type == DT_FIFO || type == DT_SOCK || type == DT_CHR || type == DT_BLK;
+  r.Attributes = r.IsFolder ? kAttrDirectory : kAttrArchive;
+  if (r.Name.startsWith(QLatin1Char('.'))) r.Attributes |= kAttrHidden;
+}
+
 // Fills the record with entry e. False when the entry vanished since the folder was read.
 bool DeliverEntry(FileSearchRec& r, SearchState& s, const SearchState::Entry& e) {
   SetNames(r, s.NameOf(e));
   r.FolderFd = s.dirFd;
-  const int err = detail::StatInto(s.dirFd, s.raw.constData() + e.raw, r);
-  if (err == ENOENT) return false;
-  if (err != 0) {
+  if (s.typesOnly && e.type != DT_UNKNOWN) {
+    TypeFromListing(r, e.type);
+  } else {
+    const int err = detail::StatInto(s.dirFd, s.raw.constData() + e.raw, r);
+    if (err == ENOENT) return false;
     // Deliver what the listing said; the caller's own look at the file will fail.
-    detail::ClearEntry(r);
-    r.IsFolder = e.type == DT_DIR;
-    r.IsFile = !r.IsFolder;
-    r.IsLink = e.type == DT_LNK;
-    r.Attributes = r.IsFolder ? kAttrDirectory : kAttrArchive;
-    if (r.Name.startsWith(QLatin1Char('.'))) r.Attributes |= kAttrHidden;
+    if (err != 0) TypeFromListing(r, e.type);
   }
   r.Found = true;
   s.delivered = true;
@@ -319,6 +328,7 @@ qint32 Start(FileSearchRec& r, const QString& folder, const QString& patterns, i
 
   auto state = std::make_shared<SearchState>();
   QString base = folder;
+  state->typesOnly = r.TypesOnly;
   if (baseFd >= 0) {
     state->baseFd = baseFd;
     state->baseFolder = AddBackslash(folder);
@@ -402,8 +412,9 @@ namespace {
 
 // Each subfolder is opened by name from the folder above, never through a link.
 void ListInto(int folderFd, const QString& folder, bool recursive, QStringList& out,
-              const QString& patterns, bool exclude, QStringList* special) {
+              const QString& patterns, bool exclude, QStringList* special, bool typesOnly) {
   FileSearchRec r;
+  r.TypesOnly = typesOnly;
   if (folderFd < 0) {
     SearchFirst(r, folder, QStringLiteral("*.*"));
   } else {
@@ -414,7 +425,7 @@ void ListInto(int folderFd, const QString& folder, bool recursive, QStringList& 
       sys::Fd sub;
       if (recursive && sys::OpenFolderAt(r.FolderFd, NameToBytes(r.Name), sub) == 0)
         ListInto(sub.get(), r.FullPath + QLatin1Char('/'), recursive, out, patterns, exclude,
-                 special);
+                 special, typesOnly);
     } else if (MatchPatterns(r.FullPath, patterns) != exclude) {
       if (!r.IsSpecial)
         out.append(r.FullPath);
@@ -429,10 +440,10 @@ void ListInto(int folderFd, const QString& folder, bool recursive, QStringList& 
 }  // namespace
 
 int ListFiles(const QString& folder, bool recursive, QStringList& out, const QString& patterns,
-              bool exclude, QStringList* special) {
+              bool exclude, QStringList* special, bool typesOnly) {
   out.clear();
   if (special) special->clear();
-  ListInto(-1, folder, recursive, out, patterns, exclude, special);
+  ListInto(-1, folder, recursive, out, patterns, exclude, special, typesOnly);
   return static_cast<int>(out.size());
 }
 

@@ -6,7 +6,8 @@
 // wildcard matching of wildcard.h without regard to case, "*.*" matching every name. They are
 // searched one after the other in the order of the pattern text, and an entry that matches
 // several patterns is delivered once, under the first. The folder's names are read once; each
-// entry is examined (one statx, links never followed) only when it is delivered.
+// entry is examined (one statx, links never followed) only when it is delivered, and not at
+// all when the record asks for TypesOnly and the listing gives the entry's type.
 //
 //   FileSearchRec r;
 //   SearchFirst(r, folder, "*.*");
@@ -47,8 +48,9 @@ bool SearchClose(FileSearchRec& record);
 // match the patterns (MatchPatterns; exclude set: whose paths do not match). Symbolic links
 // are listed as files and never descended; fifos, sockets and devices are left out (and go
 // to special, when given, if their paths match). Replaces out with the full paths (from
-// index 0) and returns their count.
+// index 0) and returns their count. typesOnly: entries are examined only where the folder
+// listing gives no type (TypesOnly of the search record).
 int ListFiles(const QString& folder, bool recursive, QStringList& out, const QString& patterns,
-              bool exclude, QStringList* special = nullptr);
+              bool exclude, QStringList* special = nullptr, bool typesOnly = false);
 
 }  // namespace qv

@@ -304,5 +304,41 @@ TEST_F(FileSearchTest, ListFiles) {
   EXPECT_EQ(ListFiles(Path("missing"), true, out, QString(), false), 0);
 }
 
+// Typed from the folder listing alone, a walk lists the same files and the same special
+// entries as one that examines every entry, and examines none of them.
+TEST_F(FileSearchTest, TypesOnlyWalkListsTheSameWithoutExaminingEntries) {
+  Touch({"src/b.doc", "src/.hidden", "src/sub/c.doc", "src/sub/deep/d.txt", "outside/e.doc"});
+  Link("../outside", "src/linked");
+  Link("nowhere", "src/sub/dangling");
+  ASSERT_EQ(::mkfifo(Enc(Path("src/sub/pipe")).constData(), 0600), 0);
+  const QString src = Path("src");
+  for (const QString& patterns : {QString(), QStringLiteral("*.doc"), QStringLiteral("*/sub/*")}) {
+    for (const bool exclude : {false, true}) {
+      SCOPED_TRACE(qPrintable(patterns + (exclude ? QStringLiteral(" exclude") : QString())));
+      QStringList examined, typed, examinedSpecial, typedSpecial;
+      ListFiles(src, true, examined, patterns, exclude, &examinedSpecial, false);
+      ListFiles(src, true, typed, patterns, exclude, &typedSpecial, true);
+      EXPECT_EQ(typed, examined);
+      EXPECT_EQ(typedSpecial, examinedSpecial);
+    }
+  }
+
+  FileSearchRec r;
+  r.TypesOnly = true;
+  QStringList seen;
+  SearchFirst(r, Path("src/sub"), QStringLiteral("*.*"));
+  while (r.Found) {
+    seen << r.Name;
+    EXPECT_EQ(r.Size, -1) << qPrintable(r.Name);  // never looked at
+    EXPECT_EQ(r.IsFolder, r.Name == QLatin1String("deep"));
+    EXPECT_EQ(r.IsLink, r.Name == QLatin1String("dangling"));
+    EXPECT_EQ(r.IsSpecial, r.Name == QLatin1String("pipe"));
+    SearchNext(r);
+  }
+  SearchClose(r);
+  EXPECT_EQ(seen, (QStringList{QStringLiteral("c.doc"), QStringLiteral("dangling"),
+                               QStringLiteral("deep"), QStringLiteral("pipe")}));
+}
+
 }  // namespace
 }  // namespace qv
