@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "archive/compress_list.h"
@@ -106,10 +107,12 @@ void MakeArchiveFolders(const QString& folder, mode_t mode) {
     if (i > 0) prefix += QLatin1Char('/');
     prefix += parts[i];
     if (parts[i].isEmpty()) continue;
-    const QByteArray path = NameToBytes(prefix);
-    if (::mkdir(path.constData(), mode) == 0) {
-      ::chmod(path.constData(), mode);
-    } else if (errno != EEXIST) {
+    const int err = sys::MakeFolderAt(AT_FDCWD, NameToBytes(prefix), mode);
+    if (err == 0) {
+      // Through the folder just made, never a link put in its place.
+      sys::Fd made;
+      if (sys::OpenFolderPath(prefix, false, made) == 0) sys::ChmodFd(made.get(), mode);
+    } else if (err != EEXIST) {
       return;
     }
   }

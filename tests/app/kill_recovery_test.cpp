@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -58,6 +60,25 @@ class KillRecoveryTest : public ::testing::Test {
     Write(home_.path() + QStringLiteral("/Backup.rtm"), WriteJobTable({job}));
   }
 
+  // A large sparse source: reading it is quick, writing its copy takes a while.
+  void MakeLargeSource() {
+    Write(Work("src/big.bin"), "new");
+    ASSERT_EQ(::truncate(QFile::encodeName(Work("src/big.bin")).constData(), qint64(2) << 30), 0);
+  }
+  // Waits until underWay says the copy is under way, then kills the run; false when the run
+  // ended (or a minute passed) first.
+  static bool KillWhen(QProcess& run, const std::function<bool()>& underWay) {
+    QElapsedTimer waited;
+    waited.start();
+    bool copying = false;
+    while (!(copying = underWay()) && run.state() == QProcess::Running &&
+           waited.elapsed() < 60000)
+      QThread::msleep(2);
+    if (!copying || run.state() != QProcess::Running) return false;
+    run.kill();
+    return run.waitForFinished(10000);
+  }
+
   void Start(QProcess& process) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("DISPLAY"));
@@ -81,23 +102,15 @@ class KillRecoveryTest : public ::testing::Test {
 TEST_F(KillRecoveryTest, AKillDuringACopyLosesNothingAndTheNextRunCleansUp) {
   WriteJob();
   Write(Work("dst/big.bin"), "the previous backup");
-  // A large sparse source: reading it is quick, writing its copy takes a while.
-  Write(Work("src/big.bin"), "new");
-  ASSERT_EQ(::truncate(QFile::encodeName(Work("src/big.bin")).constData(), qint64(2) << 30), 0);
+  MakeLargeSource();
 
   QProcess run;
   Start(run);
-  QElapsedTimer waited;
-  waited.start();
-  bool copying = false;
-  while (!copying && run.state() == QProcess::Running && waited.elapsed() < 60000) {
+  ASSERT_TRUE(KillWhen(run, [&] {
     for (const QString& name : PartialCopies())
-      copying = copying || QFileInfo(Work("dst/") + name).size() > (1 << 20);
-    if (!copying) QThread::msleep(2);
-  }
-  ASSERT_TRUE(copying) << "the copy was not seen under way";
-  run.kill();
-  ASSERT_TRUE(run.waitForFinished(10000));
+      if (QFileInfo(Work("dst/") + name).size() > (1 << 20)) return true;
+    return false;
+  })) << "the copy was not seen under way";
 
   EXPECT_EQ(Read(Work("dst/big.bin")), "the previous backup");
   ASSERT_EQ(PartialCopies().size(), 1);
@@ -116,18 +129,11 @@ TEST_F(KillRecoveryTest, AKillDuringACopyLosesNothingAndTheNextRunCleansUp) {
 TEST_F(KillRecoveryTest, AKillDuringTheCopyOfANewFileLeavesNothing) {
   WriteJob();
   QDir().mkpath(Work("dst"));
-  Write(Work("src/big.bin"), "new");
-  ASSERT_EQ(::truncate(QFile::encodeName(Work("src/big.bin")).constData(), qint64(2) << 30), 0);
+  MakeLargeSource();
   QProcess run;
   Start(run);
-  QElapsedTimer waited;
-  waited.start();
-  while (Written(run) < (qint64(64) << 20) && run.state() == QProcess::Running &&
-         waited.elapsed() < 60000)
-    QThread::msleep(2);
-  ASSERT_EQ(run.state(), QProcess::Running) << "the copy was not seen under way";
-  run.kill();
-  ASSERT_TRUE(run.waitForFinished(10000));
+  ASSERT_TRUE(KillWhen(run, [&] { return Written(run) >= (qint64(64) << 20); }))
+      << "the copy was not seen under way";
   // Neither the file's name nor a partial copy: the copy had no name yet.
   EXPECT_TRUE(QDir(Work("dst")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
                                           QDir::NoDotAndDotDot).isEmpty());
