@@ -44,6 +44,10 @@ ProcessResult RunProcess(const ProcessRequest& request) {
   // A stable, UTF-8 console for the program whatever the user's locale.
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+  // The zone the C library would read anyway, named so that it is read once: without TZ it
+  // checks the zone file again for every local time, two system calls per archive entry.
+  if (!env.contains(QStringLiteral("TZ")))
+    env.insert(QStringLiteral("TZ"), QStringLiteral(":/etc/localtime"));
   process.setProcessEnvironment(env);
   // Without a controlling terminal the program reads a password from its standard input
   // and never from the terminal; it ends with this process.
