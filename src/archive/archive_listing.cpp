@@ -97,7 +97,9 @@ void ReadAttributes(QByteArrayView value, SevenZipEntry& entry) {
   if (text[0] == u'D') entry.folder = true;
 }
 
-void CompleteEntry(SevenZipEntry& entry, QDate day, QTime clock) {
+}  // namespace
+
+void CompleteListingEntry(SevenZipEntry& entry, QDate day, QTime clock) {
   if (entry.attribute.isEmpty()) entry.attribute = QStringLiteral(".....");
   if (entry.folder) entry.attribute[0] = u'D';
   if (entry.originalSize > 0) {
@@ -106,8 +108,6 @@ void CompleteEntry(SevenZipEntry& entry, QDate day, QTime clock) {
   }
   if (day.isValid()) ToDosDateTime(day, clock, entry.date, entry.time);
 }
-
-}  // namespace
 
 bool ArchiveListing::anyEncrypted() const {
   return std::any_of(entries.begin(), entries.end(),
@@ -128,7 +128,7 @@ void ToDosDateTime(QDate d, QTime t, quint16& date, quint16& time) {
 
 void TechnicalListingReader::Flush() {
   if (!inEntry_) return;
-  CompleteEntry(entry_, modifiedDate_, modifiedTime_);
+  CompleteListingEntry(entry_, modifiedDate_, modifiedTime_);
   listing_.entries.push_back(std::move(entry_));
   entry_ = SevenZipEntry();
   modifiedDate_ = QDate();

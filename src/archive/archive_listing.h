@@ -59,6 +59,10 @@ class TechnicalListingReader {
 
 ArchiveListing ParseTechnicalListing(QStringView output);
 
+// Fills in what the listing derives: the attribute text (a folder's "D"), the ratio and the
+// MS-DOS date and time of the modification time, when valid.
+void CompleteListingEntry(SevenZipEntry& entry, QDate day, QTime clock);
+
 // A local time in MS-DOS date and time words (two-second steps, 1980 to 2107, clamped).
 void ToDosDateTime(QDate day, QTime clock, quint16& date, quint16& time);
 inline void ToDosDateTime(const QDateTime& local, quint16& date, quint16& time) {

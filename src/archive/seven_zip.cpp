@@ -13,6 +13,7 @@
 
 #include "archive/command_line.h"
 #include "archive/process_runner.h"
+#include "archive/seven_zip_header.h"
 #include "archive/seven_zip_invocation.h"
 #include "archive/seven_zip_locator.h"
 #include "util/prompter.h"
@@ -174,7 +175,10 @@ std::shared_ptr<const ArchiveListing> KnownListing(const QString& archivePath) {
   CachedListing& cache = Cache();
   if (before && cache.listing && cache.path == path && cache.identity == *before)
     return cache.listing;
-  auto listing = std::make_shared<const ArchiveListing>(ListArchive(archivePath));
+  // A 7z header is read here when it can be; the program lists everything else.
+  std::optional<ArchiveListing> own = ReadSevenZipHeader(path);
+  auto listing = std::make_shared<const ArchiveListing>(own ? std::move(*own)
+                                                            : ListArchive(archivePath));
   const std::optional<FileIdentity> after = IdentityOf(path);
   if (before && after && *before == *after && (listing->opened || listing->headersEncrypted))
     cache = CachedListing{path, *before, listing};
