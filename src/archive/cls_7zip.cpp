@@ -37,12 +37,28 @@ QString cls7zip::DelNullChr(const QString& text) {
 }
 
 QString cls7zip::RatioText(quint16 ratio) {
-  return QString::number(ratio / 10) + UserLocale().decimalPoint() +
-         QString::number(ratio % 10) + QStringLiteral(" %");
+  // Once per entry of an archive: the locale's decimal mark is looked up again only when
+  // the locale has changed.
+  static QLocale locale;
+  static QString mark = locale.decimalPoint();
+  if (!(UserLocale() == locale)) {
+    locale = UserLocale();
+    mark = locale.decimalPoint();
+  }
+  QString text = QString::number(ratio / 10);
+  text.reserve(text.size() + mark.size() + 3);
+  text += mark;
+  text += QChar(u'0' + ratio % 10);
+  text += QStringLiteral(" %");
+  return text;
 }
 
 QString cls7zip::CrcText(quint32 crc) {
-  return QStringLiteral("%1").arg(crc, 8, 16, QLatin1Char('0')).toUpper();
+  static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+  QString text(8, Qt::Uninitialized);
+  char16_t* out = reinterpret_cast<char16_t*>(text.data());
+  for (int i = 7; i >= 0; --i, crc >>= 4) out[i] = kDigits[crc & 0xF];
+  return text;
 }
 
 void cls7zip::SetCurrentEntry(const SevenZipEntry& entry) {

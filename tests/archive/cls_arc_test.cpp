@@ -8,6 +8,7 @@
 
 #include "archive/archive_fixture.h"
 #include "archive/cls_arc.h"
+#include "util/locale_text.h"
 
 namespace qv {
 namespace {
@@ -36,6 +37,12 @@ TEST(ClsArcText, EntryTextsOfTheRecord) {
   EXPECT_EQ(cls7zip::RatioText(0), "0.0 %");
   EXPECT_EQ(cls7zip::RatioText(65535), "6553.5 %");
   EXPECT_EQ(cls7zip::CrcText(0xFFFFFFFFu), "FFFFFFFF");
+  EXPECT_EQ(cls7zip::CrcText(0x0123ABCDu), "0123ABCD");
+  // The decimal mark follows a change of the user's locale.
+  SetUserLocale(QLocale(QLocale::German, QLocale::Germany));
+  EXPECT_EQ(cls7zip::RatioText(453), "45,3 %");
+  ResetUserLocale();
+  EXPECT_EQ(cls7zip::RatioText(453), "45.3 %");
   EXPECT_EQ(ClsArc::DosDateTimeText(0, 0), "");
   EXPECT_EQ(cls7zip::DelNullChr(QString::fromUtf16(u"ab\0cd", 5)), "ab");
   EXPECT_EQ(cls7zip::DelNullChr("abc"), "abc");
