@@ -13,7 +13,7 @@
 #include <QDir>
 
 #include "archive/compressed_backup.h"
-#include "engine/run_driver.h"
+#include "run/run_driver.h"
 #include "logs/log_index.h"
 #include "model/backup_job.h"
 #include "model/job_settings.h"

@@ -11,6 +11,7 @@
 #include "logs/log_index.h"
 #include "model/backup_job.h"
 #include "model/job_settings.h"
+#include "run/restore_job.h"
 #include "util/data_folder.h"
 #include "util/run_flags.h"
 

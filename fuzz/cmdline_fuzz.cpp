@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "schedule/command_line.h"
+#include "model/command_line.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QString line =

@@ -3,12 +3,12 @@
 #include "archive/cls_arc.h"
 #include "archive/compressed_backup.h"
 #include "archive/seven_zip.h"
-#include "engine/run_driver.h"
 #include "logs/log_index.h"
 #include "logs/run_log.h"
 #include "model/backup_job.h"
 #include "paths/date_tags.h"
 #include "util/locale_text.h"
+#include "util/path_helpers.h"
 
 namespace qv {
 namespace {

@@ -4,12 +4,10 @@
 #include <sys/stat.h>
 #include <iterator>
 
-#include "archive/archive_restore.h"
 #include "engine/ensure_folder.h"
 #include "engine/file_copier.h"
 #include "engine/folder_listing.h"
 #include "engine/run_counters.h"
-#include "engine/run_driver.h"
 #include "engine/run_pacing.h"
 #include "engine/same_file.h"
 #include "engine/unfinished_runs.h"
@@ -37,12 +35,6 @@ int RestoreMode = 0;
 
 namespace {
 
-constexpr int kNormalPriority = 3;
-
-const QString kExtractError =
-    QStringLiteral("在執行解壓縮還原任務時發生錯誤！！") + QStringLiteral("\r\n\r\n") +
-    QStringLiteral("發生錯誤的原因：使用者未選擇還原的壓縮檔或來源檔不存在！！");
-
 // The restore target as it is on disk, to recognise it under another spelling.
 struct TargetIdentity {
   bool known = false;
@@ -60,12 +52,6 @@ bool IsInsideTarget(const QString& from, const BackupJob& job, bool top) {
   dev_t dev;
   ino_t ino;
   return FolderIdentity(from, false, dev, ino) && dev == g_target.dev && ino == g_target.ino;
-}
-
-QString BackupLocation(const BackupJob& job) {
-  QString location = ExpandDateTags(job.Destination.Path);
-  if (job.CreateSourceFolder) location += GetSourceFolderName(job.Source.Path);
-  return location;
 }
 
 // One file of the restore. toPath may be null: it is then the folder and the name, built only
@@ -95,77 +81,6 @@ void RestoreFile(const FileSearchRec& from, const QString* toPath, const QString
 }
 
 }  // namespace
-
-void RestoreSelectedJob(int row, const RestoreHooks& hooks) {
-  if (IsBackingUp) {
-    CancelBackup = true;
-    return;
-  }
-  if (row < 0 || row >= static_cast<int>(JobTable.size())) return;
-  if (hooks.setSchedulerEnabled) hooks.setSchedulerEnabled(false);
-  if (hooks.setControlsEnabled) hooks.setControlsEnabled(false);
-  IsBackingUp = true;
-  ApplyBackupPriority(hooks.backupPriority);
-
-  RestoreJob(JobTable[static_cast<size_t>(row)]);
-
-  if (hooks.setSchedulerEnabled) hooks.setSchedulerEnabled(true);
-  CancelBackup = false;
-  IsBackingUp = false;
-  if (hooks.setControlsEnabled) hooks.setControlsEnabled(true);
-  Progress().SetStatusText(2, QString());
-  ApplyBackupPriority(kNormalPriority);
-  Progress().ShowProgressPanel(false);
-}
-
-void RestoreJob(BackupJob& job) {
-  if (CancelBackup) return;
-  job.SourceFolders = job.CopiedFiles = job.ExistingFiles = job.FailedFiles = 0;
-  job.BytesCopied = 0;
-  ResetRunCounters();
-  ResetRunPacing();
-  CancelBackup = false;
-
-  // The pair of blocks leads from the backup to the source.
-  const QString location = BackupLocation(job);
-  job.Source.RunPath = location;
-  job.Destination.RunPath = job.Source.Path;
-  ProgressSink& sink = Progress();
-
-  if (!FolderExists(location)) {
-    MsgBeep(kBeepInformation);
-    sink.ShowProgressPanel(false);
-    CancelBackup = true;
-  } else if (job.Compressed) {
-    const QString chosen = ListArchives(location);
-    if (!chosen.isEmpty()) {
-      ExtractArchive(chosen, job.Destination.RunPath);
-    } else {
-      sink.RefreshJobList();
-      Prompts().ShowMessage(kExtractError, MsgIcon::Information);
-      CloseRunLog();
-    }
-  } else {
-    sink.ShowProgressPanel(true);
-    OpenRunLog();
-    EnterDataFolder();
-    SweepUnfinishedRuns();
-    NoteRunTarget(job.Destination.RunPath);
-    ResFolder(job.Source, job.Destination, job);
-    ClearRunTarget(job.Destination.RunPath);
-    job.SourceFolders = CntSrcFolders;
-    job.CopiedFiles = CntCopiedFiles;
-    job.ExistingFiles = CntExistFiles;
-    job.FailedFiles = CntFailedFiles;
-    job.BytesCopied = CopiedBytes;
-    job.Interrupted = CancelBackup;
-    WriteRestoreSummary(job);
-    CloseRunLog();
-    ApplyLogRestriction();
-    SaveLogIndex();
-  }
-  EnterDataFolder();
-}
 
 namespace {
 
@@ -283,24 +198,6 @@ void ResFile(const QString& fromPath, const QString& toPath, bool compare) {
 void ResFile(const FileSearchRec& from, const QString& toPath, const QString& toFolder,
              qint32 toKind, bool compare) {
   RestoreFile(from, &toPath, toFolder, toKind, -1, compare);
-}
-
-void WriteRestoreSummary(const BackupJob& job) {
-  const QString status = job.Interrupted ? QStringLiteral("還原中斷") : QStringLiteral("還原完成");
-  const QString rows[][2] = {
-      {QStringLiteral("還原排程名稱　　　："), job.Name},
-      {QStringLiteral("還原執行狀態　　　："), status},
-      {QStringLiteral("來源檔案總計　　　："), GroupedInteger(CntSrcFiles)},
-      {QStringLiteral("來源資料夾總計　　："), GroupedInteger(job.SourceFolders)},
-      {QStringLiteral("已完成還原檔案總計："), GroupedInteger(job.CopiedFiles)},
-      {QStringLiteral("已完成還原目錄總計："), GroupedInteger(job.SourceFolders)},
-      {QStringLiteral("已還原失敗檔案總計："), GroupedInteger(job.FailedFiles)},
-      {QStringLiteral("還原已存在檔案總計："), GroupedInteger(job.ExistingFiles)},
-      {QStringLiteral("完成還原容量總計　："),
-       FormatFileSize(static_cast<quint64>(qMax<qint64>(0, job.BytesCopied)), 2)},
-  };
-  WriteSummarySection(job, rows, std::size(rows));
-  AddLogRow(job, status);
 }
 
 }  // namespace qv

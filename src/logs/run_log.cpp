@@ -10,7 +10,6 @@
 #include <QtEndian>
 
 #include "engine/run_counters.h"
-#include "engine/run_driver.h"
 #include "logs/log_index.h"
 #include "model/backup_job.h"
 #include "paths/date_tags.h"
@@ -21,6 +20,7 @@
 #include "util/prompter.h"
 #include "util/size_text.h"
 #include "util/posix_fs.h"
+#include "util/path_helpers.h"
 
 namespace qv {
 namespace {

@@ -3,7 +3,7 @@
 #include <QDir>
 
 #include "model/options.h"
-#include "schedule/next_run.h"
+#include "model/next_run.h"
 #include "util/clock.h"
 
 namespace qv {

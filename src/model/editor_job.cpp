@@ -4,7 +4,7 @@
 
 #include "model/backup_job.h"
 #include "model/options.h"
-#include "schedule/next_run.h"
+#include "model/next_run.h"
 #include "util/file_api.h"
 #include "util/path_helpers.h"
 #include "util/prompter.h"

@@ -1,7 +1,7 @@
 #include "model/editor_schedule.h"
 
 #include "model/backup_job.h"
-#include "schedule/next_run.h"
+#include "model/next_run.h"
 #include "util/date_value.h"
 #include "util/locale_text.h"
 #include "util/prompter.h"

@@ -8,7 +8,7 @@
 #include "model/options.h"
 #include "model/read_file.h"
 #include "model/text_values.h"
-#include "schedule/next_run.h"
+#include "model/next_run.h"
 #include "util/atomic_file.h"
 #include "util/clock.h"
 #include "util/data_folder.h"

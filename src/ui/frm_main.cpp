@@ -1,3 +1,4 @@
+#include "run/restore_job.h"
 #include "ui/frm_main.h"
 
 #include <algorithm>

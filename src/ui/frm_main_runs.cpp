@@ -13,7 +13,8 @@
 #include <QToolBar>
 
 #include "engine/restore.h"
-#include "engine/run_driver.h"
+#include "run/restore_job.h"
+#include "run/run_driver.h"
 #include "logs/log_index.h"
 #include "model/backup_job.h"
 #include "model/job_settings.h"
@@ -22,7 +23,7 @@
 #include "model/process_priority.h"
 #include "rules/exclusions.h"
 #include "rules/file_types.h"
-#include "schedule/scheduler_tick.h"
+#include "run/scheduler_tick.h"
 #include "ui/controls/list_panel.h"
 #include "ui/frm_main.h"
 #include "ui/frm_set.h"

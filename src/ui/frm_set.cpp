@@ -20,7 +20,7 @@
 #include "model/editor_job.h"
 #include "model/job_settings.h"
 #include "rules/file_types.h"
-#include "schedule/next_run.h"
+#include "model/next_run.h"
 #include "ui/folder_picker.h"
 #include "ui/frm_ff_edit.h"
 #include "ui/frm_help.h"

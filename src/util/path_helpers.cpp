@@ -75,4 +75,12 @@ QString TrimNull(const QString& text) {
   return i < 0 ? text : text.left(i);
 }
 
+QString GetSourceFolderName(const QString& path) {
+  QStringView p(path);
+  if (p.endsWith(QLatin1Char('/'))) p.chop(1);
+  const qsizetype slash = p.lastIndexOf(QLatin1Char('/'));
+  if (slash >= 0) return p.mid(slash + 1).toString();
+  return p.left(1).toString();
+}
+
 }  // namespace qv

@@ -16,6 +16,10 @@ qint32 PathKindOf(const QString& path);
 // Blanks are kept: names may begin or end with them here.
 QString AddBackslash(const QString& path);
 
+// Text after the last separator (one trailing separator dropped); the first character
+// when there is none.
+QString GetSourceFolderName(const QString& path);
+
 // The text after the last "/"; empty when there is none.
 QString GetFileName(const QString& path);
 

@@ -2,7 +2,7 @@
 
 #include "app/launch_mode.h"
 #include "app/terminal_progress.h"
-#include "schedule/command_line.h"
+#include "model/command_line.h"
 #include "support/test_env.h"
 
 namespace qv {

@@ -13,7 +13,8 @@
 #include "archive/archive_restore.h"
 #include "archive/compress_fixture.h"
 #include "engine/restore.h"
-#include "engine/run_driver.h"
+#include "run/restore_job.h"
+#include "run/run_driver.h"
 #include "logs/log_index.h"
 #include "util/run_flags.h"
 

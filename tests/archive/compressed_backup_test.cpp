@@ -22,7 +22,7 @@
 #include "archive/seven_zip_locator.h"
 #include "archive/seven_zip_warnings.h"
 #include "engine/run_counters.h"
-#include "engine/run_driver.h"
+#include "run/run_driver.h"
 #include "engine/run_settings.h"
 #include "logs/log_index.h"
 #include "logs/run_log.h"

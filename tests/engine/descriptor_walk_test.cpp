@@ -11,7 +11,8 @@
 
 #include "engine/restore.h"
 #include "engine/run_counters.h"
-#include "engine/run_driver.h"
+#include "run/restore_job.h"
+#include "run/run_driver.h"
 #include "engine_fixture.h"
 #include "util/name_codec.h"
 #include "util/pump.h"

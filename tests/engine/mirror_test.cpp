@@ -10,7 +10,7 @@
 #include <QStandardPaths>
 
 #include "engine/run_counters.h"
-#include "engine/run_driver.h"
+#include "run/run_driver.h"
 #include "engine_fixture.h"
 #include "util/run_flags.h"
 

@@ -9,6 +9,7 @@
 #include "logs/log_index.h"
 #include "logs/run_log.h"
 #include "model/job_settings.h"
+#include "run/restore_job.h"
 #include "util/run_flags.h"
 
 namespace qv::test {

@@ -6,11 +6,13 @@
 #include "archive/compressed_backup.h"
 #include "archive/seven_zip_locator.h"
 #include "engine/run_counters.h"
-#include "engine/run_driver.h"
+#include "run/run_driver.h"
 #include "engine_fixture.h"
 #include "model/job_settings.h"
 #include "util/clock.h"
 #include "util/run_flags.h"
+#include "util/elapsed_text.h"
+#include "util/path_helpers.h"
 
 namespace qv::test {
 namespace {

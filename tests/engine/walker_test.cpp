@@ -8,7 +8,7 @@
 
 #include "engine/ensure_folder.h"
 #include "engine/run_counters.h"
-#include "engine/run_driver.h"
+#include "run/run_driver.h"
 #include "engine_fixture.h"
 #include "rules/exclusions.h"
 #include "util/pump.h"

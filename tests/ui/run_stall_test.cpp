@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QTimer>
 
-#include "engine/run_driver.h"
+#include "run/run_driver.h"
 #include "main_window_fixture.h"
 #include "ui/controls/list_panel.h"
 #include "util/pump.h"

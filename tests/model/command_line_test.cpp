@@ -1,4 +1,4 @@
-#include "schedule/command_line.h"
+#include "model/command_line.h"
 
 #include <gtest/gtest.h>
 

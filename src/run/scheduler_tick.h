@@ -9,7 +9,7 @@
 #include <QStringList>
 #include <QtGlobal>
 
-#include "schedule/run_named_jobs.h"
+#include "run/run_named_jobs.h"
 #include "util/date_value.h"
 
 namespace qv {

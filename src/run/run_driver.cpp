@@ -1,4 +1,4 @@
-#include "engine/run_driver.h"
+#include "run/run_driver.h"
 
 #include "archive/compressed_backup.h"
 #include "engine/folder_walker.h"
@@ -12,7 +12,8 @@
 #include "logs/run_log.h"
 #include "model/job_settings.h"
 #include "paths/date_tags.h"
-#include "schedule/next_run.h"
+#include "model/next_run.h"
+#include "util/elapsed_text.h"
 #include "util/clock.h"
 #include "util/data_folder.h"
 #include "util/file_api.h"
@@ -25,8 +26,6 @@
 namespace qv {
 
 namespace {
-
-constexpr quint64 kTickWrap = Q_UINT64_C(1) << 32;
 
 const QString kCompressError =
     QStringLiteral("在執行壓縮備份任務時發生錯誤！！") + QStringLiteral("\r\n\r\n") +
@@ -156,35 +155,5 @@ void RunJob(BackupJob& job) {
   EnterDataFolder();
 }
 
-QString GetSourceFolderName(const QString& path) {
-  QStringView p(path);
-  if (p.endsWith(QLatin1Char('/'))) p.chop(1);
-  const qsizetype slash = p.lastIndexOf(QLatin1Char('/'));
-  if (slash >= 0) return p.mid(slash + 1).toString();
-  return p.left(1).toString();
-}
-
-quint64 ElapsedTicks(quint64 start) {
-  quint64 now = TickCountNow();
-  if (now < start) now += kTickWrap;
-  return now - start;
-}
-
-QString ElapsedText(quint64 milliseconds) {
-  if (milliseconds < 1000) return QString::number(milliseconds) + QStringLiteral(" 奈秒");
-  if (milliseconds < 60000)
-    return FixedDecimals(static_cast<double>(milliseconds) / 1000.0, 3) + QStringLiteral(" 秒");
-  const quint64 minutes = milliseconds / 60000;
-  const double seconds = static_cast<double>(milliseconds - 60000 * minutes) / 1000.0;
-  QString text = GroupedInteger(static_cast<qint64>(minutes)) + QStringLiteral(" 分");
-  if (seconds != 0) {
-    if (seconds == 1) {
-      text += QStringLiteral(", 1 秒");
-    } else {
-      text += QStringLiteral(", ") + FixedDecimals(seconds, 3) + QStringLiteral(" 秒");
-    }
-  }
-  return text;
-}
 
 }  // namespace qv

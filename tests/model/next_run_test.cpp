@@ -1,4 +1,4 @@
-#include "schedule/next_run.h"
+#include "model/next_run.h"
 
 #include <cmath>
 #include <optional>

@@ -1,15 +1,15 @@
-#include "schedule/scheduler_tick.h"
+#include "run/scheduler_tick.h"
 
 #include <cmath>
 #include <exception>
 
-#include "engine/run_driver.h"
+#include "run/run_driver.h"
 #include "logs/log_index.h"
 #include "model/backup_job.h"
 #include "model/options.h"
 #include "model/process_priority.h"
-#include "schedule/command_line.h"
-#include "schedule/next_run.h"
+#include "model/command_line.h"
+#include "model/next_run.h"
 #include "util/clock.h"
 #include "util/progress_sink.h"
 #include "util/pump.h"

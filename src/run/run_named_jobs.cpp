@@ -1,8 +1,8 @@
-#include "schedule/run_named_jobs.h"
+#include "run/run_named_jobs.h"
 
 #include <exception>
 
-#include "engine/run_driver.h"
+#include "run/run_driver.h"
 #include "logs/log_index.h"
 #include "model/backup_job.h"
 #include "model/options.h"

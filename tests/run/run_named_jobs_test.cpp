@@ -4,7 +4,7 @@
 #include "logs/log_index.h"
 #include "logs/run_log.h"
 #include "model/backup_job.h"
-#include "schedule/run_named_jobs.h"
+#include "run/run_named_jobs.h"
 #include "support/test_env.h"
 #include "util/run_flags.h"
 

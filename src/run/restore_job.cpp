@@ -1,0 +1,131 @@
+#include "run/restore_job.h"
+
+#include <iterator>
+
+#include "archive/archive_restore.h"
+#include "engine/restore.h"
+#include "engine/run_counters.h"
+#include "engine/run_pacing.h"
+#include "engine/unfinished_runs.h"
+#include "engine/walk_support.h"
+#include "logs/log_index.h"
+#include "logs/run_log.h"
+#include "model/backup_job.h"
+#include "model/process_priority.h"
+#include "paths/date_tags.h"
+#include "util/data_folder.h"
+#include "util/file_api.h"
+#include "util/locale_text.h"
+#include "util/path_helpers.h"
+#include "util/progress_sink.h"
+#include "util/prompter.h"
+#include "util/run_flags.h"
+#include "util/size_text.h"
+
+namespace qv {
+namespace {
+
+constexpr int kNormalPriority = 3;
+
+const QString kExtractError =
+    QStringLiteral("在執行解壓縮還原任務時發生錯誤！！") + QStringLiteral("\r\n\r\n") +
+    QStringLiteral("發生錯誤的原因：使用者未選擇還原的壓縮檔或來源檔不存在！！");
+
+QString BackupLocation(const BackupJob& job) {
+  QString location = ExpandDateTags(job.Destination.Path);
+  if (job.CreateSourceFolder) location += GetSourceFolderName(job.Source.Path);
+  return location;
+}
+
+}  // namespace
+
+void RestoreSelectedJob(int row, const RestoreHooks& hooks) {
+  if (IsBackingUp) {
+    CancelBackup = true;
+    return;
+  }
+  if (row < 0 || row >= static_cast<int>(JobTable.size())) return;
+  if (hooks.setSchedulerEnabled) hooks.setSchedulerEnabled(false);
+  if (hooks.setControlsEnabled) hooks.setControlsEnabled(false);
+  IsBackingUp = true;
+  ApplyBackupPriority(hooks.backupPriority);
+
+  RestoreJob(JobTable[static_cast<size_t>(row)]);
+
+  if (hooks.setSchedulerEnabled) hooks.setSchedulerEnabled(true);
+  CancelBackup = false;
+  IsBackingUp = false;
+  if (hooks.setControlsEnabled) hooks.setControlsEnabled(true);
+  Progress().SetStatusText(2, QString());
+  ApplyBackupPriority(kNormalPriority);
+  Progress().ShowProgressPanel(false);
+}
+
+void RestoreJob(BackupJob& job) {
+  if (CancelBackup) return;
+  job.SourceFolders = job.CopiedFiles = job.ExistingFiles = job.FailedFiles = 0;
+  job.BytesCopied = 0;
+  ResetRunCounters();
+  ResetRunPacing();
+  CancelBackup = false;
+
+  // The pair of blocks leads from the backup to the source.
+  const QString location = BackupLocation(job);
+  job.Source.RunPath = location;
+  job.Destination.RunPath = job.Source.Path;
+  ProgressSink& sink = Progress();
+
+  if (!FolderExists(location)) {
+    MsgBeep(kBeepInformation);
+    sink.ShowProgressPanel(false);
+    CancelBackup = true;
+  } else if (job.Compressed) {
+    const QString chosen = ListArchives(location);
+    if (!chosen.isEmpty()) {
+      ExtractArchive(chosen, job.Destination.RunPath);
+    } else {
+      sink.RefreshJobList();
+      Prompts().ShowMessage(kExtractError, MsgIcon::Information);
+      CloseRunLog();
+    }
+  } else {
+    sink.ShowProgressPanel(true);
+    OpenRunLog();
+    EnterDataFolder();
+    SweepUnfinishedRuns();
+    NoteRunTarget(job.Destination.RunPath);
+    ResFolder(job.Source, job.Destination, job);
+    ClearRunTarget(job.Destination.RunPath);
+    job.SourceFolders = CntSrcFolders;
+    job.CopiedFiles = CntCopiedFiles;
+    job.ExistingFiles = CntExistFiles;
+    job.FailedFiles = CntFailedFiles;
+    job.BytesCopied = CopiedBytes;
+    job.Interrupted = CancelBackup;
+    WriteRestoreSummary(job);
+    CloseRunLog();
+    ApplyLogRestriction();
+    SaveLogIndex();
+  }
+  EnterDataFolder();
+}
+
+void WriteRestoreSummary(const BackupJob& job) {
+  const QString status = job.Interrupted ? QStringLiteral("還原中斷") : QStringLiteral("還原完成");
+  const QString rows[][2] = {
+      {QStringLiteral("還原排程名稱　　　："), job.Name},
+      {QStringLiteral("還原執行狀態　　　："), status},
+      {QStringLiteral("來源檔案總計　　　："), GroupedInteger(CntSrcFiles)},
+      {QStringLiteral("來源資料夾總計　　："), GroupedInteger(job.SourceFolders)},
+      {QStringLiteral("已完成還原檔案總計："), GroupedInteger(job.CopiedFiles)},
+      {QStringLiteral("已完成還原目錄總計："), GroupedInteger(job.SourceFolders)},
+      {QStringLiteral("已還原失敗檔案總計："), GroupedInteger(job.FailedFiles)},
+      {QStringLiteral("還原已存在檔案總計："), GroupedInteger(job.ExistingFiles)},
+      {QStringLiteral("完成還原容量總計　："),
+       FormatFileSize(static_cast<quint64>(qMax<qint64>(0, job.BytesCopied)), 2)},
+  };
+  WriteSummarySection(job, rows, std::size(rows));
+  AddLogRow(job, status);
+}
+
+}  // namespace qv

@@ -1,0 +1,28 @@
+#pragma once
+// Restore: a job's backup put back over the job's source folder. Compressed jobs extract
+// one chosen archive; the other modes walk the backup copy.
+#include <functional>
+
+namespace qv {
+
+struct BackupJob;
+
+// What the main window does around a restore.
+struct RestoreHooks {
+  std::function<void(bool)> setSchedulerEnabled;
+  // The job list panel, the toolbar and the wake timer.
+  std::function<void(bool)> setControlsEnabled;
+  int backupPriority = 3;  // 0 (realtime) ... 5 (idle)
+};
+
+// The restore command of the job list for the JobTable row (after the user confirmed).
+// While a run is under way it only cancels that run; no row (-1) does nothing.
+void RestoreSelectedJob(int row, const RestoreHooks& hooks);
+
+// One restore of one job. Neither the job's run times nor the job table are changed.
+void RestoreJob(BackupJob& job);
+
+// The closing part of a restore's run log and its row in the log list.
+void WriteRestoreSummary(const BackupJob& job);
+
+}  // namespace qv
