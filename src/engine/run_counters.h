@@ -1,22 +1,25 @@
 #pragma once
 // Statistics of the current run, reset by the run driver at the start of every run.
-#include <QtGlobal>
+#include "model/run_counts.h"
 
 namespace qv {
 
-extern qint32 CntSrcFiles;         // files examined (excluded ones included)
-extern qint32 CntCopiedFiles;      // files copied
-extern qint32 CntExistFiles;       // files skipped as unchanged
-extern qint32 CntExcFiles;         // files skipped by an exclusion rule or the size limit
-extern qint32 CntSrcFolders;       // folders entered, plus destination folders created
-extern qint32 CntExcFolders;       // folders skipped by an exclusion rule
-extern qint32 CntFailedFiles;      // failed copies, searches, folder creations, deletions
-extern qint32 CntWarnFiles;        // copies whose times or attributes could not be set
-extern qint32 CntSyncDelFiles;     // mirror deletions
-extern qint32 CntSyncDelFolders;
-extern qint32 CntRecycledFiles;    // mirror removals into the trash
-extern qint32 CntRecycledFolders;
-extern qint64 CopiedBytes;         // sum of the sizes of the copied files
+extern RunCounts Counts;
+
+// The members of the current run's statistics by their own names.
+inline qint32& CntSrcFiles = Counts.CntSrcFiles;
+inline qint32& CntCopiedFiles = Counts.CntCopiedFiles;
+inline qint32& CntExistFiles = Counts.CntExistFiles;
+inline qint32& CntExcFiles = Counts.CntExcFiles;
+inline qint32& CntSrcFolders = Counts.CntSrcFolders;
+inline qint32& CntExcFolders = Counts.CntExcFolders;
+inline qint32& CntFailedFiles = Counts.CntFailedFiles;
+inline qint32& CntWarnFiles = Counts.CntWarnFiles;
+inline qint32& CntSyncDelFiles = Counts.CntSyncDelFiles;
+inline qint32& CntSyncDelFolders = Counts.CntSyncDelFolders;
+inline qint32& CntRecycledFiles = Counts.CntRecycledFiles;
+inline qint32& CntRecycledFolders = Counts.CntRecycledFolders;
+inline qint64& CopiedBytes = Counts.CopiedBytes;
 
 void ResetRunCounters();
 

@@ -9,9 +9,9 @@
 #include <QFile>
 #include <QtEndian>
 
-#include "engine/run_counters.h"
 #include "logs/log_index.h"
 #include "model/backup_job.h"
+#include "model/run_counts.h"
 #include "paths/date_tags.h"
 #include "util/clock.h"
 #include "util/data_folder.h"
@@ -169,25 +169,25 @@ void WriteSummarySection(const BackupJob& job, const QString (*rows)[2], size_t 
   WriteRunLog(QString());
 }
 
-void WriteRunSummary(const BackupJob& job, const QString& elapsedText) {
+void WriteRunSummary(const BackupJob& job, const RunCounts& counts, const QString& elapsedText) {
   const QString rows[][2] = {
       {QStringLiteral("備份排程名稱　　　："), job.Name},
       {QStringLiteral("本次執行備份時間　："), FormatDateText(GeneralDateText(job.RunStart))},
       {QStringLiteral("下次執行備份時間　："), FormatDateText(GeneralDateText(job.NextRun))},
       {QStringLiteral("備份執行狀態　　　："),
        job.Interrupted ? QStringLiteral("備份中斷") : QStringLiteral("備份完成")},
-      {QStringLiteral("來源檔案總計　　　："), GroupedInteger(CntSrcFiles)},
+      {QStringLiteral("來源檔案總計　　　："), GroupedInteger(counts.CntSrcFiles)},
       {QStringLiteral("來源資料夾總計　　："), GroupedInteger(job.SourceFolders)},
       {QStringLiteral("已完成檔案總計　　："), GroupedInteger(job.CopiedFiles)},
       {QStringLiteral("已完成資料夾總計　："), GroupedInteger(job.SourceFolders)},
       {QStringLiteral("備份失敗檔案總計　："), GroupedInteger(job.FailedFiles)},
       {QStringLiteral("備份已存在檔案總計："), GroupedInteger(job.ExistingFiles)},
-      {QStringLiteral("排除資料夾總計　　："), GroupedInteger(CntExcFolders)},
-      {QStringLiteral("排除檔案總計　　　："), GroupedInteger(CntExcFiles)},
+      {QStringLiteral("排除資料夾總計　　："), GroupedInteger(counts.CntExcFolders)},
+      {QStringLiteral("排除檔案總計　　　："), GroupedInteger(counts.CntExcFiles)},
       {QStringLiteral("同步刪除檔案總計　："), GroupedInteger(job.MirrorDeletedFiles)},
       {QStringLiteral("同步刪除資料夾總計："), GroupedInteger(job.MirrorDeletedFolders)},
-      {QStringLiteral("資源回收筒檔案總計："), GroupedInteger(CntRecycledFiles)},
-      {QStringLiteral("資源回收筒目錄總計："), GroupedInteger(CntRecycledFolders)},
+      {QStringLiteral("資源回收筒檔案總計："), GroupedInteger(counts.CntRecycledFiles)},
+      {QStringLiteral("資源回收筒目錄總計："), GroupedInteger(counts.CntRecycledFolders)},
       {QStringLiteral("完成備份容量總計　："),
        FormatFileSize(static_cast<quint64>(qMax<qint64>(0, job.BytesCopied)), 2)},
       {QStringLiteral("執行備份所花費時間："), elapsedText},

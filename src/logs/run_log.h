@@ -7,6 +7,7 @@
 namespace qv {
 
 struct BackupJob;
+struct RunCounts;
 
 // Opens a new run log when none is open (file named after the current time; two logs
 // started within the same second get distinct names).
@@ -16,7 +17,7 @@ void WriteRunLog(const QString& text);
 // Writes the end banner and closes the log; nothing when none is open.
 void CloseRunLog();
 // The closing part of a copy run's log, and its row in the log list.
-void WriteRunSummary(const BackupJob& job, const QString& elapsedText);
+void WriteRunSummary(const BackupJob& job, const RunCounts& counts, const QString& elapsedText);
 // The closing part of a backup or restore log: an empty line, the rule, the source and
 // destination lines, the label/value rows as one block (every "&" doubled), the rule, an
 // empty line. The destination is the job's, with date tags expanded.

@@ -102,7 +102,7 @@ void RestoreJob(BackupJob& job) {
     job.FailedFiles = CntFailedFiles;
     job.BytesCopied = CopiedBytes;
     job.Interrupted = CancelBackup;
-    WriteRestoreSummary(job);
+    WriteRestoreSummary(job, Counts);
     CloseRunLog();
     ApplyLogRestriction();
     SaveLogIndex();
@@ -110,12 +110,12 @@ void RestoreJob(BackupJob& job) {
   EnterDataFolder();
 }
 
-void WriteRestoreSummary(const BackupJob& job) {
+void WriteRestoreSummary(const BackupJob& job, const RunCounts& counts) {
   const QString status = job.Interrupted ? QStringLiteral("還原中斷") : QStringLiteral("還原完成");
   const QString rows[][2] = {
       {QStringLiteral("還原排程名稱　　　："), job.Name},
       {QStringLiteral("還原執行狀態　　　："), status},
-      {QStringLiteral("來源檔案總計　　　："), GroupedInteger(CntSrcFiles)},
+      {QStringLiteral("來源檔案總計　　　："), GroupedInteger(counts.CntSrcFiles)},
       {QStringLiteral("來源資料夾總計　　："), GroupedInteger(job.SourceFolders)},
       {QStringLiteral("已完成還原檔案總計："), GroupedInteger(job.CopiedFiles)},
       {QStringLiteral("已完成還原目錄總計："), GroupedInteger(job.SourceFolders)},

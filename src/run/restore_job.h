@@ -6,6 +6,7 @@
 namespace qv {
 
 struct BackupJob;
+struct RunCounts;
 
 // What the main window does around a restore.
 struct RestoreHooks {
@@ -23,6 +24,6 @@ void RestoreSelectedJob(int row, const RestoreHooks& hooks);
 void RestoreJob(BackupJob& job);
 
 // The closing part of a restore's run log and its row in the log list.
-void WriteRestoreSummary(const BackupJob& job);
+void WriteRestoreSummary(const BackupJob& job, const RunCounts& counts);
 
 }  // namespace qv

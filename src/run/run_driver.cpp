@@ -147,7 +147,7 @@ void RunJob(BackupJob& job) {
     const QString elapsedText = elapsed > 0 ? ElapsedText(elapsed) : QString();
     job.LastRun = NowValue();
     FinishJob(job);
-    WriteRunSummary(job, elapsedText);
+    WriteRunSummary(job, Counts, elapsedText);
     CloseRunLog();
     ApplyLogRestriction();
     SaveJobSettings();

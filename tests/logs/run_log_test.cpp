@@ -85,7 +85,7 @@ TEST_F(RunLogTest, WritesACompleteLogOfACopyRun) {
   CntRecycledFiles = 10;
   CntRecycledFolders = 11;
   clock.Advance(61);
-  WriteRunSummary(job, QStringLiteral("1 分, 1 秒"));
+  WriteRunSummary(job, Counts, QStringLiteral("1 分, 1 秒"));
   CloseRunLog();
   EXPECT_FALSE(LogOpen());
   EXPECT_FALSE(LogFailed());
