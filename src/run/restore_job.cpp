@@ -12,6 +12,7 @@
 #include "logs/run_log.h"
 #include "model/backup_job.h"
 #include "model/process_priority.h"
+#include "run/end_of_runs.h"
 #include "paths/date_tags.h"
 #include "util/data_folder.h"
 #include "util/file_api.h"
@@ -24,8 +25,6 @@
 
 namespace qv {
 namespace {
-
-constexpr int kNormalPriority = 3;
 
 const QString kExtractError =
     QStringLiteral("在執行解壓縮還原任務時發生錯誤！！") + QStringLiteral("\r\n\r\n") +
@@ -53,12 +52,8 @@ void RestoreSelectedJob(int row, const RestoreHooks& hooks) {
   RestoreJob(JobTable[static_cast<size_t>(row)]);
 
   if (hooks.setSchedulerEnabled) hooks.setSchedulerEnabled(true);
-  CancelBackup = false;
-  IsBackingUp = false;
+  EndRunSteps();
   if (hooks.setControlsEnabled) hooks.setControlsEnabled(true);
-  Progress().SetStatusText(2, QString());
-  ApplyBackupPriority(kNormalPriority);
-  Progress().ShowProgressPanel(false);
 }
 
 void RestoreJob(BackupJob& job) {

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "run/end_of_runs.h"
 #include "run/run_driver.h"
 #include "logs/log_index.h"
 #include "model/backup_job.h"
@@ -65,11 +66,7 @@ NamedRunResult RunNamedJobs(const QStringList& names, const NamedRunHooks& hooks
 
 void CloseRuns(const std::function<void()>& restoreWindow) {
   if (!StartedFromCommandLine && restoreWindow) restoreWindow();
-  Progress().SetStatusText(2, QString());
-  ApplyBackupPriority(kNormalPriorityIndex);
-  Progress().ShowProgressPanel(false);
-  IsBackingUp = false;
-  CancelBackup = false;
+  EndRunSteps();
   PumpMessages();
   SaveLogIndex();
 }

@@ -13,6 +13,7 @@
 #include <QToolBar>
 
 #include "engine/restore.h"
+#include "run/end_of_runs.h"
 #include "run/restore_job.h"
 #include "run/run_driver.h"
 #include "logs/log_index.h"
@@ -139,13 +140,9 @@ void FrmMain::BeginManualRun() {
 }
 
 void FrmMain::EndManualRun(bool restartScheduler) {
-  sink_->Flush();
-  CancelBackup = false;
-  IsBackingUp = false;
+  EndRunSteps();
+  sink_->Flush();  // the emptied status panel shows at once
   SetRunControlsEnabled(true);
-  StatusPanel2->clear();
-  ApplyBackupPriority(kNormalPriorityIndex);
-  ShowProgressPanel(false);
   if (restartScheduler) SetSchedulerEnabled(true);
   SaveLogIndex();
 }

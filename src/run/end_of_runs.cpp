@@ -1,0 +1,21 @@
+#include "run/end_of_runs.h"
+
+#include <QString>
+
+#include "model/options.h"
+#include "model/process_priority.h"
+#include "util/progress_sink.h"
+#include "util/run_flags.h"
+
+namespace qv {
+
+void EndRunSteps() {
+  CancelBackup = false;
+  IsBackingUp = false;
+  ProgressSink& sink = Progress();
+  sink.SetStatusText(2, QString());
+  ApplyBackupPriority(kNormalPriorityIndex);
+  sink.ShowProgressPanel(false);
+}
+
+}  // namespace qv
