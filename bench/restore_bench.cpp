@@ -7,7 +7,7 @@
 #include <QCoreApplication>
 
 #include "engine/restore.h"
-#include "engine/run_counters.h"
+#include "engine/run_context.h"
 #include "logs/log_index.h"
 #include "model/backup_job.h"
 #include "model/job_settings.h"

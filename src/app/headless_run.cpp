@@ -9,8 +9,8 @@
 #include "app/instance_lock.h"
 #include "app/launch_mode.h"
 #include "app/terminal_progress.h"
-#include "engine/run_counters.h"
 #include "logs/log_index.h"
+#include "model/run_counts.h"
 #include "model/backup_job.h"
 #include "model/job_settings.h"
 #include "model/options.h"
@@ -45,13 +45,13 @@ bool RunHadTrouble(const BackupJob& job) { return job.FailedFiles > 0 || job.Int
 
 }  // namespace
 
-QString JobResultLine(int jobIndex) {
+QString JobResultLine(int jobIndex, const RunCounts& counts) {
   const BackupJob& job = JobTable[static_cast<size_t>(jobIndex)];
   QString line =
       QStringLiteral("「%1」%2：已複製 %3、未變更 %4、失敗 %5、排除 %6")
           .arg(job.Name, job.Interrupted ? QStringLiteral("備份中斷") : QStringLiteral("備份完成"),
                QString::number(job.CopiedFiles), QString::number(job.ExistingFiles),
-               QString::number(job.FailedFiles), QString::number(CntExcFiles));
+               QString::number(job.FailedFiles), QString::number(counts.CntExcFiles));
   if (job.Interrupted && !QDir(job.Source.RunPath).exists())
     line += QStringLiteral("（來源資料夾不存在：%1）").arg(job.Source.RunPath);
   return line;
@@ -109,9 +109,9 @@ int RunHeadless(const QStringList& arguments) {
   hooks.beforeJob = [&](int index) {
     if (progress) progress->SetJobName(JobTable[static_cast<size_t>(index)].Name);
   };
-  hooks.afterJob = [&](int index) {
+  hooks.afterJob = [&](int index, const RunCounts& counts) {
     if (progress) progress->ClearLine();
-    PrintOutput(JobResultLine(index));
+    PrintOutput(JobResultLine(index, counts));
   };
   hooks.unknownName = [&](const QString& name) {
     if (progress) progress->ClearLine();

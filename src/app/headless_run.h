@@ -4,6 +4,8 @@
 
 namespace qv {
 
+struct RunCounts;
+
 // Exit statuses of a headless run.
 enum HeadlessStatus : int {
   kExitOk = 0,           // every named job ran without a failed file
@@ -17,6 +19,6 @@ enum HeadlessStatus : int {
 int RunHeadless(const QStringList& arguments);
 
 // The plain result line of one run: "「Job A」備份完成：已複製 12、未變更 3、失敗 0、排除 1".
-QString JobResultLine(int jobIndex);
+QString JobResultLine(int jobIndex, const RunCounts& counts);
 
 }  // namespace qv

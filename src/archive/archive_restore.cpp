@@ -200,7 +200,8 @@ std::optional<QByteArray> LinkText(const QString& archive, const Entry& link,
 // Moves the extracted entries into the target, by descriptor and never through a link.
 class Placer {
  public:
-  Placer(const Listing& listing, const Extraction& x) : extraction_(x) {
+  Placer(RunCounts& counts, const Listing& listing, const Extraction& x)
+      : counts_(counts), extraction_(x) {
     for (const Entry& e : listing.entries)
       if (e.link) links_.insert(e.path);
   }
@@ -216,7 +217,7 @@ class Placer {
       if (S_ISDIR(st.st_mode)) {
         sys::Fd from, to;
         if (sys::OpenFolderAt(fromFd, e.name, from) != 0 ||
-            EnsureFolderAt(toFd, e.name, (st.st_mode & 07777) | S_IRWXU, to) != 0)
+            EnsureFolderAt(counts_, toFd, e.name, (st.st_mode & 07777) | S_IRWXU, to) != 0)
           continue;
         MoveLevel(from.get(), to.get(), rel + '/');
       } else if (S_ISREG(st.st_mode) && !extraction_.Failed(rel) && !links_.count(rel)) {
@@ -246,7 +247,7 @@ class Placer {
         if (!ok) break;
         sys::Fd next;
         ok = !part.isEmpty() && part != "." && part != ".." &&
-             EnsureFolderAt(at, part, 0700, next) == 0;
+             EnsureFolderAt(counts_, at, part, 0700, next) == 0;
         folder = std::move(next);
         at = folder.get();
       }
@@ -279,6 +280,7 @@ class Placer {
     return !(notOlder && in.st_size == st.st_size);
   }
 
+  RunCounts& counts_;
   const Extraction& extraction_;
   std::set<QByteArray> links_;
   std::vector<QByteArray> unreadable_;
@@ -329,7 +331,7 @@ void ShowUnwritten(const std::vector<QByteArray>& names) {
 
 // Extracts into a private folder of rootFd (path rootPath) and moves what passed its check
 // into place. False when the password was wrong: nothing was moved then.
-bool ExtractAndPlace(const QString& archive, const Listing& listing,
+bool ExtractAndPlace(RunCounts& counts, const QString& archive, const Listing& listing,
                      const std::optional<QString>& password, int rootFd,
                      const QString& rootPath) {
   const QByteArray privateName = MakeUnpackFolderName();
@@ -348,7 +350,7 @@ bool ExtractAndPlace(const QString& archive, const Listing& listing,
     // An error that names no entry leaves no way to tell the good files: none is moved.
     const bool trusted =
         x.result.exitCode < kFatalStatus || !damaged.empty() || !x.unwritten.empty();
-    Placer placer(listing, x);
+    Placer placer(counts, listing, x);
     sys::Fd from;
     if (trusted && sys::OpenFolderAt(rootFd, privateName, from) == 0) {
       placer.MoveLevel(from.get(), rootFd, QByteArray());
@@ -363,7 +365,8 @@ bool ExtractAndPlace(const QString& archive, const Listing& listing,
   return !wrong;
 }
 
-void ExtractOpened(const QString& archive, int rootFd, const QString& rootPath) {
+void ExtractOpened(RunCounts& counts, const QString& archive, int rootFd,
+                   const QString& rootPath) {
   Listing listing = ReadListing(archive, std::nullopt);
   const bool needsPassword = listing.wrongPassword || listing.anyEncrypted;
   if (!needsPassword) {
@@ -371,7 +374,7 @@ void ExtractOpened(const QString& archive, int rootFd, const QString& rootPath) 
       if (!CancelBackup) ShowDamage(archive, {});
       return;
     }
-    ExtractAndPlace(archive, listing, std::nullopt, rootFd, rootPath);
+    ExtractAndPlace(counts, archive, listing, std::nullopt, rootFd, rootPath);
     return;
   }
   const QString name = QFileInfo(archive).fileName();
@@ -387,7 +390,7 @@ void ExtractOpened(const QString& archive, int rootFd, const QString& rootPath) 
       ShowDamage(archive, {});
       return;
     }
-    if (ExtractAndPlace(archive, withPassword, password, rootFd, rootPath)) return;
+    if (ExtractAndPlace(counts, archive, withPassword, password, rootFd, rootPath)) return;
   }
   // No file passed its check with any of the passwords: a wrong password, unless every
   // encrypted file is damaged, which no check can tell apart.
@@ -417,9 +420,9 @@ QString ListArchives(const QString& folder) {
   return Prompts().ChoosePath(QStringLiteral("請選擇已存在的壓縮備份檔"), paths);
 }
 
-void ExtractArchive(const QString& archivePath, const QString& targetFolder) {
+void ExtractArchive(RunCounts& counts, const QString& archivePath, const QString& targetFolder) {
   if (targetFolder.isEmpty()) return;
-  EnsureFolder(targetFolder, kNewFolderAttributes);
+  EnsureFolder(counts, targetFolder, kNewFolderAttributes);
   ClsArc& arc = MainArchiver();
   qint32 code = arc.CheckFile(archivePath);
   if (code > kArcEncryptedFlag) code -= kArcEncryptedFlag;
@@ -431,7 +434,7 @@ void ExtractArchive(const QString& archivePath, const QString& targetFolder) {
   if (sys::OpenFolderPath(root, true, rootFd) != 0) return;
   SweepUnfinishedRuns();
   NoteRunTarget(targetFolder);
-  ExtractOpened(archivePath, rootFd.get(), root);
+  ExtractOpened(counts, archivePath, rootFd.get(), root);
   ClearRunTarget(targetFolder);
   ForgetArchiveListing();
 }

@@ -1,8 +1,7 @@
 #include "archive/compress_list.h"
 
 #include "archive/private_temp.h"
-#include "engine/run_counters.h"
-#include "engine/run_settings.h"
+#include "engine/run_context.h"
 #include "logs/run_log.h"
 #include "util/atomic_file.h"
 #include "util/file_api.h"
@@ -26,10 +25,10 @@ QString CompressListLine(const QString& relativeName) {
   return relativeName;
 }
 
-QString WriteCompressList(const QString& sourceFolder, const QString& patterns, bool exclude,
+QString WriteCompressList(RunContext& run, const QString& sourceFolder, const QString& patterns, bool exclude,
                           QStringList& notes, QStringList* listed) {
   if (listed) listed->clear();
-  const qint64 limit = RunSizeLimitBytes();
+  const qint64 limit = run.settings.sizeLimitBytes;
   QStringList files;
   QStringList special;
   // Names and types are all the list needs (the folder listing gives them without a look at
@@ -37,7 +36,7 @@ QString WriteCompressList(const QString& sourceFolder, const QString& patterns, 
   ListFiles(sourceFolder, true, files, patterns, exclude, &special, limit < 0);
   // A fifo, socket or device is never opened: reading it could block or have effects.
   for (const QString& file : special) {
-    CntFailedFiles += 1;
+    run.counts.CntFailedFiles += 1;
     notes.append(LogNow() + QStringLiteral(": 壓縮檔案 (失敗)：") + file +
                  QStringLiteral(" 不是一般檔案（管道、通訊端或裝置），無法壓縮"));
   }
@@ -50,7 +49,7 @@ QString WriteCompressList(const QString& sourceFolder, const QString& patterns, 
     if (limit >= 0 && ApiFileSize(file) > limit) continue;
     const QString name = file.mid(skip);
     if (name.contains(QLatin1Char('\n')) || name.contains(QLatin1Char('\r'))) {
-      CntFailedFiles += 1;
+      run.counts.CntFailedFiles += 1;
       notes.append(LogNow() + QStringLiteral(": 壓縮檔案 (失敗)：") + file +
                    QStringLiteral(" 檔名含有換行字元，無法列入壓縮清單"));
       continue;
@@ -58,7 +57,7 @@ QString WriteCompressList(const QString& sourceFolder, const QString& patterns, 
     // The archiver reads its list as UTF-8 text: a name whose bytes are no such text cannot
     // be named there.
     if (HasEscapedBytes(name)) {
-      CntFailedFiles += 1;
+      run.counts.CntFailedFiles += 1;
       notes.append(LogNow() + QStringLiteral(": 壓縮檔案 (失敗)：") + file +
                    QStringLiteral(" 檔名不是有效的文字，無法列入壓縮清單"));
       continue;

@@ -6,6 +6,8 @@
 
 namespace qv {
 
+struct RunContext;
+
 // "~complist.lst" in the private temporary folder; empty when there is no such folder.
 QString CompressListPath();
 
@@ -21,7 +23,7 @@ QString CompressListLine(const QString& relativeName);
 // cannot hold (a line break in it) is not listed, nor is a fifo, socket or device: each
 // counts as a failed file and its line for the run log is added to notes. listed, when
 // given, receives the relative names written, in order.
-QString WriteCompressList(const QString& sourceFolder, const QString& patterns, bool exclude,
-                          QStringList& notes, QStringList* listed = nullptr);
+QString WriteCompressList(RunContext& run, const QString& sourceFolder, const QString& patterns,
+                          bool exclude, QStringList& notes, QStringList* listed = nullptr);
 
 }  // namespace qv

@@ -11,8 +11,7 @@
 #include "archive/seven_zip.h"
 #include "archive/seven_zip_locator.h"
 #include "archive/seven_zip_warnings.h"
-#include "engine/run_counters.h"
-#include "engine/run_settings.h"
+#include "engine/run_context.h"
 #include "logs/run_log.h"
 #include "util/file_api.h"
 #include "util/name_codec.h"
@@ -61,7 +60,8 @@ const QString kFailedLine = QStringLiteral(": 壓縮檔案 (失敗)：");
 // wildcard character in the list makes it skip missing ones silently). The reason is the
 // archiver's warning for that name when it gave one. The number of files missing; -1 when
 // the archive's listing could not be read.
-int NoteMissingFiles(const QString& archivePath, const ArchiverWarnings& warnings) {
+int NoteMissingFiles(RunCounts& counts, const QString& archivePath,
+                     const ArchiverWarnings& warnings) {
   const std::shared_ptr<const ArchiveListing> listing = SharedArchiveListing(archivePath);
   if (!listing->opened) return -1;
   QSet<QString> stored;
@@ -84,7 +84,7 @@ int NoteMissingFiles(const QString& archivePath, const ArchiverWarnings& warning
     }
     PendingArchiveNotes().append(line);
   }
-  CntFailedFiles += missing;
+  counts.CntFailedFiles += missing;
   return missing;
 }
 
@@ -154,14 +154,15 @@ void SetSourceList(const QString& sourceText) {
 
 const QStringList& SourceList() { return g_sourceList; }
 
-QString WriteCompressList(const QString& patterns, bool exclude) {
+QString WriteCompressList(RunContext& run, const QString& patterns, bool exclude) {
   g_listedNames.clear();
   if (g_sourceList.size() != 1) return {};
-  return WriteCompressList(SourceFolder(), patterns, exclude, PendingArchiveNotes(),
+  return WriteCompressList(run, SourceFolder(), patterns, exclude, PendingArchiveNotes(),
                            &g_listedNames);
 }
 
-int CompressFolder(const QString& archivePath, const QString& patterns, bool exclude) {
+int CompressFolder(RunContext& run, const QString& archivePath, const QString& patterns,
+                   bool exclude) {
   if (!SevenZipAvailable()) return kSevenZipMissing;
   PendingArchiveNotes().clear();
   if (g_sourceList.size() != 1 || !FolderExists(SourceFolder()))
@@ -175,30 +176,30 @@ int CompressFolder(const QString& archivePath, const QString& patterns, bool exc
   if (slash > 0) MakeArchiveFolders(archivePath.left(slash), sourceMode | S_IRWXU);
   const ArchiverCreationMask mask(0777 & ~(sourceMode & 0666));
 
-  const bool encrypt = RunEncryptOn == 1;
+  const bool encrypt = run.settings.encrypt;
   ClsArc& arc = MainArchiver();
   arc.SetHwnd(0);
   arc.Setparam1(archivePath);
   arc.Setparam2(SourceFolder());
-  arc.SetParam3(QLatin1Char('@') + WriteCompressList(patterns, exclude));
+  arc.SetParam3(QLatin1Char('@') + WriteCompressList(run, patterns, exclude));
   arc.SetCommand(QStringLiteral("a"));
-  arc.SetSwitch(CompressSwitch(CompressLevel, encrypt, RunPassword));
-  if (encrypt && !PasswordFitsCommandLine(RunPassword)) arc.SetPassword(RunPassword);
+  arc.SetSwitch(CompressSwitch(CompressLevel, encrypt, run.settings.password));
+  if (encrypt && !PasswordFitsCommandLine(run.settings.password)) arc.SetPassword(run.settings.password);
   arc.SetBufferSize(kAddOutputSize);
   int result = arc.DoCommand(kArcZip);
 
   if ((result == 0 || result == kWarningStatus) && FileExists(archivePath)) {
     const ArchiverWarnings warnings =
         result == kWarningStatus ? ReadArchiverWarnings(arc.ResultBuffer()) : ArchiverWarnings{};
-    const int missing = NoteMissingFiles(archivePath, warnings);
+    const int missing = NoteMissingFiles(run.counts, archivePath, warnings);
     const QString now = LogNow();
     if (missing < 0) {
-      CntFailedFiles += 1;
+      run.counts.CntFailedFiles += 1;
       PendingArchiveNotes().append(now + kFailedLine + archivePath +
                                    QStringLiteral(" 無法讀取壓縮檔內容，無法確認檔案都已放入"));
     } else if (missing == 0 && result == kWarningStatus) {
       // Warnings about files the archive holds all the same.
-      CntFailedFiles += warnings.count;
+      run.counts.CntFailedFiles += warnings.count;
       for (const QString& line : warnings.lines)
         PendingArchiveNotes().append(now + kFailedLine + line);
       if (warnings.lines.isEmpty())

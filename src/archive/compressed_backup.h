@@ -7,6 +7,8 @@
 
 namespace qv {
 
+struct RunContext;
+
 struct BackupJob;
 
 // The compression level of every compressed run: 0 store only, 1 fast (the default),
@@ -28,15 +30,17 @@ void SetSourceList(const QString& sourceText);
 const QStringList& SourceList();
 
 // Packs the files of the single source folder into the archive. patterns and exclude are
-// the job's FileTypes and SkipFileTypes; the run-wide size limit and encryption apply.
+// the job's FileTypes and SkipFileTypes; the run's size limit and encryption apply, and its
+// counts take the failed files.
 // -1 when the archiver is missing, otherwise the archiver's result (0 = success). An
 // archive written with warnings (files that could not be read) is a success: each such file
 // counts as a failed file, and the archiver's lines go into the run log with the listing.
-int CompressFolder(const QString& archivePath, const QString& patterns, bool exclude);
+int CompressFolder(RunContext& run, const QString& archivePath, const QString& patterns,
+                   bool exclude);
 
 // Writes the list file for the source list's folder; its path, or empty when no file was
 // chosen.
-QString WriteCompressList(const QString& patterns, bool exclude);
+QString WriteCompressList(RunContext& run, const QString& patterns, bool exclude);
 
 // Lists the new archive in the run log and adds its row to the log list.
 void WriteArchiveListing(const QString& archivePath, const BackupJob& job);

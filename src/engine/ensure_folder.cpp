@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "engine/records.h"
-#include "engine/run_counters.h"
+#include "engine/run_context.h"
 #include "util/error_text.h"
 #include "util/file_api.h"
 
@@ -21,7 +21,8 @@ mode_t FolderModeFor(int sourceFd) {
   return (st.st_mode & 07777) | S_IRWXU;
 }
 
-int EnsureFolderAt(int parentFd, const QByteArray& name, mode_t mode, sys::Fd& out) {
+int EnsureFolderAt(RunCounts& counts, int parentFd, const QByteArray& name, mode_t mode,
+                   sys::Fd& out) {
   struct stat st;
   int err = sys::StatAt(parentFd, name, st);
   if (err == 0 && S_ISLNK(st.st_mode)) {
@@ -33,7 +34,7 @@ int EnsureFolderAt(int parentFd, const QByteArray& name, mode_t mode, sys::Fd& o
     err = sys::MakeFolderAt(parentFd, name, mode | S_IRWXU);
     if (err == 0) {
       made = true;
-      CntSrcFolders += 1;
+      counts.CntSrcFolders += 1;
     } else if (err != EEXIST) {
       return err;
     }
@@ -50,7 +51,7 @@ int EnsureFolderAt(int parentFd, const QByteArray& name, mode_t mode, sys::Fd& o
   return 0;
 }
 
-bool EnsureFolder(const QString& path, quint32 attributes) {
+bool EnsureFolder(RunCounts& counts, const QString& path, quint32 attributes) {
   if (FolderExists(path)) {
     ApiSetAttr(path, attributes & kExistingFolderMask);
     LastApiError = 0;
@@ -72,7 +73,7 @@ bool EnsureFolder(const QString& path, quint32 attributes) {
     prefix += QLatin1Char('/');
     if (component.isEmpty() || FolderExists(prefix)) continue;
     if (!ApiCreateFolder(prefix, kCreatedFolderAttributes)) return false;
-    CntSrcFolders += 1;
+    counts.CntSrcFolders += 1;
   }
   return true;
 }

@@ -9,18 +9,22 @@
 
 namespace qv {
 
+struct RunCounts;
+
 // Makes the subfolder name of the open folder parentFd exist and opens it as out, never
 // through a link: a link standing where the folder belongs is removed (never its target). A
 // folder made gets the permission bits mode, always with full access for the owner so that
-// the run can write into it, and adds 1 to CntSrcFolders; an existing folder is made
+// the run can write into it, and adds 1 to counts.CntSrcFolders; an existing folder is made
 // writable for its owner. 0 or the errno value.
-int EnsureFolderAt(int parentFd, const QByteArray& name, mode_t mode, sys::Fd& out);
+int EnsureFolderAt(RunCounts& counts, int parentFd, const QByteArray& name, mode_t mode,
+                   sys::Fd& out);
 
 // The permission bits a folder made for the open folder sourceFd gets (see above).
 mode_t FolderModeFor(int sourceFd);
 
 // Makes a folder path exist by creating its missing folders one level at a time; true
-// when the whole path exists afterwards. Each folder created adds 1 to CntSrcFolders.
-bool EnsureFolder(const QString& path, quint32 attributes);
+// when the whole path exists afterwards. Each folder created adds 1 to
+// counts.CntSrcFolders.
+bool EnsureFolder(RunCounts& counts, const QString& path, quint32 attributes);
 
 }  // namespace qv

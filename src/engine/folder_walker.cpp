@@ -7,9 +7,8 @@
 #include "engine/file_copier.h"
 #include "engine/folder_listing.h"
 #include "engine/mirror_delete.h"
-#include "engine/run_counters.h"
+#include "engine/run_context.h"
 #include "engine/run_pacing.h"
-#include "engine/run_settings.h"
 #include "engine/same_file.h"
 #include "engine/walk_support.h"
 #include "logs/run_log.h"
@@ -46,15 +45,15 @@ bool IsBlank(const QString& text) { return text.trimmed().isEmpty(); }
 // The decision and copy for one file. destinationPath may be null: it is then the folder and
 // the source's name, built only when needed. folderFd, when not -1, is the open destination
 // folder, in which the name is looked up.
-void DecideFile(const FileSearchRec& source, const QString* destinationPath,
+void DecideFile(RunContext& run, const FileSearchRec& source, const QString* destinationPath,
                 const QString& destinationFolder, qint32 destinationKind, int folderFd,
                 bool changedOnly) {
   if (CancelBackup) return;
-  CntSrcFiles += 1;
+  run.counts.CntSrcFiles += 1;
   const QString& path = source.FullPath;
   if (IsExcludedFile(path)) {
     WriteRunLog(LineTime() + QStringLiteral(": 排除檔案 (成功)：") + path);
-    CntExcFiles += 1;
+    run.counts.CntExcFiles += 1;
     return;
   }
   FileSearchRec& destination = TargetRecord();
@@ -72,20 +71,21 @@ void DecideFile(const FileSearchRec& source, const QString* destinationPath,
   sink.ClearStrips();
   if (IsSameFile(source, destination, changedOnly)) {
     sink.FileProgressToMaximum();
-    RecordUnchangedFile(source, path, destinationFolder, sink);
+    RecordUnchangedFile(run.counts, source, path, destinationFolder, sink);
     return;
   }
   // A file above the size limit is left out like an excluded file.
-  const qint64 limit = RunSizeLimitBytes();
+  const qint64 limit = run.settings.sizeLimitBytes;
   if (limit >= 0 && source.Size > limit) {
     WriteRunLog(LineTime() + QStringLiteral(": 排除檔案 (成功)：") + path);
-    CntExcFiles += 1;
+    run.counts.CntExcFiles += 1;
     return;
   }
 
   destination.FullPath =
       destinationPath != nullptr ? *destinationPath : destinationFolder + source.Name;
-  RecordCopyOutcome(ApiCopyFile(source, destination, false, &sink), CopyAction::Backup, path);
+  RecordCopyOutcome(run.counts, ApiCopyFile(source, destination, false, &sink),
+                    CopyAction::Backup, path);
 }
 
 }  // namespace
@@ -117,28 +117,28 @@ struct ParentLevel {
   const Subfolder* folder;
 };
 
-void FailFolderCreation(const PathBlock& destination) {
-  CntFailedFiles += 1;
+void FailFolderCreation(RunContext& run, const PathBlock& destination) {
+  run.counts.CntFailedFiles += 1;
   WriteRunLog(LineTime() + QStringLiteral(": 建立目錄 (失敗)：") + destination.RunPath +
               QStringLiteral(" 該資料夾有可能是非正體中文..."));
 }
 
 // Opens (making it when missing) the destination folder of this level.
-int OpenDestination(PathBlock& destination, int sourceFd, const ParentLevel* parent,
-                    sys::Fd& out) {
+int OpenDestination(RunContext& run, PathBlock& destination, int sourceFd,
+                    const ParentLevel* parent, sys::Fd& out) {
   if (parent == nullptr) {
     // The job's own destination: its path is the user's, links in it are followed.
     const quint32 attributes = FolderAttributesFor(AddBackslash(destination.RunPath));
-    if (!EnsureFolder(destination.RunPath, attributes)) return LastApiError != 0 ? LastApiError : EIO;
+    if (!EnsureFolder(run.counts, destination.RunPath, attributes)) return LastApiError != 0 ? LastApiError : EIO;
     return sys::OpenFolderPath(destination.RunPath, true, out);
   }
-  return EnsureFolderAt(parent->destinationFd, NameToBytes(parent->folder->name),
+  return EnsureFolderAt(run.counts, parent->destinationFd, NameToBytes(parent->folder->name),
                         FolderModeFor(sourceFd), out);
 }
 
 // One folder's files: each decided, copied, logged and counted. When every name is searched,
 // the subfolders are collected into subfolders (when given) and complete is set.
-bool FilesPass(int sourceFd, int destinationFd, PathBlock& source, PathBlock& destination,
+bool FilesPass(RunContext& run, int sourceFd, int destinationFd, PathBlock& source, PathBlock& destination,
                BackupJob& job, std::vector<Subfolder>* subfolders, bool* complete) {
   if (CancelBackup) return false;
   // Exclude mode lists every name and leaves out the matching files; include mode lets the
@@ -159,7 +159,7 @@ bool FilesPass(int sourceFd, int destinationFd, PathBlock& source, PathBlock& de
       if (complete != nullptr) *complete = false;
       return true;
     }
-    CntFailedFiles += 1;
+    run.counts.CntFailedFiles += 1;
     return false;
   }
   while (r.Found) {
@@ -176,7 +176,7 @@ bool FilesPass(int sourceFd, int destinationFd, PathBlock& source, PathBlock& de
         subfolders->push_back(std::move(sub));
       }
     } else if (!(filter && MatchPatterns(r.Name, job.FileTypes))) {
-      DecideFile(r, nullptr, destination.RunPath, destination.Kind, destinationFd,
+      DecideFile(run, r, nullptr, destination.RunPath, destination.Kind, destinationFd,
                  job.ChangedOnly);
     }
     SearchNext(r);
@@ -186,9 +186,9 @@ bool FilesPass(int sourceFd, int destinationFd, PathBlock& source, PathBlock& de
   return true;
 }
 
-void WalkFolder(PathBlock& source, PathBlock& destination, BackupJob& job,
+void WalkFolder(RunContext& run, PathBlock& source, PathBlock& destination, BackupJob& job,
                 const ParentLevel* parent) {
-  CntSrcFolders += 1;
+  run.counts.CntSrcFolders += 1;
   if (CancelBackup) return;
   source.RunPath = AddBackslash(source.RunPath);
   destination.RunPath = AddBackslash(destination.RunPath);
@@ -197,7 +197,7 @@ void WalkFolder(PathBlock& source, PathBlock& destination, BackupJob& job,
 
   if (IsExcludedFolder(source.RunPath)) {
     WriteRunLog(LineTime() + QStringLiteral("排除資料夾 (成功)：") + source.RunPath);
-    CntExcFolders += 1;
+    run.counts.CntExcFolders += 1;
     return;
   }
   // The source folder, opened once: below the root by name from the folder above, never
@@ -209,17 +209,17 @@ void WalkFolder(PathBlock& source, PathBlock& destination, BackupJob& job,
   sys::FileId id;
   if (openErr != 0 || sys::IdOf(sourceFd.get(), id) != 0) {
     if (job.Mirror && !top && (openErr == ENOENT || openErr == ENOTDIR)) {
-      StopMirrorDeletions(destination.RunPath, SourceChangedReason());
+      StopMirrorDeletions(run.counts, destination.RunPath, SourceChangedReason());
     } else if (job.Mirror) {
-      RefuseMirrorFolder(destination.RunPath);
+      RefuseMirrorFolder(run.counts, destination.RunPath);
     }
-    CntFailedFiles += 1;
+    run.counts.CntFailedFiles += 1;
     return;
   }
   if (top && job.Mirror) ResetMirrorGuard(source.RunPath, id);
   if (job.Mirror && !top && parent->folder->id.ino != 0 &&
       (parent->folder->id.dev != id.dev || parent->folder->id.ino != id.ino))
-    StopMirrorDeletions(destination.RunPath, SourceChangedReason());
+    StopMirrorDeletions(run.counts, destination.RunPath, SourceChangedReason());
 
   // The destination is never copied into itself, and a source inside it is not walked.
   const QString& root = job.Destination.RunPath;
@@ -229,17 +229,17 @@ void WalkFolder(PathBlock& source, PathBlock& destination, BackupJob& job,
     return;
 
   sys::Fd destinationFd;
-  if (OpenDestination(destination, sourceFd.get(), parent, destinationFd) != 0) {
-    FailFolderCreation(destination);
+  if (OpenDestination(run, destination, sourceFd.get(), parent, destinationFd) != 0) {
+    FailFolderCreation(run, destination);
     return;
   }
   if (top) NoteDestination(job);
 
-  if (job.Mirror) MirrorFolderAt(sourceFd.get(), destinationFd.get(), destination, job, top);
+  if (job.Mirror) MirrorFolderAt(run.counts, sourceFd.get(), destinationFd.get(), destination, job, top);
   if (CancelBackup) return;
   std::vector<Subfolder> subfolders;
   bool complete = false;
-  if (!FilesPass(sourceFd.get(), destinationFd.get(), source, destination, job, &subfolders,
+  if (!FilesPass(run, sourceFd.get(), destinationFd.get(), source, destination, job, &subfolders,
                  &complete) ||
       CancelBackup || !job.SubFolders)
     return;
@@ -260,45 +260,46 @@ void WalkFolder(PathBlock& source, PathBlock& destination, BackupJob& job,
     PathBlock childDestination = destination;
     childDestination.RunPath = destination.RunPath + sub.name;
     const ParentLevel level{sourceFd.get(), destinationFd.get(), &sub};
-    WalkFolder(childSource, childDestination, job, &level);
+    WalkFolder(run, childSource, childDestination, job, &level);
   }
   LastApiError = 0;
 }
 
 }  // namespace
 
-void BakFolder(PathBlock& source, PathBlock& destination, BackupJob& job) {
+void BakFolder(RunContext& run, PathBlock& source, PathBlock& destination, BackupJob& job) {
   ResetMirrorGuard(QString(), {});
-  WalkFolder(source, destination, job, nullptr);
+  WalkFolder(run, source, destination, job, nullptr);
 }
 
-bool BakFolderFiles(PathBlock& source, PathBlock& destination, BackupJob& job) {
+bool BakFolderFiles(RunContext& run, PathBlock& source, PathBlock& destination, BackupJob& job) {
   if (CancelBackup) return false;
   source.RunPath = AddBackslash(source.RunPath);
   destination.RunPath = AddBackslash(destination.RunPath);
   sys::Fd sourceFd;
   if (sys::OpenFolderPath(source.RunPath, true, sourceFd) != 0) {
-    CntFailedFiles += 1;
+    run.counts.CntFailedFiles += 1;
     return false;
   }
   sys::Fd destinationFd;
-  if (OpenDestination(destination, sourceFd.get(), nullptr, destinationFd) != 0) {
-    FailFolderCreation(destination);
+  if (OpenDestination(run, destination, sourceFd.get(), nullptr, destinationFd) != 0) {
+    FailFolderCreation(run, destination);
     return false;
   }
-  return FilesPass(sourceFd.get(), destinationFd.get(), source, destination, job, nullptr,
+  return FilesPass(run, sourceFd.get(), destinationFd.get(), source, destination, job, nullptr,
                    nullptr);
 }
 
-void BakFile(const QString& sourcePath, const QString& destinationPath, bool changedOnly) {
+void BakFile(RunContext& run, const QString& sourcePath, const QString& destinationPath,
+             bool changedOnly) {
   if (CancelBackup) return;
-  BakFile(ApiFileInfo(sourcePath), destinationPath, GetParentFolder(destinationPath),
+  BakFile(run, ApiFileInfo(sourcePath), destinationPath, GetParentFolder(destinationPath),
           PathKindOf(destinationPath), changedOnly);
 }
 
-void BakFile(const FileSearchRec& source, const QString& destinationPath,
+void BakFile(RunContext& run, const FileSearchRec& source, const QString& destinationPath,
              const QString& destinationFolder, qint32 destinationKind, bool changedOnly) {
-  DecideFile(source, &destinationPath, destinationFolder, destinationKind, -1, changedOnly);
+  DecideFile(run, source, &destinationPath, destinationFolder, destinationKind, -1, changedOnly);
 }
 
 }  // namespace qv

@@ -9,19 +9,22 @@
 
 namespace qv {
 
+struct RunContext;
+
 // Walks one folder and, recursively, its subfolders. The RunPaths of both blocks are made to
-// end with "/" (the run driver passes the job's own blocks).
-void BakFolder(PathBlock& source, PathBlock& destination, BackupJob& job);
+// end with "/" (the run driver passes the job's own blocks). Counts into run.
+void BakFolder(RunContext& run, PathBlock& source, PathBlock& destination, BackupJob& job);
 
 // Ensures the destination folder and processes the files of one folder; true when the folder
 // was processed to its end.
-bool BakFolderFiles(PathBlock& source, PathBlock& destination, BackupJob& job);
+bool BakFolderFiles(RunContext& run, PathBlock& source, PathBlock& destination, BackupJob& job);
 
 // The decision and copy for one file given by its paths.
-void BakFile(const QString& sourcePath, const QString& destinationPath, bool changedOnly);
+void BakFile(RunContext& run, const QString& sourcePath, const QString& destinationPath,
+             bool changedOnly);
 
 // As above with the source already described by a folder enumeration's record.
-void BakFile(const FileSearchRec& source, const QString& destinationPath,
+void BakFile(RunContext& run, const FileSearchRec& source, const QString& destinationPath,
              const QString& destinationFolder, qint32 destinationKind, bool changedOnly);
 
 // True when folder (ending with "/") is the run's destination folder or lies below it, by

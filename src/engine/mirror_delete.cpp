@@ -6,7 +6,7 @@
 
 #include "engine/folder_listing.h"
 #include "engine/recycle_bin.h"
-#include "engine/run_counters.h"
+#include "engine/run_context.h"
 #include "engine/run_pacing.h"
 #include "logs/run_log.h"
 #include "util/error_text.h"
@@ -52,36 +52,38 @@ bool DeleteRefusedLink(int dirFd, const QByteArray& name, bool isLink) {
   return isLink && DeleteEntry(dirFd, name);
 }
 
-void DeleteTreeAt(int parentFd, const QString& name, const QString& path, const BackupJob& job);
+void DeleteTreeAt(RunCounts& counts, int parentFd, const QString& name, const QString& path,
+                  const BackupJob& job);
 
 // Removes one item that the source no longer has. file: a file or a link.
-void RemoveMissing(int dirFd, const FolderListing::Entry& e, const QString& folder,
-                   const BackupJob& job) {
+void RemoveMissing(RunCounts& counts, int dirFd, const FolderListing::Entry& e,
+                   const QString& folder, const BackupJob& job) {
   const QByteArray name = NameToBytes(e.name);
   if (e.isFolder) {
-    DeleteTreeAt(dirFd, e.name, folder + e.name, job);
+    DeleteTreeAt(counts, dirFd, e.name, folder + e.name, job);
   } else if (job.RecycleDeleted) {
     if (ApiRecycleAt(dirFd, name, folder + e.name)) {
-      CntRecycledFiles += 1;
+      counts.CntRecycledFiles += 1;
       WriteRunLog(LineTime() + QStringLiteral(": 移到資源回收筒 (成功)：") + e.name);
     } else if (DeleteRefusedLink(dirFd, name, e.isLink)) {
-      CntSyncDelFiles += 1;
+      counts.CntSyncDelFiles += 1;
       WriteRunLog(LineTime() + QStringLiteral(": 刪除檔案 (成功)：") + e.name);
     } else {
       WriteRunLog(LineTime() + QStringLiteral(": 移到資源回收筒 (失敗)：") + e.name + kFileInUse);
-      CntFailedFiles += 1;
+      counts.CntFailedFiles += 1;
     }
   } else if (DeleteEntry(dirFd, name)) {
-    CntSyncDelFiles += 1;
+    counts.CntSyncDelFiles += 1;
     WriteRunLog(LineTime() + QStringLiteral(": 刪除檔案 (成功)：") + e.name);
   } else {
     WriteRunLog(LineTime() + QStringLiteral(": 刪除檔案 (失敗)：") + e.name + kFileInUse);
-    CntFailedFiles += 1;
+    counts.CntFailedFiles += 1;
   }
 }
 
 // Removes the folder name of the open folder parentFd with all its content, depth first.
-void DeleteTreeAt(int parentFd, const QString& name, const QString& path, const BackupJob& job) {
+void DeleteTreeAt(RunCounts& counts, int parentFd, const QString& name, const QString& path,
+                  const BackupJob& job) {
   if (CancelBackup || g_guard.stopped) return;
   const QString folder = AddBackslash(path);
   const QByteArray nameBytes = NameToBytes(name);
@@ -99,22 +101,22 @@ void DeleteTreeAt(int parentFd, const QString& name, const QString& path, const 
     if (CancelBackup || g_guard.stopped) return;
     const QByteArray item = NameToBytes(e.name);
     if (e.isFolder) {
-      DeleteTreeAt(fd.get(), e.name, folder + e.name, job);
+      DeleteTreeAt(counts, fd.get(), e.name, folder + e.name, job);
     } else if (job.RecycleDeleted) {
       if (ApiRecycleAt(fd.get(), item, folder + e.name)) {
-        CntRecycledFiles += 1;
-        CntSrcFiles += 1;
+        counts.CntRecycledFiles += 1;
+        counts.CntSrcFiles += 1;
       } else if (DeleteRefusedLink(fd.get(), item, e.isLink)) {
-        CntSyncDelFiles += 1;
-        CntSrcFiles += 1;
+        counts.CntSyncDelFiles += 1;
+        counts.CntSrcFiles += 1;
       } else {
-        CntFailedFiles += 1;
+        counts.CntFailedFiles += 1;
       }
     } else if (DeleteEntry(fd.get(), item)) {
-      CntSyncDelFiles += 1;
-      CntSrcFiles += 1;
+      counts.CntSyncDelFiles += 1;
+      counts.CntSrcFiles += 1;
     } else {
-      CntFailedFiles += 1;
+      counts.CntFailedFiles += 1;
     }
     PumpWhenDue();
   }
@@ -123,25 +125,25 @@ void DeleteTreeAt(int parentFd, const QString& name, const QString& path, const 
   if (!job.RecycleDeleted) {
     if (sys::RemoveFolderAt(parentFd, nameBytes) == 0) {
       WriteRunLog(LineTime() + QStringLiteral(": 刪除目錄 (成功)：") + folder);
-      CntSyncDelFolders += 1;
+      counts.CntSyncDelFolders += 1;
     } else {
       WriteRunLog(LineTime() + QStringLiteral(": 刪除目錄 (失敗)：") + folder + kFolderInUse);
-      CntFailedFiles += 1;
+      counts.CntFailedFiles += 1;
     }
   } else if (ApiRecycleAt(parentFd, nameBytes, folder)) {
-    CntRecycledFolders += 1;
+    counts.CntRecycledFolders += 1;
     WriteRunLog(LineTime() + QStringLiteral(": 移到資源回收筒 (成功)：") + folder);
   } else {
     WriteRunLog(LineTime() + QStringLiteral(": 移到資源回收筒 (失敗)：") + folder + kFolderInUse);
-    CntFailedFiles += 1;
+    counts.CntFailedFiles += 1;
   }
   LastApiError = 0;
 }
 
 }  // namespace
 
-void RefuseMirrorFolder(const QString& destinationFolder) {
-  CntFailedFiles += 1;
+void RefuseMirrorFolder(RunCounts& counts, const QString& destinationFolder) {
+  counts.CntFailedFiles += 1;
   WriteRunLog(LineTime() + QStringLiteral(": 同步刪除 (失敗)：") + destinationFolder +
               QStringLiteral(" 無法確認來源資料夾的內容，未刪除任何項目..."));
 }
@@ -152,10 +154,10 @@ void ResetMirrorGuard(const QString& sourceRoot, const sys::FileId& rootId) {
 
 bool MirrorDeletionsStopped() { return g_guard.stopped; }
 
-void StopMirrorDeletions(const QString& folder, const QString& reason) {
+void StopMirrorDeletions(RunCounts& counts, const QString& folder, const QString& reason) {
   if (g_guard.stopped) return;
   g_guard.stopped = true;
-  CntFailedFiles += 1;
+  counts.CntFailedFiles += 1;
   WriteRunLog(LineTime() + QStringLiteral(": 同步刪除 (失敗)：") + folder + reason);
 }
 
@@ -167,7 +169,7 @@ QString SourceEmptyReason() {
   return QStringLiteral(" 來源資料夾是空的（可能是尚未掛載的磁碟），未刪除任何項目...");
 }
 
-void MirrorFolderAt(int sourceFd, int destinationFd, const PathBlock& destination,
+void MirrorFolderAt(RunCounts& counts, int sourceFd, int destinationFd, const PathBlock& destination,
                     const BackupJob& job, bool top) {
   if (CancelBackup || g_guard.stopped) return;
   const QString destinationFolder = AddBackslash(destination.RunPath);
@@ -180,12 +182,12 @@ void MirrorFolderAt(int sourceFd, int destinationFd, const PathBlock& destinatio
   }
   const FolderListing have = ListFolderAt(sourceFd, options);
   if (have.error != 0) {
-    RefuseMirrorFolder(destinationFolder);
+    RefuseMirrorFolder(counts, destinationFolder);
     LastApiError = 0;
     return;
   }
   if (top && have.entries.empty()) {
-    StopMirrorDeletions(destinationFolder, SourceEmptyReason());
+    StopMirrorDeletions(counts, destinationFolder, SourceEmptyReason());
     LastApiError = 0;
     return;
   }
@@ -216,13 +218,13 @@ void MirrorFolderAt(int sourceFd, int destinationFd, const PathBlock& destinatio
   // What the listing says no longer exists is removed only while the source folder is still
   // in place and the root still the root.
   if (!SourceStillThere(sourceFd)) {
-    StopMirrorDeletions(destinationFolder, SourceChangedReason());
+    StopMirrorDeletions(counts, destinationFolder, SourceChangedReason());
     LastApiError = 0;
     return;
   }
   for (const FolderListing::Entry& e : missing) {
     if (CancelBackup || g_guard.stopped) break;
-    RemoveMissing(destinationFd, e, destinationFolder, job);
+    RemoveMissing(counts, destinationFd, e, destinationFolder, job);
     PumpWhenDue();
   }
   LastApiError = 0;

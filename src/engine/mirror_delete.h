@@ -11,6 +11,8 @@
 
 namespace qv {
 
+struct RunCounts;
+
 struct FolderId {
   dev_t dev = 0;
   ino_t ino = 0;
@@ -21,7 +23,7 @@ struct FolderId {
 // the root that was opened) stops every further deletion: a source that is being swapped
 // cannot say what is missing. Stopping writes one line and counts one failure.
 void ResetMirrorGuard(const QString& sourceRoot, const sys::FileId& rootId);
-void StopMirrorDeletions(const QString& folder, const QString& reason);
+void StopMirrorDeletions(RunCounts& counts, const QString& folder, const QString& reason);
 bool MirrorDeletionsStopped();
 
 // The reasons the guard gives.
@@ -34,11 +36,11 @@ QString SourceEmptyReason();
 // source root with a destination that holds items removes nothing and stops the run's
 // deletions (an unmounted disk looks like that). Nothing is removed in a folder whose source
 // cannot be listed: that counts one failure.
-void MirrorFolderAt(int sourceFd, int destinationFd, const PathBlock& destination,
-                    const BackupJob& job, bool top);
+void MirrorFolderAt(RunCounts& counts, int sourceFd, int destinationFd,
+                    const PathBlock& destination, const BackupJob& job, bool top);
 
 // Nothing is removed in this destination folder because its source cannot be listed: one
 // line and one failure.
-void RefuseMirrorFolder(const QString& destinationFolder);
+void RefuseMirrorFolder(RunCounts& counts, const QString& destinationFolder);
 
 }  // namespace qv

@@ -7,7 +7,7 @@
 #include "engine/ensure_folder.h"
 #include "engine/file_copier.h"
 #include "engine/folder_listing.h"
-#include "engine/run_counters.h"
+#include "engine/run_context.h"
 #include "engine/run_pacing.h"
 #include "engine/same_file.h"
 #include "engine/unfinished_runs.h"
@@ -57,10 +57,10 @@ bool IsInsideTarget(const QString& from, const BackupJob& job, bool top) {
 // One file of the restore. toPath may be null: it is then the folder and the name, built only
 // when needed. folderFd, when not -1, is the open target folder, in which the name is looked
 // up.
-void RestoreFile(const FileSearchRec& from, const QString* toPath, const QString& toFolder,
+void RestoreFile(RunCounts& counts, const FileSearchRec& from, const QString* toPath, const QString& toFolder,
                  qint32 toKind, int folderFd, bool compare) {
   if (CancelBackup) return;
-  CntSrcFiles += 1;
+  counts.CntSrcFiles += 1;
   FileSearchRec& to = TargetRecord();
   if (from.Error) {
     to = FileSearchRec();
@@ -73,11 +73,11 @@ void RestoreFile(const FileSearchRec& from, const QString* toPath, const QString
   sink.ClearStrips();
   const QString& path = from.FullPath;
   if (IsSameFile(from, to, compare)) {
-    RecordUnchangedFile(from, path, toFolder, sink);
+    RecordUnchangedFile(counts, from, path, toFolder, sink);
     return;
   }
   to.FullPath = toPath != nullptr ? *toPath : toFolder + from.Name;
-  RecordCopyOutcome(ApiCopyFile(from, to, false, &sink), CopyAction::Restore, path);
+  RecordCopyOutcome(counts, ApiCopyFile(from, to, false, &sink), CopyAction::Restore, path);
 }
 
 }  // namespace
@@ -92,7 +92,7 @@ struct RestoreLevel {
 };
 
 // Opens the backup folder and the target folder (made when missing) of one level.
-bool OpenRestoreFolders(PathBlock& from, PathBlock& to, const RestoreLevel* parent,
+bool OpenRestoreFolders(RunCounts& counts, PathBlock& from, PathBlock& to, const RestoreLevel* parent,
                         sys::Fd& fromFd, sys::Fd& toFd) {
   const int err = parent == nullptr
                       ? sys::OpenFolderPath(from.RunPath, true, fromFd)
@@ -100,21 +100,21 @@ bool OpenRestoreFolders(PathBlock& from, PathBlock& to, const RestoreLevel* pare
   if (err != 0) return false;
   if (parent == nullptr) {
     // The job's own source folder: its path is the user's, links in it are followed.
-    if (!EnsureFolder(to.RunPath, FolderAttributesFor(from.RunPath))) return false;
+    if (!EnsureFolder(counts, to.RunPath, FolderAttributesFor(from.RunPath))) return false;
     if (sys::OpenFolderPath(to.RunPath, true, toFd) != 0) return false;
     g_target.known = FolderIdentity(to.RunPath, true, g_target.dev, g_target.ino);
     return true;
   }
-  return EnsureFolderAt(parent->toFd, NameToBytes(*parent->name), FolderModeFor(fromFd.get()),
+  return EnsureFolderAt(counts, parent->toFd, NameToBytes(*parent->name), FolderModeFor(fromFd.get()),
                         toFd) == 0;
 }
 
-bool FilesOfFolder(int fromFd, int toFd, PathBlock& from, PathBlock& to) {
+bool FilesOfFolder(RunCounts& counts, int fromFd, int toFd, PathBlock& from, PathBlock& to) {
   FileSearchRec r;
   SearchFirstAt(r, fromFd, from.RunPath, QStringLiteral("*.*"));
   if (r.Error) {
     MsgBeep(kBeepInformation);
-    CntFailedFiles += 1;
+    counts.CntFailedFiles += 1;
     SearchClose(r);
     return false;
   }
@@ -124,14 +124,14 @@ bool FilesOfFolder(int fromFd, int toFd, PathBlock& from, PathBlock& to) {
       return false;
     }
     if (!r.IsFolder && (RestoreMode == 0 || RestoreMode == 1))
-      RestoreFile(r, nullptr, to.RunPath, to.Kind, toFd, RestoreMode == 1);
+      RestoreFile(counts, r, nullptr, to.RunPath, to.Kind, toFd, RestoreMode == 1);
     SearchNext(r);
   }
   SearchClose(r);
   return true;
 }
 
-void RestoreFolder(PathBlock& from, PathBlock& to, BackupJob& job, const RestoreLevel* parent) {
+void RestoreFolder(RunCounts& counts, PathBlock& from, PathBlock& to, BackupJob& job, const RestoreLevel* parent) {
   if (CancelBackup) return;
   from.RunPath = AddBackslash(from.RunPath);
   to.RunPath = AddBackslash(to.RunPath);
@@ -144,15 +144,15 @@ void RestoreFolder(PathBlock& from, PathBlock& to, BackupJob& job, const Restore
   }
   if (CancelBackup) return;
   sys::Fd fromFd, toFd;
-  if (!OpenRestoreFolders(from, to, parent, fromFd, toFd)) {
-    CntFailedFiles += 1;
+  if (!OpenRestoreFolders(counts, from, to, parent, fromFd, toFd)) {
+    counts.CntFailedFiles += 1;
     return;
   }
   struct stat self;
   if (!top && g_target.known && sys::StatFd(fromFd.get(), self) == 0 &&
       self.st_dev == g_target.dev && self.st_ino == g_target.ino)
     return;
-  if (!FilesOfFolder(fromFd.get(), toFd.get(), from, to) || CancelBackup || !job.SubFolders)
+  if (!FilesOfFolder(counts, fromFd.get(), toFd.get(), from, to) || CancelBackup || !job.SubFolders)
     return;
 
   ListOptions options;
@@ -166,38 +166,38 @@ void RestoreFolder(PathBlock& from, PathBlock& to, BackupJob& job, const Restore
     PathBlock childTo = to;
     childTo.RunPath = to.RunPath + e.name;
     const RestoreLevel level{fromFd.get(), toFd.get(), &e.name};
-    RestoreFolder(childFrom, childTo, job, &level);
+    RestoreFolder(counts, childFrom, childTo, job, &level);
   }
   LastApiError = 0;
 }
 
 }  // namespace
 
-void ResFolder(PathBlock& from, PathBlock& to, BackupJob& job) {
-  RestoreFolder(from, to, job, nullptr);
+void ResFolder(RunContext& run, PathBlock& from, PathBlock& to, BackupJob& job) {
+  RestoreFolder(run.counts, from, to, job, nullptr);
 }
 
-bool ResFolderFiles(PathBlock& from, PathBlock& to, BackupJob& job) {
+bool ResFolderFiles(RunContext& run, PathBlock& from, PathBlock& to, BackupJob& job) {
   if (CancelBackup) return false;
   from.RunPath = AddBackslash(from.RunPath);
   to.RunPath = AddBackslash(to.RunPath);
   (void)job;
   sys::Fd fromFd, toFd;
-  if (!OpenRestoreFolders(from, to, nullptr, fromFd, toFd)) {
-    CntFailedFiles += 1;
+  if (!OpenRestoreFolders(run.counts, from, to, nullptr, fromFd, toFd)) {
+    run.counts.CntFailedFiles += 1;
     return false;
   }
-  return FilesOfFolder(fromFd.get(), toFd.get(), from, to);
+  return FilesOfFolder(run.counts, fromFd.get(), toFd.get(), from, to);
 }
 
-void ResFile(const QString& fromPath, const QString& toPath, bool compare) {
+void ResFile(RunContext& run, const QString& fromPath, const QString& toPath, bool compare) {
   if (CancelBackup) return;
-  ResFile(ApiFileInfo(fromPath), toPath, GetParentFolder(toPath), PathKindOf(toPath), compare);
+  ResFile(run, ApiFileInfo(fromPath), toPath, GetParentFolder(toPath), PathKindOf(toPath), compare);
 }
 
-void ResFile(const FileSearchRec& from, const QString& toPath, const QString& toFolder,
+void ResFile(RunContext& run, const FileSearchRec& from, const QString& toPath, const QString& toFolder,
              qint32 toKind, bool compare) {
-  RestoreFile(from, &toPath, toFolder, toKind, -1, compare);
+  RestoreFile(run.counts, from, &toPath, toFolder, toKind, -1, compare);
 }
 
 }  // namespace qv

@@ -8,15 +8,17 @@
 
 namespace qv {
 
+struct RunContext;
+
 // 0: every file is copied ("完整還原 -- 僅還原不比對"); 1: only files that differ
 // ("遞增還原 -- 完整還原比對"). Set by the options menu; not saved.
 extern int RestoreMode;
 
 // The restore walker: one folder of the backup and, recursively, its subfolders.
-void ResFolder(PathBlock& from, PathBlock& to, BackupJob& job);
-bool ResFolderFiles(PathBlock& from, PathBlock& to, BackupJob& job);
-void ResFile(const QString& fromPath, const QString& toPath, bool compare);
-void ResFile(const FileSearchRec& from, const QString& toPath, const QString& toFolder,
-             qint32 toKind, bool compare);
+void ResFolder(RunContext& run, PathBlock& from, PathBlock& to, BackupJob& job);
+bool ResFolderFiles(RunContext& run, PathBlock& from, PathBlock& to, BackupJob& job);
+void ResFile(RunContext& run, const QString& fromPath, const QString& toPath, bool compare);
+void ResFile(RunContext& run, const FileSearchRec& from, const QString& toPath,
+             const QString& toFolder, qint32 toKind, bool compare);
 
 }  // namespace qv

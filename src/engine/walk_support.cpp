@@ -7,7 +7,7 @@
 
 #include "engine/file_copier.h"
 #include "util/progress_sink.h"
-#include "engine/run_counters.h"
+#include "engine/run_context.h"
 #include "engine/run_pacing.h"
 #include "logs/run_log.h"
 #include "util/file_api.h"
@@ -88,32 +88,33 @@ FileSearchRec& TargetRecord() {
   return record;
 }
 
-void RecordUnchangedFile(const FileSearchRec& source, const QString& path,
+void RecordUnchangedFile(RunCounts& counts, const FileSearchRec& source, const QString& path,
                          const QString& destinationFolder, ProgressSink& sink) {
   WriteRunLog(LineTime() + QStringLiteral(": 比對檔案 (成功)：") + path);
   sink.DrawStrip(ProgressSink::Strip::Source, SourceStripText(FolderOf(source)));
   sink.DrawStrip(ProgressSink::Strip::Destination, DestinationStripText(destinationFolder));
   sink.DrawStrip(ProgressSink::Strip::FileName, QStringLiteral("檔案名稱：") + source.Name);
   PumpWhenDue();
-  CntExistFiles += 1;
+  counts.CntExistFiles += 1;
 }
 
-void RecordCopyOutcome(const CopyResult& result, CopyAction action, const QString& path) {
+void RecordCopyOutcome(RunCounts& counts, const CopyResult& result, CopyAction action,
+                       const QString& path) {
   static const QString kBackupFailed = QStringLiteral(": 備份檔案 (失敗)：");
   static const QString kBackupDone = QStringLiteral(": 備份檔案 (成功)：");
   static const QString kRestoreFailed = QStringLiteral(": 還原檔案 (失敗)：");
   static const QString kRestoreDone = QStringLiteral(": 還原檔案 (成功)：");
   const bool backup = action == CopyAction::Backup;
   if (result.Failed) {
-    CntFailedFiles += 1;
+    counts.CntFailedFiles += 1;
     WriteRunLog(LineTime() + (backup ? kBackupFailed : kRestoreFailed) + path +
                 QStringLiteral(" 可能正在使用中..."));
   } else if (result.Warning) {
-    CntWarnFiles += 1;
+    counts.CntWarnFiles += 1;
     WriteRunLog(LineTime() + result.ErrorText);
   } else {
-    CntCopiedFiles += 1;
-    CopiedBytes += result.BytesCopied;
+    counts.CntCopiedFiles += 1;
+    counts.CopiedBytes += result.BytesCopied;
     WriteRunLog(LineTime() + (backup ? kBackupDone : kRestoreDone) + path);
   }
 }

@@ -4,7 +4,7 @@
 
 #include "archive/archive_restore.h"
 #include "engine/restore.h"
-#include "engine/run_counters.h"
+#include "engine/run_context.h"
 #include "engine/run_pacing.h"
 #include "engine/unfinished_runs.h"
 #include "engine/walk_support.h"
@@ -56,11 +56,11 @@ void RestoreSelectedJob(int row, const RestoreHooks& hooks) {
   if (hooks.setControlsEnabled) hooks.setControlsEnabled(true);
 }
 
-void RestoreJob(BackupJob& job) {
-  if (CancelBackup) return;
+RunCounts RestoreJob(BackupJob& job) {
+  if (CancelBackup) return {};
   job.SourceFolders = job.CopiedFiles = job.ExistingFiles = job.FailedFiles = 0;
   job.BytesCopied = 0;
-  ResetRunCounters();
+  RunContext run;
   ResetRunPacing();
   CancelBackup = false;
 
@@ -77,7 +77,7 @@ void RestoreJob(BackupJob& job) {
   } else if (job.Compressed) {
     const QString chosen = ListArchives(location);
     if (!chosen.isEmpty()) {
-      ExtractArchive(chosen, job.Destination.RunPath);
+      ExtractArchive(run.counts, chosen, job.Destination.RunPath);
     } else {
       sink.RefreshJobList();
       Prompts().ShowMessage(kExtractError, MsgIcon::Information);
@@ -89,20 +89,21 @@ void RestoreJob(BackupJob& job) {
     EnterDataFolder();
     SweepUnfinishedRuns();
     NoteRunTarget(job.Destination.RunPath);
-    ResFolder(job.Source, job.Destination, job);
+    ResFolder(run, job.Source, job.Destination, job);
     ClearRunTarget(job.Destination.RunPath);
-    job.SourceFolders = CntSrcFolders;
-    job.CopiedFiles = CntCopiedFiles;
-    job.ExistingFiles = CntExistFiles;
-    job.FailedFiles = CntFailedFiles;
-    job.BytesCopied = CopiedBytes;
+    job.SourceFolders = run.counts.CntSrcFolders;
+    job.CopiedFiles = run.counts.CntCopiedFiles;
+    job.ExistingFiles = run.counts.CntExistFiles;
+    job.FailedFiles = run.counts.CntFailedFiles;
+    job.BytesCopied = run.counts.CopiedBytes;
     job.Interrupted = CancelBackup;
-    WriteRestoreSummary(job, Counts);
+    WriteRestoreSummary(job, run.counts);
     CloseRunLog();
     ApplyLogRestriction();
     SaveLogIndex();
   }
   EnterDataFolder();
+  return run.counts;
 }
 
 void WriteRestoreSummary(const BackupJob& job, const RunCounts& counts) {

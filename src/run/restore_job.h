@@ -3,10 +3,11 @@
 // one chosen archive; the other modes walk the backup copy.
 #include <functional>
 
+#include "model/run_counts.h"
+
 namespace qv {
 
 struct BackupJob;
-struct RunCounts;
 
 // What the main window does around a restore.
 struct RestoreHooks {
@@ -20,8 +21,9 @@ struct RestoreHooks {
 // While a run is under way it only cancels that run; no row (-1) does nothing.
 void RestoreSelectedJob(int row, const RestoreHooks& hooks);
 
-// One restore of one job. Neither the job's run times nor the job table are changed.
-void RestoreJob(BackupJob& job);
+// One restore of one job, its counts returned. Neither the job's run times nor the job table
+// are changed.
+RunCounts RestoreJob(BackupJob& job);
 
 // The closing part of a restore's run log and its row in the log list.
 void WriteRestoreSummary(const BackupJob& job, const RunCounts& counts);

@@ -4,9 +4,8 @@
 #include "engine/folder_walker.h"
 #include "engine/recycle_bin.h"
 #include "engine/records.h"
-#include "engine/run_counters.h"
+#include "engine/run_context.h"
 #include "engine/run_pacing.h"
-#include "engine/run_settings.h"
 #include "engine/unfinished_runs.h"
 #include "logs/log_index.h"
 #include "logs/run_log.h"
@@ -39,15 +38,15 @@ void ClearJobCounts(BackupJob& job) {
 }
 
 // The closing values of every run: counters into the job, the cancel state, the next run.
-void FinishJob(BackupJob& job) {
-  job.SourceFolders = CntSrcFolders;
-  job.CopiedFiles = CntCopiedFiles;
-  job.MirrorDeletedFolders = CntSyncDelFolders;
-  job.MirrorDeletedFiles = CntSyncDelFiles;
-  job.ExistingFiles = CntExistFiles;
-  job.FailedFiles = CntFailedFiles;
-  job.WarningFiles = CntWarnFiles;
-  job.BytesCopied = CopiedBytes;
+void FinishJob(BackupJob& job, const RunCounts& counts) {
+  job.SourceFolders = counts.CntSrcFolders;
+  job.CopiedFiles = counts.CntCopiedFiles;
+  job.MirrorDeletedFolders = counts.CntSyncDelFolders;
+  job.MirrorDeletedFiles = counts.CntSyncDelFiles;
+  job.ExistingFiles = counts.CntExistFiles;
+  job.FailedFiles = counts.CntFailedFiles;
+  job.WarningFiles = counts.CntWarnFiles;
+  job.BytesCopied = counts.CopiedBytes;
   job.Interrupted = CancelBackup;
   job.NextRun = AdvanceNextRun(job);
 }
@@ -61,32 +60,32 @@ QString ArchiveName(const QDateTime& t) {
       .arg(t.time().hour(), 2, 10, zero);
 }
 
-void RunCompressed(BackupJob& job) {
+void RunCompressed(RunContext& run, BackupJob& job) {
   QString list = job.Source.RunPath;
   if (list.endsWith(QLatin1Char('/'))) list.chop(1);
   SetSourceList(list);
   const QString archive =
       AddBackslash(ExpandDateTags(job.Destination.RunPath)) + ArchiveName(Now());
-  const int result = CompressFolder(archive, job.FileTypes, job.SkipFileTypes);
+  const int result = CompressFolder(run, archive, job.FileTypes, job.SkipFileTypes);
   if (result == 0) {
     job.LastRun = NowValue();
-    FinishJob(job);
+    FinishJob(job, run.counts);
     SaveJobSettings();
     WriteArchiveListing(archive, job);
   } else if (result == -1) {
     // Without the archiver nothing was packed: the run counts as failed and the job moves on
     // to its next time instead of staying due at every tick.
-    CntFailedFiles += 1;
+    run.counts.CntFailedFiles += 1;
     job.LastRun = NowValue();
-    FinishJob(job);
+    FinishJob(job, run.counts);
     SaveJobSettings();
   } else {
     // No archive was written: the run failed, in its counts and in a headless exit status.
-    CntFailedFiles += 1;
+    run.counts.CntFailedFiles += 1;
     Progress().RefreshJobList();
     Prompts().ShowMessage(kCompressError, MsgIcon::Information);
     job.LastRun = NowValue();
-    FinishJob(job);
+    FinishJob(job, run.counts);
     SaveJobSettings();
   }
   const QString listFile = CompressListPath();
@@ -95,20 +94,16 @@ void RunCompressed(BackupJob& job) {
 
 }  // namespace
 
-void RunJob(BackupJob& job) {
-  if (CancelBackup) return;
+RunCounts RunJob(BackupJob& job) {
+  if (CancelBackup) return {};
   ProgressSink& sink = Progress();
 
   job.RunStart = NowValue();
   ClearJobCounts(job);
   sink.ResetFileProgress();
 
-  RunSizeLimitOn = job.LimitSize ? 1 : 0;
-  RunSizeLimitKB = QString::number(job.SizeLimitKB);
-  RunEncryptOn = job.Encrypt ? 1 : 0;
-  RunPassword = job.Password;
-
-  ResetRunCounters();
+  RunContext run;
+  run.settings = RunSettings::Of(job);
   ResetRunPacing();
   CancelBackup = false;
   sink.ShowProgressPanel(false);
@@ -126,12 +121,12 @@ void RunJob(BackupJob& job) {
     MsgBeep(kBeepInformation);
     sink.ShowProgressPanel(false);
     CancelBackup = true;
-    CntFailedFiles += 1;
+    run.counts.CntFailedFiles += 1;
     job.LastRun = NowValue();
-    FinishJob(job);
+    FinishJob(job, run.counts);
     SaveJobSettings();
   } else if (job.Compressed) {
-    RunCompressed(job);
+    RunCompressed(run, job);
   } else {
     sink.ShowProgressPanel(true);
     OpenRunLog();
@@ -140,19 +135,20 @@ void RunJob(BackupJob& job) {
     // the run ends.
     SweepUnfinishedRuns();
     NoteRunTarget(job.Destination.RunPath);
-    BakFolder(job.Source, job.Destination, job);
+    BakFolder(run, job.Source, job.Destination, job);
     ClearRunTarget(job.Destination.RunPath);
 
     const quint64 elapsed = ElapsedTicks(start);
     const QString elapsedText = elapsed > 0 ? ElapsedText(elapsed) : QString();
     job.LastRun = NowValue();
-    FinishJob(job);
-    WriteRunSummary(job, Counts, elapsedText);
+    FinishJob(job, run.counts);
+    WriteRunSummary(job, run.counts, elapsedText);
     CloseRunLog();
     ApplyLogRestriction();
     SaveJobSettings();
   }
   EnterDataFolder();
+  return run.counts;
 }
 
 

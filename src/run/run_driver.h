@@ -1,12 +1,15 @@
 #pragma once
-// One backup run of one job, from the reset of the counters to the saved job table.
+// One backup run of one job, from its new run context to the saved job table.
 #include <QString>
 #include <QtGlobal>
+
+#include "model/run_counts.h"
 
 namespace qv {
 
 struct BackupJob;
 
-void RunJob(BackupJob& job);
+// The run's counts (also copied into the job where it has fields for them).
+RunCounts RunJob(BackupJob& job);
 
 }  // namespace qv

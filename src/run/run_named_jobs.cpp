@@ -49,12 +49,13 @@ NamedRunResult RunNamedJobs(const QStringList& names, const NamedRunHooks& hooks
     if (hooks.setSchedulerEnabled) hooks.setSchedulerEnabled(false);
     IsBackingUp = true;
     // One failing job must not keep the others from running.
+    RunCounts counts;
     try {
-      RunJob(JobTable[static_cast<size_t>(index)]);
+      counts = RunJob(JobTable[static_cast<size_t>(index)]);
     } catch (const std::exception&) {
     }
     result.ran.push_back(index);
-    if (hooks.afterJob) hooks.afterJob(index);
+    if (hooks.afterJob) hooks.afterJob(index, counts);
     CancelBackup = false;
   }
   if (result.ran.empty()) return result;

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "model/run_counts.h"
+
 namespace qv {
 
 // What the caller shows around the runs. Every hook is optional: the main window fills
@@ -15,9 +17,8 @@ struct NamedRunHooks {
   std::function<void(int jobIndex)> beforeJob;
   // SetSchedulerEnabled of the main window.
   std::function<void(bool enabled)> setSchedulerEnabled;
-  // After a run (column 3 shows LastRun, column 4 NextRun); the run counters still hold
-  // this run's values.
-  std::function<void(int jobIndex)> afterJob;
+  // After a run (column 3 shows LastRun, column 4 NextRun), with the run's counts.
+  std::function<void(int jobIndex, const RunCounts& counts)> afterJob;
   // A name that matched no job (after the information beep).
   std::function<void(const QString& name)> unknownName;
   // Checked before each name: false stops the remaining names (headless interrupt).

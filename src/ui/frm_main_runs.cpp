@@ -241,7 +241,7 @@ void FrmMain::TimerMin_Timer() {
     TimerMin->start();
   };
   hooks.named.beforeJob = showStart;
-  hooks.named.afterJob = [lastRun, nextRun](int row) {
+  hooks.named.afterJob = [lastRun, nextRun](int row, const RunCounts&) {
     lastRun(row);
     nextRun(row);
   };

@@ -34,6 +34,7 @@ const QString kExtractError =
 
 class ArchiveRestoreTest : public CompressTest {
  protected:
+  RunCounts counts_;  // what direct extractions count
   // Backs the job up into its archive, then changes the source: one file removed, one
   // rewritten, one added.
   BackupJob& BackedUp(const QString& password = {}) {
@@ -154,14 +155,14 @@ TEST_F(ArchiveRestoreTest, NothingChosenShowsTheMessage) {
 TEST_F(ArchiveRestoreTest, ExtractArchiveChecksTheArchiveFirst) {
   StrictMock<MockPrompter> prompter;  // nothing is asked
   Put("bak/fake.7z", QByteArray("7z\xBC\xAF\x27\x1C\x00", 7) + "rubbish");
-  ExtractArchive(Path("bak/fake.7z"), Path("out"));
+  ExtractArchive(counts_, Path("bak/fake.7z"), Path("out"));
   EXPECT_TRUE(QDir(Path("out")).isEmpty());  // made, but nothing in it
-  ExtractArchive(Path("bak/missing.7z"), Path("out2"));
+  ExtractArchive(counts_, Path("bak/missing.7z"), Path("out2"));
   EXPECT_TRUE(QDir(Path("out2")).isEmpty());
   Put("src/a.txt", "a");
   const QString archive = Pack("bak/real.7z", "src", {"a.txt"});
-  ExtractArchive(archive, "");  // no target: nothing at all
-  ExtractArchive(archive, Path("deep/new/target"));
+  ExtractArchive(counts_, archive, "");  // no target: nothing at all
+  ExtractArchive(counts_, archive, Path("deep/new/target"));
   EXPECT_EQ(ReadFile("deep/new/target/a.txt"), "a");
 }
 
@@ -171,7 +172,7 @@ TEST_F(ArchiveRestoreTest, TargetsWithWildcardsAndQuotesAreTakenLiterally) {
   const QString archive = Pack("bak/real.7z", "src", {"a.txt"});
   for (const char* target : {"t*r\"g?t", "-o t@rget"}) {
     SCOPED_TRACE(target);
-    ExtractArchive(archive, Path(target));
+    ExtractArchive(counts_, archive, Path(target));
     EXPECT_EQ(ReadFile(QString::fromUtf8(target) + "/a.txt"), "a");
     EXPECT_EQ(AllBelow(target), QStringList{"a.txt"});
   }
@@ -195,12 +196,12 @@ TEST_F(ArchiveRestoreTest, ThreeWrongPasswordsRestoreNothingAndSaySo) {
       EXPECT_CALL(prompter, AskPassword(_)).Times(3).WillRepeatedly(Return(QString("wrong")));
       EXPECT_CALL(prompter, ShowMessage(QString::fromUtf8("密碼不正確，未還原任何檔案。若確定密碼無誤，則是壓縮檔已損壞。"),
                                         MsgIcon::Exclamation));
-      ExtractArchive(archive, Path("out"));
+      ExtractArchive(counts_, archive, Path("out"));
     }
     EXPECT_EQ(AllBelow("out"), QStringList());
     StrictMock<MockPrompter> prompter;
     EXPECT_CALL(prompter, AskPassword(_)).WillOnce(Return(QString("secret")));
-    ExtractArchive(archive, Path("out"));
+    ExtractArchive(counts_, archive, Path("out"));
     EXPECT_EQ(ReadFile("out/a.txt"), "a");
     QFile::remove(archive);
   }

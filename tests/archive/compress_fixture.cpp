@@ -4,8 +4,7 @@
 #include <QFile>
 
 #include "archive/compressed_backup.h"
-#include "engine/run_counters.h"
-#include "engine/run_settings.h"
+#include "engine/run_context.h"
 #include "logs/log_index.h"
 #include "logs/run_log.h"
 #include "util/text_codec.h"
@@ -21,9 +20,6 @@ void CompressTest::SetUp() {
   ResetRunLogState();
   TheLogList().Clear();
   JobTable.clear();
-  ResetRunCounters();
-  RunSizeLimitOn = 0;
-  RunEncryptOn = 0;
   CompressLevel = 1;
   PendingArchiveNotes().clear();
 }
@@ -32,8 +28,6 @@ void CompressTest::TearDown() {
   ResetRunLogState();
   JobTable.clear();
   CompressLevel = 1;
-  RunEncryptOn = 0;
-  RunPassword.clear();
   sink.reset();
   clock.reset();
   ArchiveTest::TearDown();

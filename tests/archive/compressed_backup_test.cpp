@@ -21,9 +21,8 @@
 #include "archive/private_temp.h"
 #include "archive/seven_zip_locator.h"
 #include "archive/seven_zip_warnings.h"
-#include "engine/run_counters.h"
+#include "engine/run_context.h"
 #include "run/run_driver.h"
-#include "engine/run_settings.h"
 #include "logs/log_index.h"
 #include "logs/run_log.h"
 #include "model/job_settings.h"
@@ -247,9 +246,9 @@ TEST_F(CompressTest, ListFileByPatternsModesAndSizeLimit) {
   };
   for (const Case& c : cases) {
     QFile::remove(CompressListPath());
-    RunSizeLimitOn = c.limit ? 1 : 0;
-    RunSizeLimitKB = "100";
-    const QString path = WriteCompressList(c.patterns, c.exclude);
+    RunContext run;
+    run.settings.sizeLimitBytes = c.limit ? 100 * 1024 : -1;
+    const QString path = WriteCompressList(run, c.patterns, c.exclude);
     if (c.lines.isEmpty()) {
       EXPECT_TRUE(path.isEmpty()) << c.patterns;
       EXPECT_FALSE(QFile::exists(CompressListPath())) << c.patterns;
@@ -269,7 +268,8 @@ TEST_F(CompressTest, ListFileReplacesALinkInsteadOfWritingThroughIt) {
   ASSERT_EQ(::symlink(QFile::encodeName(victim).constData(),
                       QFile::encodeName(CompressListPath()).constData()), 0);
   SetSourceList(Path("src"));
-  EXPECT_EQ(WriteCompressList("*.*", false), CompressListPath());
+  RunContext run;
+  EXPECT_EQ(WriteCompressList(run, "*.*", false), CompressListPath());
   EXPECT_FALSE(QFileInfo(CompressListPath()).isSymLink());
   EXPECT_EQ(ListLines(), QStringList{"a.txt"});
   EXPECT_EQ(ReadFile("victim.txt"), "keep me");
@@ -566,7 +566,8 @@ TEST_F(CompressTest, WithoutTheArchiverOnlyTheJobTableIsSaved) {
   StrictMock<MockPrompter> prompter;  // nothing is shown
   {
     NoSevenZip none;
-    EXPECT_EQ(CompressFolder(ArchivePath(), "*.*", false), -1);
+    RunContext run;
+    EXPECT_EQ(CompressFolder(run, ArchivePath(), "*.*", false), -1);
     SetSourceList(Path("src"));
     RunJob(job);
   }

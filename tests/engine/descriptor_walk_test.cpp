@@ -10,7 +10,7 @@
 #include <QFile>
 
 #include "engine/restore.h"
-#include "engine/run_counters.h"
+#include "engine/run_context.h"
 #include "run/restore_job.h"
 #include "run/run_driver.h"
 #include "engine_fixture.h"

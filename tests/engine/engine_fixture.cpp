@@ -9,8 +9,7 @@
 #include <QFile>
 
 #include "engine/restore.h"
-#include "engine/run_counters.h"
-#include "engine/run_settings.h"
+#include "engine/run_context.h"
 #include "logs/log_index.h"
 #include "logs/run_log.h"
 #include "rules/exclusions.h"
@@ -28,9 +27,7 @@ void EngineTest::SetUp() {
   JobTable.clear();
   ExcRules.clear();
   ExcFolderRules.clear();
-  ResetRunCounters();
   RestoreMode = 0;
-  RunSizeLimitOn = 0;
   SetPumpHook({});
 }
 

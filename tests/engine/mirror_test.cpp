@@ -9,7 +9,7 @@
 #include <QFile>
 #include <QStandardPaths>
 
-#include "engine/run_counters.h"
+#include "engine/run_context.h"
 #include "run/run_driver.h"
 #include "engine_fixture.h"
 #include "util/run_flags.h"
@@ -71,11 +71,11 @@ TEST_F(MirrorTest, ExtraFolderIsRemovedWithItsFiles) {
   WriteFile(QStringLiteral("src/n"), "file");
   WriteFile(QStringLiteral("dst/n/inner"), "i");
   BackupJob& job = MirrorJob();
-  RunJob(job);
+  RunCounts counts = RunJob(job);
   EXPECT_EQ(FilesBelow(QStringLiteral("dst")), (QStringList{"keep.txt", "n"}));
   EXPECT_EQ(job.MirrorDeletedFiles, 4);
   EXPECT_EQ(job.MirrorDeletedFolders, 2);
-  EXPECT_EQ(CntSrcFiles, 4 + 2);
+  EXPECT_EQ(counts.CntSrcFiles, 4 + 2);
   EXPECT_EQ(LinesWith(QStringLiteral("刪除目錄")),
             (QStringList{QStringLiteral(": 刪除目錄 (成功)：") + Path(QStringLiteral("dst/n/")),
                          QStringLiteral(": 刪除目錄 (成功)：") + Path(QStringLiteral("dst/old/"))}));
@@ -89,11 +89,11 @@ TEST_F(MirrorTest, RecycleSendsItemsToTheTrash) {
   MakeLink(QStringLiteral("nowhere"), QStringLiteral("dst/dangling"));
   BackupJob& job = MirrorJob();
   job.RecycleDeleted = true;
-  RunJob(job);
+  RunCounts counts = RunJob(job);
   EXPECT_EQ(FilesBelow(QStringLiteral("dst")), QStringList{"keep.txt"});
   EXPECT_FALSE(QFile::exists(Path(QStringLiteral("dst/gone"))));
-  EXPECT_EQ(CntRecycledFiles, 5);
-  EXPECT_EQ(CntRecycledFolders, 1);
+  EXPECT_EQ(counts.CntRecycledFiles, 5);
+  EXPECT_EQ(counts.CntRecycledFolders, 1);
   EXPECT_TRUE(QFile::exists(TrashFiles() + QStringLiteral("extra.txt")));
   // A link that points nowhere goes to the trash as the link itself.
   EXPECT_TRUE(QFileInfo(TrashFiles() + QStringLiteral("dangling")).isSymLink());

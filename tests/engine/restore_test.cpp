@@ -4,7 +4,7 @@
 #include <QFile>
 
 #include "engine/restore.h"
-#include "engine/run_counters.h"
+#include "engine/run_context.h"
 #include "engine_fixture.h"
 #include "logs/log_index.h"
 #include "logs/run_log.h"
@@ -52,11 +52,11 @@ TEST_F(RestoreTest, ModeZeroCopiesEveryFile) {
 TEST_F(RestoreTest, ModeOneSkipsFilesInPlace) {
   BackupJob& job = BackedUpJob();
   RestoreMode = 1;
-  RestoreJob(job);
+  RunCounts counts = RestoreJob(job);
   EXPECT_EQ(job.CopiedFiles, 2);
-  RestoreJob(job);
+  counts = RestoreJob(job);
   EXPECT_EQ(job.CopiedFiles, 0);
-  EXPECT_EQ(job.ExistingFiles, CntSrcFiles);
+  EXPECT_EQ(job.ExistingFiles, counts.CntSrcFiles);
   EXPECT_EQ(LinesWith(QStringLiteral(": 比對檔案 (成功)：")).size(), 2);
 }
 
@@ -77,9 +77,9 @@ TEST_F(RestoreTest, BackupInsideTheSourceIsNotRestored) {
   WriteFile(QStringLiteral("src/Bak/a.txt"), "a");
   BackupJob& job = AddJob();
   job.Destination.Path = Path(QStringLiteral("src/Bak/"));
-  RestoreJob(job);
+  RunCounts counts = RestoreJob(job);
   EXPECT_EQ(FilesBelow(QStringLiteral("src")), QStringList{"Bak/a.txt"});
-  EXPECT_EQ(CntCopiedFiles, 0);
+  EXPECT_EQ(counts.CntCopiedFiles, 0);
 }
 
 TEST_F(RestoreTest, MissingBackupOnlyBeeps) {

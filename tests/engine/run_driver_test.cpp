@@ -5,7 +5,7 @@
 
 #include "archive/compressed_backup.h"
 #include "archive/seven_zip_locator.h"
-#include "engine/run_counters.h"
+#include "engine/run_context.h"
 #include "run/run_driver.h"
 #include "engine_fixture.h"
 #include "model/job_settings.h"

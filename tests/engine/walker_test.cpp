@@ -7,7 +7,7 @@
 #include <QFile>
 
 #include "engine/ensure_folder.h"
-#include "engine/run_counters.h"
+#include "engine/run_context.h"
 #include "run/run_driver.h"
 #include "engine_fixture.h"
 #include "rules/exclusions.h"
@@ -48,10 +48,10 @@ TEST_F(WalkerTest, FullRunCopiesEveryFileEveryTime) {
   job.ChangedOnly = false;
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run);
-    RunJob(job);
+    RunCounts counts = RunJob(job);
     EXPECT_EQ(FilesBelow(QStringLiteral("dst")),
               (QStringList{"a.txt", "b.doc", "sub/c.txt", "sub/deep/d.txt"}));
-    EXPECT_EQ(CntSrcFiles, 4);
+    EXPECT_EQ(counts.CntSrcFiles, 4);
     EXPECT_EQ(job.CopiedFiles, 4);
     EXPECT_EQ(job.ExistingFiles, 0);
     EXPECT_EQ(job.FailedFiles, 0);
@@ -68,17 +68,17 @@ TEST_F(WalkerTest, FullRunCopiesEveryFileEveryTime) {
 TEST_F(WalkerTest, DifferentialRunCopiesOnlyWhatChanged) {
   SmallTree();
   BackupJob& job = AddJob();
-  RunJob(job);
+  RunCounts counts = RunJob(job);
   EXPECT_EQ(job.CopiedFiles, 4);
 
-  RunJob(job);
+  counts = RunJob(job);
   EXPECT_EQ(job.CopiedFiles, 0);
-  EXPECT_EQ(job.ExistingFiles, CntSrcFiles);
+  EXPECT_EQ(job.ExistingFiles, counts.CntSrcFiles);
   EXPECT_EQ(LinesWith(QStringLiteral(": 比對檔案 (成功)：")).size(), 4);
 
   WriteFile(QStringLiteral("src/sub/c.txt"), "changed");
   WriteFile(QStringLiteral("src/new.txt"), "new");
-  RunJob(job);
+  counts = RunJob(job);
   EXPECT_EQ(job.CopiedFiles, 2);
   EXPECT_EQ(job.ExistingFiles, 3);
   EXPECT_EQ(ReadFile(QStringLiteral("dst/sub/c.txt")), "changed");
@@ -113,10 +113,10 @@ TEST_F(WalkerTest, SourceInsideDestinationIsNotWalked) {
   BackupJob& job = AddJob();
   job.Source.Path = Path(QStringLiteral("dst/data/"));
   job.Mirror = true;
-  RunJob(job);
+  RunCounts counts = RunJob(job);
   EXPECT_EQ(FilesBelow(QStringLiteral("dst")), QStringList{"data/a.txt"});
-  EXPECT_EQ(CntSrcFolders, 1);
-  EXPECT_EQ(CntSrcFiles, 0);
+  EXPECT_EQ(counts.CntSrcFolders, 1);
+  EXPECT_EQ(counts.CntSrcFiles, 0);
   EXPECT_EQ(job.FailedFiles, 0);
 }
 
@@ -127,11 +127,11 @@ TEST_F(WalkerTest, ExcludedFoldersAndFiles) {
   AddRule(QStringLiteral("Skip/"), QStringLiteral("*"));
   AddRule(QStringLiteral("*"), QStringLiteral("*.bak"));
   BackupJob& job = AddJob();
-  RunJob(job);
+  RunCounts counts = RunJob(job);
   EXPECT_FALSE(QFile::exists(Path(QStringLiteral("dst/Skip"))));
   EXPECT_FALSE(QFile::exists(Path(QStringLiteral("dst/sub/e.bak"))));
-  EXPECT_EQ(CntExcFolders, 1);
-  EXPECT_EQ(CntExcFiles, 1);
+  EXPECT_EQ(counts.CntExcFolders, 1);
+  EXPECT_EQ(counts.CntExcFiles, 1);
   EXPECT_EQ(LinesWith(QStringLiteral("排除資料夾 (成功)：")),
             QStringList{QStringLiteral("排除資料夾 (成功)：") + Path(QStringLiteral("src/Skip/"))});
   EXPECT_EQ(LinesWith(QStringLiteral("排除檔案 (成功)：")),
@@ -179,10 +179,10 @@ TEST_F(WalkerTest, IncludeModeWalksBelowFoldersWithoutMatches) {
   WriteFile(QStringLiteral("src/a/b/report.doc"), "d");
   BackupJob& job = AddJob();
   job.FileTypes = QStringLiteral("*.doc");
-  RunJob(job);
+  RunCounts counts = RunJob(job);
   EXPECT_EQ(FilesBelow(QStringLiteral("dst")), QStringList{"a/b/report.doc"});
   EXPECT_EQ(job.FailedFiles, 0);
-  EXPECT_EQ(CntSrcFiles, 1);
+  EXPECT_EQ(counts.CntSrcFiles, 1);
 }
 
 TEST_F(WalkerTest, FilesAboveTheSizeLimitAreLeftOut) {
@@ -191,11 +191,11 @@ TEST_F(WalkerTest, FilesAboveTheSizeLimitAreLeftOut) {
   BackupJob& job = AddJob();
   job.LimitSize = true;
   job.SizeLimitKB = 1;
-  RunJob(job);
+  RunCounts counts = RunJob(job);
   EXPECT_EQ(FilesBelow(QStringLiteral("dst")), QStringList{"small.bin"});
   EXPECT_EQ(job.CopiedFiles, 1);
   EXPECT_EQ(job.BytesCopied, 1024);
-  EXPECT_EQ(CntExcFiles, 1);
+  EXPECT_EQ(counts.CntExcFiles, 1);
   EXPECT_EQ(LinesWith(QStringLiteral("排除檔案 (成功)")),
             QStringList{QStringLiteral(": 排除檔案 (成功)：") + Path(QStringLiteral("src/large.bin"))});
 }
@@ -207,15 +207,15 @@ TEST_F(WalkerTest, LinksAreCopiedAsLinksAndNeverFollowed) {
   MakeLink(Path(QStringLiteral("elsewhere")), QStringLiteral("src/to-folder"));
   MakeLink(QStringLiteral("missing"), QStringLiteral("src/dangling"));
   BackupJob& job = AddJob();
-  RunJob(job);
+  RunCounts counts = RunJob(job);
   for (const QString& name : {QStringLiteral("to-file"), QStringLiteral("to-folder"),
                               QStringLiteral("dangling")})
     EXPECT_TRUE(IsLink(Path(QStringLiteral("dst/") + name))) << name.toStdString();
   EXPECT_EQ(job.CopiedFiles, 4);
   EXPECT_EQ(job.FailedFiles, 0);
-  EXPECT_EQ(CntSrcFolders, 2);  // src and the created dst: the linked folder is not walked
+  EXPECT_EQ(counts.CntSrcFolders, 2);  // src and the created dst: the linked folder is not walked
 
-  RunJob(job);
+  counts = RunJob(job);
   EXPECT_EQ(job.ExistingFiles, 4);
   EXPECT_EQ(job.CopiedFiles, 0);
 }
@@ -253,11 +253,11 @@ TEST_F(WalkerTest, CancelStopsBeforeTheNextFile) {
     // During the second file.
     if (++reports == 6) CancelBackup = true;
   };
-  RunJob(job);
+  RunCounts counts = RunJob(job);
   EXPECT_TRUE(job.Interrupted);
   EXPECT_EQ(job.CopiedFiles, 1);
   EXPECT_EQ(job.FailedFiles, 1);  // the file being copied
-  EXPECT_EQ(CntSrcFiles, 2);
+  EXPECT_EQ(counts.CntSrcFiles, 2);
   EXPECT_EQ(LinesWith(QStringLiteral("備份執行狀態")),
             QStringList{QStringLiteral("備份執行狀態　　　：備份中斷")});
   EXPECT_GT(job.NextRun, ToDateValue(clock->Get()));
@@ -268,27 +268,27 @@ TEST_F(WalkerTest, CancelPressedBetweenFilesIsNotLost) {
   BackupJob& job = AddJob();
   // Pressed at the first pump of the walk, which comes from the copy decision of the first
   // file (the run's own bookkeeping before the walk pumps too).
-  SetPumpHook([] {
-    if (CntSrcFiles > 0) CancelBackup = true;
+  SetPumpHook([this] {
+    if (sink->clears > 0) CancelBackup = true;  // a file has been taken up
   });
-  RunJob(job);
+  const RunCounts counts = RunJob(job);
   EXPECT_TRUE(job.Interrupted);
   EXPECT_EQ(job.CopiedFiles, 0);
-  EXPECT_EQ(CntSrcFiles, 1);
+  EXPECT_EQ(counts.CntSrcFiles, 1);
   EXPECT_TRUE(FilesBelow(QStringLiteral("dst")).isEmpty());
 }
 
 TEST_F(WalkerTest, EnsureFolderCreatesEachMissingLevel) {
-  ResetRunCounters();
-  EXPECT_TRUE(EnsureFolder(Path(QStringLiteral("a/b/c/")), 16));
-  EXPECT_EQ(CntSrcFolders, 3);
+  RunCounts counts;
+  EXPECT_TRUE(EnsureFolder(counts, Path(QStringLiteral("a/b/c/")), 16));
+  EXPECT_EQ(counts.CntSrcFolders, 3);
   EXPECT_TRUE(QFileInfo(Path(QStringLiteral("a/b/c"))).isDir());
-  EXPECT_TRUE(EnsureFolder(Path(QStringLiteral("a/b/c/")), 16));
-  EXPECT_EQ(CntSrcFolders, 3);
+  EXPECT_TRUE(EnsureFolder(counts, Path(QStringLiteral("a/b/c/")), 16));
+  EXPECT_EQ(counts.CntSrcFolders, 3);
 
   WriteFile(QStringLiteral("file"), "f");
-  EXPECT_FALSE(EnsureFolder(Path(QStringLiteral("file/x/")), 16));
-  EXPECT_EQ(CntSrcFolders, 3);
+  EXPECT_FALSE(EnsureFolder(counts, Path(QStringLiteral("file/x/")), 16));
+  EXPECT_EQ(counts.CntSrcFolders, 3);
 }
 
 TEST_F(WalkerTest, FolderThatCannotBeCreatedCountsOneFailure) {

@@ -4,10 +4,10 @@
 #include <QDir>
 #include <QFile>
 
-#include "engine/run_counters.h"
 #include "logs/log_index.h"
 #include "logs/run_log.h"
 #include "model/backup_job.h"
+#include "model/run_counts.h"
 #include "support/test_env.h"
 #include "util/clock.h"
 #include "util/locale_text.h"
@@ -29,7 +29,6 @@ class RunLogTest : public test::DataFolderTest {
   void SetUp() override {
     DataFolderTest::SetUp();
     ResetRunLogState();
-    ResetRunCounters();
     TheLogList().Clear();
     QDir().mkpath(Path(QStringLiteral("Log")));
   }
@@ -79,13 +78,14 @@ TEST_F(RunLogTest, WritesACompleteLogOfACopyRun) {
   job.MirrorDeletedFiles = 6;
   job.MirrorDeletedFolders = 7;
   job.BytesCopied = 1536;
-  CntSrcFiles = 1234567;
-  CntExcFolders = 8;
-  CntExcFiles = 9;
-  CntRecycledFiles = 10;
-  CntRecycledFolders = 11;
+  RunCounts counts;
+  counts.CntSrcFiles = 1234567;
+  counts.CntExcFolders = 8;
+  counts.CntExcFiles = 9;
+  counts.CntRecycledFiles = 10;
+  counts.CntRecycledFolders = 11;
   clock.Advance(61);
-  WriteRunSummary(job, Counts, QStringLiteral("1 分, 1 秒"));
+  WriteRunSummary(job, counts, QStringLiteral("1 分, 1 秒"));
   CloseRunLog();
   EXPECT_FALSE(LogOpen());
   EXPECT_FALSE(LogFailed());

@@ -55,7 +55,7 @@ TEST_F(RunNamedJobsTest, RunsKnownNamesInOrderAndBeepsForUnknownOnes) {
   hooks.beforeJob = [&](int i) {
     events.push_back(QStringLiteral("before ") + QString::number(i));
   };
-  hooks.afterJob = [&](int i) {
+  hooks.afterJob = [&](int i, const RunCounts&) {
     events.push_back(QStringLiteral("after ") + QString::number(i));
     EXPECT_TRUE(IsBackingUp);
   };
