@@ -3,6 +3,7 @@
 #include "archive/cls_arc.h"
 #include "archive/compressed_backup.h"
 #include "archive/seven_zip.h"
+#include "engine/run_context.h"
 #include "logs/log_index.h"
 #include "logs/run_log.h"
 #include "model/backup_job.h"
@@ -44,7 +45,7 @@ QString ListingTotals(qint32 entries) {
          QStringLiteral(" 個") + kCrLf + ListingRule() + kCrLf;
 }
 
-void WriteArchiveListing(const QString& archivePath, const BackupJob& job) {
+void WriteArchiveListing(RunContext& run, const QString& archivePath, const BackupJob& job) {
   ClsArc arc;
   bool listed = arc.CheckFile(archivePath) >= 0;
   if (listed) {
@@ -55,7 +56,7 @@ void WriteArchiveListing(const QString& archivePath, const BackupJob& job) {
   // The log is opened in every case, so that the row below names this run's log (with the
   // notes of the run, if any) and never the log of an earlier run.
   OpenRunLog();
-  QStringList& notes = PendingArchiveNotes();
+  QStringList& notes = run.archiveNotes;
   for (const QString& note : notes) WriteRunLog(note);
   notes.clear();
   if (listed) {

@@ -28,12 +28,10 @@ constexpr int kNoSourceFolder = 2;  // the program's status for a fatal error
 // Room for the program's output of an add command, warnings for thousands of files included.
 constexpr qint32 kAddOutputSize = 256 * 1024;
 
-QStringList g_sourceList;
-
 // The source folder with its separator: a root source is held as "" (the text before its
 // separator) and stands for "/".
-QString SourceFolder() {
-  const QString& folder = g_sourceList.front();
+QString SourceFolder(const RunContext& run) {
+  const QString& folder = run.sourceList.front();
   return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
@@ -51,8 +49,6 @@ QString LevelSwitch(int level) {
   }
 }
 
-QStringList g_listedNames;  // the names of the last list file, relative to the source
-
 const QString kFailedLine = QStringLiteral(": 壓縮檔案 (失敗)：");
 
 // Every listed file the new archive does not hold is a failed file with a line of its own:
@@ -60,7 +56,7 @@ const QString kFailedLine = QStringLiteral(": 壓縮檔案 (失敗)：");
 // wildcard character in the list makes it skip missing ones silently). The reason is the
 // archiver's warning for that name when it gave one. The number of files missing; -1 when
 // the archive's listing could not be read.
-int NoteMissingFiles(RunCounts& counts, const QString& archivePath,
+int NoteMissingFiles(RunContext& run, const QString& archivePath,
                      const ArchiverWarnings& warnings) {
   const std::shared_ptr<const ArchiveListing> listing = SharedArchiveListing(archivePath);
   if (!listing->opened) return -1;
@@ -68,10 +64,10 @@ int NoteMissingFiles(RunCounts& counts, const QString& archivePath,
   stored.reserve(qsizetype(listing->entries.size()));
   for (const SevenZipEntry& e : listing->entries)
     if (!e.folder) stored.insert(e.fileName);
-  const QString base = SourceFolder();
+  const QString base = SourceFolder(run);
   const QString now = LogNow();
   int missing = 0;
-  for (const QString& name : g_listedNames) {
+  for (const QString& name : run.listedNames) {
     if (stored.contains(name)) continue;
     ++missing;
     QString line = now + kFailedLine + base + name + QStringLiteral(" 未放入壓縮檔");
@@ -82,17 +78,17 @@ int NoteMissingFiles(RunCounts& counts, const QString& archivePath,
         break;
       }
     }
-    PendingArchiveNotes().append(line);
+    run.archiveNotes.append(line);
   }
-  counts.CntFailedFiles += missing;
+  run.counts.CntFailedFiles += missing;
   return missing;
 }
 
 // The permission bits of the source folder; owner-only when they cannot be read.
-mode_t SourceMode() {
+mode_t SourceMode(const RunContext& run) {
   sys::Fd fd;
   struct stat st;
-  if (sys::OpenFolderPath(SourceFolder(), true, fd) != 0 || sys::StatFd(fd.get(), st) != 0)
+  if (sys::OpenFolderPath(SourceFolder(run), true, fd) != 0 || sys::StatFd(fd.get(), st) != 0)
     return 0700;
   return st.st_mode & 07777;
 }
@@ -120,11 +116,6 @@ void MakeArchiveFolders(const QString& folder, mode_t mode) {
 
 }  // namespace
 
-QStringList& PendingArchiveNotes() {
-  static QStringList notes;
-  return notes;
-}
-
 bool PasswordFitsCommandLine(const QString& password) {
   return !password.contains(QLatin1Char('"')) && !password.contains(QChar(u'\0'));
 }
@@ -142,36 +133,31 @@ QString CompressSwitch(int level, bool encrypt, const QString& password) {
   return base.isEmpty() ? p : base + QLatin1Char(' ') + p;
 }
 
-void SetSourceList(const QString& sourceText) {
-  if (sourceText.contains(QChar(u'\0'))) {
-    QString text = sourceText;
-    text.chop(2);
-    g_sourceList = text.split(QChar(u'\0'));
-  } else {
-    g_sourceList = QStringList{sourceText};
-  }
+QStringList SourceListOf(const QString& sourceText) {
+  if (!sourceText.contains(QChar(u'\0'))) return QStringList{sourceText};
+  QString text = sourceText;
+  text.chop(2);
+  return text.split(QChar(u'\0'));
 }
 
-const QStringList& SourceList() { return g_sourceList; }
-
 QString WriteCompressList(RunContext& run, const QString& patterns, bool exclude) {
-  g_listedNames.clear();
-  if (g_sourceList.size() != 1) return {};
-  return WriteCompressList(run, SourceFolder(), patterns, exclude, PendingArchiveNotes(),
-                           &g_listedNames);
+  run.listedNames.clear();
+  if (run.sourceList.size() != 1) return {};
+  return WriteCompressList(run, SourceFolder(run), patterns, exclude, run.archiveNotes,
+                           &run.listedNames);
 }
 
 int CompressFolder(RunContext& run, const QString& archivePath, const QString& patterns,
                    bool exclude) {
   if (!SevenZipAvailable()) return kSevenZipMissing;
-  PendingArchiveNotes().clear();
-  if (g_sourceList.size() != 1 || !FolderExists(SourceFolder()))
+  run.archiveNotes.clear();
+  if (run.sourceList.size() != 1 || !FolderExists(SourceFolder(run)))
     return kNoSourceFolder;
 
   // The archive and the folders made for it are no wider than the source folder: folders
   // take its bits (always with full access for the owner), the archive its bits without
   // execute permission.
-  const mode_t sourceMode = SourceMode();
+  const mode_t sourceMode = SourceMode(run);
   const qsizetype slash = archivePath.lastIndexOf(QLatin1Char('/'));
   if (slash > 0) MakeArchiveFolders(archivePath.left(slash), sourceMode | S_IRWXU);
   const ArchiverCreationMask mask(0777 & ~(sourceMode & 0666));
@@ -180,7 +166,7 @@ int CompressFolder(RunContext& run, const QString& archivePath, const QString& p
   ClsArc& arc = MainArchiver();
   arc.SetHwnd(0);
   arc.Setparam1(archivePath);
-  arc.Setparam2(SourceFolder());
+  arc.Setparam2(SourceFolder(run));
   arc.SetParam3(QLatin1Char('@') + WriteCompressList(run, patterns, exclude));
   arc.SetCommand(QStringLiteral("a"));
   arc.SetSwitch(CompressSwitch(CompressLevel, encrypt, run.settings.password));
@@ -191,19 +177,19 @@ int CompressFolder(RunContext& run, const QString& archivePath, const QString& p
   if ((result == 0 || result == kWarningStatus) && FileExists(archivePath)) {
     const ArchiverWarnings warnings =
         result == kWarningStatus ? ReadArchiverWarnings(arc.ResultBuffer()) : ArchiverWarnings{};
-    const int missing = NoteMissingFiles(run.counts, archivePath, warnings);
+    const int missing = NoteMissingFiles(run, archivePath, warnings);
     const QString now = LogNow();
     if (missing < 0) {
       run.counts.CntFailedFiles += 1;
-      PendingArchiveNotes().append(now + kFailedLine + archivePath +
+      run.archiveNotes.append(now + kFailedLine + archivePath +
                                    QStringLiteral(" 無法讀取壓縮檔內容，無法確認檔案都已放入"));
     } else if (missing == 0 && result == kWarningStatus) {
       // Warnings about files the archive holds all the same.
       run.counts.CntFailedFiles += warnings.count;
       for (const QString& line : warnings.lines)
-        PendingArchiveNotes().append(now + kFailedLine + line);
+        run.archiveNotes.append(now + kFailedLine + line);
       if (warnings.lines.isEmpty())
-        PendingArchiveNotes().append(now + kFailedLine +
+        run.archiveNotes.append(now + kFailedLine +
                                      QStringLiteral("部分檔案無法讀取，未放入壓縮檔"));
     }
     result = 0;

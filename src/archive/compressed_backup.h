@@ -24,12 +24,12 @@ QString CompressSwitch(int level, bool encrypt, const QString& password);
 // Whether the password can be written into a command line.
 bool PasswordFitsCommandLine(const QString& password);
 
-// Sets the source list from a source text: a text holding NUL characters loses its last
-// two characters and is split at each NUL; any other text is a one-element list.
-void SetSourceList(const QString& sourceText);
-const QStringList& SourceList();
+// The source list of a source text: a text holding NUL characters loses its last two
+// characters and is split at each NUL; any other text is a one-element list. A run keeps
+// it as run.sourceList.
+QStringList SourceListOf(const QString& sourceText);
 
-// Packs the files of the single source folder into the archive. patterns and exclude are
+// Packs the files of the run's single source folder into the archive. patterns and exclude are
 // the job's FileTypes and SkipFileTypes; the run's size limit and encryption apply, and its
 // counts take the failed files.
 // -1 when the archiver is missing, otherwise the archiver's result (0 = success). An
@@ -38,18 +38,16 @@ const QStringList& SourceList();
 int CompressFolder(RunContext& run, const QString& archivePath, const QString& patterns,
                    bool exclude);
 
-// Writes the list file for the source list's folder; its path, or empty when no file was
-// chosen.
+// Writes the list file for the run's source folder (its names go to run.listedNames); its
+// path, or empty when no file was chosen.
 QString WriteCompressList(RunContext& run, const QString& patterns, bool exclude);
 
-// Lists the new archive in the run log and adds its row to the log list.
-void WriteArchiveListing(const QString& archivePath, const BackupJob& job);
+// Lists the new archive in the run log, after the lines the run gathered for it
+// (run.archiveNotes: files left out, the archiver's warnings), and adds its row to the log
+// list.
+void WriteArchiveListing(RunContext& run, const QString& archivePath, const BackupJob& job);
 
 // The list file written for the archiver ("~complist.lst" in the private temporary folder).
 QString CompressListPath();
-
-// Log lines of the last compressed run that come before its listing (files left out, the
-// archiver's warnings); WriteArchiveListing writes and forgets them.
-QStringList& PendingArchiveNotes();
 
 }  // namespace qv

@@ -27,17 +27,9 @@ namespace qv {
 
 namespace {
 
-// The run's destination folder as it is on disk, to recognise it under another spelling.
-struct DestinationIdentity {
-  bool known = false;
-  dev_t dev = 0;
-  ino_t ino = 0;
-};
-DestinationIdentity g_destination;
-
-void NoteDestination(const BackupJob& job) {
-  g_destination.known =
-      FolderIdentity(job.Destination.RunPath, true, g_destination.dev, g_destination.ino);
+void NoteDestination(RunContext& run, const BackupJob& job) {
+  KnownFolder& d = run.destination;
+  d.known = FolderIdentity(job.Destination.RunPath, true, d.dev, d.ino);
 }
 
 bool IsBlank(const QString& text) { return text.trimmed().isEmpty(); }
@@ -87,22 +79,6 @@ void DecideFile(RunContext& run, const FileSearchRec& source, const QString* des
   RecordCopyOutcome(run.counts, ApiCopyFile(source, destination, false, &sink),
                     CopyAction::Backup, path);
 }
-
-}  // namespace
-
-bool IsInsideDestination(const QString& folder, const BackupJob& job) {
-  const QString& destination = job.Destination.RunPath;
-  if (!destination.isEmpty() && folder.size() >= destination.size() &&
-      folder.startsWith(AddBackslash(destination)))
-    return true;
-  if (!g_destination.known) return false;
-  dev_t dev;
-  ino_t ino;
-  return FolderIdentity(folder, false, dev, ino) && dev == g_destination.dev &&
-         ino == g_destination.ino;
-}
-
-namespace {
 
 // The subfolders a files pass met, with their identity when the run mirrors.
 struct Subfolder {
@@ -193,7 +169,7 @@ void WalkFolder(RunContext& run, PathBlock& source, PathBlock& destination, Back
   source.RunPath = AddBackslash(source.RunPath);
   destination.RunPath = AddBackslash(destination.RunPath);
   const bool top = parent == nullptr;
-  if (top) NoteDestination(job);
+  if (top) NoteDestination(run, job);
 
   if (IsExcludedFolder(source.RunPath)) {
     WriteRunLog(LineTime() + QStringLiteral("排除資料夾 (成功)：") + source.RunPath);
@@ -209,22 +185,23 @@ void WalkFolder(RunContext& run, PathBlock& source, PathBlock& destination, Back
   sys::FileId id;
   if (openErr != 0 || sys::IdOf(sourceFd.get(), id) != 0) {
     if (job.Mirror && !top && (openErr == ENOENT || openErr == ENOTDIR)) {
-      StopMirrorDeletions(run.counts, destination.RunPath, SourceChangedReason());
+      StopMirrorDeletions(run, destination.RunPath, SourceChangedReason());
     } else if (job.Mirror) {
-      RefuseMirrorFolder(run.counts, destination.RunPath);
+      RefuseMirrorFolder(run, destination.RunPath);
     }
     run.counts.CntFailedFiles += 1;
     return;
   }
-  if (top && job.Mirror) ResetMirrorGuard(source.RunPath, id);
+  if (top && job.Mirror) run.mirror = MirrorGuard{false, source.RunPath, id};
   if (job.Mirror && !top && parent->folder->id.ino != 0 &&
       (parent->folder->id.dev != id.dev || parent->folder->id.ino != id.ino))
-    StopMirrorDeletions(run.counts, destination.RunPath, SourceChangedReason());
+    StopMirrorDeletions(run, destination.RunPath, SourceChangedReason());
 
   // The destination is never copied into itself, and a source inside it is not walked.
   const QString& root = job.Destination.RunPath;
   if ((!root.isEmpty() && source.RunPath.startsWith(AddBackslash(root))) ||
-      (g_destination.known && id.dev == g_destination.dev && id.ino == g_destination.ino) ||
+      (run.destination.known && id.dev == run.destination.dev &&
+       id.ino == run.destination.ino) ||
       (top && ResolvesInside(job.Source.RunPath, job.Destination.RunPath)))
     return;
 
@@ -233,9 +210,9 @@ void WalkFolder(RunContext& run, PathBlock& source, PathBlock& destination, Back
     FailFolderCreation(run, destination);
     return;
   }
-  if (top) NoteDestination(job);
+  if (top) NoteDestination(run, job);
 
-  if (job.Mirror) MirrorFolderAt(run.counts, sourceFd.get(), destinationFd.get(), destination, job, top);
+  if (job.Mirror) MirrorFolderAt(run, sourceFd.get(), destinationFd.get(), destination, job, top);
   if (CancelBackup) return;
   std::vector<Subfolder> subfolders;
   bool complete = false;
@@ -268,7 +245,7 @@ void WalkFolder(RunContext& run, PathBlock& source, PathBlock& destination, Back
 }  // namespace
 
 void BakFolder(RunContext& run, PathBlock& source, PathBlock& destination, BackupJob& job) {
-  ResetMirrorGuard(QString(), {});
+  run.mirror = MirrorGuard();
   WalkFolder(run, source, destination, job, nullptr);
 }
 

@@ -27,8 +27,4 @@ void BakFile(RunContext& run, const QString& sourcePath, const QString& destinat
 void BakFile(RunContext& run, const FileSearchRec& source, const QString& destinationPath,
              const QString& destinationFolder, qint32 destinationKind, bool changedOnly);
 
-// True when folder (ending with "/") is the run's destination folder or lies below it, by
-// its path (compared exactly) or by its identity on disk.
-bool IsInsideDestination(const QString& folder, const BackupJob& job);
-
 }  // namespace qv

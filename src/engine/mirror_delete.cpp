@@ -21,22 +21,16 @@ namespace {
 const QString kFileInUse = QStringLiteral(" 請確認此檔案是否正在使用中...");
 const QString kFolderInUse = QStringLiteral(" 請確認此資料夾是否正在使用中...");
 
-struct Guard {
-  bool stopped = false;
-  QString root;
-  sys::FileId rootId;
-};
-Guard g_guard;
 
 // The source folder open as sourceFd is still in place, and the root path still names the
 // root that was opened.
-bool SourceStillThere(int sourceFd) {
+bool SourceStillThere(const RunContext& run, int sourceFd) {
   struct stat st;
   if (sys::StatFd(sourceFd, st) != 0 || st.st_nlink == 0) return false;
-  if (g_guard.root.isEmpty()) return true;
+  if (run.mirror.root.isEmpty()) return true;
   struct stat root;
-  return ::stat(NameToBytes(g_guard.root).constData(), &root) == 0 &&
-         sys::FileId{root.st_dev, root.st_ino} == g_guard.rootId;
+  return ::stat(NameToBytes(run.mirror.root).constData(), &root) == 0 &&
+         sys::FileId{root.st_dev, root.st_ino} == run.mirror.rootId;
 }
 
 // Deletes a file or a link (never a link's target).
@@ -52,39 +46,39 @@ bool DeleteRefusedLink(int dirFd, const QByteArray& name, bool isLink) {
   return isLink && DeleteEntry(dirFd, name);
 }
 
-void DeleteTreeAt(RunCounts& counts, int parentFd, const QString& name, const QString& path,
+void DeleteTreeAt(RunContext& run, int parentFd, const QString& name, const QString& path,
                   const BackupJob& job);
 
 // Removes one item that the source no longer has. file: a file or a link.
-void RemoveMissing(RunCounts& counts, int dirFd, const FolderListing::Entry& e,
+void RemoveMissing(RunContext& run, int dirFd, const FolderListing::Entry& e,
                    const QString& folder, const BackupJob& job) {
   const QByteArray name = NameToBytes(e.name);
   if (e.isFolder) {
-    DeleteTreeAt(counts, dirFd, e.name, folder + e.name, job);
+    DeleteTreeAt(run, dirFd, e.name, folder + e.name, job);
   } else if (job.RecycleDeleted) {
     if (ApiRecycleAt(dirFd, name, folder + e.name)) {
-      counts.CntRecycledFiles += 1;
+      run.counts.CntRecycledFiles += 1;
       WriteRunLog(LineTime() + QStringLiteral(": 移到資源回收筒 (成功)：") + e.name);
     } else if (DeleteRefusedLink(dirFd, name, e.isLink)) {
-      counts.CntSyncDelFiles += 1;
+      run.counts.CntSyncDelFiles += 1;
       WriteRunLog(LineTime() + QStringLiteral(": 刪除檔案 (成功)：") + e.name);
     } else {
       WriteRunLog(LineTime() + QStringLiteral(": 移到資源回收筒 (失敗)：") + e.name + kFileInUse);
-      counts.CntFailedFiles += 1;
+      run.counts.CntFailedFiles += 1;
     }
   } else if (DeleteEntry(dirFd, name)) {
-    counts.CntSyncDelFiles += 1;
+    run.counts.CntSyncDelFiles += 1;
     WriteRunLog(LineTime() + QStringLiteral(": 刪除檔案 (成功)：") + e.name);
   } else {
     WriteRunLog(LineTime() + QStringLiteral(": 刪除檔案 (失敗)：") + e.name + kFileInUse);
-    counts.CntFailedFiles += 1;
+    run.counts.CntFailedFiles += 1;
   }
 }
 
 // Removes the folder name of the open folder parentFd with all its content, depth first.
-void DeleteTreeAt(RunCounts& counts, int parentFd, const QString& name, const QString& path,
+void DeleteTreeAt(RunContext& run, int parentFd, const QString& name, const QString& path,
                   const BackupJob& job) {
-  if (CancelBackup || g_guard.stopped) return;
+  if (CancelBackup || run.mirror.stopped) return;
   const QString folder = AddBackslash(path);
   const QByteArray nameBytes = NameToBytes(name);
   sys::Fd fd;
@@ -98,66 +92,60 @@ void DeleteTreeAt(RunCounts& counts, int parentFd, const QString& name, const QS
     return;
   }
   for (const FolderListing::Entry& e : content.entries) {
-    if (CancelBackup || g_guard.stopped) return;
+    if (CancelBackup || run.mirror.stopped) return;
     const QByteArray item = NameToBytes(e.name);
     if (e.isFolder) {
-      DeleteTreeAt(counts, fd.get(), e.name, folder + e.name, job);
+      DeleteTreeAt(run, fd.get(), e.name, folder + e.name, job);
     } else if (job.RecycleDeleted) {
       if (ApiRecycleAt(fd.get(), item, folder + e.name)) {
-        counts.CntRecycledFiles += 1;
-        counts.CntSrcFiles += 1;
+        run.counts.CntRecycledFiles += 1;
+        run.counts.CntSrcFiles += 1;
       } else if (DeleteRefusedLink(fd.get(), item, e.isLink)) {
-        counts.CntSyncDelFiles += 1;
-        counts.CntSrcFiles += 1;
+        run.counts.CntSyncDelFiles += 1;
+        run.counts.CntSrcFiles += 1;
       } else {
-        counts.CntFailedFiles += 1;
+        run.counts.CntFailedFiles += 1;
       }
     } else if (DeleteEntry(fd.get(), item)) {
-      counts.CntSyncDelFiles += 1;
-      counts.CntSrcFiles += 1;
+      run.counts.CntSyncDelFiles += 1;
+      run.counts.CntSrcFiles += 1;
     } else {
-      counts.CntFailedFiles += 1;
+      run.counts.CntFailedFiles += 1;
     }
     PumpWhenDue();
   }
-  if (CancelBackup || g_guard.stopped) return;
+  if (CancelBackup || run.mirror.stopped) return;
   fd.Reset();
   if (!job.RecycleDeleted) {
     if (sys::RemoveFolderAt(parentFd, nameBytes) == 0) {
       WriteRunLog(LineTime() + QStringLiteral(": 刪除目錄 (成功)：") + folder);
-      counts.CntSyncDelFolders += 1;
+      run.counts.CntSyncDelFolders += 1;
     } else {
       WriteRunLog(LineTime() + QStringLiteral(": 刪除目錄 (失敗)：") + folder + kFolderInUse);
-      counts.CntFailedFiles += 1;
+      run.counts.CntFailedFiles += 1;
     }
   } else if (ApiRecycleAt(parentFd, nameBytes, folder)) {
-    counts.CntRecycledFolders += 1;
+    run.counts.CntRecycledFolders += 1;
     WriteRunLog(LineTime() + QStringLiteral(": 移到資源回收筒 (成功)：") + folder);
   } else {
     WriteRunLog(LineTime() + QStringLiteral(": 移到資源回收筒 (失敗)：") + folder + kFolderInUse);
-    counts.CntFailedFiles += 1;
+    run.counts.CntFailedFiles += 1;
   }
   LastApiError = 0;
 }
 
 }  // namespace
 
-void RefuseMirrorFolder(RunCounts& counts, const QString& destinationFolder) {
-  counts.CntFailedFiles += 1;
+void RefuseMirrorFolder(RunContext& run, const QString& destinationFolder) {
+  run.counts.CntFailedFiles += 1;
   WriteRunLog(LineTime() + QStringLiteral(": 同步刪除 (失敗)：") + destinationFolder +
               QStringLiteral(" 無法確認來源資料夾的內容，未刪除任何項目..."));
 }
 
-void ResetMirrorGuard(const QString& sourceRoot, const sys::FileId& rootId) {
-  g_guard = Guard{false, sourceRoot, rootId};
-}
-
-bool MirrorDeletionsStopped() { return g_guard.stopped; }
-
-void StopMirrorDeletions(RunCounts& counts, const QString& folder, const QString& reason) {
-  if (g_guard.stopped) return;
-  g_guard.stopped = true;
-  counts.CntFailedFiles += 1;
+void StopMirrorDeletions(RunContext& run, const QString& folder, const QString& reason) {
+  if (run.mirror.stopped) return;
+  run.mirror.stopped = true;
+  run.counts.CntFailedFiles += 1;
   WriteRunLog(LineTime() + QStringLiteral(": 同步刪除 (失敗)：") + folder + reason);
 }
 
@@ -169,9 +157,9 @@ QString SourceEmptyReason() {
   return QStringLiteral(" 來源資料夾是空的（可能是尚未掛載的磁碟），未刪除任何項目...");
 }
 
-void MirrorFolderAt(RunCounts& counts, int sourceFd, int destinationFd, const PathBlock& destination,
+void MirrorFolderAt(RunContext& run, int sourceFd, int destinationFd, const PathBlock& destination,
                     const BackupJob& job, bool top) {
-  if (CancelBackup || g_guard.stopped) return;
+  if (CancelBackup || run.mirror.stopped) return;
   const QString destinationFolder = AddBackslash(destination.RunPath);
   ListOptions options;
   options.sorted = false;
@@ -182,12 +170,12 @@ void MirrorFolderAt(RunCounts& counts, int sourceFd, int destinationFd, const Pa
   }
   const FolderListing have = ListFolderAt(sourceFd, options);
   if (have.error != 0) {
-    RefuseMirrorFolder(counts, destinationFolder);
+    RefuseMirrorFolder(run, destinationFolder);
     LastApiError = 0;
     return;
   }
   if (top && have.entries.empty()) {
-    StopMirrorDeletions(counts, destinationFolder, SourceEmptyReason());
+    StopMirrorDeletions(run, destinationFolder, SourceEmptyReason());
     LastApiError = 0;
     return;
   }
@@ -217,14 +205,14 @@ void MirrorFolderAt(RunCounts& counts, int sourceFd, int destinationFd, const Pa
 
   // What the listing says no longer exists is removed only while the source folder is still
   // in place and the root still the root.
-  if (!SourceStillThere(sourceFd)) {
-    StopMirrorDeletions(counts, destinationFolder, SourceChangedReason());
+  if (!SourceStillThere(run, sourceFd)) {
+    StopMirrorDeletions(run, destinationFolder, SourceChangedReason());
     LastApiError = 0;
     return;
   }
   for (const FolderListing::Entry& e : missing) {
-    if (CancelBackup || g_guard.stopped) break;
-    RemoveMissing(counts, destinationFd, e, destinationFolder, job);
+    if (CancelBackup || run.mirror.stopped) break;
+    RemoveMissing(run, destinationFd, e, destinationFolder, job);
     PumpWhenDue();
   }
   LastApiError = 0;

@@ -11,20 +11,19 @@
 
 namespace qv {
 
-struct RunCounts;
+struct RunContext;
 
 struct FolderId {
   dev_t dev = 0;
   ino_t ino = 0;
 };
 
-// The guard of one run's deletions. A run that finds its source not to be the source it
-// started with (a folder replaced, gone or turned into a link, the root path no longer naming
-// the root that was opened) stops every further deletion: a source that is being swapped
-// cannot say what is missing. Stopping writes one line and counts one failure.
-void ResetMirrorGuard(const QString& sourceRoot, const sys::FileId& rootId);
-void StopMirrorDeletions(RunCounts& counts, const QString& folder, const QString& reason);
-bool MirrorDeletionsStopped();
+// The guard of one run's deletions (run.mirror, set when the walk opens the source root). A
+// run that finds its source not to be the source it started with (a folder replaced, gone
+// or turned into a link, the root path no longer naming the root that was opened) stops
+// every further deletion: a source that is being swapped cannot say what is missing.
+// Stopping writes one line and counts one failure.
+void StopMirrorDeletions(RunContext& run, const QString& folder, const QString& reason);
 
 // The reasons the guard gives.
 QString SourceChangedReason();
@@ -36,11 +35,11 @@ QString SourceEmptyReason();
 // source root with a destination that holds items removes nothing and stops the run's
 // deletions (an unmounted disk looks like that). Nothing is removed in a folder whose source
 // cannot be listed: that counts one failure.
-void MirrorFolderAt(RunCounts& counts, int sourceFd, int destinationFd,
+void MirrorFolderAt(RunContext& run, int sourceFd, int destinationFd,
                     const PathBlock& destination, const BackupJob& job, bool top);
 
 // Nothing is removed in this destination folder because its source cannot be listed: one
 // line and one failure.
-void RefuseMirrorFolder(RunCounts& counts, const QString& destinationFolder);
+void RefuseMirrorFolder(RunContext& run, const QString& destinationFolder);
 
 }  // namespace qv

@@ -35,32 +35,24 @@ int RestoreMode = 0;
 
 namespace {
 
-// The restore target as it is on disk, to recognise it under another spelling.
-struct TargetIdentity {
-  bool known = false;
-  dev_t dev = 0;
-  ino_t ino = 0;
-};
-TargetIdentity g_target;
-
 // The backup folder being walked lies inside the restore target.
-bool IsInsideTarget(const QString& from, const BackupJob& job, bool top) {
+bool IsInsideTarget(const RunContext& run, const QString& from, const BackupJob& job, bool top) {
   const QString target = AddBackslash(job.Destination.RunPath);
   if (from.size() >= target.size() && from.startsWith(target)) return true;
   if (top) return ResolvesInside(from, target);
-  if (!g_target.known) return false;
+  if (!run.destination.known) return false;
   dev_t dev;
   ino_t ino;
-  return FolderIdentity(from, false, dev, ino) && dev == g_target.dev && ino == g_target.ino;
+  return FolderIdentity(from, false, dev, ino) && dev == run.destination.dev && ino == run.destination.ino;
 }
 
 // One file of the restore. toPath may be null: it is then the folder and the name, built only
 // when needed. folderFd, when not -1, is the open target folder, in which the name is looked
 // up.
-void RestoreFile(RunCounts& counts, const FileSearchRec& from, const QString* toPath, const QString& toFolder,
+void RestoreFile(RunContext& run, const FileSearchRec& from, const QString* toPath, const QString& toFolder,
                  qint32 toKind, int folderFd, bool compare) {
   if (CancelBackup) return;
-  counts.CntSrcFiles += 1;
+  run.counts.CntSrcFiles += 1;
   FileSearchRec& to = TargetRecord();
   if (from.Error) {
     to = FileSearchRec();
@@ -73,11 +65,11 @@ void RestoreFile(RunCounts& counts, const FileSearchRec& from, const QString* to
   sink.ClearStrips();
   const QString& path = from.FullPath;
   if (IsSameFile(from, to, compare)) {
-    RecordUnchangedFile(counts, from, path, toFolder, sink);
+    RecordUnchangedFile(run.counts, from, path, toFolder, sink);
     return;
   }
   to.FullPath = toPath != nullptr ? *toPath : toFolder + from.Name;
-  RecordCopyOutcome(counts, ApiCopyFile(from, to, false, &sink), CopyAction::Restore, path);
+  RecordCopyOutcome(run.counts, ApiCopyFile(from, to, false, &sink), CopyAction::Restore, path);
 }
 
 }  // namespace
@@ -92,7 +84,7 @@ struct RestoreLevel {
 };
 
 // Opens the backup folder and the target folder (made when missing) of one level.
-bool OpenRestoreFolders(RunCounts& counts, PathBlock& from, PathBlock& to, const RestoreLevel* parent,
+bool OpenRestoreFolders(RunContext& run, PathBlock& from, PathBlock& to, const RestoreLevel* parent,
                         sys::Fd& fromFd, sys::Fd& toFd) {
   const int err = parent == nullptr
                       ? sys::OpenFolderPath(from.RunPath, true, fromFd)
@@ -100,21 +92,21 @@ bool OpenRestoreFolders(RunCounts& counts, PathBlock& from, PathBlock& to, const
   if (err != 0) return false;
   if (parent == nullptr) {
     // The job's own source folder: its path is the user's, links in it are followed.
-    if (!EnsureFolder(counts, to.RunPath, FolderAttributesFor(from.RunPath))) return false;
+    if (!EnsureFolder(run.counts, to.RunPath, FolderAttributesFor(from.RunPath))) return false;
     if (sys::OpenFolderPath(to.RunPath, true, toFd) != 0) return false;
-    g_target.known = FolderIdentity(to.RunPath, true, g_target.dev, g_target.ino);
+    run.destination.known = FolderIdentity(to.RunPath, true, run.destination.dev, run.destination.ino);
     return true;
   }
-  return EnsureFolderAt(counts, parent->toFd, NameToBytes(*parent->name), FolderModeFor(fromFd.get()),
+  return EnsureFolderAt(run.counts, parent->toFd, NameToBytes(*parent->name), FolderModeFor(fromFd.get()),
                         toFd) == 0;
 }
 
-bool FilesOfFolder(RunCounts& counts, int fromFd, int toFd, PathBlock& from, PathBlock& to) {
+bool FilesOfFolder(RunContext& run, int fromFd, int toFd, PathBlock& from, PathBlock& to) {
   FileSearchRec r;
   SearchFirstAt(r, fromFd, from.RunPath, QStringLiteral("*.*"));
   if (r.Error) {
     MsgBeep(kBeepInformation);
-    counts.CntFailedFiles += 1;
+    run.counts.CntFailedFiles += 1;
     SearchClose(r);
     return false;
   }
@@ -124,35 +116,35 @@ bool FilesOfFolder(RunCounts& counts, int fromFd, int toFd, PathBlock& from, Pat
       return false;
     }
     if (!r.IsFolder && (RestoreMode == 0 || RestoreMode == 1))
-      RestoreFile(counts, r, nullptr, to.RunPath, to.Kind, toFd, RestoreMode == 1);
+      RestoreFile(run, r, nullptr, to.RunPath, to.Kind, toFd, RestoreMode == 1);
     SearchNext(r);
   }
   SearchClose(r);
   return true;
 }
 
-void RestoreFolder(RunCounts& counts, PathBlock& from, PathBlock& to, BackupJob& job, const RestoreLevel* parent) {
+void RestoreFolder(RunContext& run, PathBlock& from, PathBlock& to, BackupJob& job, const RestoreLevel* parent) {
   if (CancelBackup) return;
   from.RunPath = AddBackslash(from.RunPath);
   to.RunPath = AddBackslash(to.RunPath);
   const bool top = parent == nullptr;
-  if (top) g_target.known = false;
+  if (top) run.destination.known = false;
   // A backup that lies inside the source is not restored into itself.
-  if (IsInsideTarget(from.RunPath, job, top)) {
+  if (IsInsideTarget(run, from.RunPath, job, top)) {
     MsgBeep(kBeepInformation);
     return;
   }
   if (CancelBackup) return;
   sys::Fd fromFd, toFd;
-  if (!OpenRestoreFolders(counts, from, to, parent, fromFd, toFd)) {
-    counts.CntFailedFiles += 1;
+  if (!OpenRestoreFolders(run, from, to, parent, fromFd, toFd)) {
+    run.counts.CntFailedFiles += 1;
     return;
   }
   struct stat self;
-  if (!top && g_target.known && sys::StatFd(fromFd.get(), self) == 0 &&
-      self.st_dev == g_target.dev && self.st_ino == g_target.ino)
+  if (!top && run.destination.known && sys::StatFd(fromFd.get(), self) == 0 &&
+      self.st_dev == run.destination.dev && self.st_ino == run.destination.ino)
     return;
-  if (!FilesOfFolder(counts, fromFd.get(), toFd.get(), from, to) || CancelBackup || !job.SubFolders)
+  if (!FilesOfFolder(run, fromFd.get(), toFd.get(), from, to) || CancelBackup || !job.SubFolders)
     return;
 
   ListOptions options;
@@ -166,7 +158,7 @@ void RestoreFolder(RunCounts& counts, PathBlock& from, PathBlock& to, BackupJob&
     PathBlock childTo = to;
     childTo.RunPath = to.RunPath + e.name;
     const RestoreLevel level{fromFd.get(), toFd.get(), &e.name};
-    RestoreFolder(counts, childFrom, childTo, job, &level);
+    RestoreFolder(run, childFrom, childTo, job, &level);
   }
   LastApiError = 0;
 }
@@ -174,7 +166,7 @@ void RestoreFolder(RunCounts& counts, PathBlock& from, PathBlock& to, BackupJob&
 }  // namespace
 
 void ResFolder(RunContext& run, PathBlock& from, PathBlock& to, BackupJob& job) {
-  RestoreFolder(run.counts, from, to, job, nullptr);
+  RestoreFolder(run, from, to, job, nullptr);
 }
 
 bool ResFolderFiles(RunContext& run, PathBlock& from, PathBlock& to, BackupJob& job) {
@@ -183,11 +175,11 @@ bool ResFolderFiles(RunContext& run, PathBlock& from, PathBlock& to, BackupJob& 
   to.RunPath = AddBackslash(to.RunPath);
   (void)job;
   sys::Fd fromFd, toFd;
-  if (!OpenRestoreFolders(run.counts, from, to, nullptr, fromFd, toFd)) {
+  if (!OpenRestoreFolders(run, from, to, nullptr, fromFd, toFd)) {
     run.counts.CntFailedFiles += 1;
     return false;
   }
-  return FilesOfFolder(run.counts, fromFd.get(), toFd.get(), from, to);
+  return FilesOfFolder(run, fromFd.get(), toFd.get(), from, to);
 }
 
 void ResFile(RunContext& run, const QString& fromPath, const QString& toPath, bool compare) {
@@ -197,7 +189,7 @@ void ResFile(RunContext& run, const QString& fromPath, const QString& toPath, bo
 
 void ResFile(RunContext& run, const FileSearchRec& from, const QString& toPath, const QString& toFolder,
              qint32 toKind, bool compare) {
-  RestoreFile(run.counts, from, &toPath, toFolder, toKind, -1, compare);
+  RestoreFile(run, from, &toPath, toFolder, toKind, -1, compare);
 }
 
 }  // namespace qv

@@ -2,10 +2,14 @@
 // One run: its settings, taken from the job when the run starts, and its statistics. The
 // run's driver makes one per run and hands it to every part of the run that reads a setting
 // or counts, so that a new run starts from nothing in one line and a test builds its own.
+#include <sys/types.h>
+
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include "model/run_counts.h"
+#include "util/posix_fs.h"
 
 namespace qv {
 
@@ -20,9 +24,31 @@ struct RunSettings {
   static RunSettings Of(const BackupJob& job);
 };
 
+// A folder as it was on disk when the run looked, to recognise it under another spelling.
+struct KnownFolder {
+  bool known = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+};
+
+// The guard of a mirror run's deletions (see mirror_delete.h).
+struct MirrorGuard {
+  bool stopped = false;
+  QString root;
+  sys::FileId rootId;
+};
+
 struct RunContext {
   RunSettings settings;
   RunCounts counts;
+  // The run's destination folder (a restore: its target), once opened.
+  KnownFolder destination;
+  MirrorGuard mirror;
+  // A compressed run: the source folders, the names its list file gave the archiver, and
+  // the lines for its run log gathered before the log is opened.
+  QStringList sourceList;
+  QStringList listedNames;
+  QStringList archiveNotes;
 };
 
 }  // namespace qv

@@ -63,7 +63,7 @@ QString ArchiveName(const QDateTime& t) {
 void RunCompressed(RunContext& run, BackupJob& job) {
   QString list = job.Source.RunPath;
   if (list.endsWith(QLatin1Char('/'))) list.chop(1);
-  SetSourceList(list);
+  run.sourceList = SourceListOf(list);
   const QString archive =
       AddBackslash(ExpandDateTags(job.Destination.RunPath)) + ArchiveName(Now());
   const int result = CompressFolder(run, archive, job.FileTypes, job.SkipFileTypes);
@@ -71,7 +71,7 @@ void RunCompressed(RunContext& run, BackupJob& job) {
     job.LastRun = NowValue();
     FinishJob(job, run.counts);
     SaveJobSettings();
-    WriteArchiveListing(archive, job);
+    WriteArchiveListing(run, archive, job);
   } else if (result == -1) {
     // Without the archiver nothing was packed: the run counts as failed and the job moves on
     // to its next time instead of staying due at every tick.

@@ -21,7 +21,6 @@ void CompressTest::SetUp() {
   TheLogList().Clear();
   JobTable.clear();
   CompressLevel = 1;
-  PendingArchiveNotes().clear();
 }
 
 void CompressTest::TearDown() {

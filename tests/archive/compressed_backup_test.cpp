@@ -80,13 +80,12 @@ TEST(CompressSwitch, ByLevelAndEncryption) {
   EXPECT_FALSE(PasswordFitsCommandLine("a\"b"));
 }
 
-TEST(SetSourceList, OneFolderOrNulSeparatedTexts) {
-  SetSourceList("/home/u/Data");
-  EXPECT_EQ(SourceList(), QStringList{"/home/u/Data"});
-  SetSourceList("");  // the root "/" with its separator dropped
-  EXPECT_EQ(SourceList(), QStringList{""});
-  SetSourceList(QStringLiteral("/a") + QChar(u'\0') + "/b" + QChar(u'\0') + QChar(u'\0'));
-  EXPECT_EQ(SourceList(), (QStringList{"/a", "/b"}));
+TEST(SourceListOf, OneFolderOrNulSeparatedTexts) {
+  EXPECT_EQ(SourceListOf("/home/u/Data"), QStringList{"/home/u/Data"});
+  // the root "/" with its separator dropped
+  EXPECT_EQ(SourceListOf(""), QStringList{""});
+  EXPECT_EQ(SourceListOf(QStringLiteral("/a") + QChar(u'\0') + "/b" + QChar(u'\0') + QChar(u'\0')),
+            (QStringList{"/a", "/b"}));
 }
 
 TEST(CompressListLine, QuotesWhatTheArchiverWouldTrimOrSplit) {
@@ -229,7 +228,6 @@ TEST_F(CompressTest, ListFileByPatternsModesAndSizeLimit) {
   Put("src/x/a b.txt", "ab");
   Put("src/edge.bin", QByteArray(102400, 'e'));
   Put("src/big.bin", QByteArray(102401, 'b'));
-  SetSourceList(Path("src"));
   struct Case {
     const char* patterns;
     bool exclude;
@@ -247,6 +245,7 @@ TEST_F(CompressTest, ListFileByPatternsModesAndSizeLimit) {
   for (const Case& c : cases) {
     QFile::remove(CompressListPath());
     RunContext run;
+    run.sourceList = SourceListOf(Path("src"));
     run.settings.sizeLimitBytes = c.limit ? 100 * 1024 : -1;
     const QString path = WriteCompressList(run, c.patterns, c.exclude);
     if (c.lines.isEmpty()) {
@@ -267,8 +266,8 @@ TEST_F(CompressTest, ListFileReplacesALinkInsteadOfWritingThroughIt) {
   QFile::remove(CompressListPath());
   ASSERT_EQ(::symlink(QFile::encodeName(victim).constData(),
                       QFile::encodeName(CompressListPath()).constData()), 0);
-  SetSourceList(Path("src"));
   RunContext run;
+  run.sourceList = SourceListOf(Path("src"));
   EXPECT_EQ(WriteCompressList(run, "*.*", false), CompressListPath());
   EXPECT_FALSE(QFileInfo(CompressListPath()).isSymLink());
   EXPECT_EQ(ListLines(), QStringList{"a.txt"});
@@ -567,8 +566,8 @@ TEST_F(CompressTest, WithoutTheArchiverOnlyTheJobTableIsSaved) {
   {
     NoSevenZip none;
     RunContext run;
+    run.sourceList = SourceListOf(Path("src"));
     EXPECT_EQ(CompressFolder(run, ArchivePath(), "*.*", false), -1);
-    SetSourceList(Path("src"));
     RunJob(job);
   }
   EXPECT_TRUE(QFile::exists(JobSettingsPath()));
