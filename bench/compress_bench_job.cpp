@@ -17,7 +17,7 @@
 #include "logs/log_index.h"
 #include "model/backup_job.h"
 #include "model/job_settings.h"
-#include "util/data_folder.h"
+#include "platform/data_folder.h"
 #include "util/run_flags.h"
 
 int main(int argc, char** argv) {

@@ -12,7 +12,7 @@
 #include "model/backup_job.h"
 #include "model/job_settings.h"
 #include "run/restore_job.h"
-#include "util/data_folder.h"
+#include "platform/data_folder.h"
 #include "util/run_flags.h"
 
 int main(int argc, char** argv) {

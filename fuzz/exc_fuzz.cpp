@@ -8,7 +8,7 @@
 
 #include "fuzz_support.h"
 #include "rules/exclusions.h"
-#include "util/mount_table.h"
+#include "platform/mount_table.h"
 #include "util/run_flags.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "util/mount_table.h"
+#include "platform/mount_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray text(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));

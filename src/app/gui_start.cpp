@@ -4,16 +4,16 @@
 #include <QDesktopServices>
 #include <QUrl>
 
-#include "app/instance_lock.h"
+#include "platform/instance_lock.h"
 #include "app/launch_mode.h"
 #include "ui/app_icons.h"
 #include "ui/frm_main.h"
 #include "ui/window_prompter.h"
-#include "util/data_folder.h"
+#include "platform/data_folder.h"
 #include "util/progress_sink.h"
 #include "util/prompter.h"
 #include "util/pump.h"
-#include "util/shell_open.h"
+#include "platform/shell_open.h"
 
 namespace qv {
 

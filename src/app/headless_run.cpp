@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 
-#include "app/instance_lock.h"
+#include "platform/instance_lock.h"
 #include "app/launch_mode.h"
 #include "app/terminal_progress.h"
 #include "logs/log_index.h"
@@ -18,7 +18,7 @@
 #include "rules/file_types.h"
 #include "model/command_line.h"
 #include "run/run_named_jobs.h"
-#include "util/data_folder.h"
+#include "platform/data_folder.h"
 #include "util/prompter.h"
 #include "util/pump.h"
 #include "util/run_flags.h"

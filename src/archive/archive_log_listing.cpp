@@ -9,7 +9,7 @@
 #include "model/backup_job.h"
 #include "paths/date_tags.h"
 #include "util/locale_text.h"
-#include "util/path_helpers.h"
+#include "platform/path_helpers.h"
 
 namespace qv {
 namespace {

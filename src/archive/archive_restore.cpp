@@ -9,7 +9,7 @@
 #include <QStringList>
 
 #include "archive/main_archiver.h"
-#include "archive/process_runner.h"
+#include "platform/process_runner.h"
 #include "archive/seven_zip.h"
 #include "archive/seven_zip_invocation.h"
 #include "archive/seven_zip_locator.h"
@@ -17,8 +17,8 @@
 #include "engine/part_names.h"
 #include "engine/restore.h"
 #include "engine/unfinished_runs.h"
-#include "util/file_search.h"
-#include "util/posix_fs.h"
+#include "platform/file_search.h"
+#include "platform/posix_fs.h"
 #include "util/prompter.h"
 #include "util/pump.h"
 #include "util/run_flags.h"

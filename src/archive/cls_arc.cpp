@@ -9,7 +9,7 @@
 
 #include "archive/command_line.h"
 #include "archive/seven_zip_locator.h"
-#include "util/posix_fs.h"
+#include "platform/posix_fs.h"
 
 namespace qv {
 namespace {

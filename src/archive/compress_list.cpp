@@ -1,11 +1,11 @@
 #include "archive/compress_list.h"
 
-#include "archive/private_temp.h"
+#include "platform/private_temp.h"
 #include "engine/run_context.h"
 #include "logs/run_log.h"
-#include "util/atomic_file.h"
-#include "util/file_api.h"
-#include "util/file_search.h"
+#include "platform/atomic_file.h"
+#include "platform/file_api.h"
+#include "platform/file_search.h"
 #include "util/name_codec.h"
 
 namespace qv {

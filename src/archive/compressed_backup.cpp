@@ -13,9 +13,9 @@
 #include "archive/seven_zip_warnings.h"
 #include "engine/run_context.h"
 #include "logs/run_log.h"
-#include "util/file_api.h"
+#include "platform/file_api.h"
 #include "util/name_codec.h"
-#include "util/posix_fs.h"
+#include "platform/posix_fs.h"
 
 namespace qv {
 

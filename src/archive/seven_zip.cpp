@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 
 #include "archive/command_line.h"
-#include "archive/process_runner.h"
+#include "platform/process_runner.h"
 #include "archive/seven_zip_header.h"
 #include "archive/seven_zip_invocation.h"
 #include "archive/seven_zip_locator.h"

@@ -17,7 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "util/posix_fs.h"
+#include "platform/posix_fs.h"
 
 namespace qv {
 namespace {

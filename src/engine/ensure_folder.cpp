@@ -6,7 +6,7 @@
 #include "engine/records.h"
 #include "engine/run_context.h"
 #include "util/error_text.h"
-#include "util/file_api.h"
+#include "platform/file_api.h"
 
 namespace qv {
 

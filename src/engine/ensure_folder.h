@@ -5,7 +5,7 @@
 #include <QString>
 #include <QtGlobal>
 
-#include "util/posix_fs.h"
+#include "platform/posix_fs.h"
 
 namespace qv {
 

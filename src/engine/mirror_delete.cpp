@@ -4,14 +4,14 @@
 #include <cerrno>
 #include <sys/stat.h>
 
-#include "engine/folder_listing.h"
-#include "engine/recycle_bin.h"
+#include "platform/folder_listing.h"
+#include "platform/recycle_bin.h"
 #include "engine/run_context.h"
 #include "engine/run_pacing.h"
 #include "logs/run_log.h"
 #include "util/error_text.h"
 #include "util/name_codec.h"
-#include "util/path_helpers.h"
+#include "platform/path_helpers.h"
 #include "util/run_flags.h"
 
 namespace qv {

@@ -7,7 +7,7 @@
 #include <QString>
 
 #include "engine/records.h"
-#include "util/posix_fs.h"
+#include "platform/posix_fs.h"
 
 namespace qv {
 

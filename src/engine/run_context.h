@@ -9,7 +9,7 @@
 #include <QtGlobal>
 
 #include "model/run_counts.h"
-#include "util/posix_fs.h"
+#include "platform/posix_fs.h"
 
 namespace qv {
 

@@ -8,7 +8,7 @@
 
 #include "engine/run_pacing.h"
 #include "util/name_codec.h"
-#include "util/path_helpers.h"
+#include "platform/path_helpers.h"
 
 namespace qv {
 

@@ -11,9 +11,9 @@
 #include <QFile>
 
 #include "engine/part_names.h"
-#include "util/atomic_file.h"
-#include "util/data_folder.h"
-#include "util/posix_fs.h"
+#include "platform/atomic_file.h"
+#include "platform/data_folder.h"
+#include "platform/posix_fs.h"
 #include "util/pump.h"
 #include "util/run_flags.h"
 #include "util/text_codec.h"

@@ -10,9 +10,9 @@
 #include "engine/run_context.h"
 #include "engine/run_pacing.h"
 #include "logs/run_log.h"
-#include "util/file_api.h"
+#include "platform/file_api.h"
 #include "util/name_codec.h"
-#include "util/path_helpers.h"
+#include "platform/path_helpers.h"
 
 namespace qv {
 

@@ -14,13 +14,13 @@
 #include "model/run_counts.h"
 #include "paths/date_tags.h"
 #include "util/clock.h"
-#include "util/data_folder.h"
+#include "platform/data_folder.h"
 #include "util/locale_text.h"
 #include "util/name_codec.h"
 #include "util/prompter.h"
 #include "util/size_text.h"
-#include "util/posix_fs.h"
-#include "util/path_helpers.h"
+#include "platform/posix_fs.h"
+#include "platform/path_helpers.h"
 
 namespace qv {
 namespace {

@@ -5,8 +5,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include "util/atomic_file.h"
-#include "util/data_folder.h"
+#include "platform/atomic_file.h"
+#include "platform/data_folder.h"
 
 namespace qv {
 namespace {

@@ -6,7 +6,7 @@
 #include <QtGlobal>
 
 #include "util/date_value.h"
-#include "util/file_record.h"
+#include "platform/file_record.h"
 
 namespace qv {
 

@@ -5,10 +5,10 @@
 #include "model/backup_job.h"
 #include "model/options.h"
 #include "model/next_run.h"
-#include "util/file_api.h"
-#include "util/path_helpers.h"
+#include "platform/file_api.h"
+#include "platform/path_helpers.h"
 #include "util/prompter.h"
-#include "util/special_folders.h"
+#include "platform/special_folders.h"
 
 namespace qv {
 

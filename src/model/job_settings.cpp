@@ -6,12 +6,12 @@
 #include <QStringView>
 
 #include "model/options.h"
-#include "model/read_file.h"
+#include "platform/read_file.h"
 #include "model/text_values.h"
 #include "model/next_run.h"
-#include "util/atomic_file.h"
+#include "platform/atomic_file.h"
 #include "util/clock.h"
-#include "util/data_folder.h"
+#include "platform/data_folder.h"
 #include "util/locale_text.h"
 #include "util/prompter.h"
 #include "util/run_flags.h"

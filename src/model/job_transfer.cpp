@@ -1,8 +1,8 @@
 #include "model/job_transfer.h"
 
 #include "model/job_settings.h"
-#include "model/read_file.h"
-#include "util/atomic_file.h"
+#include "platform/read_file.h"
+#include "platform/atomic_file.h"
 #include "util/prompter.h"
 
 namespace qv {

@@ -1,6 +1,6 @@
 #include "rules/default_files.h"
 
-#include "util/atomic_file.h"
+#include "platform/atomic_file.h"
 #include "util/text_codec.h"
 
 namespace qv {

@@ -11,8 +11,8 @@
 #include <QFile>
 
 #include "util/error_text.h"
-#include "util/mount_table.h"
-#include "util/path_helpers.h"
+#include "platform/mount_table.h"
+#include "platform/path_helpers.h"
 #include "util/pump.h"
 
 namespace qv {

@@ -1,7 +1,7 @@
 #include "rules/exc_keys.h"
 
 #include "rules/text_lines.h"
-#include "util/mount_table.h"
+#include "platform/mount_table.h"
 
 namespace qv {
 namespace {

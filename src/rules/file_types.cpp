@@ -4,11 +4,11 @@
 
 #include <QFileInfo>
 
-#include "model/read_file.h"
+#include "platform/read_file.h"
 #include "rules/default_files.h"
 #include "rules/text_lines.h"
-#include "util/atomic_file.h"
-#include "util/data_folder.h"
+#include "platform/atomic_file.h"
+#include "platform/data_folder.h"
 #include "util/error_text.h"
 #include "util/prompter.h"
 #include "util/text_codec.h"

@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "model/options.h"
-#include "model/process_priority.h"
+#include "platform/process_priority.h"
 #include "util/progress_sink.h"
 #include "util/run_flags.h"
 

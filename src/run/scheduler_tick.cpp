@@ -7,7 +7,7 @@
 #include "logs/log_index.h"
 #include "model/backup_job.h"
 #include "model/options.h"
-#include "model/process_priority.h"
+#include "platform/process_priority.h"
 #include "model/command_line.h"
 #include "model/next_run.h"
 #include "util/clock.h"

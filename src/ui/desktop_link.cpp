@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "util/atomic_file.h"
+#include "platform/atomic_file.h"
 
 namespace qv::ui {
 namespace {

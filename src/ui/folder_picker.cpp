@@ -9,8 +9,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "util/file_api.h"
-#include "util/path_helpers.h"
+#include "platform/file_api.h"
+#include "platform/path_helpers.h"
 #include "util/prompter.h"
 
 namespace qv::ui {

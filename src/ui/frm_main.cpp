@@ -44,7 +44,7 @@
 #include "util/locale_text.h"
 #include "util/prompter.h"
 #include "util/run_flags.h"
-#include "util/shell_open.h"
+#include "platform/shell_open.h"
 
 namespace qv::ui {
 namespace {

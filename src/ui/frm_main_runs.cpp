@@ -21,7 +21,7 @@
 #include "model/job_settings.h"
 #include "model/job_transfer.h"
 #include "model/options.h"
-#include "model/process_priority.h"
+#include "platform/process_priority.h"
 #include "rules/exclusions.h"
 #include "rules/file_types.h"
 #include "run/scheduler_tick.h"
@@ -31,11 +31,11 @@
 #include "ui/progress_receiver.h"
 #include "ui/window_prompter.h"
 #include "util/clock.h"
-#include "util/data_folder.h"
+#include "platform/data_folder.h"
 #include "util/locale_text.h"
 #include "util/prompter.h"
 #include "util/run_flags.h"
-#include "util/special_folders.h"
+#include "platform/special_folders.h"
 
 namespace qv::ui {
 namespace {

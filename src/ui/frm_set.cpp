@@ -25,8 +25,8 @@
 #include "ui/frm_ff_edit.h"
 #include "ui/frm_help.h"
 #include "ui/schedule_page.h"
-#include "util/file_api.h"
-#include "util/path_helpers.h"
+#include "platform/file_api.h"
+#include "platform/path_helpers.h"
 #include "util/prompter.h"
 
 namespace qv::ui {

@@ -13,10 +13,10 @@
 #include "model/job_settings.h"
 #include "ui/app_icons.h"
 #include "ui/desktop_link.h"
-#include "util/atomic_file.h"
-#include "util/data_folder.h"
+#include "platform/atomic_file.h"
+#include "platform/data_folder.h"
 #include "util/prompter.h"
-#include "util/special_folders.h"
+#include "platform/special_folders.h"
 
 namespace qv::ui {
 namespace {

@@ -1,5 +1,5 @@
 // The single-instance lock against real second processes and what crashes leave behind.
-#include "app/instance_lock.h"
+#include "platform/instance_lock.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

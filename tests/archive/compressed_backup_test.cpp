@@ -18,7 +18,7 @@
 #include "archive/compress_list.h"
 #include "archive/compressed_backup.h"
 #include "archive/main_archiver.h"
-#include "archive/private_temp.h"
+#include "platform/private_temp.h"
 #include "archive/seven_zip_locator.h"
 #include "archive/seven_zip_warnings.h"
 #include "engine/run_context.h"

@@ -10,7 +10,7 @@
 
 #include "archive/archive_fixture.h"
 #include "archive/cls_arc.h"
-#include "archive/process_runner.h"
+#include "platform/process_runner.h"
 #include "archive/seven_zip.h"
 #include "archive/seven_zip_locator.h"
 #include "util/pump.h"

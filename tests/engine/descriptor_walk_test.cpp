@@ -16,7 +16,7 @@
 #include "engine_fixture.h"
 #include "util/name_codec.h"
 #include "util/pump.h"
-#include "util/posix_fs.h"
+#include "platform/posix_fs.h"
 #include "util/run_flags.h"
 
 namespace qv::test {

@@ -13,7 +13,7 @@
 #include "engine/same_file.h"
 #include "engine_fixture.h"
 #include "util/error_text.h"
-#include "util/file_api.h"
+#include "platform/file_api.h"
 #include "util/run_flags.h"
 
 namespace qv::test {

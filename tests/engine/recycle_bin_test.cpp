@@ -11,12 +11,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "engine/recycle_bin.h"
+#include "platform/recycle_bin.h"
 #include "support/test_env.h"
 #include "util/error_text.h"
-#include "util/mount_table.h"
+#include "platform/mount_table.h"
 #include "util/name_codec.h"
-#include "util/posix_fs.h"
+#include "platform/posix_fs.h"
 
 namespace qv::test {
 namespace {

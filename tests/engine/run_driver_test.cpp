@@ -12,7 +12,7 @@
 #include "util/clock.h"
 #include "util/run_flags.h"
 #include "util/elapsed_text.h"
-#include "util/path_helpers.h"
+#include "platform/path_helpers.h"
 
 namespace qv::test {
 namespace {

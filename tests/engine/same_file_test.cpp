@@ -4,7 +4,7 @@
 
 #include "engine/same_file.h"
 #include "engine_fixture.h"
-#include "util/file_api.h"
+#include "platform/file_api.h"
 
 namespace qv::test {
 namespace {

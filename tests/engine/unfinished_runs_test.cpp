@@ -13,7 +13,7 @@
 #include "engine/part_names.h"
 #include "support/test_env.h"
 #include "util/name_codec.h"
-#include "util/posix_fs.h"
+#include "platform/posix_fs.h"
 #include "util/pump.h"
 #include "util/run_flags.h"
 

@@ -5,7 +5,7 @@
 #include "model/backup_job.h"
 #include "model/options.h"
 #include "support/test_env.h"
-#include "util/special_folders.h"
+#include "platform/special_folders.h"
 
 namespace qv {
 namespace {

@@ -12,7 +12,7 @@
 #include <QSettings>
 
 #include "model/autostart.h"
-#include "model/process_priority.h"
+#include "platform/process_priority.h"
 #include "support/test_env.h"
 
 namespace qv {

@@ -4,7 +4,7 @@
 
 #include "support/test_env.h"
 #include "util/error_text.h"
-#include "util/mount_table.h"
+#include "platform/mount_table.h"
 #include "util/text_codec.h"
 
 namespace qv {

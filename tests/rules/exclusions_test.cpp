@@ -8,7 +8,7 @@
 
 #include "rules/default_files.h"
 #include "support/test_env.h"
-#include "util/mount_table.h"
+#include "platform/mount_table.h"
 #include "util/run_flags.h"
 #include "util/text_codec.h"
 

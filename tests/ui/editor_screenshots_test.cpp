@@ -16,7 +16,7 @@
 #include "ui/frm_ff_edit.h"
 #include "ui/frm_help.h"
 #include "ui/frm_set.h"
-#include "util/mount_table.h"
+#include "platform/mount_table.h"
 
 namespace qv {
 namespace {

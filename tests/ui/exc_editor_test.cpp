@@ -12,7 +12,7 @@
 #include "rules/exclusions.h"
 #include "support/test_env.h"
 #include "ui/editor_test_util.h"
-#include "util/mount_table.h"
+#include "platform/mount_table.h"
 #include "util/text_codec.h"
 
 namespace qv {

@@ -16,7 +16,7 @@
 #include "ui/controls/list_panel.h"
 #include "ui/window_prompter.h"
 #include "util/locale_text.h"
-#include "util/shell_open.h"
+#include "platform/shell_open.h"
 
 namespace qv {
 namespace {

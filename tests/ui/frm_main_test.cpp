@@ -23,7 +23,7 @@
 #include "ui/controls/list_panel.h"
 #include "ui/frm_set.h"
 #include "util/locale_text.h"
-#include "util/shell_open.h"
+#include "platform/shell_open.h"
 
 namespace qv {
 namespace {

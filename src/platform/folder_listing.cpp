@@ -1,4 +1,4 @@
-#include "engine/folder_listing.h"
+#include "platform/folder_listing.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include "util/name_codec.h"
-#include "util/path_helpers.h"
-#include "util/posix_fs.h"
+#include "platform/path_helpers.h"
+#include "platform/posix_fs.h"
 
 namespace qv {
 

@@ -1,9 +1,9 @@
 #include <QString>
 #include <gtest/gtest.h>
 
-#include "util/file_record.h"
-#include "util/mount_table.h"
-#include "util/path_helpers.h"
+#include "platform/file_record.h"
+#include "platform/mount_table.h"
+#include "platform/path_helpers.h"
 
 namespace qv {
 namespace {

@@ -3,7 +3,7 @@
 // the single-path lookups and the folder enumeration.
 #include <QtGlobal>
 
-#include "util/file_record.h"
+#include "platform/file_record.h"
 
 namespace qv::detail {
 

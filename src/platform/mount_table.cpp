@@ -1,4 +1,4 @@
-#include "util/mount_table.h"
+#include "platform/mount_table.h"
 
 #include <QFile>
 #include <QSet>

@@ -8,7 +8,7 @@
 #include <QFileInfo>
 
 #include "support/test_env.h"
-#include "util/atomic_file.h"
+#include "platform/atomic_file.h"
 #include "util/pump.h"
 
 namespace qv {

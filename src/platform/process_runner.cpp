@@ -1,4 +1,4 @@
-#include "archive/process_runner.h"
+#include "platform/process_runner.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

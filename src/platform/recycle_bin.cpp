@@ -1,4 +1,4 @@
-#include "engine/recycle_bin.h"
+#include "platform/recycle_bin.h"
 
 #include <cerrno>
 #include <climits>
@@ -11,10 +11,10 @@
 
 #include "util/clock.h"
 #include "util/error_text.h"
-#include "util/mount_table.h"
+#include "platform/mount_table.h"
 #include "util/name_codec.h"
-#include "util/path_helpers.h"
-#include "util/posix_fs.h"
+#include "platform/path_helpers.h"
+#include "platform/posix_fs.h"
 
 namespace qv {
 

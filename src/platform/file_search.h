@@ -16,7 +16,7 @@
 #include <QString>
 #include <QtGlobal>
 
-#include "util/file_record.h"
+#include "platform/file_record.h"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include "archive/private_temp.h"
+#include "platform/private_temp.h"
 
 #include <QByteArray>
 #include <QDir>

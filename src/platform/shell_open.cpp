@@ -1,4 +1,4 @@
-#include "util/shell_open.h"
+#include "platform/shell_open.h"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <QProcess>
 
 #include "util/error_text.h"
-#include "util/path_helpers.h"
+#include "platform/path_helpers.h"
 
 namespace qv {
 

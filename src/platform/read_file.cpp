@@ -1,4 +1,4 @@
-#include "model/read_file.h"
+#include "platform/read_file.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -7,7 +7,7 @@
 
 #include <QFile>
 
-#include "util/posix_fs.h"
+#include "platform/posix_fs.h"
 
 namespace qv {
 

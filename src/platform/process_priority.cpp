@@ -1,4 +1,4 @@
-#include "model/process_priority.h"
+#include "platform/process_priority.h"
 
 #include <sys/resource.h>
 

@@ -1,5 +1,5 @@
 // Creating the data folder.
-#include "util/data_folder.h"
+#include "platform/data_folder.h"
 
 #include <sys/stat.h>
 

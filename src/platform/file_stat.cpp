@@ -1,4 +1,4 @@
-#include "util/file_stat.h"
+#include "platform/file_stat.h"
 
 #include <cerrno>
 #include <ctime>

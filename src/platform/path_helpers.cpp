@@ -1,9 +1,9 @@
-#include "util/path_helpers.h"
+#include "platform/path_helpers.h"
 
 #include <QFile>
 
-#include "util/file_record.h"
-#include "util/mount_table.h"
+#include "platform/file_record.h"
+#include "platform/mount_table.h"
 #include "util/name_codec.h"
 
 namespace qv {

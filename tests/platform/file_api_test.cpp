@@ -12,8 +12,8 @@
 
 #include "support/test_env.h"
 #include "util/error_text.h"
-#include "util/file_api.h"
-#include "util/mount_table.h"
+#include "platform/file_api.h"
+#include "platform/mount_table.h"
 
 namespace qv {
 namespace {

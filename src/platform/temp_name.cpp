@@ -1,10 +1,10 @@
-#include "util/temp_name.h"
+#include "platform/temp_name.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include "util/clock.h"
-#include "util/path_helpers.h"
+#include "platform/path_helpers.h"
 
 namespace qv {
 

@@ -5,9 +5,9 @@
 
 #include "support/test_env.h"
 #include "util/error_text.h"
-#include "util/shell_open.h"
-#include "util/special_folders.h"
-#include "util/temp_name.h"
+#include "platform/shell_open.h"
+#include "platform/special_folders.h"
+#include "platform/temp_name.h"
 
 namespace qv {
 namespace {

@@ -1,4 +1,4 @@
-#include "util/posix_fs.h"
+#include "platform/posix_fs.h"
 
 #include <cstdio>
 #include <cstring>

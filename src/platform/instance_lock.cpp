@@ -1,4 +1,4 @@
-#include "app/instance_lock.h"
+#include "platform/instance_lock.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -7,9 +7,9 @@
 
 #include <QFile>
 
-#include "util/atomic_file.h"
-#include "util/data_folder.h"
-#include "util/posix_fs.h"
+#include "platform/atomic_file.h"
+#include "platform/data_folder.h"
+#include "platform/posix_fs.h"
 
 namespace qv {
 

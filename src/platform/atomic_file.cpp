@@ -1,4 +1,4 @@
-#include "util/atomic_file.h"
+#include "platform/atomic_file.h"
 
 #include <cerrno>
 #include <dirent.h>
@@ -17,7 +17,7 @@
 #include <QRandomGenerator>
 
 #include "util/pump.h"
-#include "util/posix_fs.h"
+#include "platform/posix_fs.h"
 
 namespace qv {
 namespace {

@@ -1,4 +1,4 @@
-#include "util/special_folders.h"
+#include "platform/special_folders.h"
 
 #include <QDir>
 #include <QStandardPaths>

@@ -9,7 +9,7 @@
 
 #include "support/test_env.h"
 #include "util/error_text.h"
-#include "util/file_search.h"
+#include "platform/file_search.h"
 #include "util/name_codec.h"
 
 namespace qv {

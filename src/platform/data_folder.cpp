@@ -1,4 +1,4 @@
-#include "util/data_folder.h"
+#include "platform/data_folder.h"
 
 #include <cerrno>
 #include <sys/stat.h>

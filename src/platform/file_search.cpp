@@ -1,4 +1,4 @@
-#include "util/file_search.h"
+#include "platform/file_search.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "util/error_text.h"
-#include "util/file_stat.h"
+#include "platform/file_stat.h"
 #include "util/name_codec.h"
-#include "util/path_helpers.h"
-#include "util/posix_fs.h"
+#include "platform/path_helpers.h"
+#include "platform/posix_fs.h"
 #include "util/patterns.h"
 #include "util/wildcard.h"
 

@@ -1,4 +1,4 @@
-#include "util/file_api.h"
+#include "platform/file_api.h"
 
 #include <cerrno>
 #include <climits>
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "util/error_text.h"
-#include "util/file_stat.h"
-#include "util/path_helpers.h"
+#include "platform/file_stat.h"
+#include "platform/path_helpers.h"
 
 namespace qv {
 
