@@ -9,6 +9,8 @@
 #include "platform/instance_lock.h"
 #include "app/launch_mode.h"
 #include "app/terminal_progress.h"
+#include "platform/interrupt_signals.h"
+#include "platform/terminal.h"
 #include "logs/log_index.h"
 #include "model/run_counts.h"
 #include "model/backup_job.h"
@@ -91,7 +93,7 @@ int RunHeadless(const QStringList& arguments) {
   });
 
   std::unique_ptr<TerminalProgress> progress;
-  if (::isatty(STDERR_FILENO)) progress = std::make_unique<TerminalProgress>();
+  if (StderrIsTerminal()) progress = std::make_unique<TerminalProgress>();
   TerminalPrompter prompter(progress.get());
   SetPrompter(&prompter);
   SetProgressSink(progress.get());

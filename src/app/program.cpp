@@ -1,28 +1,14 @@
 #include "app/program.h"
 
-#include <sys/resource.h>
-
 #include <QCoreApplication>
 #include <QStringList>
 
 #include "app/gui_start.h"
 #include "app/headless_run.h"
 #include "app/launch_mode.h"
+#include "platform/process_limits.h"
 
 namespace qv {
-
-namespace {
-
-// A walk holds the open folders of every level above it: as many descriptors as the system
-// allows the user, so that deep trees are not cut short by the default soft limit.
-void RaiseDescriptorLimit() {
-  struct rlimit limit;
-  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
-  limit.rlim_cur = limit.rlim_max;
-  ::setrlimit(RLIMIT_NOFILE, &limit);
-}
-
-}  // namespace
 
 int RunProgram(int argc, char** argv) {
   RaiseDescriptorLimit();

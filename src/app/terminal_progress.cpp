@@ -1,14 +1,10 @@
 #include "app/terminal_progress.h"
 
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <ctime>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <QList>
 
+#include "platform/terminal.h"
 #include "util/run_flags.h"
 
 namespace qv {
@@ -16,53 +12,6 @@ namespace {
 
 // Redraw at most this often: a run may report thousands of files a second.
 constexpr qint64 kRedrawMs = 100;
-
-// A stop that has not ended the run this long after the first signal is stuck: a further
-// signal then ends the program as the signal would. A stop normally takes well under a second
-// (the archiver gets 5 s to clean up).
-constexpr std::time_t kStuckSeconds = 10;
-
-volatile std::sig_atomic_t gFirstSignalAt = 0;  // monotonic seconds
-
-std::time_t MonotonicSeconds() {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec;
-}
-
-void Note(const char* text, size_t size) {
-  const ssize_t ignored = ::write(STDERR_FILENO, text, size);
-  (void)ignored;
-}
-
-// Only async-signal-safe calls here.
-void OnInterrupt(int signal) {
-  const int savedErrno = errno;
-  const std::time_t now = MonotonicSeconds();
-  if (!CancelBackup.Signalled()) {
-    gFirstSignalAt = static_cast<std::sig_atomic_t>(now);
-    CancelBackup.SetFromSignal();
-    static const char kNote[] = "\n已收到中斷要求，正在結束目前的備份……\n";
-    Note(kNote, sizeof kNote - 1);
-  } else if (now - gFirstSignalAt >= kStuckSeconds) {
-    struct sigaction standard {};
-    standard.sa_handler = SIG_DFL;
-    sigemptyset(&standard.sa_mask);
-    sigaction(signal, &standard, nullptr);
-    ::raise(signal);  // delivered as this handler returns
-  } else {
-    // The run is stopping: ending it now would leave a file half-copied.
-    static const char kNote[] = "\n正在結束目前的備份，請稍候……\n";
-    Note(kNote, sizeof kNote - 1);
-  }
-  errno = savedErrno;
-}
-
-int TerminalColumns() {
-  winsize ws{};
-  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
-  return 80;
-}
 
 int CellWidth(char32_t c) {
   if ((c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) ||
@@ -166,19 +115,6 @@ void TerminalProgress::ClearLine() {
   if (!shown_) return;
   Write(QStringLiteral("\r\x1b[K"));
   shown_ = false;
-}
-
-bool InterruptRequested() { return CancelBackup.Signalled(); }
-
-void InstallInterruptHandlers() {
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  sigaddset(&action.sa_mask, SIGINT);
-  sigaddset(&action.sa_mask, SIGTERM);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
 }
 
 }  // namespace qv

@@ -49,12 +49,4 @@ class TerminalProgress : public ProgressSink {
 // keeping the end of it behind "…".
 QString FitToColumns(const QString& text, int columns);
 
-// A pending interrupt (Ctrl+C, SIGTERM) of the headless run.
-bool InterruptRequested();
-// Installs the handlers of SIGINT and SIGTERM: the first signal stops the run at once (the
-// copier sees it before its next block; CancelBackup stays set); further ones while the run
-// stops are noted and ignored, unless the stop has taken more than 10 seconds: then the
-// signal ends the program as it would without a handler.
-void InstallInterruptHandlers();
-
 }  // namespace qv

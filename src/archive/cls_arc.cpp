@@ -18,49 +18,27 @@ constexpr qsizetype kSmallHeader = 256;
 constexpr qsizetype kExecutableHeader = 262144;
 constexpr qint32 kMaxBufferSize = 1 << 24;
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // A regular file opened for reading without following a link or waiting on a device.
-int OpenRegularFile(const QString& path, struct stat& st) {
-  const int fd = ::open(QFile::encodeName(path).constData(),
-                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return -1;
-  }
+sys::Fd OpenRegularFile(const QString& path, struct stat& st) {
+  sys::Fd fd;
+  if (sys::OpenPath(QFile::encodeName(path), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0,
+                    fd) != 0 ||
+      sys::StatFd(fd.get(), st) != 0 || !S_ISREG(st.st_mode))
+    return sys::Fd();
   return fd;
 }
 
 // Reads up to count bytes from offset 0; false on a read error.
 bool ReadFully(int fd, char* data, qsizetype count) {
-  qsizetype done = 0;
-  while (done < count) {
-    const ssize_t n = sys::RetryEintr(
-        [&] { return ::pread(fd, data + done, size_t(count - done), off_t(done)); });
-    if (n < 0) return false;
-    if (n == 0) break;
-    done += n;
-  }
-  return true;
+  size_t done = 0;
+  return sys::ReadAt(fd, 0, data, size_t(count), done) == 0;
 }
 
 bool IsExecutable(int fd, const struct stat& st) {
   if (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) return true;
   char magic[4] = {};
-  const ssize_t n = ::pread(fd, magic, sizeof magic, 0);
+  size_t n = 0;
+  if (sys::ReadAt(fd, 0, magic, sizeof magic, n) != 0) return false;
   if (n >= 4 && magic[0] == '\x7f' && magic[1] == 'E' && magic[2] == 'L' && magic[3] == 'F')
     return true;
   return n >= 2 && magic[0] == 'M' && magic[1] == 'Z';
@@ -69,7 +47,7 @@ bool IsExecutable(int fd, const struct stat& st) {
 // The second route to a file: the file can be opened and one byte read.
 bool TryReadFile(const QString& path, qint64& length) {
   struct stat st;
-  if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+  if (sys::StatPath(QFile::encodeName(path), false, st) != 0 || !S_ISREG(st.st_mode))
     return false;
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
@@ -148,7 +126,7 @@ qint32 ClsArc::DoCommand(qint32 mode) {
 qint32 ClsArc::ReadHeader(const QString& path, QByteArray& buffer) {
   buffer.clear();
   struct stat st;
-  const Fd fd(OpenRegularFile(path, st));
+  const sys::Fd fd = OpenRegularFile(path, st);
   if (fd.get() < 0) {
     qint64 length = 0;
     if (!TryReadFile(path, length)) return kArcUnreadable;
@@ -167,7 +145,7 @@ qint32 ClsArc::ReadHeader(const QString& path, QByteArray& buffer) {
 
 bool ClsArc::IsExecutableFile(const QString& path) {
   struct stat st;
-  const Fd fd(OpenRegularFile(path, st));
+  const sys::Fd fd = OpenRegularFile(path, st);
   return fd.get() >= 0 && IsExecutable(fd.get(), st);
 }
 

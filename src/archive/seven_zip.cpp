@@ -16,6 +16,7 @@
 #include "archive/seven_zip_header.h"
 #include "archive/seven_zip_invocation.h"
 #include "archive/seven_zip_locator.h"
+#include "platform/posix_fs.h"
 #include "util/prompter.h"
 #include "util/text_codec.h"
 #include "util/wildcard.h"
@@ -152,7 +153,7 @@ struct FileIdentity {
 
 std::optional<FileIdentity> IdentityOf(const QString& path) {
   struct stat st;
-  if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+  if (sys::StatPath(QFile::encodeName(path), true, st) != 0 || !S_ISREG(st.st_mode))
     return std::nullopt;
   return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
 }

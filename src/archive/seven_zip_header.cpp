@@ -15,7 +15,6 @@
 #include <fcntl.h>
 #include <lzma.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/posix_fs.h"
 
@@ -635,21 +634,17 @@ std::optional<ArchiveListing> ParseSevenZipArchive(QByteArrayView archive,
 }
 
 std::optional<ArchiveListing> ReadSevenZipHeader(const QString& archivePath) {
-  sys::Fd fd(sys::RetryEintr([&] {
-    return ::open(QFile::encodeName(archivePath).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  }));
+  sys::Fd fd;
   struct stat st;
-  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  if (sys::OpenPath(QFile::encodeName(archivePath), O_RDONLY | O_NOCTTY, 0, fd) != 0 ||
+      sys::StatFd(fd.get(), st) != 0 || !S_ISREG(st.st_mode))
+    return std::nullopt;
   const ReadAt read = [&fd](quint64 offset, quint64 size) -> std::optional<QByteArray> {
     QByteArray bytes(qsizetype(size), Qt::Uninitialized);
-    quint64 done = 0;
-    while (done < size) {
-      const ssize_t n = sys::RetryEintr([&] {
-        return ::pread(fd.get(), bytes.data() + done, size_t(size - done), off_t(offset + done));
-      });
-      if (n <= 0) return std::nullopt;
-      done += quint64(n);
-    }
+    size_t done = 0;
+    if (sys::ReadAt(fd.get(), qint64(offset), bytes.data(), size_t(size), done) != 0 ||
+        done != size)
+      return std::nullopt;
     return bytes;
   };
   return ParseArchive(quint64(st.st_size), read, CurrentUtcOffsetSeconds());

@@ -53,23 +53,22 @@ void WaitPumping(int milliseconds) {
 
 // One attempt: a descriptor, or -1 with errno set. Only regular files are kept open.
 int OpenOnce(const QByteArray& path, int flags, bool sequential) {
-  const int fd = ::open(path.constData(), flags, S_IRUSR | S_IWUSR);
-  if (fd < 0) return -1;
-  struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    const int err = errno;
-    ::close(fd);
+  sys::Fd opened;
+  if (const int err = sys::OpenPath(path, flags, S_IRUSR | S_IWUSR, opened)) {
     errno = err;
     return -1;
   }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    errno = S_ISDIR(st.st_mode) ? EISDIR : EOPNOTSUPP;
+  struct stat st;
+  int err = sys::StatFd(opened.get(), st);
+  if (err == 0 && !S_ISREG(st.st_mode)) err = S_ISDIR(st.st_mode) ? EISDIR : EOPNOTSUPP;
+  if (err != 0) {
+    opened = sys::Fd();  // closed before errno is set
+    errno = err;
     return -1;
   }
   if (sequential && (flags & O_ACCMODE) == O_RDONLY && st.st_size > kCopyBlockSize)
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  return fd;
+    sys::AdviseSequential(opened.get());
+  return opened.Release();
 }
 
 // Opens with the retry for a busy file. Sets LastApiError.
@@ -157,7 +156,7 @@ int OpenSourceOnce(int dirFd, const QByteArray& name) {
     errno = S_ISDIR(st.st_mode) ? EISDIR : EOPNOTSUPP;
     return -1;
   }
-  if (st.st_size > kCopyBlockSize) ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+  if (st.st_size > kCopyBlockSize) sys::AdviseSequential(fd.get());
   return fd.Release();
 }
 
@@ -319,14 +318,14 @@ int ApiOpenWrite(const QString& path) { return ApiCreateFile(path, 2, 1, kAttrNo
 
 qint32 ApiCloseHandle(int handle) {
   if (handle < 0) return Fail(EBADF);
-  if (::close(handle) != 0 && errno != EINTR) return Fail(errno);
+  if (const int err = sys::CloseReporting(handle)) return Fail(err);
   LastApiError = 0;
   return 0;
 }
 
 qint32 ApiSetFileTimes(int handle, qint64 /*created*/, qint64 accessed, qint64 written) {
   const timespec times[2] = {ToTimespec(accessed), ToTimespec(written)};
-  if (::futimens(handle, times) != 0) return Fail(errno);
+  if (const int err = sys::SetTimesFd(handle, times)) return Fail(err);
   LastApiError = 0;
   return 0;
 }
@@ -445,16 +444,14 @@ CopyResult ApiCopyFileData(const FileSearchRec& source, const FileSearchRec& des
       Fail(err);
       return fail(ErrorMessage("Could Not Write Destination File", err, destination.FullPath));
     }
-    if (::close(out.Release()) != 0 && errno != EINTR) {
-      const int err = errno;
+    if (const int err = sys::CloseReporting(out.Release())) {
       sys::UnlinkAt(to.dirFd, to.name);
       Fail(err);
       return fail(ErrorMessage("Could Not Write Destination File", err, destination.FullPath));
     }
   } else {
     // A file system may report a failed write only when the file is closed.
-    if (::close(out.Release()) != 0 && errno != EINTR) {
-      const int err = errno;
+    if (const int err = sys::CloseReporting(out.Release())) {
       Fail(err);
       return fail(ErrorMessage("Could Not Write Destination File", err, destination.FullPath));
     }

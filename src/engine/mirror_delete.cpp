@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "platform/folder_listing.h"
+#include "platform/posix_fs.h"
 #include "platform/recycle_bin.h"
 #include "engine/run_context.h"
 #include "engine/run_pacing.h"
@@ -29,7 +30,7 @@ bool SourceStillThere(const RunContext& run, int sourceFd) {
   if (sys::StatFd(sourceFd, st) != 0 || st.st_nlink == 0) return false;
   if (run.mirror.root.isEmpty()) return true;
   struct stat root;
-  return ::stat(NameToBytes(run.mirror.root).constData(), &root) == 0 &&
+  return sys::StatPath(NameToBytes(run.mirror.root), true, root) == 0 &&
          sys::FileId{root.st_dev, root.st_ino} == run.mirror.rootId;
 }
 

@@ -6,6 +6,7 @@
 #include <QTime>
 
 #include "logs/run_log.h"
+#include "platform/posix_fs.h"
 #include "util/clock.h"
 #include "util/pump.h"
 
@@ -18,16 +19,11 @@ constexpr long kPumpIntervalNs = 8 * 1000 * 1000;
 qint64 g_lastPump = 0;
 bool g_timeValid = false;
 
-qint64 MonotonicNs() {
-  timespec t;
-  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
-  return static_cast<qint64>(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
 
 }  // namespace
 
 void PumpWhenDue() {
-  const qint64 now = MonotonicNs();
+  const qint64 now = sys::CoarseMonotonicNs();
   if (g_lastPump != 0 && now >= g_lastPump && now - g_lastPump < kPumpIntervalNs) return;
   g_lastPump = now;
   PumpMessages();

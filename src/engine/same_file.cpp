@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "engine/run_pacing.h"
+#include "platform/posix_fs.h"
 #include "util/name_codec.h"
 #include "platform/path_helpers.h"
 
@@ -26,18 +27,10 @@ qint64 LocalDay(qint64 raw) {
   return (static_cast<qint64>(local.tm_year) << 9) + local.tm_yday;
 }
 
-QString ReadLinkText(int folderFd, const QByteArray& path, qint64 size) {
-  QByteArray target(static_cast<qsizetype>(size > 0 && size < 65536 ? size : 255) + 1, '\0');
-  for (;;) {
-    const ssize_t n = ::readlinkat(folderFd, path.constData(), target.data(),
-                                   static_cast<size_t>(target.size()));
-    if (n < 0) return {};
-    if (n < target.size() || target.size() >= 65536) {
-      target.truncate(n);
-      return NameFromBytes(target);
-    }
-    target.resize(target.size() * 2);
-  }
+QString ReadLinkText(int folderFd, const QByteArray& path) {
+  QByteArray target;
+  if (sys::ReadLinkAt(folderFd, path, target) != 0) return {};
+  return NameFromBytes(target);
 }
 
 }  // namespace
@@ -73,9 +66,9 @@ void LookUpEntryAt(int folderFd, const QString& name, const QString& path, const
   r.Name = folderFd == AT_FDCWD ? GetFileName(path) : name;
   const QByteArray p = ApiPath(folderFd == AT_FDCWD ? path : name);
   struct stat st;
-  if (::fstatat(folderFd, p.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (const int err = sys::StatAt(folderFd, p, st)) {
     r.Error = true;
-    r.ErrorCode = errno;
+    r.ErrorCode = err;
     r.Found = false;
     r.IsFolder = r.IsFile = r.IsLink = r.IsSpecial = false;
     r.Mode = 0;
@@ -96,7 +89,7 @@ void LookUpEntryAt(int folderFd, const QString& name, const QString& path, const
   r.Written.Raw = static_cast<qint64>(st.st_mtim.tv_sec) * kNanosPerSecond + st.st_mtim.tv_nsec;
   r.Written.Invalid = false;
   if (r.IsLink) {
-    r.LinkTarget = ReadLinkText(folderFd, p, r.Size);
+    r.LinkTarget = ReadLinkText(folderFd, p);
   } else if (!r.LinkTarget.isEmpty()) {
     r.LinkTarget.clear();
   }

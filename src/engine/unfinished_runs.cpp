@@ -63,10 +63,9 @@ bool ReadRecords(std::vector<QString>& records) {
   records.clear();
   const QByteArray path = QFile::encodeName(RecordFilePath());
   // Non-blocking, so that a pipe in the file's place does not wait for a writer.
-  sys::Fd fd(sys::RetryEintr(
-      [&] { return ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY); }));
-  if (!fd.valid()) return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ||
-                           errno == ENXIO || errno == EISDIR;
+  sys::Fd fd;
+  if (const int err = sys::OpenPath(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0, fd))
+    return err == ENOENT || err == ENOTDIR || err == ELOOP || err == ENXIO || err == EISDIR;
   struct stat st;
   if (sys::StatFd(fd.get(), st) != 0) return false;
   if (!S_ISREG(st.st_mode)) return true;
@@ -100,7 +99,7 @@ bool ReadRecords(std::vector<QString>& records) {
 // Replaces the record file whole; without records it goes.
 void WriteRecords(const std::vector<QString>& records) {
   if (records.empty()) {
-    ::unlink(QFile::encodeName(RecordFilePath()).constData());
+    sys::UnlinkPath(QFile::encodeName(RecordFilePath()));
     return;
   }
   QByteArray data;

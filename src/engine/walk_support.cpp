@@ -6,6 +6,7 @@
 
 
 #include "engine/file_copier.h"
+#include "platform/posix_fs.h"
 #include "util/progress_sink.h"
 #include "engine/run_context.h"
 #include "engine/run_pacing.h"
@@ -22,11 +23,9 @@ constexpr quint32 kUnreadFolderAttributes = kAttrNormal | kAttrDirectory;       
 constexpr quint32 kRootFolderAttributes = kAttrNormal | kAttrArchive | kAttrDirectory;  // 176
 
 QString RealPathOf(const QString& path) {
-  char* resolved = ::realpath(ApiPath(path).constData(), nullptr);
-  if (resolved == nullptr) return {};
-  const QString text = NameFromBytes(resolved);
-  std::free(resolved);
-  return AddBackslash(text);
+  const QByteArray resolved = sys::RealPath(ApiPath(path));
+  if (resolved.isEmpty()) return {};
+  return AddBackslash(NameFromBytes(resolved));
 }
 
 }  // namespace
@@ -41,8 +40,7 @@ bool ClearLinkInTheWay(const QString& folder) {
   QString path = folder;
   while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
   struct stat st;
-  if (::fstatat(AT_FDCWD, ApiPath(path).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-      !S_ISLNK(st.st_mode))
+  if (sys::StatPath(ApiPath(path), false, st) != 0 || !S_ISLNK(st.st_mode))
     return true;
   return ApiDeleteFile(path) == 0;
 }

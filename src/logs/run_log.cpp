@@ -97,9 +97,11 @@ int CreateLogFile(const QString& folder, const QString& stem, QString* path) {
   for (int n = 1; n <= kMaxNameAttempts; ++n) {
     const QString name = n == 1 ? stem : stem + QStringLiteral(" (%1)").arg(n);
     *path = folder + name + QStringLiteral(".txt");
-    const int fd = ::open(QFile::encodeName(*path).constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    sys::Fd fd;
+    const int err = sys::OpenPath(QFile::encodeName(*path),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600, fd);
+    if (err == 0) return fd.Release();
+    if (err != EEXIST) return -1;
   }
   return -1;
 }
@@ -144,7 +146,7 @@ void CloseRunLog() {
               QStringLiteral(" - ###################"));
   if (!s.failed) Flush(s);
   s.buffer.clear();
-  if (::close(s.fd) != 0) s.failed = true;
+  if (sys::CloseReporting(s.fd) != 0) s.failed = true;
   s.fd = -1;
   s.open = false;
 }
@@ -202,7 +204,7 @@ bool LogFailed() { return State().failed; }
 
 void ResetRunLogState() {
   RunLogState& s = State();
-  if (s.fd >= 0) ::close(s.fd);
+  if (s.fd >= 0) sys::CloseReporting(s.fd);
   s = RunLogState();
 }
 

@@ -22,6 +22,7 @@
 
 #include "model/autostart.h"
 #include "model/text_values.h"
+#include "platform/posix_fs.h"
 
 namespace qv {
 namespace {
@@ -396,13 +397,11 @@ QSettings::Format OptionsFormat() {
 // The store opens its file with a blocking open and reads it to the end: a pipe or a device
 // standing as the file would hang the program. It is left only a regular file, or none.
 bool StoreFileUsable() {
-  const QByteArray name = QFile::encodeName(OptionsFilePath());
-  const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return errno != ENXIO;  // missing or unreadable: the store copes with that
-  struct stat st {};
-  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  ::close(fd);
-  return regular;
+  sys::Fd fd;
+  const int err = sys::OpenRegularFile(QFile::encodeName(OptionsFilePath()), fd);
+  if (err == 0) return true;
+  if (err == EISDIR || err == EINVAL) return false;  // there, but no regular file
+  return err != ENXIO;  // missing or unreadable: the store copes with that
 }
 
 }  // namespace
@@ -438,8 +437,7 @@ int ReadIndex(const QString& key, int last, int fallback) {
 // Creates the file owner-only before the store first writes it, so that its contents are
 // never readable by others, and keeps it so after every write.
 void RestrictFile(const QString& path) {
-  const QByteArray name = QFile::encodeName(path);
-  ::chmod(name.constData(), S_IRUSR | S_IWUSR);
+  sys::ChmodPath(QFile::encodeName(path), S_IRUSR | S_IWUSR);
 }
 
 // A settings file that is not a regular file is left alone: the option is not stored.
@@ -447,10 +445,9 @@ void WriteText(const QString& key, const QString& value) {
   if (!StoreFileUsable()) return;
   const QString path = OptionsFilePath();
   QDir().mkpath(QFileInfo(path).absolutePath());
-  const QByteArray name = QFile::encodeName(path);
-  const int fd =
-      ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-  if (fd >= 0) ::close(fd);
+  sys::Fd created;
+  sys::OpenPath(QFile::encodeName(path), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0600,
+                created);
   RestrictFile(path);
   QSettings settings(OptionsFormat(), QSettings::UserScope, QStringLiteral("Velmora"));
   settings.beginGroup(kGroup);

@@ -1,7 +1,18 @@
 #include "platform/mount_table.h"
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <memory>
+#include <system_error>
+#include <thread>
+
+#include <sys/statvfs.h>
+
 #include <QFile>
 #include <QSet>
+
+#include "util/pump.h"
 
 namespace qv {
 namespace {
@@ -127,6 +138,33 @@ bool IsPseudoFsType(const QString& t) {
       QStringLiteral("rootfs"), QStringLiteral("selinuxfs"), QStringLiteral("fuse.portal"),
       QStringLiteral("fuse.gvfsd-fuse")};
   return kinds.contains(t);
+}
+
+int ProbeFileSystem(const QString& mountPoint, int timeoutMs,
+                    const std::function<bool()>& stopRequested) {
+  struct Probe {
+    std::atomic<bool> done{false};
+    std::atomic<int> error{0};
+  };
+  auto probe = std::make_shared<Probe>();
+  const QByteArray path = QFile::encodeName(mountPoint);
+  try {
+    std::thread([probe, path] {
+      struct statvfs info;
+      probe->error = ::statvfs(path.constData(), &info) == 0 ? 0 : (errno ? errno : EIO);
+      probe->done = true;
+    }).detach();
+  } catch (const std::system_error&) {
+    return EAGAIN;
+  }
+  // Waits in steps of 10 ms without reading the clock, pumping messages between steps.
+  for (int waited = 0; !probe->done; waited += 10) {
+    if (waited >= timeoutMs) return ETIMEDOUT;
+    if (stopRequested && stopRequested()) return ECANCELED;
+    PumpMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return probe->error;
 }
 
 }  // namespace qv

@@ -1,6 +1,7 @@
 #pragma once
 // A snapshot of the mount table: the "drives" of this platform. A path's drive is the
 // longest mount point that is a prefix of it. Reading it touches no file system.
+#include <functional>
 #include <vector>
 
 #include <QByteArray>
@@ -33,5 +34,12 @@ bool IsMountPoint(const QString& path);
 bool IsNetworkFsType(const QString& fsType);
 // Kernel pseudo file systems (proc, sysfs, tmpfs, cgroup and the like) and FUSE helpers.
 bool IsPseudoFsType(const QString& fsType);
+
+// Whether the file system mounted at mountPoint answers a status request within timeoutMs,
+// pumping messages while it waits; 0 or the errno value (ETIMEDOUT when it did not answer,
+// ECANCELED when stopRequested said so meanwhile). A request that hangs is left behind on a
+// thread of its own.
+int ProbeFileSystem(const QString& mountPoint, int timeoutMs,
+                    const std::function<bool()>& stopRequested);
 
 }  // namespace qv

@@ -1,9 +1,12 @@
 #include "platform/posix_fs.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "util/name_codec.h"
@@ -237,6 +240,68 @@ ssize_t ReadUpTo(int fd, char* data, size_t size) {
     done += static_cast<size_t>(r);
   }
   return static_cast<ssize_t>(done);
+}
+
+int OpenPath(const QByteArray& path, int flags, mode_t mode, Fd& out) {
+  return OpenAt(AT_FDCWD, path.constData(), flags, mode, out);
+}
+
+int OpenRegularFile(const QByteArray& path, Fd& out) {
+  Fd fd;
+  if (const int err = OpenPath(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0, fd)) return err;
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) return Err();
+  if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  out = std::move(fd);
+  return 0;
+}
+
+int StatPath(const QByteArray& path, bool followLink, struct stat& st) {
+  const int flags = followLink ? 0 : AT_SYMLINK_NOFOLLOW;
+  return ::fstatat(AT_FDCWD, path.constData(), &st, flags) == 0 ? 0 : Err();
+}
+
+int ChmodPath(const QByteArray& path, mode_t mode) {
+  return ::chmod(path.constData(), mode) == 0 ? 0 : Err();
+}
+
+int UnlinkPath(const QByteArray& path) { return ::unlink(path.constData()) == 0 ? 0 : Err(); }
+
+QByteArray RealPath(const QByteArray& path) {
+  char* resolved = ::realpath(path.constData(), nullptr);
+  if (resolved == nullptr) return {};
+  QByteArray result(resolved);
+  ::free(resolved);
+  return result;
+}
+
+int CloseReporting(int fd) {
+  if (::close(fd) != 0 && errno != EINTR) return Err();
+  return 0;
+}
+
+int SetTimesFd(int fd, const struct timespec times[2]) {
+  return ::futimens(fd, times) == 0 ? 0 : Err();
+}
+
+qint64 CoarseMonotonicNs() {
+  timespec t;
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+  return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+void AdviseSequential(int fd) { ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL); }
+
+int ReadAt(int fd, qint64 offset, char* data, size_t size, size_t& done) {
+  done = 0;
+  while (done < size) {
+    const ssize_t n = RetryEintr(
+        [&] { return ::pread(fd, data + done, size - done, off_t(offset + qint64(done))); });
+    if (n < 0) return Err();
+    if (n == 0) break;
+    done += size_t(n);
+  }
+  return 0;
 }
 
 }  // namespace qv::sys

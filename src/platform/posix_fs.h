@@ -111,6 +111,32 @@ int ListNames(int dirFd, std::vector<DirEntry>& out);
 // visit that returns an errno value ends the listing with that value.
 int ForEachName(int dirFd, const std::function<int(const char*, size_t, unsigned char)>& visit);
 
+// By path: the user's own paths and the program's own files (below a job's roots the calls
+// above, relative to open folders, are the ones to use). Each gives 0 or the errno value.
+// open(2) of path with its flags (O_CLOEXEC is always added).
+int OpenPath(const QByteArray& path, int flags, mode_t mode, Fd& out);
+// Opens path for reading without waiting on a fifo or taking a terminal, and keeps it only
+// when it is a regular file (EISDIR for a folder, EINVAL for anything else).
+int OpenRegularFile(const QByteArray& path, Fd& out);
+int StatPath(const QByteArray& path, bool followLink, struct stat& st);
+int ChmodPath(const QByteArray& path, mode_t mode);
+int UnlinkPath(const QByteArray& path);
+// The path with every link, "." and ".." resolved; empty when it cannot be resolved.
+QByteArray RealPath(const QByteArray& path);
+
+// Closes fd, which is gone afterwards in every case; the error a file system reports only
+// at the close (a failed write), else 0. An interrupted close has closed.
+int CloseReporting(int fd);
+// Access and last-write times of the open file fd.
+int SetTimesFd(int fd, const struct timespec times[2]);
+// A monotonic clock cheap enough to read for every file (a few milliseconds coarse).
+qint64 CoarseMonotonicNs();
+// Tells the system that fd will be read from start to end.
+void AdviseSequential(int fd);
+// Reads up to size bytes at offset (fewer only at the end of the file) into data; done is
+// the count read. 0 or the errno value.
+int ReadAt(int fd, qint64 offset, char* data, size_t size, size_t& done);
+
 // Writes every byte; 0 or errno (ENOSPC when the disk takes no more).
 int WriteAll(int fd, const char* data, size_t size);
 // Reads up to size bytes, fewer only at the end of the file; the count or -1 with errno.

@@ -6,13 +6,11 @@
 #include <memory>
 #include <thread>
 
-#include <sys/statvfs.h>
-
 #include <QFile>
 
-#include "util/error_text.h"
 #include "platform/mount_table.h"
 #include "platform/path_helpers.h"
+#include "util/error_text.h"
 #include "util/pump.h"
 
 namespace qv {
@@ -185,29 +183,7 @@ void FillNetworkShares(QStringList& names, const NetWalkHooks& hooks, bool after
 }
 
 int ProbeMountPoint(const QString& mountPoint, int timeoutMs) {
-  struct Probe {
-    std::atomic<bool> done{false};
-    std::atomic<int> error{0};
-  };
-  auto probe = std::make_shared<Probe>();
-  const QByteArray path = QFile::encodeName(mountPoint);
-  try {
-    std::thread([probe, path] {
-      struct statvfs info;
-      probe->error = ::statvfs(path.constData(), &info) == 0 ? 0 : (errno ? errno : EIO);
-      probe->done = true;
-    }).detach();
-  } catch (const std::system_error&) {
-    return EAGAIN;
-  }
-  // Waits in steps of 10 ms without reading the clock, pumping messages between steps.
-  for (int waited = 0; !probe->done; waited += 10) {
-    if (waited >= timeoutMs) return ETIMEDOUT;
-    if (NetSearchStopped) return ECANCELED;
-    PumpMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return probe->error;
+  return ProbeFileSystem(mountPoint, timeoutMs, [] { return NetSearchStopped; });
 }
 
 }  // namespace qv

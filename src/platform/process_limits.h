@@ -1,0 +1,11 @@
+#pragma once
+// Limits of this process.
+
+namespace qv {
+
+// A walk holds the open folders of every level above it: the soft limit of open
+// descriptors is raised to the hard limit the system allows the user, so that deep trees
+// are not cut short by the default.
+void RaiseDescriptorLimit();
+
+}  // namespace qv
