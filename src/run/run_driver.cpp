@@ -1,5 +1,8 @@
 #include "run/run_driver.h"
 
+#include <cstdio>
+#include <exception>
+
 #include "archive/compressed_backup.h"
 #include "engine/folder_walker.h"
 #include "platform/recycle_bin.h"
@@ -151,5 +154,29 @@ RunCounts RunJob(BackupJob& job) {
   return run.counts;
 }
 
+
+RunCounts RunJobSafely(BackupJob& job, const std::function<void(BackupJob&)>& hook) {
+  try {
+    if (!hook) return RunJob(job);
+    hook(job);
+    return {};
+  } catch (const std::exception& e) {
+    const QString line = LogNow() + QStringLiteral(": 備份中止 (失敗)：") + job.Name +
+                         QStringLiteral(" 發生內部錯誤：") + QString::fromLocal8Bit(e.what());
+    if (LogOpen()) {
+      WriteRunLog(line);
+      CloseRunLog();
+    }
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    job.FailedFiles += 1;
+    job.Interrupted = true;
+    // Moved on like any finished run, so that it does not run again at every tick.
+    job.LastRun = NowValue();
+    job.NextRun = AdvanceNextRun(job);
+    RunCounts counts;
+    counts.CntFailedFiles = 1;
+    return counts;
+  }
+}
 
 }  // namespace qv

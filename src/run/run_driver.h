@@ -1,5 +1,7 @@
 #pragma once
 // One backup run of one job, from its new run context to the saved job table.
+#include <functional>
+
 #include <QString>
 #include <QtGlobal>
 
@@ -11,5 +13,11 @@ struct BackupJob;
 
 // The run's counts (also copied into the job where it has fields for them).
 RunCounts RunJob(BackupJob& job);
+
+// RunJob (or hook, when given, in its place) where an exception from inside the run (memory
+// exhausted, a thread that could not start) ends only this run: it counts as a failed,
+// interrupted run that moves the job on to its next time, with a line in its log (when one
+// is open) and on the standard error stream, and the runs after it go on.
+RunCounts RunJobSafely(BackupJob& job, const std::function<void(BackupJob&)>& hook = {});
 
 }  // namespace qv

@@ -49,11 +49,7 @@ NamedRunResult RunNamedJobs(const QStringList& names, const NamedRunHooks& hooks
     if (hooks.setSchedulerEnabled) hooks.setSchedulerEnabled(false);
     IsBackingUp = true;
     // One failing job must not keep the others from running.
-    RunCounts counts;
-    try {
-      counts = RunJob(JobTable[static_cast<size_t>(index)]);
-    } catch (const std::exception&) {
-    }
+    const RunCounts counts = RunJobSafely(JobTable[static_cast<size_t>(index)]);
     result.ran.push_back(index);
     if (hooks.afterJob) hooks.afterJob(index, counts);
     CancelBackup = false;

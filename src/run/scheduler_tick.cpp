@@ -1,5 +1,7 @@
 #include "run/scheduler_tick.h"
 
+#include <cstdio>
+
 #include <cmath>
 #include <exception>
 
@@ -68,13 +70,6 @@ TickOutcome SchedulerTick(const QString& commandLine, int backupPriority,
   IsBackingUp = true;
   CancelBackup = false;
   const QString command = commandLine.trimmed();
-  const auto run = [&](BackupJob& job) {
-    if (hooks.runJob)
-      hooks.runJob(job);
-    else
-      RunJob(job);
-  };
-
   if (command.isEmpty()) {
     // One job's trouble must not keep the tick from the others or from re-arming.
     for (size_t i = 0; i < JobTable.size() && !CancelBackup; ++i) {
@@ -84,7 +79,7 @@ TickOutcome SchedulerTick(const QString& commandLine, int backupPriority,
           if (JobTable[i].Active) {
             ApplyBackupPriority(backupPriority);
             Call(hooks.beforeJob, row);
-            run(JobTable[i]);
+            RunJobSafely(JobTable[i], hooks.runJob);
             ++outcome.ran;
             Call(hooks.afterJob, row);
           } else {
@@ -92,7 +87,9 @@ TickOutcome SchedulerTick(const QString& commandLine, int backupPriority,
           }
           Call(hooks.showNextRun, row);
         }
-      } catch (const std::exception&) {
+      } catch (const std::exception& e) {
+        // From a step around the run (the run's own trouble is handled inside it).
+        std::fprintf(stderr, "排程檢查發生內部錯誤：%s\n", e.what());
       }
       if (i >= JobTable.size()) break;
       const auto m = MinuteBoundaries(NowValue(), JobTable[i].NextRun);

@@ -150,13 +150,7 @@ void FrmMain::EndManualRun(bool restartScheduler) {
 void FrmMain::RunOneJob(int row) {
   BackupJob& job = JobTable[static_cast<size_t>(row)];
   // A failing run must still give the window back.
-  try {
-    if (RunJobHook)
-      RunJobHook(job);
-    else
-      RunJob(job);
-  } catch (const std::exception&) {
-  }
+  RunJobSafely(job, RunJobHook);
 }
 
 void FrmMain::RunAllChecked() {

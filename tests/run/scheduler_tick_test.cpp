@@ -1,3 +1,5 @@
+#include <stdexcept>
+
 #include <QDir>
 #include <QFile>
 
@@ -167,6 +169,30 @@ TEST_F(SchedulerTickTest, CancelEndsTheTickAndLeavesTheOtherJobsDue) {
   ran_.clear();
   SchedulerTick(QString(), 3, Recording());  // the next tick starts them
   EXPECT_EQ(ran_, (std::vector<QString>{QStringLiteral("B"), QStringLiteral("C")}));
+}
+
+TEST_F(SchedulerTickTest, ARunThatThrowsFailsAloneAndTheOthersStillRun) {
+  NiceMock<test::MockPrompter> prompter;
+  Add(QStringLiteral("A"), At(9, 0));
+  Add(QStringLiteral("B"), At(9, 0));
+  TickHooks hooks = Recording();
+  const auto record = hooks.runJob;
+  hooks.runJob = [&](BackupJob& job) {
+    if (job.Name == QStringLiteral("A")) throw std::runtime_error("no memory");
+    record(job);
+  };
+  std::vector<int> after;
+  hooks.afterJob = [&](int row) { after.push_back(row); };
+
+  const TickOutcome outcome = SchedulerTick(QString(), 3, hooks);
+
+  EXPECT_EQ(ran_, std::vector<QString>{QStringLiteral("B")});
+  EXPECT_EQ(outcome.ran, 2);
+  EXPECT_EQ(after, (std::vector<int>{0, 1}));
+  EXPECT_EQ(JobTable[0].FailedFiles, 1);
+  EXPECT_TRUE(JobTable[0].Interrupted);
+  EXPECT_GT(JobTable[0].NextRun, NowValue());  // not due again at the next tick
+  EXPECT_FALSE(IsBackingUp);
 }
 
 TEST_F(SchedulerTickTest, ANonWorkingTimetableDoesNotRunAtEveryTick) {
