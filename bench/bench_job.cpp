@@ -2,15 +2,14 @@
 //   bench_job NAME full|diff|mirror|compressed SOURCE DESTINATION
 // A job of the same name is replaced. Folders get a trailing separator, as the editor
 // stores them; the source folder's name is not added below the destination.
+#include <QCoreApplication>
 #include <cstdio>
 #include <map>
 
-#include <QCoreApplication>
-
 #include "model/backup_job.h"
 #include "model/job_settings.h"
-#include "util/clock.h"
 #include "platform/data_folder.h"
+#include "util/clock.h"
 #include "util/run_flags.h"
 
 int main(int argc, char** argv) {

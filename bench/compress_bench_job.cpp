@@ -6,18 +6,17 @@
 // The run goes through RunJob as a scheduled run does: list file, archiver, listing in the
 // run log, log-list row, job table. Exit status 0 when the archive was written without a
 // failed file, 1 otherwise, 2 for bad arguments.
+#include <QCoreApplication>
+#include <QDir>
 #include <cstdio>
 #include <vector>
 
-#include <QCoreApplication>
-#include <QDir>
-
 #include "archive/compressed_backup.h"
-#include "run/run_driver.h"
 #include "logs/log_index.h"
 #include "model/backup_job.h"
 #include "model/job_settings.h"
 #include "platform/data_folder.h"
+#include "run/run_driver.h"
 #include "util/run_flags.h"
 
 int main(int argc, char** argv) {
@@ -62,7 +61,7 @@ int main(int argc, char** argv) {
   qv::IsBackingUp = false;
   qv::SaveLogIndex();
   const qv::BackupJob& done = qv::JobTable.back();
-  const bool written = qv::TheLogList().Count() > 0 &&
-                       qv::TheLogList().Rows().back().fields[0] == job.Name;
+  const bool written =
+      qv::TheLogList().Count() > 0 && qv::TheLogList().Rows().back().fields[0] == job.Name;
   return written && done.FailedFiles == 0 ? 0 : 1;
 }

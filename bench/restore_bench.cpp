@@ -2,17 +2,16 @@
 // window's restore command does, for the benchmark script:
 //   restore_bench NAME
 // Exit status 0 when no file failed, 1 otherwise, 2 for a name without a job.
-#include <cstdio>
-
 #include <QCoreApplication>
+#include <cstdio>
 
 #include "engine/restore.h"
 #include "engine/run_context.h"
 #include "logs/log_index.h"
 #include "model/backup_job.h"
 #include "model/job_settings.h"
-#include "run/restore_job.h"
 #include "platform/data_folder.h"
+#include "run/restore_job.h"
 #include "util/run_flags.h"
 
 int main(int argc, char** argv) {

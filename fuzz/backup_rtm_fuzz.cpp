@@ -1,11 +1,10 @@
 // Any bytes as Backup.rtm: no crash, no hang, and what is written reads back to the same
 // file once names and dates have settled.
+#include <QDateTime>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
-
-#include <QDateTime>
 
 #include "model/job_settings.h"
 #include "util/clock.h"

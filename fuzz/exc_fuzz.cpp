@@ -1,14 +1,13 @@
 // Any bytes as Exc.txt: loading never crashes or hangs, matching works on what was loaded,
 // and a saved file reads back to the same rules.
+#include <QFile>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
-#include <QFile>
-
 #include "fuzz_support.h"
-#include "rules/exclusions.h"
 #include "platform/mount_table.h"
+#include "rules/exclusions.h"
 #include "util/run_flags.h"
 
 namespace {

@@ -1,10 +1,9 @@
 // Any bytes as FileType.txt: loading never crashes or hangs, element 0 is always the
 // built-in list, and a saved file reads back to the same lists.
+#include <QFile>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-
-#include <QFile>
 
 #include "fuzz_support.h"
 #include "rules/file_types.h"

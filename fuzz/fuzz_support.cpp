@@ -3,12 +3,11 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdlib>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstdlib>
 
 // Read by AddressSanitizer at start-up; ASAN_OPTIONS still overrides each setting.
 // - The stacks of allocations and frees are unwound with debug information. The fast
@@ -44,8 +43,8 @@ void RemoveFolder() { RemoveTree(Folder()); }
 
 QByteArray ScratchFolder(const char* target) {
   if (Folder().isEmpty()) {
-    const QString base =
-        QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QStringLiteral("/tmp");
+    const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm")
+                                                                   : QStringLiteral("/tmp");
     const QString prefix = QStringLiteral("quorvane-%1-fuzz-").arg(QLatin1String(target));
     const QFileInfoList found =
         QDir(base).entryInfoList({prefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot);

@@ -3,13 +3,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <QFile>
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
-
-#include <QFile>
 
 #include "fuzz_support.h"
 #include "model/options.h"
@@ -33,9 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   touch();
 
   const auto read = [] {
-    std::vector<int> values = {qv::StartWithSystemOption(), qv::StartMinimizedOption(),
+    std::vector<int> values = {qv::StartWithSystemOption(),   qv::StartMinimizedOption(),
                                qv::ExclusionsEnabledOption(), qv::GridLinesOption(),
-                               qv::ProcessPriorityOption(), qv::LogRestrictionsOption(),
+                               qv::ProcessPriorityOption(),   qv::LogRestrictionsOption(),
                                qv::JobListViewOption()};
     for (int i = 0; i < qv::kOptionalColumnCount; ++i)
       values.push_back(qv::OptionalColumnOption(i));

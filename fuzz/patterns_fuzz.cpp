@@ -1,11 +1,10 @@
 // Arbitrary bytes as a name and a pattern list: the first NUL byte (or the middle, when there
 // is none) splits them. Both are decoded as UTF-8 and matched in both case modes.
+#include <QString>
+#include <QStringList>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-
-#include <QString>
-#include <QStringList>
 
 #include "util/patterns.h"
 #include "util/wildcard.h"

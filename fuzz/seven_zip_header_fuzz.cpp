@@ -1,10 +1,10 @@
 // Any bytes as the header of a 7z archive: no crash, no hang, no huge allocation. The
 // input is wrapped in a signature block with correct checksums, so that the header itself
 // is what gets read (its packed streams point into the input).
+#include <lzma.h>
+
 #include <cstddef>
 #include <cstdint>
-
-#include <lzma.h>
 
 #include "archive/seven_zip_header.h"
 

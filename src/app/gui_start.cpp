@@ -4,16 +4,16 @@
 #include <QDesktopServices>
 #include <QUrl>
 
-#include "platform/instance_lock.h"
 #include "app/launch_mode.h"
+#include "platform/data_folder.h"
+#include "platform/instance_lock.h"
+#include "platform/shell_open.h"
 #include "ui/app_icons.h"
 #include "ui/frm_main.h"
 #include "ui/window_prompter.h"
-#include "platform/data_folder.h"
 #include "util/progress_sink.h"
 #include "util/prompter.h"
 #include "util/pump.h"
-#include "platform/shell_open.h"
 
 namespace qv {
 
@@ -43,8 +43,8 @@ int RunGui(int argc, char** argv, const QStringList& arguments) {
 
   SetPumpHook([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
   SetShellOpenHook([](const QString& target) {
-    const QUrl url = target.startsWith(QLatin1Char('/')) ? QUrl::fromLocalFile(target)
-                                                          : QUrl(target);
+    const QUrl url =
+        target.startsWith(QLatin1Char('/')) ? QUrl::fromLocalFile(target) : QUrl(target);
     return url.isValid() && QDesktopServices::openUrl(url);
   });
 

@@ -1,8 +1,7 @@
 #include "app/terminal_progress.h"
 
-#include <cstdio>
-
 #include <QList>
+#include <cstdio>
 
 #include "platform/terminal.h"
 #include "util/run_flags.h"
@@ -96,10 +95,9 @@ QString TerminalProgress::LineText() const {
   for (QChar& c : flat)
     if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QLatin1Char('?');
   const QString percent = QStringLiteral("%1").arg(percent_, 3);
-  const QString line =
-      QStringLiteral("「%1」第 %2 個檔案 %3% %4")
-          .arg(job_, QString::number(files_), percent,
-               flat.isEmpty() ? QStringLiteral("準備中……") : flat);
+  const QString line = QStringLiteral("「%1」第 %2 個檔案 %3% %4")
+                           .arg(job_, QString::number(files_), percent,
+                                flat.isEmpty() ? QStringLiteral("準備中……") : flat);
   const int columns = columns_ > 0 ? columns_ : TerminalColumns();
   return FitToColumns(line, columns - 1);
 }

@@ -2,10 +2,9 @@
 // Progress of a headless run on a terminal: one line on the standard error stream,
 // rewritten in place, with the job, the number of files so far, the percent of the
 // current file and its path.
-#include <cstdio>
-
 #include <QElapsedTimer>
 #include <QString>
+#include <cstdio>
 
 #include "util/progress_sink.h"
 
@@ -17,8 +16,7 @@ class TerminalProgress : public ProgressSink {
   explicit TerminalProgress(int columns = 0, std::FILE* out = stderr);
 
   int FileCopyProgress(qint64 totalFileSize, qint64 totalBytesTransferred, qint32 streamNumber,
-                       qint64 streamSize, qint64 streamBytesTransferred,
-                       qint64 chunkSize) override;
+                       qint64 streamSize, qint64 streamBytesTransferred, qint64 chunkSize) override;
   void DrawStrip(Strip strip, const QString& text) override;
   void ShowProgressPanel(bool visible) override;
 

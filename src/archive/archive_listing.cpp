@@ -41,10 +41,14 @@ quint32 ToCrc(QByteArrayView text) {
   quint32 v = 0;
   for (const char c : text) {
     int d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else return 0;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else
+      return 0;
     v = v * 16 + quint32(d);
   }
   return v;
@@ -65,8 +69,8 @@ void ToDateTime(QByteArrayView text, QDate& date, QTime& time) {
   date = QDate();
   time = QTime();
   text = text.trimmed();
-  if (text.size() < 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' ||
-      text[13] != ':' || text[16] != ':')
+  if (text.size() < 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' ||
+      text[16] != ':')
     return;
   const QDate d(Digits(text, 0, 4), Digits(text, 5, 2), Digits(text, 8, 2));
   const QTime t(Digits(text, 11, 2), Digits(text, 14, 2), Digits(text, 17, 2));
@@ -143,7 +147,8 @@ void TechnicalListingReader::AddLineBytes(QByteArrayView line) {
   if (line.startsWith("ERROR") && line.contains(QByteArrayView("Cannot open encrypted archive")))
     listing_.headersEncrypted = true;
   if (area_ == Area::Done) return;
-  if (area_ != Area::Entries && line == QByteArrayView("--")) {  // one block per archive level, innermost last
+  if (area_ != Area::Entries &&
+      line == QByteArrayView("--")) {  // one block per archive level, innermost last
     area_ = Area::Archive;
     listing_.type.clear();
     return;

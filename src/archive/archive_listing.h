@@ -1,13 +1,12 @@
 #pragma once
 // The technical listing of the 7-Zip program ("l -slt") read into entry records.
-#include <vector>
-
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
 #include <QStringView>
 #include <QtGlobal>
+#include <vector>
 
 namespace qv {
 
@@ -17,11 +16,11 @@ struct SevenZipEntry {
   qint64 originalSize = 0;
   qint64 compressedSize = 0;  // 0 when the program reports none (later files of a solid block)
   quint32 crc = 0;
-  quint16 ratio = 0;          // compressed size per original size, in tenths of a percent
-  quint16 date = 0;           // modification date, MS-DOS date format; 0 when unknown
-  quint16 time = 0;           // modification time, MS-DOS time format
-  QString fileName;           // path inside the archive with the platform separator
-  QString attribute;          // "DRHSA" with "." for every attribute not set, e.g. "....A"
+  quint16 ratio = 0;  // compressed size per original size, in tenths of a percent
+  quint16 date = 0;   // modification date, MS-DOS date format; 0 when unknown
+  quint16 time = 0;   // modification time, MS-DOS time format
+  QString fileName;   // path inside the archive with the platform separator
+  QString attribute;  // "DRHSA" with "." for every attribute not set, e.g. "....A"
   bool folder = false;
   bool encrypted = false;
 };

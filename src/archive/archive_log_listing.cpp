@@ -8,8 +8,8 @@
 #include "logs/run_log.h"
 #include "model/backup_job.h"
 #include "paths/date_tags.h"
-#include "util/locale_text.h"
 #include "platform/path_helpers.h"
+#include "util/locale_text.h"
 
 namespace qv {
 namespace {
@@ -19,7 +19,8 @@ const QString kCrLf = QStringLiteral("\r\n");
 
 QString ListingRule() {
   return QStringLiteral(
-      "--------------- ------- ---------- -------- ---------- ------------------------------------");
+      "--------------- ------- ---------- -------- ---------- "
+      "------------------------------------");
 }
 
 QString ListingHeader(const QString& archivePath) {
@@ -41,8 +42,8 @@ QString ListingEntryLine(qint64 size, const QString& type, const QString& dateTi
 
 QString ListingTotals(qint32 entries) {
   return ListingRule() + kCrLf + QString(kNameColumn, QLatin1Char(' ')) +
-         QStringLiteral("檔案 / 資料夾總計： ") + QString::number(entries) +
-         QStringLiteral(" 個") + kCrLf + ListingRule() + kCrLf;
+         QStringLiteral("檔案 / 資料夾總計： ") + QString::number(entries) + QStringLiteral(" 個") +
+         kCrLf + ListingRule() + kCrLf;
 }
 
 void WriteArchiveListing(RunContext& run, const QString& archivePath, const BackupJob& job) {

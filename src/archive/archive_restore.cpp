@@ -1,15 +1,13 @@
 #include "archive/archive_restore.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
 #include <optional>
 #include <set>
 #include <vector>
 
-#include <QFile>
-#include <QFileInfo>
-#include <QStringList>
-
 #include "archive/main_archiver.h"
-#include "platform/process_runner.h"
 #include "archive/seven_zip.h"
 #include "archive/seven_zip_invocation.h"
 #include "archive/seven_zip_locator.h"
@@ -19,6 +17,7 @@
 #include "engine/unfinished_runs.h"
 #include "platform/file_search.h"
 #include "platform/posix_fs.h"
+#include "platform/process_runner.h"
 #include "util/prompter.h"
 #include "util/pump.h"
 #include "util/run_flags.h"
@@ -119,11 +118,10 @@ Listing ReadListing(const QString& archive, const std::optional<QString>& passwo
       }
     }
   };
-  const ProcessResult r =
-      RunSevenZip(QStringList{QStringLiteral("l"), QStringLiteral("-slt")} +
-                      PasswordSwitch(password) + SevenZipFixedSwitches() +
-                      QStringList{QStringLiteral("--"), archive},
-                  password, onLine);
+  const ProcessResult r = RunSevenZip(QStringList{QStringLiteral("l"), QStringLiteral("-slt")} +
+                                          PasswordSwitch(password) + SevenZipFixedSwitches() +
+                                          QStringList{QStringLiteral("--"), archive},
+                                      password, onLine);
   if (!r.started || r.canceled) listing.opened = false;
   if (listing.opened) listing.wrongPassword = false;
   return listing;
@@ -171,11 +169,11 @@ Extraction ExtractInto(const QString& archive, const QString& folder,
   // Links are never made by the program (it alters their targets); they are made from their
   // stored text afterwards. The private folder is the program's working folder, not an "-o"
   // switch, in which 7-Zip would replace every "*" with the archive's name.
-  x.result = RunSevenZip(QStringList{QStringLiteral("x")} + SevenZipFixedSwitches() +
-                             QStringList{QStringLiteral("-y"), QStringLiteral("-snl-")} +
-                             PasswordSwitch(password) +
-                             QStringList{QStringLiteral("--"), QFileInfo(archive).absoluteFilePath()},
-                         password, onLine, folder);
+  x.result = RunSevenZip(
+      QStringList{QStringLiteral("x")} + SevenZipFixedSwitches() +
+          QStringList{QStringLiteral("-y"), QStringLiteral("-snl-")} + PasswordSwitch(password) +
+          QStringList{QStringLiteral("--"), QFileInfo(archive).absoluteFilePath()},
+      password, onLine, folder);
   return x;
 }
 
@@ -253,8 +251,7 @@ class Placer {
       }
       if (!ok || leaf == "." || leaf == "..") continue;
       QByteArray current;
-      if (RestoreMode == 1 && sys::ReadLinkAt(at, leaf, current) == 0 && current == *text)
-        continue;
+      if (RestoreMode == 1 && sys::ReadLinkAt(at, leaf, current) == 0 && current == *text) continue;
       if (RestoreMode != 0 && RestoreMode != 1) continue;
       // Made under a partial-copy name, then renamed over the name: the old entry keeps its
       // name until the link is complete.
@@ -274,9 +271,9 @@ class Placer {
     if (RestoreMode != 1) return false;
     struct stat in;
     if (sys::StatAt(toFd, name, in) != 0 || !S_ISREG(in.st_mode)) return true;
-    const bool notOlder = in.st_mtim.tv_sec > st.st_mtim.tv_sec ||
-                          (in.st_mtim.tv_sec == st.st_mtim.tv_sec &&
-                           in.st_mtim.tv_nsec >= st.st_mtim.tv_nsec);
+    const bool notOlder =
+        in.st_mtim.tv_sec > st.st_mtim.tv_sec ||
+        (in.st_mtim.tv_sec == st.st_mtim.tv_sec && in.st_mtim.tv_nsec >= st.st_mtim.tv_nsec);
     return !(notOlder && in.st_size == st.st_size);
   }
 
@@ -332,8 +329,7 @@ void ShowUnwritten(const std::vector<QByteArray>& names) {
 // Extracts into a private folder of rootFd (path rootPath) and moves what passed its check
 // into place. False when the password was wrong: nothing was moved then.
 bool ExtractAndPlace(RunCounts& counts, const QString& archive, const Listing& listing,
-                     const std::optional<QString>& password, int rootFd,
-                     const QString& rootPath) {
+                     const std::optional<QString>& password, int rootFd, const QString& rootPath) {
   const QByteArray privateName = MakeUnpackFolderName();
   if (sys::MakeFolderAt(rootFd, privateName, 0700) != 0) {
     Prompts().ShowMessage(
@@ -343,8 +339,8 @@ bool ExtractAndPlace(RunCounts& counts, const QString& archive, const Listing& l
   }
   const QString privatePath = rootPath + QLatin1Char('/') + QString::fromLocal8Bit(privateName);
   const Extraction x = ExtractInto(archive, privatePath, password);
-  const bool wrong = x.result.started && !x.result.canceled && password &&
-                     PasswordWasWrong(listing, x);
+  const bool wrong =
+      x.result.started && !x.result.canceled && password && PasswordWasWrong(listing, x);
   if (x.result.started && !x.result.canceled && !wrong) {
     std::vector<QByteArray> damaged(x.damaged.begin(), x.damaged.end());
     // An error that names no entry leaves no way to tell the good files: none is moved.
@@ -365,8 +361,7 @@ bool ExtractAndPlace(RunCounts& counts, const QString& archive, const Listing& l
   return !wrong;
 }
 
-void ExtractOpened(RunCounts& counts, const QString& archive, int rootFd,
-                   const QString& rootPath) {
+void ExtractOpened(RunCounts& counts, const QString& archive, int rootFd, const QString& rootPath) {
   Listing listing = ReadListing(archive, std::nullopt);
   const bool needsPassword = listing.wrongPassword || listing.anyEncrypted;
   if (!needsPassword) {

@@ -5,8 +5,8 @@
 
 namespace qv {
 
-qint32 cls7zip::SendDLLCommand(WindowHandle window, const QString& commandLine,
-                               QString& output, const std::optional<QString>& password) {
+qint32 cls7zip::SendDLLCommand(WindowHandle window, const QString& commandLine, QString& output,
+                               const std::optional<QString>& password) {
   QByteArray buffer = ToSystemCodePage(output);
   const qint32 result = SevenZip(window, ToSystemCodePage(commandLine), buffer,
                                  int(std::min<qsizetype>(output.size(), 0x7FFFFFFF)), password);
@@ -14,8 +14,8 @@ qint32 cls7zip::SendDLLCommand(WindowHandle window, const QString& commandLine,
   return result;
 }
 
-qint32 cls7zip::SendDLLCommand(WindowHandle window, const SevenZipCommand& parts,
-                               QString& output, const std::optional<QString>& password) {
+qint32 cls7zip::SendDLLCommand(WindowHandle window, const SevenZipCommand& parts, QString& output,
+                               const std::optional<QString>& password) {
   QByteArray buffer = ToSystemCodePage(output);
   const qint32 result = SevenZipCommandRun(
       window, parts, buffer, int(std::min<qsizetype>(output.size(), 0x7FFFFFFF)), password);

@@ -2,11 +2,10 @@
 // The thin binding over the archiver library: texts to and from the system code page, one
 // command line, and the walk over an archive's entries with the current entry as
 // properties and an event per entry.
-#include <functional>
-#include <optional>
-
 #include <QString>
 #include <QtGlobal>
+#include <functional>
+#include <optional>
 
 #include "archive/seven_zip.h"
 

@@ -1,11 +1,11 @@
 #include "archive/cls_arc.h"
 
-#include <QFile>
-
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <QFile>
+#include <cerrno>
 
 #include "archive/command_line.h"
 #include "archive/seven_zip_locator.h"
@@ -47,8 +47,7 @@ bool IsExecutable(int fd, const struct stat& st) {
 // The second route to a file: the file can be opened and one byte read.
 bool TryReadFile(const QString& path, qint64& length) {
   struct stat st;
-  if (sys::StatPath(QFile::encodeName(path), false, st) != 0 || !S_ISREG(st.st_mode))
-    return false;
+  if (sys::StatPath(QFile::encodeName(path), false, st) != 0 || !S_ISREG(st.st_mode)) return false;
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
   char byte;

@@ -1,15 +1,14 @@
 #pragma once
 // The archive facade the program uses: runs a command given by its parts (each reaches the
-// archiver as an argument of its own; the assembled line is only shown), decides whether a file is an archive the library handles, and copies an archive's
-// entries into a table of texts.
+// archiver as an argument of its own; the assembled line is only shown), decides whether a file is
+// an archive the library handles, and copies an archive's entries into a table of texts.
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
 #include <array>
 #include <functional>
 #include <optional>
 #include <vector>
-
-#include <QByteArray>
-#include <QString>
-#include <QtGlobal>
 
 #include "archive/cls_7zip.h"
 
@@ -20,7 +19,7 @@ constexpr qint32 kArc7z = 15;
 constexpr qint32 kArcZip = 16;
 constexpr qint32 kArcEncryptedFlag = 512;
 constexpr qint32 kArcZipEncrypted = kArcZip + kArcEncryptedFlag;  // 528
-constexpr qint32 kArcNone = -1;        // not an archive, unsupported, or no archiver
+constexpr qint32 kArcNone = -1;  // not an archive, unsupported, or no archiver
 constexpr qint32 kArcEmpty = -2;
 constexpr qint32 kArcUnreadable = -3;
 

@@ -2,11 +2,10 @@
 // Command lines as the 7-Zip program reads them: arguments are separated by blanks and tabs
 // outside double quotes; every double quote switches quoting on or off and is dropped;
 // nothing is escaped.
-#include <vector>
-
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <vector>
 
 namespace qv {
 

@@ -1,11 +1,11 @@
 #include "archive/compress_list.h"
 
-#include "platform/private_temp.h"
 #include "engine/run_context.h"
 #include "logs/run_log.h"
 #include "platform/atomic_file.h"
 #include "platform/file_api.h"
 #include "platform/file_search.h"
+#include "platform/private_temp.h"
 #include "util/name_codec.h"
 
 namespace qv {
@@ -25,8 +25,8 @@ QString CompressListLine(const QString& relativeName) {
   return relativeName;
 }
 
-QString WriteCompressList(RunContext& run, const QString& sourceFolder, const QString& patterns, bool exclude,
-                          QStringList& notes, QStringList* listed) {
+QString WriteCompressList(RunContext& run, const QString& sourceFolder, const QString& patterns,
+                          bool exclude, QStringList& notes, QStringList* listed) {
   if (listed) listed->clear();
   const qint64 limit = run.settings.sizeLimitBytes;
   QStringList files;
@@ -42,8 +42,8 @@ QString WriteCompressList(RunContext& run, const QString& sourceFolder, const QS
   }
   if (files.isEmpty()) return {};
 
-  const qsizetype skip = sourceFolder.endsWith(QLatin1Char('/')) ? sourceFolder.size()
-                                                                 : sourceFolder.size() + 1;
+  const qsizetype skip =
+      sourceFolder.endsWith(QLatin1Char('/')) ? sourceFolder.size() : sourceFolder.size() + 1;
   QString text;
   for (const QString& file : files) {
     if (limit >= 0 && ApiFileSize(file) > limit) continue;

@@ -18,11 +18,11 @@ QString CompressListLine(const QString& relativeName);
 
 // Collects the files below sourceFolder (always recursively) whose full paths match the
 // patterns (exclude set: do not match), leaves out those above the run's size limit, and
-// writes the list file whole (CR LF line ends, UTF-8, which the archiver is told). Returns its path, or an
-// empty text when no file was chosen or the file could not be written. A name that a line
-// cannot hold (a line break in it) is not listed, nor is a fifo, socket or device: each
-// counts as a failed file and its line for the run log is added to notes. listed, when
-// given, receives the relative names written, in order.
+// writes the list file whole (CR LF line ends, UTF-8, which the archiver is told). Returns its
+// path, or an empty text when no file was chosen or the file could not be written. A name that a
+// line cannot hold (a line break in it) is not listed, nor is a fifo, socket or device: each counts
+// as a failed file and its line for the run log is added to notes. listed, when given, receives the
+// relative names written, in order.
 QString WriteCompressList(RunContext& run, const QString& sourceFolder, const QString& patterns,
                           bool exclude, QStringList& notes, QStringList* listed = nullptr);
 

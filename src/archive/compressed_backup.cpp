@@ -1,10 +1,10 @@
 #include "archive/compressed_backup.h"
 
-#include <QSet>
-
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+
+#include <QSet>
+#include <cerrno>
 
 #include "archive/compress_list.h"
 #include "archive/main_archiver.h"
@@ -14,8 +14,8 @@
 #include "engine/run_context.h"
 #include "logs/run_log.h"
 #include "platform/file_api.h"
-#include "util/name_codec.h"
 #include "platform/posix_fs.h"
+#include "util/name_codec.h"
 
 namespace qv {
 
@@ -151,8 +151,7 @@ int CompressFolder(RunContext& run, const QString& archivePath, const QString& p
                    bool exclude) {
   if (!SevenZipAvailable()) return kSevenZipMissing;
   run.archiveNotes.clear();
-  if (run.sourceList.size() != 1 || !FolderExists(SourceFolder(run)))
-    return kNoSourceFolder;
+  if (run.sourceList.size() != 1 || !FolderExists(SourceFolder(run))) return kNoSourceFolder;
 
   // The archive and the folders made for it are no wider than the source folder: folders
   // take its bits (always with full access for the owner), the archive its bits without
@@ -170,7 +169,8 @@ int CompressFolder(RunContext& run, const QString& archivePath, const QString& p
   arc.SetParam3(QLatin1Char('@') + WriteCompressList(run, patterns, exclude));
   arc.SetCommand(QStringLiteral("a"));
   arc.SetSwitch(CompressSwitch(CompressLevel, encrypt, run.settings.password));
-  if (encrypt && !PasswordFitsCommandLine(run.settings.password)) arc.SetPassword(run.settings.password);
+  if (encrypt && !PasswordFitsCommandLine(run.settings.password))
+    arc.SetPassword(run.settings.password);
   arc.SetBufferSize(kAddOutputSize);
   int result = arc.DoCommand(kArcZip);
 
@@ -182,15 +182,14 @@ int CompressFolder(RunContext& run, const QString& archivePath, const QString& p
     if (missing < 0) {
       run.counts.CntFailedFiles += 1;
       run.archiveNotes.append(now + kFailedLine + archivePath +
-                                   QStringLiteral(" 無法讀取壓縮檔內容，無法確認檔案都已放入"));
+                              QStringLiteral(" 無法讀取壓縮檔內容，無法確認檔案都已放入"));
     } else if (missing == 0 && result == kWarningStatus) {
       // Warnings about files the archive holds all the same.
       run.counts.CntFailedFiles += warnings.count;
-      for (const QString& line : warnings.lines)
-        run.archiveNotes.append(now + kFailedLine + line);
+      for (const QString& line : warnings.lines) run.archiveNotes.append(now + kFailedLine + line);
       if (warnings.lines.isEmpty())
         run.archiveNotes.append(now + kFailedLine +
-                                     QStringLiteral("部分檔案無法讀取，未放入壓縮檔"));
+                                QStringLiteral("部分檔案無法讀取，未放入壓縮檔"));
     }
     result = 0;
   }

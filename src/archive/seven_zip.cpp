@@ -1,22 +1,21 @@
 #include "archive/seven_zip.h"
 
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <limits>
 #include <map>
 #include <optional>
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-
-#include <sys/stat.h>
-
 #include "archive/command_line.h"
-#include "platform/process_runner.h"
 #include "archive/seven_zip_header.h"
 #include "archive/seven_zip_invocation.h"
 #include "archive/seven_zip_locator.h"
 #include "platform/posix_fs.h"
+#include "platform/process_runner.h"
 #include "util/prompter.h"
 #include "util/text_codec.h"
 #include "util/wildcard.h"
@@ -145,9 +144,9 @@ struct FileIdentity {
   timespec modified{};
   timespec changed{};
   bool operator==(const FileIdentity& o) const {
-    return dev == o.dev && ino == o.ino && size == o.size &&
-           modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
-           changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    return dev == o.dev && ino == o.ino && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+           modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
+           changed.tv_nsec == o.changed.tv_nsec;
   }
 };
 
@@ -178,8 +177,8 @@ std::shared_ptr<const ArchiveListing> KnownListing(const QString& archivePath) {
     return cache.listing;
   // A 7z header is read here when it can be; the program lists everything else.
   std::optional<ArchiveListing> own = ReadSevenZipHeader(path);
-  auto listing = std::make_shared<const ArchiveListing>(own ? std::move(*own)
-                                                            : ListArchive(archivePath));
+  auto listing =
+      std::make_shared<const ArchiveListing>(own ? std::move(*own) : ListArchive(archivePath));
   const std::optional<FileIdentity> after = IdentityOf(path);
   if (before && after && *before == *after && (listing->opened || listing->headersEncrypted))
     cache = CachedListing{path, *before, listing};
@@ -275,8 +274,8 @@ int RunInvocation(SevenZipInvocation inv, QByteArray& output, int size,
 
 }  // namespace
 
-int SevenZip(WindowHandle /*window*/, const QByteArray& commandLine, QByteArray& output,
-             int size, const std::optional<QString>& sidePassword) {
+int SevenZip(WindowHandle /*window*/, const QByteArray& commandLine, QByteArray& output, int size,
+             const std::optional<QString>& sidePassword) {
   return RunInvocation(
       TranslateCommandLine(SplitCommandLine(FromSystemCodePage(commandLine)), QDir::currentPath()),
       output, size, sidePassword);

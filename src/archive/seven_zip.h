@@ -2,12 +2,11 @@
 // The archiver library's functions, carried out by the 7-Zip command-line program. Texts
 // cross in the system code page, as with the library. Every call waits for the program
 // while pumping window messages; "SevenZip" stops it when the run is cancelled.
-#include <memory>
-#include <optional>
-
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
+#include <memory>
+#include <optional>
 
 #include "archive/archive_listing.h"
 #include "archive/seven_zip_invocation.h"

@@ -1,20 +1,19 @@
 #include "archive/seven_zip_header.h"
 
+#include <fcntl.h>
+#include <lzma.h>
+#include <sys/stat.h>
+
+#include <QByteArray>
+#include <QDate>
+#include <QFile>
+#include <QTime>
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <functional>
 #include <limits>
 #include <vector>
-
-#include <QByteArray>
-#include <QDate>
-#include <QFile>
-#include <QTime>
-
-#include <fcntl.h>
-#include <lzma.h>
-#include <sys/stat.h>
 
 #include "platform/posix_fs.h"
 
@@ -155,8 +154,8 @@ struct Coder {
 
 struct Folder {
   std::vector<Coder> coders;
-  quint64 packStreams = 1;       // how many packed streams it reads
-  quint64 unpackSize = 0;        // of its one unbound output
+  quint64 packStreams = 1;  // how many packed streams it reads
+  quint64 unpackSize = 0;   // of its one unbound output
   std::optional<quint32> crc;
   quint64 subStreams = 1;
   quint64 firstPackStream = 0;
@@ -250,7 +249,7 @@ bool ReadStreamsInfo(Cursor& c, StreamsInfo& s) {
     if (c.Byte() != kFolder) return false;
     const quint64 n = c.Count(2);
     if (c.Byte() != 0) return false;  // folders kept elsewhere
-    std::vector<quint64> outs;  // per folder: its output count, its result's index
+    std::vector<quint64> outs;        // per folder: its output count, its result's index
     s.folders.resize(n);
     quint64 pack = 0;
     for (Folder& f : s.folders) {
@@ -343,9 +342,8 @@ std::optional<QByteArray> Unpack(QByteArrayView packed, const QByteArray& proper
     return std::nullopt;
   // No dictionary larger than the output is ever needed.
   auto* options = static_cast<lzma_options_lzma*>(filters[0].options);
-  options->dict_size =
-      std::clamp<quint64>(size, LZMA_DICT_SIZE_MIN, std::max<quint64>(options->dict_size,
-                                                                      LZMA_DICT_SIZE_MIN));
+  options->dict_size = std::clamp<quint64>(
+      size, LZMA_DICT_SIZE_MIN, std::max<quint64>(options->dict_size, LZMA_DICT_SIZE_MIN));
   QByteArray out(qsizetype(size), Qt::Uninitialized);
   lzma_stream stream = LZMA_STREAM_INIT;
   lzma_ret ret = lzma_raw_decoder(&stream, filters);
@@ -379,8 +377,10 @@ bool ReadTimesOrAttributes(Cursor& c, std::vector<FileRecord>& files, bool times
   if (c.Byte() != 0) return false;  // kept elsewhere
   for (std::size_t i = 0; i < defined.size() && c.ok(); ++i) {
     if (!defined[i]) continue;
-    if (times) files[i].modified = c.U64();
-    else files[i].attributes = c.U32();
+    if (times)
+      files[i].modified = c.U64();
+    else
+      files[i].attributes = c.U32();
   }
   return c.ok();
 }
@@ -488,7 +488,8 @@ bool LocalDosDateTime(quint64 fileTime, qint64 offset, quint16& date, quint16& t
   days += 719468;
   const qint64 era = (days >= 0 ? days : days - 146096) / 146097;
   const qint64 dayOfEra = days - era * 146097;
-  const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const qint64 yearOfEra =
+      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
   const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
   const qint64 mp = (5 * dayOfYear + 2) / 153;
   const int day = int(dayOfYear - (153 * mp + 2) / 5 + 1);
@@ -570,12 +571,10 @@ std::optional<ArchiveListing> ParseHeader(QByteArrayView header, qint64 offset) 
 // unpacks to.
 using ReadAt = std::function<std::optional<QByteArray>(quint64 offset, quint64 size)>;
 
-std::optional<ArchiveListing> ParseArchive(quint64 archiveSize, const ReadAt& read,
-                                           qint64 offset) {
+std::optional<ArchiveListing> ParseArchive(quint64 archiveSize, const ReadAt& read, qint64 offset) {
   if (archiveSize < quint64(kSignatureSize)) return std::nullopt;
   const std::optional<QByteArray> start = read(0, kSignatureSize);
-  if (!start || !start->startsWith(QByteArrayView("7z\xBC\xAF\x27\x1C", 6)) ||
-      (*start)[6] != 0)
+  if (!start || !start->startsWith(QByteArrayView("7z\xBC\xAF\x27\x1C", 6)) || (*start)[6] != 0)
     return std::nullopt;
   Cursor s(QByteArrayView(*start).sliced(8));
   const quint32 startCrc = s.U32();

@@ -4,11 +4,10 @@
 // understood in full is read (plain or packed with LZMA, every checksum right, nothing
 // encrypted, no property it does not know); for anything else the answer is "not read",
 // and the caller asks the program.
-#include <optional>
-
 #include <QByteArrayView>
 #include <QString>
 #include <QtGlobal>
+#include <optional>
 
 #include "archive/archive_listing.h"
 
@@ -19,8 +18,7 @@ std::optional<ArchiveListing> ReadSevenZipHeader(const QString& archivePath);
 
 // From the whole archive in memory. The program shows every time at the zone's offset of
 // the moment of listing (not the file's own): utcOffsetSeconds is that offset.
-std::optional<ArchiveListing> ParseSevenZipArchive(QByteArrayView archive,
-                                                   qint64 utcOffsetSeconds);
+std::optional<ArchiveListing> ParseSevenZipArchive(QByteArrayView archive, qint64 utcOffsetSeconds);
 
 // The local zone's offset from UTC now, in seconds.
 qint64 CurrentUtcOffsetSeconds();

@@ -64,7 +64,8 @@ SevenZipInvocation TranslateCommand(const SevenZipCommand& parts, const QString&
   // The list names every file already: with "-r" the program would also take same-named
   // files from every subfolder.
   if (isAdd && !lists.isEmpty() && names.isEmpty())
-    switches.removeIf([](const QString& s) { return s.compare(QLatin1String("-r"), Qt::CaseInsensitive) == 0; });
+    switches.removeIf(
+        [](const QString& s) { return s.compare(QLatin1String("-r"), Qt::CaseInsensitive) == 0; });
 
   if (!inv.command.isEmpty()) inv.arguments.append(inv.command);
   inv.arguments.append(SevenZipFixedSwitches());
@@ -129,7 +130,8 @@ SevenZipInvocation TranslateCommandLine(const QStringList& args, const QString& 
     }
   }
   if (isAdd && namesAreLists)
-    switches.removeIf([](const QString& s) { return s.compare(QLatin1String("-r"), Qt::CaseInsensitive) == 0; });
+    switches.removeIf(
+        [](const QString& s) { return s.compare(QLatin1String("-r"), Qt::CaseInsensitive) == 0; });
 
   if (haveCommand) inv.arguments.append(inv.command);
   inv.arguments.append(SevenZipFixedSwitches());

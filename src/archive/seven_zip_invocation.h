@@ -13,10 +13,9 @@
 // - Relative paths of the archive and of "@" list files are made absolute, since the
 //   working folder may change; names are taken literally (no wildcards), and the console
 //   speaks UTF-8.
-#include <optional>
-
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace qv {
 

@@ -1,12 +1,13 @@
 #include "engine/ensure_folder.h"
 
-#include <cerrno>
 #include <sys/stat.h>
+
+#include <cerrno>
 
 #include "engine/records.h"
 #include "engine/run_context.h"
-#include "util/error_text.h"
 #include "platform/file_api.h"
+#include "util/error_text.h"
 
 namespace qv {
 

@@ -1,21 +1,21 @@
 #include "engine/file_copier.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <cerrno>
 
 #include "engine/part_names.h"
 #include "engine/run_pacing.h"
 #include "engine/walk_support.h"
-#include "util/error_text.h"
 #include "platform/file_api.h"
-#include "util/name_codec.h"
 #include "platform/path_helpers.h"
 #include "platform/posix_fs.h"
+#include "util/error_text.h"
+#include "util/name_codec.h"
 #include "util/progress_sink.h"
 #include "util/pump.h"
 #include "util/run_flags.h"
@@ -97,9 +97,7 @@ timespec ToTimespec(qint64 raw) {
   return t;
 }
 
-qint64 RawOf(const timespec& t) {
-  return static_cast<qint64>(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
+qint64 RawOf(const timespec& t) { return static_cast<qint64>(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
 QString Message(const char* prefix, int err, const QString& subject) {
   return QLatin1String(prefix) + QStringLiteral(" (") + ApiErrorText(err != 0 ? err : -1) +
@@ -212,9 +210,7 @@ class PartialCopy {
   bool anonymous() const { return anonymous_; }
   // Names the file without a name, open as fd; an entry that appeared there meanwhile is
   // never replaced. 0 or errno.
-  int CommitOpen(int fd, const QByteArray& realName) {
-    return sys::LinkFdAt(fd, dirFd_, realName);
-  }
+  int CommitOpen(int fd, const QByteArray& realName) { return sys::LinkFdAt(fd, dirFd_, realName); }
   // Creates a link with the target text (0 or errno).
   int CreateLink(const QByteArray& target) {
     const int err = sys::MakeLinkAt(target, dirFd_, name_);
@@ -330,8 +326,8 @@ qint32 ApiSetFileTimes(int handle, qint64 /*created*/, qint64 accessed, qint64 w
   return 0;
 }
 
-CopyResult ApiCopyFile(const FileSearchRec& source, const FileSearchRec& destination,
-                       bool replace, ProgressSink* progress) {
+CopyResult ApiCopyFile(const FileSearchRec& source, const FileSearchRec& destination, bool replace,
+                       ProgressSink* progress) {
   LastApiError = 0;
   if (source.Kind == kPathFtp || destination.Kind == kPathFtp) return {};
   ProgressSink& sink = Progress();
@@ -381,7 +377,9 @@ CopyResult ApiCopyFileData(const FileSearchRec& source, const FileSearchRec& des
 
   // A folder in the way is never replaced by a file.
   const EntryAt to = Locate(destination);
-  const int openErr = to.error != 0 ? to.error : destination.Found && destination.IsFolder ? EISDIR : 0;
+  const int openErr = to.error != 0                               ? to.error
+                      : destination.Found && destination.IsFolder ? EISDIR
+                                                                  : 0;
   const bool existed = replace || DestinationExists(destination);
   PartialCopy part(to.dirFd);
   sys::Fd out;
@@ -407,8 +405,8 @@ CopyResult ApiCopyFileData(const FileSearchRec& source, const FileSearchRec& des
     PumpWhenDue();
   }
   for (qint64 copied = 0; copied <= blocks; ++copied) {
-    const size_t want = copied < blocks ? static_cast<size_t>(kCopyBlockSize)
-                                        : static_cast<size_t>(size - done);
+    const size_t want =
+        copied < blocks ? static_cast<size_t>(kCopyBlockSize) : static_cast<size_t>(size - done);
     if (want == 0) break;
     if (CancelBackup) {
       LastApiError = -1;

@@ -15,9 +15,9 @@ class ProgressSink;
 // The outcome of one copy. A copy that is not attempted (an FTP path) is all zero/empty,
 // which reads as success.
 struct CopyResult {
-  bool Failed = false;   // true unless the data were copied completely
-  bool Warning = false;  // copied, but the times or the permissions could not be set
-  QString ErrorText;     // empty, or the message of the last problem
+  bool Failed = false;     // true unless the data were copied completely
+  bool Warning = false;    // copied, but the times or the permissions could not be set
+  QString ErrorText;       // empty, or the message of the last problem
   qint64 BytesCopied = 0;  // the source's size after a complete copy, else 0
 };
 
@@ -46,8 +46,8 @@ qint32 ApiSetFileTimes(int handle, qint64 created, qint64 accessed, qint64 writt
 // and whether it exists (Found, IsFolder, Error). progress receives a report before the first
 // block and after every block; without it messages are pumped every fifth block. A pending
 // cancel (CancelBackup) is honoured before every block and is never cleared here.
-CopyResult ApiCopyFile(const FileSearchRec& source, const FileSearchRec& destination,
-                       bool replace, ProgressSink* progress);
+CopyResult ApiCopyFile(const FileSearchRec& source, const FileSearchRec& destination, bool replace,
+                       ProgressSink* progress);
 CopyResult ApiCopyFileData(const FileSearchRec& source, const FileSearchRec& destination,
                            bool replace, ProgressSink* progress);
 

@@ -1,24 +1,25 @@
 #include "engine/folder_walker.h"
 
-#include <cerrno>
 #include <sys/stat.h>
+
+#include <cerrno>
 
 #include "engine/ensure_folder.h"
 #include "engine/file_copier.h"
-#include "platform/folder_listing.h"
 #include "engine/mirror_delete.h"
 #include "engine/run_context.h"
 #include "engine/run_pacing.h"
 #include "engine/same_file.h"
 #include "engine/walk_support.h"
 #include "logs/run_log.h"
-#include "rules/exclusion_match.h"
-#include "util/error_text.h"
 #include "platform/file_api.h"
 #include "platform/file_search.h"
-#include "util/name_codec.h"
+#include "platform/folder_listing.h"
 #include "platform/path_helpers.h"
 #include "platform/posix_fs.h"
+#include "rules/exclusion_match.h"
+#include "util/error_text.h"
+#include "util/name_codec.h"
 #include "util/patterns.h"
 #include "util/progress_sink.h"
 #include "util/run_flags.h"
@@ -76,8 +77,8 @@ void DecideFile(RunContext& run, const FileSearchRec& source, const QString* des
 
   destination.FullPath =
       destinationPath != nullptr ? *destinationPath : destinationFolder + source.Name;
-  RecordCopyOutcome(run.counts, ApiCopyFile(source, destination, false, &sink),
-                    CopyAction::Backup, path);
+  RecordCopyOutcome(run.counts, ApiCopyFile(source, destination, false, &sink), CopyAction::Backup,
+                    path);
 }
 
 // The subfolders a files pass met, with their identity when the run mirrors.
@@ -105,7 +106,8 @@ int OpenDestination(RunContext& run, PathBlock& destination, int sourceFd,
   if (parent == nullptr) {
     // The job's own destination: its path is the user's, links in it are followed.
     const quint32 attributes = FolderAttributesFor(AddBackslash(destination.RunPath));
-    if (!EnsureFolder(run.counts, destination.RunPath, attributes)) return LastApiError != 0 ? LastApiError : EIO;
+    if (!EnsureFolder(run.counts, destination.RunPath, attributes))
+      return LastApiError != 0 ? LastApiError : EIO;
     return sys::OpenFolderPath(destination.RunPath, true, out);
   }
   return EnsureFolderAt(run.counts, parent->destinationFd, NameToBytes(parent->folder->name),
@@ -114,8 +116,9 @@ int OpenDestination(RunContext& run, PathBlock& destination, int sourceFd,
 
 // One folder's files: each decided, copied, logged and counted. When every name is searched,
 // the subfolders are collected into subfolders (when given) and complete is set.
-bool FilesPass(RunContext& run, int sourceFd, int destinationFd, PathBlock& source, PathBlock& destination,
-               BackupJob& job, std::vector<Subfolder>* subfolders, bool* complete) {
+bool FilesPass(RunContext& run, int sourceFd, int destinationFd, PathBlock& source,
+               PathBlock& destination, BackupJob& job, std::vector<Subfolder>* subfolders,
+               bool* complete) {
   if (CancelBackup) return false;
   // Exclude mode lists every name and leaves out the matching files; include mode lets the
   // search select them. A blank pattern list leaves nothing out and takes every file.
@@ -179,9 +182,9 @@ void WalkFolder(RunContext& run, PathBlock& source, PathBlock& destination, Back
   // The source folder, opened once: below the root by name from the folder above, never
   // through a link, so that the folder walked is the folder that was listed.
   sys::Fd sourceFd;
-  const int openErr = top ? sys::OpenFolderPath(source.RunPath, true, sourceFd)
-                          : sys::OpenFolderAt(parent->sourceFd,
-                                              NameToBytes(parent->folder->name), sourceFd);
+  const int openErr =
+      top ? sys::OpenFolderPath(source.RunPath, true, sourceFd)
+          : sys::OpenFolderAt(parent->sourceFd, NameToBytes(parent->folder->name), sourceFd);
   sys::FileId id;
   if (openErr != 0 || sys::IdOf(sourceFd.get(), id) != 0) {
     if (job.Mirror && !top && (openErr == ENOENT || openErr == ENOTDIR)) {
@@ -200,8 +203,7 @@ void WalkFolder(RunContext& run, PathBlock& source, PathBlock& destination, Back
   // The destination is never copied into itself, and a source inside it is not walked.
   const QString& root = job.Destination.RunPath;
   if ((!root.isEmpty() && source.RunPath.startsWith(AddBackslash(root))) ||
-      (run.destination.known && id.dev == run.destination.dev &&
-       id.ino == run.destination.ino) ||
+      (run.destination.known && id.dev == run.destination.dev && id.ino == run.destination.ino) ||
       (top && ResolvesInside(job.Source.RunPath, job.Destination.RunPath)))
     return;
 

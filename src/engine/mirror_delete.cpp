@@ -1,18 +1,19 @@
 #include "engine/mirror_delete.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <sys/stat.h>
 
-#include "platform/folder_listing.h"
-#include "platform/posix_fs.h"
-#include "platform/recycle_bin.h"
+#include <algorithm>
+#include <cerrno>
+
 #include "engine/run_context.h"
 #include "engine/run_pacing.h"
 #include "logs/run_log.h"
+#include "platform/folder_listing.h"
+#include "platform/path_helpers.h"
+#include "platform/posix_fs.h"
+#include "platform/recycle_bin.h"
 #include "util/error_text.h"
 #include "util/name_codec.h"
-#include "platform/path_helpers.h"
 #include "util/run_flags.h"
 
 namespace qv {
@@ -21,7 +22,6 @@ namespace {
 
 const QString kFileInUse = QStringLiteral(" 請確認此檔案是否正在使用中...");
 const QString kFolderInUse = QStringLiteral(" 請確認此資料夾是否正在使用中...");
-
 
 // The source folder open as sourceFd is still in place, and the root path still names the
 // root that was opened.
@@ -51,8 +51,8 @@ void DeleteTreeAt(RunContext& run, int parentFd, const QString& name, const QStr
                   const BackupJob& job);
 
 // Removes one item that the source no longer has. file: a file or a link.
-void RemoveMissing(RunContext& run, int dirFd, const FolderListing::Entry& e,
-                   const QString& folder, const BackupJob& job) {
+void RemoveMissing(RunContext& run, int dirFd, const FolderListing::Entry& e, const QString& folder,
+                   const BackupJob& job) {
   const QByteArray name = NameToBytes(e.name);
   if (e.isFolder) {
     DeleteTreeAt(run, dirFd, e.name, folder + e.name, job);
@@ -188,10 +188,9 @@ void MirrorFolderAt(RunContext& run, int sourceFd, int destinationFd, const Path
   std::sort(byName.begin(), byName.end(),
             [&](size_t a, size_t b) { return sourceEntries[a].name < sourceEntries[b].name; });
   auto counterpart = [&](const FolderListing::Entry& e) {
-    const auto it = std::lower_bound(byName.begin(), byName.end(), e.name,
-                                     [&](size_t i, const QString& name) {
-                                       return sourceEntries[i].name < name;
-                                     });
+    const auto it = std::lower_bound(
+        byName.begin(), byName.end(), e.name,
+        [&](size_t i, const QString& name) { return sourceEntries[i].name < name; });
     return it != byName.end() && sourceEntries[*it].name == e.name &&
            sourceEntries[*it].isFolder == e.isFolder;
   };

@@ -35,8 +35,8 @@ QString SourceEmptyReason();
 // source root with a destination that holds items removes nothing and stops the run's
 // deletions (an unmounted disk looks like that). Nothing is removed in a folder whose source
 // cannot be listed: that counts one failure.
-void MirrorFolderAt(RunContext& run, int sourceFd, int destinationFd,
-                    const PathBlock& destination, const BackupJob& job, bool top);
+void MirrorFolderAt(RunContext& run, int sourceFd, int destinationFd, const PathBlock& destination,
+                    const BackupJob& job, bool top);
 
 // Nothing is removed in this destination folder because its source cannot be listed: one
 // line and one failure.

@@ -1,8 +1,7 @@
 #include "engine/part_names.h"
 
-#include <string>
-
 #include <QRandomGenerator>
+#include <string>
 
 namespace qv {
 

@@ -1,12 +1,12 @@
 #include "engine/restore.h"
 
-#include <cerrno>
 #include <sys/stat.h>
+
+#include <cerrno>
 #include <iterator>
 
 #include "engine/ensure_folder.h"
 #include "engine/file_copier.h"
-#include "platform/folder_listing.h"
 #include "engine/run_context.h"
 #include "engine/run_pacing.h"
 #include "engine/same_file.h"
@@ -14,16 +14,17 @@
 #include "engine/walk_support.h"
 #include "logs/log_index.h"
 #include "logs/run_log.h"
-#include "platform/process_priority.h"
 #include "paths/date_tags.h"
 #include "platform/data_folder.h"
-#include "util/error_text.h"
 #include "platform/file_api.h"
 #include "platform/file_search.h"
-#include "util/locale_text.h"
-#include "util/name_codec.h"
+#include "platform/folder_listing.h"
 #include "platform/path_helpers.h"
 #include "platform/posix_fs.h"
+#include "platform/process_priority.h"
+#include "util/error_text.h"
+#include "util/locale_text.h"
+#include "util/name_codec.h"
 #include "util/progress_sink.h"
 #include "util/prompter.h"
 #include "util/run_flags.h"
@@ -43,14 +44,15 @@ bool IsInsideTarget(const RunContext& run, const QString& from, const BackupJob&
   if (!run.destination.known) return false;
   dev_t dev;
   ino_t ino;
-  return FolderIdentity(from, false, dev, ino) && dev == run.destination.dev && ino == run.destination.ino;
+  return FolderIdentity(from, false, dev, ino) && dev == run.destination.dev &&
+         ino == run.destination.ino;
 }
 
 // One file of the restore. toPath may be null: it is then the folder and the name, built only
 // when needed. folderFd, when not -1, is the open target folder, in which the name is looked
 // up.
-void RestoreFile(RunContext& run, const FileSearchRec& from, const QString* toPath, const QString& toFolder,
-                 qint32 toKind, int folderFd, bool compare) {
+void RestoreFile(RunContext& run, const FileSearchRec& from, const QString* toPath,
+                 const QString& toFolder, qint32 toKind, int folderFd, bool compare) {
   if (CancelBackup) return;
   run.counts.CntSrcFiles += 1;
   FileSearchRec& to = TargetRecord();
@@ -94,11 +96,12 @@ bool OpenRestoreFolders(RunContext& run, PathBlock& from, PathBlock& to, const R
     // The job's own source folder: its path is the user's, links in it are followed.
     if (!EnsureFolder(run.counts, to.RunPath, FolderAttributesFor(from.RunPath))) return false;
     if (sys::OpenFolderPath(to.RunPath, true, toFd) != 0) return false;
-    run.destination.known = FolderIdentity(to.RunPath, true, run.destination.dev, run.destination.ino);
+    run.destination.known =
+        FolderIdentity(to.RunPath, true, run.destination.dev, run.destination.ino);
     return true;
   }
-  return EnsureFolderAt(run.counts, parent->toFd, NameToBytes(*parent->name), FolderModeFor(fromFd.get()),
-                        toFd) == 0;
+  return EnsureFolderAt(run.counts, parent->toFd, NameToBytes(*parent->name),
+                        FolderModeFor(fromFd.get()), toFd) == 0;
 }
 
 bool FilesOfFolder(RunContext& run, int fromFd, int toFd, PathBlock& from, PathBlock& to) {
@@ -123,7 +126,8 @@ bool FilesOfFolder(RunContext& run, int fromFd, int toFd, PathBlock& from, PathB
   return true;
 }
 
-void RestoreFolder(RunContext& run, PathBlock& from, PathBlock& to, BackupJob& job, const RestoreLevel* parent) {
+void RestoreFolder(RunContext& run, PathBlock& from, PathBlock& to, BackupJob& job,
+                   const RestoreLevel* parent) {
   if (CancelBackup) return;
   from.RunPath = AddBackslash(from.RunPath);
   to.RunPath = AddBackslash(to.RunPath);
@@ -187,8 +191,8 @@ void ResFile(RunContext& run, const QString& fromPath, const QString& toPath, bo
   ResFile(run, ApiFileInfo(fromPath), toPath, GetParentFolder(toPath), PathKindOf(toPath), compare);
 }
 
-void ResFile(RunContext& run, const FileSearchRec& from, const QString& toPath, const QString& toFolder,
-             qint32 toKind, bool compare) {
+void ResFile(RunContext& run, const FileSearchRec& from, const QString& toPath,
+             const QString& toFolder, qint32 toKind, bool compare) {
   RestoreFile(run, from, &toPath, toFolder, toKind, -1, compare);
 }
 

@@ -1,9 +1,8 @@
 #include "engine/run_pacing.h"
 
-#include <ctime>
-
 #include <QDateTime>
 #include <QTime>
+#include <ctime>
 
 #include "logs/run_log.h"
 #include "platform/posix_fs.h"
@@ -18,7 +17,6 @@ constexpr long kPumpIntervalNs = 8 * 1000 * 1000;
 
 qint64 g_lastPump = 0;
 bool g_timeValid = false;
-
 
 }  // namespace
 

@@ -1,15 +1,16 @@
 #include "engine/same_file.h"
 
-#include <cerrno>
-#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <ctime>
+
 #include "engine/run_pacing.h"
+#include "platform/path_helpers.h"
 #include "platform/posix_fs.h"
 #include "util/name_codec.h"
-#include "platform/path_helpers.h"
 
 namespace qv {
 

@@ -1,14 +1,14 @@
 #include "engine/unfinished_runs.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 #include <QFile>
+#include <algorithm>
+#include <cerrno>
+#include <vector>
 
 #include "engine/part_names.h"
 #include "platform/atomic_file.h"
@@ -112,7 +112,8 @@ void WriteRecords(const std::vector<QString>& records) {
 }
 
 // Removes the partial copies and extraction folders directly inside the open folder fd and
-// collects the names of the entries that may be subfolders. False when something could not be listed or removed.
+// collects the names of the entries that may be subfolders. False when something could not be
+// listed or removed.
 bool SweepFolder(int fd, std::vector<QByteArray>& folders) {
   std::vector<sys::DirEntry> entries;
   if (sys::ListNames(fd, entries) != 0) return false;
@@ -146,10 +147,10 @@ bool SweepFolder(int fd, std::vector<QByteArray>& folders) {
 
 // One level of the walk.
 struct Level {
-  sys::Fd fd;                        // closed while the level is above the open window
+  sys::Fd fd;  // closed while the level is above the open window
   sys::FileId id;
-  std::vector<QByteArray> folders;   // its subfolders
-  size_t next = 0;                   // the first subfolder not yet visited
+  std::vector<QByteArray> folders;  // its subfolders
+  size_t next = 0;                  // the first subfolder not yet visited
 };
 
 // Sweeps the tree below root; true when every folder of it was swept completely. A root

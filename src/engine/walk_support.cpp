@@ -1,25 +1,25 @@
 #include "engine/walk_support.h"
 
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 
 #include "engine/file_copier.h"
-#include "platform/posix_fs.h"
-#include "util/progress_sink.h"
 #include "engine/run_context.h"
 #include "engine/run_pacing.h"
 #include "logs/run_log.h"
 #include "platform/file_api.h"
-#include "util/name_codec.h"
 #include "platform/path_helpers.h"
+#include "platform/posix_fs.h"
+#include "util/name_codec.h"
+#include "util/progress_sink.h"
 
 namespace qv {
 
 namespace {
 
-constexpr quint32 kUnreadFolderAttributes = kAttrNormal | kAttrDirectory;                // 144
+constexpr quint32 kUnreadFolderAttributes = kAttrNormal | kAttrDirectory;               // 144
 constexpr quint32 kRootFolderAttributes = kAttrNormal | kAttrArchive | kAttrDirectory;  // 176
 
 QString RealPathOf(const QString& path) {
@@ -40,8 +40,7 @@ bool ClearLinkInTheWay(const QString& folder) {
   QString path = folder;
   while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
   struct stat st;
-  if (sys::StatPath(ApiPath(path), false, st) != 0 || !S_ISLNK(st.st_mode))
-    return true;
+  if (sys::StatPath(ApiPath(path), false, st) != 0 || !S_ISLNK(st.st_mode)) return true;
   return ApiDeleteFile(path) == 0;
 }
 

@@ -1,9 +1,8 @@
 #pragma once
 // The text form of the log index: one record per line, eight fields each written between
 // double quotes and separated by commas, lines ended by CR LF.
-#include <vector>
-
 #include <QString>
+#include <vector>
 
 #include "logs/log_index.h"
 

@@ -25,7 +25,9 @@ class LogList {
   int Count() const { return static_cast<int>(rows_.size()); }
   // Called after every change of the rows (the window redraws).
   void SetChangedHook(std::function<void()> hook) { changed_ = std::move(hook); }
-  void NotifyChanged() const { if (changed_) changed_(); }
+  void NotifyChanged() const {
+    if (changed_) changed_();
+  }
 
  private:
   std::vector<LogRow> rows_;

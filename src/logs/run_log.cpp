@@ -1,26 +1,26 @@
 #include "logs/run_log.h"
 
-#include <cerrno>
-#include <iterator>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <QFile>
 #include <QtEndian>
+#include <cerrno>
+#include <cstring>
+#include <iterator>
 
 #include "logs/log_index.h"
 #include "model/backup_job.h"
 #include "model/run_counts.h"
 #include "paths/date_tags.h"
-#include "util/clock.h"
 #include "platform/data_folder.h"
+#include "platform/path_helpers.h"
+#include "platform/posix_fs.h"
+#include "util/clock.h"
 #include "util/locale_text.h"
 #include "util/name_codec.h"
 #include "util/prompter.h"
 #include "util/size_text.h"
-#include "platform/posix_fs.h"
-#include "platform/path_helpers.h"
 
 namespace qv {
 namespace {
@@ -98,8 +98,8 @@ int CreateLogFile(const QString& folder, const QString& stem, QString* path) {
     const QString name = n == 1 ? stem : stem + QStringLiteral(" (%1)").arg(n);
     *path = folder + name + QStringLiteral(".txt");
     sys::Fd fd;
-    const int err = sys::OpenPath(QFile::encodeName(*path),
-                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600, fd);
+    const int err =
+        sys::OpenPath(QFile::encodeName(*path), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600, fd);
     if (err == 0) return fd.Release();
     if (err != EEXIST) return -1;
   }

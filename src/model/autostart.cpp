@@ -27,11 +27,20 @@ QString QuoteExecArgument(const QString& arg) {
   QString value;
   for (QChar c : quoted) {
     switch (c.unicode()) {
-      case '\\': value += QLatin1String("\\\\"); break;
-      case '\n': value += QLatin1String("\\n"); break;
-      case '\t': value += QLatin1String("\\t"); break;
-      case '\r': value += QLatin1String("\\r"); break;
-      default: value += c;
+      case '\\':
+        value += QLatin1String("\\\\");
+        break;
+      case '\n':
+        value += QLatin1String("\\n");
+        break;
+      case '\t':
+        value += QLatin1String("\\t");
+        break;
+      case '\r':
+        value += QLatin1String("\\r");
+        break;
+      default:
+        value += c;
     }
   }
   return value;

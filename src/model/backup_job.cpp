@@ -2,8 +2,8 @@
 
 #include <QDir>
 
-#include "model/options.h"
 #include "model/next_run.h"
+#include "model/options.h"
 #include "util/clock.h"
 
 namespace qv {

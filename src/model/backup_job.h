@@ -1,12 +1,11 @@
 #pragma once
 // The job record, one side of a job, and the program's table of jobs.
-#include <vector>
-
 #include <QString>
 #include <QtGlobal>
+#include <vector>
 
-#include "util/date_value.h"
 #include "platform/file_record.h"
+#include "util/date_value.h"
 
 namespace qv {
 
@@ -22,31 +21,32 @@ struct PathBlock {
 // Everything the program knows about one scheduled backup. Fields marked "saved" are
 // written to Backup.rtm; the rest live only while the program runs.
 struct BackupJob {
-  bool Deleted = false;         // removed in the editor; skipped by saves and job lists
-  bool Active = false;          // saved: takes part in scheduled runs
-  qint32 ListPosition = 0;      // row in a job list (Index + 1 after loading)
-  qint32 Index = -1;            // position in JobTable; -1 for a new job not yet added
-  QString Name;                 // saved: trimmed, unique without regard to case
-  PathBlock Source;             // saved: path (kind recomputed)
-  PathBlock Destination;        // saved: path (kind recomputed)
-  QString FileTypes;            // saved: ";"-separated wildcard patterns
-  bool SkipFileTypes = false;   // saved: true leaves matching files out
-  bool SubFolders = false;      // saved: sub-folders are included
-  bool Compressed = false;      // saved: compressed mode
-  bool ChangedOnly = false;     // saved: only new or changed files (differential, mirror)
-  bool Mirror = false;          // saved: mirror mode
-  bool CreateSourceFolder = false;  // saved: the source folder's name is added below the destination
-  DateValue NextRun = 0;        // saved: when the job is next due; 0 none
-  qint32 EveryMinutes = 0;      // saved: the repeat interval, added part by part at each step
-  qint32 EveryHours = 0;        // saved
-  qint32 EveryDays = 0;         // saved
-  qint32 EveryWeeks = 0;        // saved
-  qint32 EveryMonths = 0;       // saved
-  qint32 RefusedDays = 0;       // saved: bit 2^d set for a refused week day d (1 Sunday ... 7 Saturday)
-  DateValue RunStart = 0;       // when the current or last run started
-  DateValue LastRun = 0;        // saved: when the job last ran; 0 never
-  bool Interrupted = false;     // the last run was cancelled
-  qint32 SourceFolders = 0;     // statistics of the last run ...
+  bool Deleted = false;        // removed in the editor; skipped by saves and job lists
+  bool Active = false;         // saved: takes part in scheduled runs
+  qint32 ListPosition = 0;     // row in a job list (Index + 1 after loading)
+  qint32 Index = -1;           // position in JobTable; -1 for a new job not yet added
+  QString Name;                // saved: trimmed, unique without regard to case
+  PathBlock Source;            // saved: path (kind recomputed)
+  PathBlock Destination;       // saved: path (kind recomputed)
+  QString FileTypes;           // saved: ";"-separated wildcard patterns
+  bool SkipFileTypes = false;  // saved: true leaves matching files out
+  bool SubFolders = false;     // saved: sub-folders are included
+  bool Compressed = false;     // saved: compressed mode
+  bool ChangedOnly = false;    // saved: only new or changed files (differential, mirror)
+  bool Mirror = false;         // saved: mirror mode
+  bool CreateSourceFolder =
+      false;                // saved: the source folder's name is added below the destination
+  DateValue NextRun = 0;    // saved: when the job is next due; 0 none
+  qint32 EveryMinutes = 0;  // saved: the repeat interval, added part by part at each step
+  qint32 EveryHours = 0;    // saved
+  qint32 EveryDays = 0;     // saved
+  qint32 EveryWeeks = 0;    // saved
+  qint32 EveryMonths = 0;   // saved
+  qint32 RefusedDays = 0;   // saved: bit 2^d set for a refused week day d (1 Sunday ... 7 Saturday)
+  DateValue RunStart = 0;   // when the current or last run started
+  DateValue LastRun = 0;    // saved: when the job last ran; 0 never
+  bool Interrupted = false;  // the last run was cancelled
+  qint32 SourceFolders = 0;  // statistics of the last run ...
   qint32 MirrorDeletedFolders = 0;
   qint32 CopiedFiles = 0;
   qint32 MirrorDeletedFiles = 0;

@@ -3,12 +3,12 @@
 #include <limits>
 
 #include "model/backup_job.h"
-#include "model/options.h"
 #include "model/next_run.h"
+#include "model/options.h"
 #include "platform/file_api.h"
 #include "platform/path_helpers.h"
-#include "util/prompter.h"
 #include "platform/special_folders.h"
+#include "util/prompter.h"
 
 namespace qv {
 
@@ -32,8 +32,7 @@ const Preset kPresets[kPresetCount] = {
      u"/Local Settings/Application Data/Identities/1/Microsoft/Outlook Express/"},
     {u"備份 Outlook Express 通訊錄", u"Outlook Express 通訊錄", SpecialFolder::AppData,
      u"/Microsoft/Address Book/"},
-    {u"備份 Internet Explorer Cookies", u"Internet Explorer Cookies", SpecialFolder::Cookies,
-     u"/"},
+    {u"備份 Internet Explorer Cookies", u"Internet Explorer Cookies", SpecialFolder::Cookies, u"/"},
     {u"備份 uTorrent 設定", u"備份 uTorrent 設定", SpecialFolder::AppData, u"/uTorrent/"},
     {u"備份 IE7 Pro 設定", u"備份 IE7 Pro 設定", SpecialFolder::AppData, u"/IE7pro/"},
     {u"備份新酷音輸入法設定", u"備份新酷音輸入法設定", SpecialFolder::AppData, u"/Chewing/"},
@@ -82,7 +81,8 @@ QString PresetSourcePath(int preset) {
   QString path = base + Text(kPresets[preset].below);
   // The documents folder and the mail store may be reported with separators of their own.
   if (preset == 1 || preset == 4)
-    while (path.contains(QLatin1String("//"))) path.replace(QLatin1String("//"), QLatin1String("/"));
+    while (path.contains(QLatin1String("//")))
+      path.replace(QLatin1String("//"), QLatin1String("/"));
   return path;
 }
 
@@ -97,8 +97,7 @@ QString CleanDestinationText(const QString& text) {
   return out;
 }
 
-bool IsDuplicateJobName(const std::vector<BackupJob>& table, const QString& name,
-                        qint32 ownIndex) {
+bool IsDuplicateJobName(const std::vector<BackupJob>& table, const QString& name, qint32 ownIndex) {
   for (size_t i = 0; i < table.size(); ++i) {
     if (static_cast<qint32>(i) == ownIndex) continue;
     if (table[i].Name.compare(name, Qt::CaseInsensitive) == 0) return true;

@@ -2,10 +2,9 @@
 // The job editor's rules that are not widgets: the backup modes of the mode list, the
 // presets of the preset list, and the checked store of the settings page into the job
 // being edited.
-#include <vector>
-
 #include <QString>
 #include <QtGlobal>
+#include <vector>
 
 namespace qv {
 
@@ -35,8 +34,7 @@ QString CleanDestinationText(const QString& text);
 
 // True when a job of the table other than the one at ownIndex has this name, without
 // regard to case.
-bool IsDuplicateJobName(const std::vector<BackupJob>& table, const QString& name,
-                        qint32 ownIndex);
+bool IsDuplicateJobName(const std::vector<BackupJob>& table, const QString& name, qint32 ownIndex);
 
 // The digits of the size box as a count; empty text gives 0, more than fits gives the
 // largest count.

@@ -12,7 +12,8 @@ namespace {
 bool ValidKind(int kind) { return kind >= 0 && kind < kIntervalKindCount; }
 
 const QString kNoIntervalMessage = QStringLiteral("請選擇一個您所要備份的時間！");
-const QString kAllDaysMessage = QStringLiteral("您所指定的星期無法辨識，備份排程將會無法正常進行！");
+const QString kAllDaysMessage =
+    QStringLiteral("您所指定的星期無法辨識，備份排程將會無法正常進行！");
 constexpr qint32 kAllDays = 2 | 4 | 8 | 16 | 32 | 64 | 128;
 
 }  // namespace
@@ -44,12 +45,18 @@ int IntervalMaximum(int kind) {
 
 qint32 IntervalCount(const BackupJob& job, int kind) {
   switch (kind) {
-    case 0: return job.EveryMinutes;
-    case 1: return job.EveryHours;
-    case 2: return job.EveryDays;
-    case 3: return job.EveryWeeks;
-    case 4: return job.EveryMonths;
-    default: return 0;
+    case 0:
+      return job.EveryMinutes;
+    case 1:
+      return job.EveryHours;
+    case 2:
+      return job.EveryDays;
+    case 3:
+      return job.EveryWeeks;
+    case 4:
+      return job.EveryMonths;
+    default:
+      return 0;
   }
 }
 
@@ -66,10 +73,10 @@ int ShownIntervalKind(const BackupJob& job, int current) {
 }
 
 QString WeekDayCaption(int weekday) {
-  static const QString names[7] = {
-      QStringLiteral("星期日"), QStringLiteral("星期一"), QStringLiteral("星期二"),
-      QStringLiteral("星期三"), QStringLiteral("星期四"), QStringLiteral("星期五"),
-      QStringLiteral("星期六")};
+  static const QString names[7] = {QStringLiteral("星期日"), QStringLiteral("星期一"),
+                                   QStringLiteral("星期二"), QStringLiteral("星期三"),
+                                   QStringLiteral("星期四"), QStringLiteral("星期五"),
+                                   QStringLiteral("星期六")};
   return weekday >= 1 && weekday <= 7 ? names[weekday - 1] : QString();
 }
 
@@ -96,17 +103,27 @@ bool ApplyTimetable(BackupJob& job, const TimetableInput& input) {
   }
   job.EveryMinutes = job.EveryHours = job.EveryDays = job.EveryWeeks = job.EveryMonths = 0;
   switch (static_cast<IntervalKind>(input.kind)) {
-    case IntervalKind::Minutes: job.EveryMinutes = input.count; break;
-    case IntervalKind::Hours: job.EveryHours = input.count; break;
-    case IntervalKind::Days: job.EveryDays = input.count; break;
-    case IntervalKind::Weeks: job.EveryWeeks = input.count; break;
-    case IntervalKind::Months: job.EveryMonths = input.count; break;
+    case IntervalKind::Minutes:
+      job.EveryMinutes = input.count;
+      break;
+    case IntervalKind::Hours:
+      job.EveryHours = input.count;
+      break;
+    case IntervalKind::Days:
+      job.EveryDays = input.count;
+      break;
+    case IntervalKind::Weeks:
+      job.EveryWeeks = input.count;
+      break;
+    case IntervalKind::Months:
+      job.EveryMonths = input.count;
+      break;
   }
   job.RefusedDays = input.refusedDays & kAllDays;
-  const QTime t = input.startTime.isValid()
-                      ? QTime(input.startTime.hour(), input.startTime.minute(),
-                              input.startTime.second())
-                      : QTime(0, 0);
+  const QTime t =
+      input.startTime.isValid()
+          ? QTime(input.startTime.hour(), input.startTime.minute(), input.startTime.second())
+          : QTime(0, 0);
   job.NextRun = ToDateValue(input.startDate, t);
   job.NextRun = ScheduleNextRun(job);
   return true;

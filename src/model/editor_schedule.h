@@ -37,10 +37,10 @@ QString WeekDayCaption(int weekday);
 
 // What the page holds when a job is applied.
 struct TimetableInput {
-  int kind = -1;        // the selected kind, -1 for none
-  int count = 0;        // the number selected in that kind's box
-  QDate startDate;      // the date picker's date
-  QTime startTime;      // the time picker's time of day
+  int kind = -1;           // the selected kind, -1 for none
+  int count = 0;           // the number selected in that kind's box
+  QDate startDate;         // the date picker's date
+  QTime startTime;         // the time picker's time of day
   qint32 refusedDays = 0;  // bit 2^d for each ticked week day d (1 ... 7)
 };
 

@@ -1,17 +1,16 @@
 #include "model/job_settings.h"
 
+#include <QStringView>
 #include <cerrno>
 #include <cstring>
 
-#include <QStringView>
-
-#include "model/options.h"
-#include "platform/read_file.h"
-#include "model/text_values.h"
 #include "model/next_run.h"
+#include "model/options.h"
+#include "model/text_values.h"
 #include "platform/atomic_file.h"
-#include "util/clock.h"
 #include "platform/data_folder.h"
+#include "platform/read_file.h"
+#include "util/clock.h"
 #include "util/locale_text.h"
 #include "util/prompter.h"
 #include "util/run_flags.h"
@@ -46,9 +45,7 @@ LineFields SplitFields(QStringView line) {
 
 bool FlagOf(QStringView text) { return text == QLatin1String("1"); }
 
-qint32 IntOf(QStringView text, qint32 fallback) {
-  return ParseInt32Text(text).value_or(fallback);
-}
+qint32 IntOf(QStringView text, qint32 fallback) { return ParseInt32Text(text).value_or(fallback); }
 
 bool InCalendar(DateValue v) { return FromDateValue(v).isValid(); }
 

@@ -2,11 +2,10 @@
 // Backup.rtm, the job table's file: one job a line in the system code page, 24 fields each
 // followed by a TAB, lines ended by CR LF (a CR alone also ends a line when reading, a LF
 // alone does not). The file holds the archive passwords, so it is written owner-only.
-#include <optional>
-#include <vector>
-
 #include <QByteArray>
 #include <QString>
+#include <optional>
+#include <vector>
 
 #include "model/backup_job.h"
 

@@ -1,8 +1,8 @@
 #include "model/job_transfer.h"
 
 #include "model/job_settings.h"
-#include "platform/read_file.h"
 #include "platform/atomic_file.h"
+#include "platform/read_file.h"
 #include "util/prompter.h"
 
 namespace qv {
@@ -41,9 +41,9 @@ bool ExportJobSettings(const QString& folder) {
     MsgBeep(kBeepInformation);
     return false;
   }
-  const QString target =
-      folder + (folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) +
-      QStringLiteral("Backup.rtm");
+  const QString target = folder +
+                         (folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) +
+                         QStringLiteral("Backup.rtm");
   QByteArray bytes;
   if (ReadRegularFile(JobSettingsPath(), bytes) != 0) return false;
   return WriteFileAtomically(target, bytes, true) == 0;

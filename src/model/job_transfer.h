@@ -1,10 +1,9 @@
 #pragma once
 // Import and export of the job settings file. The windows choose the paths; these do the
 // file work.
-#include <functional>
-
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 namespace qv {
 

@@ -1,11 +1,10 @@
 #include "model/next_run.h"
 
+#include <QDate>
+#include <QTime>
 #include <algorithm>
 #include <numeric>
 #include <optional>
-
-#include <QDate>
-#include <QTime>
 
 #include "model/backup_job.h"
 #include "util/clock.h"
@@ -145,9 +144,7 @@ class Walk {
     months_ = job.EveryMonths;
   }
 
-  bool Done(Ms x) const {
-    return x >= threshold_ && !(applyRefused_ && Refused(refusedDays_, x));
-  }
+  bool Done(Ms x) const { return x >= threshold_ && !(applyRefused_ && Refused(refusedDays_, x)); }
 
   // The first slot that satisfies Done, or nothing when the walk cannot get there.
   std::optional<Ms> From(Ms x) const { return months_ == 0 ? FixedFrom(x) : MonthFrom(x); }
@@ -214,7 +211,8 @@ class Walk {
           // Stop one step short of the threshold's month; the steps below finish the walk.
           const Ms k = monthsApart / months_ - 1;
           if (k > 0) {
-            const std::optional<Civil> j = AddMonths(Civil{d.year(), d.month(), d.day()}, k * months_);
+            const std::optional<Civil> j =
+                AddMonths(Civil{d.year(), d.month(), d.day()}, k * months_);
             if (!j) return std::nullopt;
             x = DayNumber(*j) * kDayMs + TimeOfDay(x);
           }

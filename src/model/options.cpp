@@ -1,24 +1,23 @@
 #include "model/options.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <optional>
-#include <utility>
-
+#include <QByteArrayView>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QByteArrayView>
 #include <QMap>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QStringList>
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <utility>
 
 #include "model/autostart.h"
 #include "model/text_values.h"
@@ -215,8 +214,8 @@ QVariant DecodeIniValue(QByteArrayView raw) {
   if (!s.startsWith(QLatin1Char('@'))) return s;
   if (s.endsWith(QLatin1Char(')'))) {
     if (s.startsWith(QLatin1String("@String("))) return s.mid(8, s.size() - 9);
-    for (const char* kind : {"@ByteArray(", "@Variant(", "@DateTime(", "@Rect(", "@Size(",
-                             "@Point(", "@Invalid("}) {
+    for (const char* kind :
+         {"@ByteArray(", "@Variant(", "@DateTime(", "@Rect(", "@Size(", "@Point(", "@Invalid("}) {
       if (s.startsWith(QLatin1String(kind))) return QVariantList{s};
     }
   }
@@ -251,14 +250,31 @@ void EscapeIniText(const QString& s, QByteArray& out) {
     }
     escapeHexDigit = false;
     switch (c) {
-      case 0: out += "\\0"; escapeHexDigit = true; break;
-      case '\a': out += "\\a"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\v': out += "\\v"; break;
+      case 0:
+        out += "\\0";
+        escapeHexDigit = true;
+        break;
+      case '\a':
+        out += "\\a";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\v':
+        out += "\\v";
+        break;
       case '"':
       case '\\':
         out += '\\';
@@ -310,7 +326,8 @@ bool ReadIni(QIODevice& device, QSettings::SettingsMap& map) {
         inQuotes = !inQuotes;
       } else if (c == '\\' && pos < data.size()) {
         const char e = data[pos++];
-        if (pos < data.size() && ((e == '\n' && data[pos] == '\r') || (e == '\r' && data[pos] == '\n')))
+        if (pos < data.size() &&
+            ((e == '\n' && data[pos] == '\r') || (e == '\r' && data[pos] == '\n')))
           ++pos;
       }
     }

@@ -3,9 +3,8 @@
 // configuration folder, group "Settings"). Each setter writes at once; a value that is
 // absent, cannot be converted or lies outside its range reads as the default. The file
 // is kept readable by its owner only, since it holds the default archive password.
-#include <optional>
-
 #include <QString>
+#include <optional>
 
 namespace qv {
 

@@ -6,19 +6,19 @@
 namespace qv {
 
 struct RunCounts {
-  qint32 CntSrcFiles = 0;         // files examined (excluded ones included)
-  qint32 CntCopiedFiles = 0;      // files copied
-  qint32 CntExistFiles = 0;       // files skipped as unchanged
-  qint32 CntExcFiles = 0;         // files skipped by an exclusion rule or the size limit
-  qint32 CntSrcFolders = 0;       // folders entered, plus destination folders created
-  qint32 CntExcFolders = 0;       // folders skipped by an exclusion rule
-  qint32 CntFailedFiles = 0;      // failed copies, searches, folder creations, deletions
-  qint32 CntWarnFiles = 0;        // copies whose times or attributes could not be set
-  qint32 CntSyncDelFiles = 0;     // mirror deletions
+  qint32 CntSrcFiles = 0;      // files examined (excluded ones included)
+  qint32 CntCopiedFiles = 0;   // files copied
+  qint32 CntExistFiles = 0;    // files skipped as unchanged
+  qint32 CntExcFiles = 0;      // files skipped by an exclusion rule or the size limit
+  qint32 CntSrcFolders = 0;    // folders entered, plus destination folders created
+  qint32 CntExcFolders = 0;    // folders skipped by an exclusion rule
+  qint32 CntFailedFiles = 0;   // failed copies, searches, folder creations, deletions
+  qint32 CntWarnFiles = 0;     // copies whose times or attributes could not be set
+  qint32 CntSyncDelFiles = 0;  // mirror deletions
   qint32 CntSyncDelFolders = 0;
-  qint32 CntRecycledFiles = 0;    // mirror removals into the trash
+  qint32 CntRecycledFiles = 0;  // mirror removals into the trash
   qint32 CntRecycledFolders = 0;
-  qint64 CopiedBytes = 0;         // sum of the sizes of the copied files
+  qint64 CopiedBytes = 0;  // sum of the sizes of the copied files
 };
 
 }  // namespace qv

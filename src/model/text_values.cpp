@@ -1,9 +1,8 @@
 #include "model/text_values.h"
 
-#include <cmath>
-
 #include <QLocale>
 #include <QString>
+#include <cmath>
 
 namespace qv {
 

@@ -2,10 +2,9 @@
 // Conversions of stored texts to values, shared by the job settings file and the options.
 // They never fail loudly: a text that does not convert gives no value, and the caller
 // keeps its default.
-#include <optional>
-
 #include <QStringView>
 #include <QtGlobal>
+#include <optional>
 
 namespace qv {
 

@@ -14,10 +14,10 @@ const std::array<QStringView, DateTagValues::kSteps>& Words() {
   static constexpr char16_t kDay[] = {kDayMarker, 0};
   static constexpr char16_t kMonth[] = {kMonthMarker, 0};
   static const std::array<QStringView, DateTagValues::kSteps> words = {
-      u"day",  u"month", u"wom", u"wwoy", u"woy", u"dow",  u"ddoy", u"doy", u"jjj", u"julian",
-      u"year", u"quarter", u"qtr", u"yyyy", u"yy", u"y",  u"mm",   u"m",   u"dd",  u"d",
-      u"hh",   u"h",     u"nn",  u"n",    u"ss",  u"s",  u"w",    u"x",   u"q",   kDay,
-      kMonth};
+      u"day", u"month",  u"wom",  u"wwoy",    u"woy", u"dow",  u"ddoy", u"doy",
+      u"jjj", u"julian", u"year", u"quarter", u"qtr", u"yyyy", u"yy",   u"y",
+      u"mm",  u"m",      u"dd",   u"d",       u"hh",  u"h",    u"nn",   u"n",
+      u"ss",  u"s",      u"w",    u"x",       u"q",   kDay,    kMonth};
   return words;
 }
 
@@ -69,8 +69,8 @@ DateTagValues DateTagValuesAt(const QDateTime& reading) {
   const int weekOfMonth = (d - 1) / 7 + 1;
   const int weekOfYear = (julian - 1) / 7 + 1;
   const int quarter = (m - 1) / 3 + 1;
-  const QString w = QString::number(weekday), j = QString::number(julian),
-                j3 = Padded(julian, 3), q = QString::number(quarter), year = QString::number(y);
+  const QString w = QString::number(weekday), j = QString::number(julian), j3 = Padded(julian, 3),
+                q = QString::number(quarter), year = QString::number(y);
   DateTagValues v;
   v.replacement = {QString(QChar(kDayMarker)),
                    QString(QChar(kMonthMarker)),

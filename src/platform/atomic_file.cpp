@@ -1,11 +1,13 @@
 #include "platform/atomic_file.h"
 
-#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QFile>
+#include <QRandomGenerator>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <future>
@@ -13,11 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include <QFile>
-#include <QRandomGenerator>
-
-#include "util/pump.h"
 #include "platform/posix_fs.h"
+#include "util/pump.h"
 
 namespace qv {
 namespace {
@@ -36,8 +35,7 @@ int SyncWhilePumping(int fd) {
   std::thread worker(std::move(task));
   // Pump at least once, so that a slow disk and a fast one behave alike.
   PumpMessages();
-  while (result.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
-    PumpMessages();
+  while (result.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) PumpMessages();
   worker.join();
   return result.get();
 }

@@ -1,6 +1,5 @@
 #include "platform/data_folder.h"
 
-#include <cerrno>
 #include <sys/stat.h>
 
 #include <QCoreApplication>
@@ -8,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <cerrno>
 
 namespace qv {
 

@@ -1,16 +1,17 @@
 #include "platform/file_api.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <vector>
 
-#include "util/error_text.h"
 #include "platform/file_stat.h"
 #include "platform/path_helpers.h"
+#include "util/error_text.h"
 
 namespace qv {
 
@@ -48,7 +49,8 @@ int SetOwnerWrite(const QByteArray& p, bool writable, mode_t* previous, bool* ch
   if (::fstatat(AT_FDCWD, p.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
   *previous = st.st_mode & 07777;
   if (S_ISLNK(st.st_mode)) return 0;  // links have no permissions of their own
-  const mode_t want = writable ? (*previous | S_IWUSR) : (*previous & ~static_cast<mode_t>(S_IWUSR));
+  const mode_t want =
+      writable ? (*previous | S_IWUSR) : (*previous & ~static_cast<mode_t>(S_IWUSR));
   if (want == *previous) return 0;
   if (::fchmodat(AT_FDCWD, p.constData(), want, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno != EOPNOTSUPP && errno != ENOTSUP) return errno;
@@ -96,7 +98,8 @@ quint32 ApiGetAttr(const QString& path) {
 qint32 ApiSetAttr(const QString& path, quint32 attributes) {
   mode_t previous = 0;
   bool changed = false;
-  const int err = SetOwnerWrite(ApiPath(path), (attributes & kAttrReadOnly) == 0, &previous, &changed);
+  const int err =
+      SetOwnerWrite(ApiPath(path), (attributes & kAttrReadOnly) == 0, &previous, &changed);
   return err != 0 ? Fail(err) : Succeed();
 }
 

@@ -1,18 +1,19 @@
 #include "platform/file_search.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
-#include "util/error_text.h"
 #include "platform/file_stat.h"
-#include "util/name_codec.h"
 #include "platform/path_helpers.h"
 #include "platform/posix_fs.h"
+#include "util/error_text.h"
+#include "util/name_codec.h"
 #include "util/patterns.h"
 #include "util/wildcard.h"
 
@@ -39,8 +40,8 @@ struct SearchState {
   };
 
   int dirFd = -1;
-  int baseFd = -1;          // the open folder a search by descriptor lists (borrowed)
-  QString baseFolder;       // its folder text
+  int baseFd = -1;     // the open folder a search by descriptor lists (borrowed)
+  QString baseFolder;  // its folder text
   bool loaded = false;
   QString loadedFolder;
   QByteArray raw;
@@ -48,12 +49,12 @@ struct SearchState {
   std::vector<Entry> entries;
   size_t next = 0;
   std::vector<Part> parts;
-  bool lookup = false;      // the search looks up one path by its exact name
+  bool lookup = false;  // the search looks up one path by its exact name
   bool lookupDone = false;
-  bool delivered = false;   // an entry was delivered
-  bool finished = false;    // nothing is left to deliver (the handle may still be open)
-  int openError = 0;        // a folder of the search could not be opened
-  bool typesOnly = false;   // entries are typed from the listing where it gives a type
+  bool delivered = false;  // an entry was delivered
+  bool finished = false;   // nothing is left to deliver (the handle may still be open)
+  int openError = 0;       // a folder of the search could not be opened
+  bool typesOnly = false;  // entries are typed from the listing where it gives a type
 
   ~SearchState() { CloseFolder(); }
 
@@ -86,7 +87,8 @@ int SearchState::Load(const QString& folder) {
     fd = sys::RetryEintr([&] { return ::openat(baseFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   } else {
     const QByteArray path = folder.isEmpty() ? QByteArray(".") : ApiPath(folder);
-    fd = sys::RetryEintr([&] { return ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    fd = sys::RetryEintr(
+        [&] { return ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   }
   if (fd < 0) return errno;
   const int err = sys::ForEachName(fd, [this](const char* n, size_t len, unsigned char type) {
@@ -151,7 +153,8 @@ bool SearchMatch(QStringView name, QStringView pattern) {
 void AssignInPlace(QString& s, QStringView v) {
   if (s.isDetached() && s.capacity() >= v.size()) {
     s.resize(v.size());
-    if (!v.isEmpty()) std::memcpy(s.data(), v.data(), static_cast<size_t>(v.size()) * sizeof(QChar));
+    if (!v.isEmpty())
+      std::memcpy(s.data(), v.data(), static_cast<size_t>(v.size()) * sizeof(QChar));
   } else {
     s = v.toString();
   }

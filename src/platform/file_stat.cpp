@@ -1,10 +1,11 @@
 #include "platform/file_stat.h"
 
-#include <cerrno>
-#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
 
 #include "util/name_codec.h"
 
@@ -34,7 +35,8 @@ DateValue WallValue(qint64 seconds, quint32 nanoseconds) {
     rest += kSecondsPerDay;
     --days;
   }
-  const QTime t = QTime::fromMSecsSinceStartOfDay(static_cast<int>(rest * 1000 + nanoseconds / 1000000));
+  const QTime t =
+      QTime::fromMSecsSinceStartOfDay(static_cast<int>(rest * 1000 + nanoseconds / 1000000));
   return ToDateValue(QDate(1899, 12, 30).addDays(days), t);
 }
 

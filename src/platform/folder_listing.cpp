@@ -1,16 +1,17 @@
 #include "platform/folder_listing.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "util/name_codec.h"
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
 #include "platform/path_helpers.h"
 #include "platform/posix_fs.h"
+#include "util/name_codec.h"
 
 namespace qv {
 

@@ -3,9 +3,9 @@
 // order of the folder enumeration (names compared without regard to case, then by case).
 // Used where only names and kinds matter: the subfolders to walk and the mirror comparison.
 #include <sys/types.h>
-#include <vector>
 
 #include <QString>
+#include <vector>
 
 namespace qv {
 
@@ -17,18 +17,18 @@ struct FolderListing {
     dev_t dev = 0;          // identity of a folder (isFolder only)
     ino_t ino = 0;
   };
-  int error = 0;   // 0 or the errno value of the failure (nothing is listed then)
-  dev_t dev = 0;   // identity of the folder listed
+  int error = 0;  // 0 or the errno value of the failure (nothing is listed then)
+  dev_t dev = 0;  // identity of the folder listed
   ino_t ino = 0;
   std::vector<Entry> entries;
 };
 
 struct ListOptions {
-  bool followLink = false;   // a link named by the path itself is followed (a folder the
-                             // user chose); otherwise a link is refused with ENOTDIR
-  bool foldersOnly = false;  // only the subfolders are listed
-  bool withIdentity = false; // each subfolder's device and inode are read too
-  bool sorted = true;        // in enumeration order; otherwise in no particular order
+  bool followLink = false;    // a link named by the path itself is followed (a folder the
+                              // user chose); otherwise a link is refused with ENOTDIR
+  bool foldersOnly = false;   // only the subfolders are listed
+  bool withIdentity = false;  // each subfolder's device and inode are read too
+  bool sorted = true;         // in enumeration order; otherwise in no particular order
 };
 
 // Lists folder (a trailing "/" is ignored).

@@ -1,11 +1,11 @@
 #include "platform/instance_lock.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <QFile>
+#include <cerrno>
 
 #include "platform/atomic_file.h"
 #include "platform/data_folder.h"
@@ -16,8 +16,8 @@ namespace qv {
 InstanceLock::Outcome InstanceLock::TryAcquire() {
   Release();
   // Close-on-exec, so that a child process (the archiver) never inherits the lock.
-  const int fd = ::open(QFile::encodeName(DataFolder()).constData(),
-                        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd =
+      ::open(QFile::encodeName(DataFolder()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return Outcome::Error;
   const int result = sys::RetryEintr([fd] { return ::flock(fd, LOCK_EX | LOCK_NB); });
   if (result != 0) {

@@ -1,9 +1,10 @@
 #include "platform/interrupt_signals.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <ctime>
-#include <unistd.h>
 
 #include "util/run_flags.h"
 

@@ -1,16 +1,15 @@
 #include "platform/mount_table.h"
 
+#include <sys/statvfs.h>
+
+#include <QFile>
+#include <QSet>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <memory>
 #include <system_error>
 #include <thread>
-
-#include <sys/statvfs.h>
-
-#include <QFile>
-#include <QSet>
 
 #include "util/pump.h"
 
@@ -102,8 +101,8 @@ QString MountPointOf(const QString& path) {
   QString best;
   for (const MountEntry& e : MountTable()) {
     const QString m = StripTrailing(e.mountPoint);
-    const bool prefix = m == QLatin1String("/") ||
-                        p == m || (p.startsWith(m) && p.at(m.size()) == QLatin1Char('/'));
+    const bool prefix = m == QLatin1String("/") || p == m ||
+                        (p.startsWith(m) && p.at(m.size()) == QLatin1Char('/'));
     if (prefix && m.size() > best.size()) best = m;
   }
   return best.isEmpty() ? QStringLiteral("/") : best;
@@ -116,27 +115,30 @@ bool IsMountPoint(const QString& path) {
 
 bool IsNetworkFsType(const QString& t) {
   static const QSet<QString> kinds = {
-      QStringLiteral("cifs"), QStringLiteral("smb3"), QStringLiteral("smbfs"),
-      QStringLiteral("nfs"), QStringLiteral("nfs4"), QStringLiteral("fuse.sshfs"),
-      QStringLiteral("sshfs"), QStringLiteral("davfs"), QStringLiteral("fuse.davfs2"),
-      QStringLiteral("davfs2"), QStringLiteral("ncpfs"), QStringLiteral("afs"),
-      QStringLiteral("9p"), QStringLiteral("fuse.rclone"), QStringLiteral("ceph"),
+      QStringLiteral("cifs"),      QStringLiteral("smb3"),          QStringLiteral("smbfs"),
+      QStringLiteral("nfs"),       QStringLiteral("nfs4"),          QStringLiteral("fuse.sshfs"),
+      QStringLiteral("sshfs"),     QStringLiteral("davfs"),         QStringLiteral("fuse.davfs2"),
+      QStringLiteral("davfs2"),    QStringLiteral("ncpfs"),         QStringLiteral("afs"),
+      QStringLiteral("9p"),        QStringLiteral("fuse.rclone"),   QStringLiteral("ceph"),
       QStringLiteral("glusterfs"), QStringLiteral("fuse.glusterfs")};
   return kinds.contains(t);
 }
 
 bool IsPseudoFsType(const QString& t) {
   static const QSet<QString> kinds = {
-      QStringLiteral("proc"), QStringLiteral("sysfs"), QStringLiteral("devtmpfs"),
-      QStringLiteral("devpts"), QStringLiteral("tmpfs"), QStringLiteral("cgroup"),
-      QStringLiteral("cgroup2"), QStringLiteral("securityfs"), QStringLiteral("pstore"),
-      QStringLiteral("debugfs"), QStringLiteral("tracefs"), QStringLiteral("configfs"),
-      QStringLiteral("fusectl"), QStringLiteral("mqueue"), QStringLiteral("hugetlbfs"),
-      QStringLiteral("bpf"), QStringLiteral("autofs"), QStringLiteral("binfmt_misc"),
-      QStringLiteral("efivarfs"), QStringLiteral("rpc_pipefs"), QStringLiteral("nsfs"),
-      QStringLiteral("ramfs"),
-      QStringLiteral("rootfs"), QStringLiteral("selinuxfs"), QStringLiteral("fuse.portal"),
-      QStringLiteral("fuse.gvfsd-fuse")};
+      QStringLiteral("proc"),        QStringLiteral("sysfs"),
+      QStringLiteral("devtmpfs"),    QStringLiteral("devpts"),
+      QStringLiteral("tmpfs"),       QStringLiteral("cgroup"),
+      QStringLiteral("cgroup2"),     QStringLiteral("securityfs"),
+      QStringLiteral("pstore"),      QStringLiteral("debugfs"),
+      QStringLiteral("tracefs"),     QStringLiteral("configfs"),
+      QStringLiteral("fusectl"),     QStringLiteral("mqueue"),
+      QStringLiteral("hugetlbfs"),   QStringLiteral("bpf"),
+      QStringLiteral("autofs"),      QStringLiteral("binfmt_misc"),
+      QStringLiteral("efivarfs"),    QStringLiteral("rpc_pipefs"),
+      QStringLiteral("nsfs"),        QStringLiteral("ramfs"),
+      QStringLiteral("rootfs"),      QStringLiteral("selinuxfs"),
+      QStringLiteral("fuse.portal"), QStringLiteral("fuse.gvfsd-fuse")};
   return kinds.contains(t);
 }
 

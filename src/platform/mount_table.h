@@ -1,11 +1,10 @@
 #pragma once
 // A snapshot of the mount table: the "drives" of this platform. A path's drive is the
 // longest mount point that is a prefix of it. Reading it touches no file system.
-#include <functional>
-#include <vector>
-
 #include <QByteArray>
 #include <QString>
+#include <functional>
+#include <vector>
 
 namespace qv {
 

@@ -1,13 +1,14 @@
 #include "platform/posix_fs.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 
 #include "util/name_codec.h"
 
@@ -44,8 +45,7 @@ int OpenFolderPath(const QString& path, bool followLink, Fd& out) {
 }
 
 int OpenFolderAt(int dirFd, const QByteArray& name, Fd& out) {
-  const int err =
-      OpenAt(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0, out);
+  const int err = OpenAt(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0, out);
   return err == ELOOP ? ENOTDIR : err;
 }
 
@@ -113,8 +113,7 @@ int LinkFdAt(int fd, int dirFd, const QByteArray& name) {
   return ::linkat(AT_FDCWD, proc, dirFd, name.constData(), AT_SYMLINK_FOLLOW) == 0 ? 0 : Err();
 }
 
-int RenameAt(int fromDir, const QByteArray& from, int toDir, const QByteArray& to,
-             bool noReplace) {
+int RenameAt(int fromDir, const QByteArray& from, int toDir, const QByteArray& to, bool noReplace) {
   if (!noReplace)
     return ::renameat(fromDir, from.constData(), toDir, to.constData()) == 0 ? 0 : Err();
   if (::renameat2(fromDir, from.constData(), toDir, to.constData(), RENAME_NOREPLACE) == 0)

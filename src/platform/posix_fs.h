@@ -4,15 +4,15 @@
 // opened once stays the folder worked in even when its name is swapped for a link, and no
 // path length limit applies. Names are raw bytes (name_codec.h turns them into text).
 // Functions return 0 or the errno value of the failure; signals never interrupt them.
-#include <cerrno>
-#include <functional>
 #include <sys/stat.h>
 #include <sys/types.h>
-#include <utility>
-#include <vector>
 
 #include <QByteArray>
 #include <QString>
+#include <cerrno>
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace qv::sys {
 
@@ -75,8 +75,8 @@ int StatFd(int fd, struct stat& st);
 int IdOf(int fd, FileId& id);
 
 int MakeFolderAt(int dirFd, const QByteArray& name, mode_t mode);
-int UnlinkAt(int dirFd, const QByteArray& name);          // a file or a link
-int RemoveFolderAt(int dirFd, const QByteArray& name);    // an empty folder
+int UnlinkAt(int dirFd, const QByteArray& name);        // a file or a link
+int RemoveFolderAt(int dirFd, const QByteArray& name);  // an empty folder
 // Removes name inside dirFd with everything below it; links in it are removed, never
 // entered. 0 when nothing of it is left.
 int RemoveTreeAt(int dirFd, const QByteArray& name);
@@ -89,8 +89,7 @@ int LinkFdAt(int fd, int dirFd, const QByteArray& name);
 
 // Renames inside or across open folders. noReplace: an existing target is never replaced
 // (EEXIST), on file systems without that flag too.
-int RenameAt(int fromDir, const QByteArray& from, int toDir, const QByteArray& to,
-             bool noReplace);
+int RenameAt(int fromDir, const QByteArray& from, int toDir, const QByteArray& to, bool noReplace);
 int ReadLinkAt(int dirFd, const QByteArray& name, QByteArray& target);
 int MakeLinkAt(const QByteArray& target, int dirFd, const QByteArray& name);
 // Sets the permission bits of name inside dirFd; a link is left alone (0).

@@ -1,13 +1,13 @@
 #include "platform/private_temp.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-
 #include <cerrno>
 #include <cstdlib>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace qv {
 namespace {
@@ -30,8 +30,8 @@ QString RuntimeFolder() {
 
 // <system temp>/quorvane-<uid>, made with mode 0700 when missing.
 QString FixedTempFolder() {
-  const QString path =
-      QDir::cleanPath(QDir::tempPath()) + QStringLiteral("/quorvane-") + QString::number(::geteuid());
+  const QString path = QDir::cleanPath(QDir::tempPath()) + QStringLiteral("/quorvane-") +
+                       QString::number(::geteuid());
   const QByteArray native = QFile::encodeName(path);
   if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) return {};
   return IsPrivateFolder(native) ? path : QString();
@@ -39,9 +39,9 @@ QString FixedTempFolder() {
 
 // A new folder of a name nobody can have taken beforehand.
 QString FreshTempFolder() {
-  QByteArray pattern = QFile::encodeName(QDir::cleanPath(QDir::tempPath()) +
-                                         QStringLiteral("/quorvane-") +
-                                         QString::number(::geteuid()) + QStringLiteral("-XXXXXX"));
+  QByteArray pattern =
+      QFile::encodeName(QDir::cleanPath(QDir::tempPath()) + QStringLiteral("/quorvane-") +
+                        QString::number(::geteuid()) + QStringLiteral("-XXXXXX"));
   if (::mkdtemp(pattern.data()) == nullptr) return {};
   return QFile::decodeName(pattern);
 }

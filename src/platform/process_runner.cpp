@@ -18,8 +18,8 @@
 
 namespace qv {
 namespace {
-constexpr int kSliceMs = 30;          // how long one wait lasts between two pumps
-constexpr int kStopGraceMs = 5000;    // time a stopped program gets to clean up
+constexpr int kSliceMs = 30;        // how long one wait lasts between two pumps
+constexpr int kStopGraceMs = 5000;  // time a stopped program gets to clean up
 constexpr int kStartTimeoutMs = 30000;
 
 void Collect(QProcess& process, const ProcessRequest& request, QByteArray& output) {
@@ -82,8 +82,7 @@ ProcessResult RunProcess(const ProcessRequest& request) {
   while (process.state() != QProcess::NotRunning) {
     // Output read piece by piece is handed on as it comes, so that its reader works while
     // the program still writes.
-    if (!request.onOutput || !process.waitForReadyRead(kSliceMs))
-      process.waitForFinished(kSliceMs);
+    if (!request.onOutput || !process.waitForReadyRead(kSliceMs)) process.waitForFinished(kSliceMs);
     Collect(process, request, result.output);
     if (process.state() == QProcess::NotRunning) break;
     if (request.onOutput && sincePump.elapsed() < kSliceMs) continue;

@@ -2,11 +2,10 @@
 // Runs an outside program with an argument vector (never through a shell) and waits for it
 // while the user interface keeps running: the wait pumps window messages, and a cancel
 // request of the run stops the program.
-#include <functional>
-
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace qv {
 
@@ -32,7 +31,7 @@ struct ProcessResult {
   bool started = false;
   bool canceled = false;  // stopped because of CancelBackup
   bool crashed = false;
-  int exitCode = -1;      // the program's exit status; -1 when it did not end normally
+  int exitCode = -1;  // the program's exit status; -1 when it did not end normally
   QByteArray output;
   bool ok() const { return started && !canceled && !crashed && exitCode == 0; }
 };

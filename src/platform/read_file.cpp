@@ -1,11 +1,11 @@
 #include "platform/read_file.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
+#include <cerrno>
 
 #include "platform/posix_fs.h"
 

@@ -1,20 +1,20 @@
 #include "platform/recycle_bin.h"
 
-#include <cerrno>
-#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QStandardPaths>
+#include <cerrno>
+#include <climits>
 
-#include "util/clock.h"
-#include "util/error_text.h"
 #include "platform/mount_table.h"
-#include "util/name_codec.h"
 #include "platform/path_helpers.h"
 #include "platform/posix_fs.h"
+#include "util/clock.h"
+#include "util/error_text.h"
+#include "util/name_codec.h"
 
 namespace qv {
 
@@ -49,8 +49,7 @@ int OpenOrMakeFolderAt(int dirFd, const QByteArray& name, sys::Fd& out) {
 int OpenTrashParts(int trashFd, dev_t device, TrashDirs& out) {
   if (const int err = OpenOrMakeFolderAt(trashFd, QByteArrayLiteral("files"), out.files))
     return err;
-  if (const int err = OpenOrMakeFolderAt(trashFd, QByteArrayLiteral("info"), out.info))
-    return err;
+  if (const int err = OpenOrMakeFolderAt(trashFd, QByteArrayLiteral("info"), out.info)) return err;
   struct stat files, info;
   if (const int err = sys::StatFd(out.files.get(), files)) return err;
   if (const int err = sys::StatFd(out.info.get(), info)) return err;
@@ -83,8 +82,7 @@ int OpenHomeTrash(dev_t device, TrashDirs& out) {
 
 // Opens (or creates) the user's own trash folder name in dirFd: a real folder owned by the
 // user on the entry's device; privateOnly also asks that no one else has access to it.
-int OpenOwnTrash(int dirFd, const QByteArray& name, dev_t device, bool privateOnly,
-                 sys::Fd& out) {
+int OpenOwnTrash(int dirFd, const QByteArray& name, dev_t device, bool privateOnly, sys::Fd& out) {
   if (const int err = OpenOrMakeFolderAt(dirFd, name, out)) return err;
   struct stat st;
   if (const int err = sys::StatFd(out.get(), st)) return err;
@@ -164,8 +162,7 @@ int MoveIntoTrash(int dirFd, const QByteArray& name, const TrashDirs& trash,
     const QByteArray infoName = unique + kInfoSuffix;
     // The info file reserves the name: it is made first, exclusively.
     sys::Fd info;
-    int err =
-        sys::OpenFileAt(trash.info.get(), infoName, O_WRONLY | O_CREAT | O_EXCL, 0600, info);
+    int err = sys::OpenFileAt(trash.info.get(), infoName, O_WRONLY | O_CREAT | O_EXCL, 0600, info);
     if (err == EEXIST) continue;
     if (err != 0) return err;
     err = sys::WriteAll(info.get(), infoText.constData(), static_cast<size_t>(infoText.size()));
@@ -188,8 +185,9 @@ bool Fail(int err) {
 // folder (following links: the path is the user's) and moves the entry.
 bool RecyclePath(const QString& path) {
   const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-  const QString parent =
-      slash < 0 ? QString() : slash == 0 ? QStringLiteral("/") : path.left(slash);
+  const QString parent = slash < 0    ? QString()
+                         : slash == 0 ? QStringLiteral("/")
+                                      : path.left(slash);
   sys::Fd dir;
   if (const int err = sys::OpenFolderPath(parent, true, dir)) return Fail(err);
   return ApiRecycleAt(dir.get(), NameToBytes(path.mid(slash + 1)), path);
@@ -224,8 +222,8 @@ bool ApiRecycleAt(int dirFd, const QByteArray& name, const QString& path) {
   // A folder without write permission cannot be moved into another folder (its ".." entry
   // changes): it is made writable, and set back when the move fails.
   const mode_t mode = st.st_mode & 07777;
-  const bool madeWritable = folder && (mode & S_IWUSR) == 0 &&
-                            sys::ChmodAt(dirFd, name, mode | S_IWUSR) == 0;
+  const bool madeWritable =
+      folder && (mode & S_IWUSR) == 0 && sys::ChmodAt(dirFd, name, mode | S_IWUSR) == 0;
   err = MoveIntoTrash(dirFd, name, trash, InfoText(RecordedPath(absolute, trash.topDir)));
   if (err != 0) {
     if (madeWritable) sys::ChmodAt(dirFd, name, mode);

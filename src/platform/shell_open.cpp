@@ -1,13 +1,13 @@
 #include "platform/shell_open.h"
 
-#include <cerrno>
 #include <sys/stat.h>
 
 #include <QDir>
 #include <QProcess>
+#include <cerrno>
 
-#include "util/error_text.h"
 #include "platform/path_helpers.h"
+#include "util/error_text.h"
 
 namespace qv {
 
@@ -20,8 +20,8 @@ std::function<bool(const QString&)>& Hook() {
 
 bool Open(const QString& text) {
   errno = 0;
-  const bool ok = Hook() ? Hook()(text)
-                         : QProcess::startDetached(QStringLiteral("xdg-open"), {text});
+  const bool ok =
+      Hook() ? Hook()(text) : QProcess::startDetached(QStringLiteral("xdg-open"), {text});
   if (ok) {
     LastApiError = 0;
     return true;
@@ -37,7 +37,8 @@ void SetShellOpenHook(std::function<bool(const QString& pathOrUrl)> hook) {
 }
 
 bool ShellOpen(const QString& path) {
-  const QString absolute = QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path);
+  const QString absolute =
+      QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path);
   struct stat st;
   if (path.isEmpty() || ::stat(ApiPath(absolute).constData(), &st) != 0) {
     LastApiError = path.isEmpty() || errno == 0 ? ENOENT : errno;

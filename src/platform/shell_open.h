@@ -1,8 +1,7 @@
 #pragma once
 // Handing files, folders and addresses to the desktop's default action.
-#include <functional>
-
 #include <QString>
+#include <functional>
 
 namespace qv {
 

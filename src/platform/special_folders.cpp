@@ -52,4 +52,3 @@ QString GetSpecialFolder(SpecialFolder id) {
 }
 
 }  // namespace qv
-

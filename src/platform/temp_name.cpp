@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "util/clock.h"
 #include "platform/path_helpers.h"
+#include "util/clock.h"
 
 namespace qv {
 
@@ -17,8 +17,7 @@ QString MakeTempName(const QString& folder, const QString& prefix) {
     const QString name = base + QString::number(number) + QStringLiteral(".tmp");
     struct stat st;
     // Any entry counts as taken: a file, a folder, a link (dangling or not).
-    if (::fstatat(AT_FDCWD, ApiPath(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-      return name;
+    if (::fstatat(AT_FDCWD, ApiPath(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) return name;
     ++number;
   }
 }

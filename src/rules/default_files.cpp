@@ -26,21 +26,25 @@ const char16_t kExclusions[] =
 
 // Nine lists, CR LF between them, none after the last.
 const char16_t kFileFilters[] =
-    u"文書檔案\t*.txt;*.rtf;*.dot;*.xls;*.xlt;*.mdb;*.ppt;*.pps;*.pdf;*.doc;*.xlw;*.mht;*.xml;*.pot;*.ppz;*.xlb;*.wks;*.tsv;*.csv\r\n"
+    u"文書檔案\t*.txt;*.rtf;*.dot;*.xls;*.xlt;*.mdb;*.ppt;*.pps;*.pdf;*.doc;*.xlw;*.mht;*.xml;*."
+    u"pot;*.ppz;*.xlb;*.wks;*.tsv;*.csv\r\n"
     u"執行檔案\t*.exe;*.dll;*.ocx;*.com\r\n"
     u"網頁檔案\t*.htm;*.html;*.shmtl;*.asp;*.aspx;*.php;*.jsp;*.css;*.url\r\n"
     u"圖片檔案\t*.jpeg;*.jpg;*.bmp;*.gif;*.dib;*.ico;*.png;*.psd;*.pcx\r\n"
     u"壓縮檔案\t*.zip;*.rar;*.cab;*.arj;*.ace;*.lzh;*.tar;*.gzip;*.jar;*.7z;*.z;*.bz2;*.uue\r\n"
-    u"聲音檔案\t*.ape;*.cda;*.mid;*.midi;*.mod;*.mp3;*.mp2;*.mp1;*.ogg;*.wav;*.voc;*.au;*.wma;*.ra;*.ram\r\n"
+    u"聲音檔案\t*.ape;*.cda;*.mid;*.midi;*.mod;*.mp3;*.mp2;*.mp1;*.ogg;*.wav;*.voc;*.au;*.wma;*.ra;"
+    u"*.ram\r\n"
     u"影片檔案\t*.mpg;*.mpeg;*.avi;*.asf;*.wmv;*.rm;*.rmvb;*.dat\r\n"
-    u"光碟映像檔\t*.bin;*.iso;*.cue;*.bwi;*.bwt;*.bws;*.img;*.sub;*.ccd;*.cdi;*.cdp;*.cif;*.dao;*.tao;*.mdf;*.mds;*.nrg;*.vcd;*.fcd\r\n"
+    u"光碟映像檔\t*.bin;*.iso;*.cue;*.bwi;*.bwt;*.bws;*.img;*.sub;*.ccd;*.cdi;*.cdp;*.cif;*.dao;*."
+    u"tao;*.mdf;*.mds;*.nrg;*.vcd;*.fcd\r\n"
     u"系統暫存檔\t*.tmp;*._mp;*.bak;*.old;*.log;*.chk;*.gid";
 
 }  // namespace
 
 QByteArray BuiltInFile(const QString& name) {
   if (name == QLatin1String("EXCLUSIONS")) return ToSystemCodePage(QString::fromUtf16(kExclusions));
-  if (name == QLatin1String("FILEFILTERS")) return ToSystemCodePage(QString::fromUtf16(kFileFilters));
+  if (name == QLatin1String("FILEFILTERS"))
+    return ToSystemCodePage(QString::fromUtf16(kFileFilters));
   return {};
 }
 

@@ -1,12 +1,11 @@
 #include "rules/exc_editing.h"
 
+#include <QFile>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <memory>
 #include <thread>
-
-#include <QFile>
 
 #include "platform/mount_table.h"
 #include "platform/path_helpers.h"
@@ -96,7 +95,8 @@ QString ValidateFolderChoice(int option, const QString& nameText, const QString&
 QString ValidateDriveChoice(int fileOption, int folderOption, int driveOption) {
   if (fileOption == 0 && folderOption == 0 && driveOption == 0)
     return QStringLiteral(
-        "磁碟機設定錯誤，指定磁碟機位置前請先確定檔案或資料夾排除設定是否正確，一旦設定錯誤備份會出問題。");
+        "磁碟機設定錯誤，指定磁碟機位置前請先確定檔案或資料夾排除設定是否正確，一旦設定錯誤備份會出"
+        "問題。");
   return {};
 }
 
@@ -169,9 +169,9 @@ void FillNetworkShares(QStringList& names, const NetWalkHooks& hooks, bool after
       continue;
     }
     const QString subject = e.source.isEmpty() ? e.mountPoint : e.source;
-    const NetAnswer answer = hooks.ask ? hooks.ask(NetErrorQuestion(subject, ApiErrorText(error)),
-                                                   !afterRescan)
-                                       : NetAnswer::No;
+    const NetAnswer answer =
+        hooks.ask ? hooks.ask(NetErrorQuestion(subject, ApiErrorText(error)), !afterRescan)
+                  : NetAnswer::No;
     if (answer != NetAnswer::Yes) {
       NetSearchStopped = true;
       if (answer == NetAnswer::Cancel) abort = true;

@@ -3,11 +3,10 @@
 // patterns, which panel option a stored value selects, the panel's validations, the rows of
 // the rule list, and the drives offered for a rule (mount points, then the mounted network
 // file systems that answer).
-#include <functional>
-#include <vector>
-
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <vector>
 
 #include "rules/exclusions.h"
 

@@ -1,7 +1,7 @@
 #include "rules/exc_keys.h"
 
-#include "rules/text_lines.h"
 #include "platform/mount_table.h"
+#include "rules/text_lines.h"
 
 namespace qv {
 namespace {

@@ -1,14 +1,13 @@
 #include "rules/file_types.h"
 
+#include <QFileInfo>
 #include <algorithm>
 
-#include <QFileInfo>
-
+#include "platform/atomic_file.h"
+#include "platform/data_folder.h"
 #include "platform/read_file.h"
 #include "rules/default_files.h"
 #include "rules/text_lines.h"
-#include "platform/atomic_file.h"
-#include "platform/data_folder.h"
 #include "util/error_text.h"
 #include "util/prompter.h"
 #include "util/text_codec.h"

@@ -5,7 +5,6 @@
 
 #include "archive/compressed_backup.h"
 #include "engine/folder_walker.h"
-#include "platform/recycle_bin.h"
 #include "engine/records.h"
 #include "engine/run_context.h"
 #include "engine/run_pacing.h"
@@ -13,14 +12,15 @@
 #include "logs/log_index.h"
 #include "logs/run_log.h"
 #include "model/job_settings.h"
-#include "paths/date_tags.h"
 #include "model/next_run.h"
-#include "util/elapsed_text.h"
-#include "util/clock.h"
+#include "paths/date_tags.h"
 #include "platform/data_folder.h"
 #include "platform/file_api.h"
-#include "util/locale_text.h"
 #include "platform/path_helpers.h"
+#include "platform/recycle_bin.h"
+#include "util/clock.h"
+#include "util/elapsed_text.h"
+#include "util/locale_text.h"
 #include "util/progress_sink.h"
 #include "util/prompter.h"
 #include "util/run_flags.h"
@@ -153,7 +153,6 @@ RunCounts RunJob(BackupJob& job) {
   EnterDataFolder();
   return run.counts;
 }
-
 
 RunCounts RunJobSafely(BackupJob& job, const std::function<void(BackupJob&)>& hook) {
   try {

@@ -1,9 +1,8 @@
 #pragma once
 // One backup run of one job, from its new run context to the saved job table.
-#include <functional>
-
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 
 #include "model/run_counts.h"
 

@@ -2,13 +2,13 @@
 
 #include <exception>
 
-#include "run/end_of_runs.h"
-#include "run/run_driver.h"
 #include "logs/log_index.h"
 #include "model/backup_job.h"
 #include "model/options.h"
-#include "platform/process_priority.h"
 #include "platform/data_folder.h"
+#include "platform/process_priority.h"
+#include "run/end_of_runs.h"
+#include "run/run_driver.h"
 #include "util/progress_sink.h"
 #include "util/prompter.h"
 #include "util/pump.h"

@@ -1,10 +1,9 @@
 #pragma once
 // Runs the jobs named on the command line, one after the other.
-#include <functional>
-#include <vector>
-
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <vector>
 
 #include "model/run_counts.h"
 
@@ -29,9 +28,9 @@ struct NamedRunHooks {
 };
 
 struct NamedRunResult {
-  std::vector<int> ran;    // JobTable indices, in the order run
-  QStringList unknown;     // names that matched no job (also all names when there is no job)
-  bool stopped = false;    // keepGoing ended the runs early
+  std::vector<int> ran;  // JobTable indices, in the order run
+  QStringList unknown;   // names that matched no job (also all names when there is no job)
+  bool stopped = false;  // keepGoing ended the runs early
 };
 
 // The first JobTable element (not deleted) whose Name equals name without regard to case;

@@ -1,17 +1,16 @@
 #include "run/scheduler_tick.h"
 
-#include <cstdio>
-
 #include <cmath>
+#include <cstdio>
 #include <exception>
 
-#include "run/run_driver.h"
 #include "logs/log_index.h"
 #include "model/backup_job.h"
-#include "model/options.h"
-#include "platform/process_priority.h"
 #include "model/command_line.h"
 #include "model/next_run.h"
+#include "model/options.h"
+#include "platform/process_priority.h"
+#include "run/run_driver.h"
 #include "util/clock.h"
 #include "util/progress_sink.h"
 #include "util/pump.h"
@@ -60,8 +59,7 @@ bool IsDue(DateValue nextRun, DateValue now) {
   return *a <= *b;
 }
 
-TickOutcome SchedulerTick(const QString& commandLine, int backupPriority,
-                          const TickHooks& hooks) {
+TickOutcome SchedulerTick(const QString& commandLine, int backupPriority, const TickHooks& hooks) {
   TickOutcome outcome;
   if (IsBackingUp) {
     outcome.skipped = true;

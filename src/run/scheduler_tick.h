@@ -2,12 +2,11 @@
 // The scheduler tick of the main window: starts the active jobs whose time has come, one
 // after another in list order, moves inactive due jobs on, and chooses how soon the next
 // tick comes. With a command line it runs the named jobs instead and asks for the exit.
-#include <functional>
-#include <optional>
-
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <functional>
+#include <optional>
 
 #include "run/run_named_jobs.h"
 #include "util/date_value.h"
@@ -17,9 +16,9 @@ namespace qv {
 struct BackupJob;
 
 // Intervals of the scheduler timer.
-constexpr int kTickNearMs = 2000;    // a job is due within one minute boundary, or overdue
-constexpr int kTickFarMs = 30000;    // every job is further away
-constexpr int kTickFirstMs = 1000;   // SetSchedulerEnabled(true): the first tick after a second
+constexpr int kTickNearMs = 2000;      // a job is due within one minute boundary, or overdue
+constexpr int kTickFarMs = 30000;      // every job is further away
+constexpr int kTickFirstMs = 1000;     // SetSchedulerEnabled(true): the first tick after a second
 constexpr qint64 kNoNearestRun = 999;  // the tick's starting minimum
 
 // The number of minute boundaries between two times (as the clock shows whole minutes):
@@ -56,11 +55,11 @@ struct TickHooks {
 };
 
 struct TickOutcome {
-  bool skipped = false;       // a run was under way: nothing was done
-  int ran = 0;                // jobs run (with a command line: the number of names)
+  bool skipped = false;            // a run was under way: nothing was done
+  int ran = 0;                     // jobs run (with a command line: the number of names)
   qint64 nearest = kNoNearestRun;  // smallest minute-boundary count seen
-  int intervalMs = 0;         // the next interval (without a command line)
-  bool exitProgram = false;   // a command line was run: the exit command follows
+  int intervalMs = 0;              // the next interval (without a command line)
+  bool exitProgram = false;        // a command line was run: the exit command follows
 };
 
 // One tick. commandLine is the program's command line (trimmed here); backupPriority the

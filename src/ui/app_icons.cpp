@@ -64,9 +64,7 @@ void PaintLog(QPainter& p) {
   for (int y = 9; y <= 23; y += 4) p.drawLine(QPointF(9.5, y), QPointF(22.5, y));
 }
 
-QIcon Standard(QStyle::StandardPixmap which) {
-  return QApplication::style()->standardIcon(which);
-}
+QIcon Standard(QStyle::StandardPixmap which) { return QApplication::style()->standardIcon(which); }
 
 }  // namespace
 
@@ -87,14 +85,22 @@ QIcon LogRowIcon() {
 
 QIcon ToolbarIcon(ToolIcon which) {
   switch (which) {
-    case ToolIcon::RunChecked: return Standard(QStyle::SP_MediaPlay);
-    case ToolIcon::EditJobs: return Standard(QStyle::SP_FileDialogNewFolder);
-    case ToolIcon::ShowLogs: return LogRowIcon();
-    case ToolIcon::Options: return Standard(QStyle::SP_FileDialogDetailedView);
-    case ToolIcon::Export: return Standard(QStyle::SP_DialogSaveButton);
-    case ToolIcon::Import: return Standard(QStyle::SP_DialogOpenButton);
-    case ToolIcon::About: return Standard(QStyle::SP_MessageBoxInformation);
-    case ToolIcon::Exit: return Standard(QStyle::SP_DialogCloseButton);
+    case ToolIcon::RunChecked:
+      return Standard(QStyle::SP_MediaPlay);
+    case ToolIcon::EditJobs:
+      return Standard(QStyle::SP_FileDialogNewFolder);
+    case ToolIcon::ShowLogs:
+      return LogRowIcon();
+    case ToolIcon::Options:
+      return Standard(QStyle::SP_FileDialogDetailedView);
+    case ToolIcon::Export:
+      return Standard(QStyle::SP_DialogSaveButton);
+    case ToolIcon::Import:
+      return Standard(QStyle::SP_DialogOpenButton);
+    case ToolIcon::About:
+      return Standard(QStyle::SP_MessageBoxInformation);
+    case ToolIcon::Exit:
+      return Standard(QStyle::SP_DialogCloseButton);
   }
   return {};
 }

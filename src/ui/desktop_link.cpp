@@ -23,11 +23,20 @@ QString EscapeValue(const QString& text) {
   out.reserve(text.size());
   for (QChar c : text) {
     switch (c.unicode()) {
-      case '\\': out += QStringLiteral("\\\\"); break;
-      case '\n': out += QStringLiteral("\\n"); break;
-      case '\r': out += QStringLiteral("\\r"); break;
-      case '\t': out += QStringLiteral("\\t"); break;
-      default: out += c;
+      case '\\':
+        out += QStringLiteral("\\\\");
+        break;
+      case '\n':
+        out += QStringLiteral("\\n");
+        break;
+      case '\r':
+        out += QStringLiteral("\\r");
+        break;
+      case '\t':
+        out += QStringLiteral("\\t");
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -50,8 +59,8 @@ QString QuoteExecArgument(const QString& argument) {
 QString ExecLineValue(const DesktopLink& link) {
   QStringList parts;
   if (!link.dataFolder.isEmpty())
-    parts << QStringLiteral("env") << QuoteExecArgument(QStringLiteral("QUORVANE_HOME=") +
-                                                        link.dataFolder);
+    parts << QStringLiteral("env")
+          << QuoteExecArgument(QStringLiteral("QUORVANE_HOME=") + link.dataFolder);
   parts << QuoteExecArgument(link.target);
   for (const QString& argument : link.arguments) parts << QuoteExecArgument(argument);
   QString value = EscapeValue(parts.join(QLatin1Char(' ')));

@@ -18,7 +18,8 @@ namespace qv::ui {
 FolderChoice EvaluateFolderChoice(const QString& raw) {
   const QString path = raw.trimmed();
   if (path.isEmpty()) return {false, {}, false};
-  if (!FolderExists(AddBackslash(path))) return {false, QStringLiteral("Folder Not Accessible"), false};
+  if (!FolderExists(AddBackslash(path)))
+    return {false, QStringLiteral("Folder Not Accessible"), false};
   QString last = GetFileName(path);
   if (last.isEmpty()) last = path;
   if (last.startsWith(QLatin1String("ftp."), Qt::CaseInsensitive) ||
@@ -65,7 +66,8 @@ FolderPicker::FolderPicker(QWidget* owner, const QString& title, const QString& 
           [this](const QString& text) { SetOkEnabled(!text.trimmed().isEmpty()); });
   // The tree fills in the background: keep the selected folder in view as it loads.
   connect(model_, &QFileSystemModel::directoryLoaded, this, [this] {
-    if (Tree->currentIndex().isValid()) Tree->scrollTo(Tree->currentIndex(), QAbstractItemView::PositionAtCenter);
+    if (Tree->currentIndex().isValid())
+      Tree->scrollTo(Tree->currentIndex(), QAbstractItemView::PositionAtCenter);
   });
   resize(420, 480);
 

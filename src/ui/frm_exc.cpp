@@ -40,9 +40,12 @@ NetAnswer AskNetworkQuestion(const QString& text, bool withCancel) {
                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                   QApplication::activeModalWidget());
   switch (box.exec()) {
-    case QMessageBox::Yes: return NetAnswer::Yes;
-    case QMessageBox::No: return NetAnswer::No;
-    default: return NetAnswer::Cancel;
+    case QMessageBox::Yes:
+      return NetAnswer::Yes;
+    case QMessageBox::No:
+      return NetAnswer::No;
+    default:
+      return NetAnswer::Cancel;
   }
 }
 
@@ -323,10 +326,14 @@ void FrmExc::SetFolder(const QString& value) {
 
 QString FrmExc::Folder() const {
   switch (Option(optFolder, 4)) {
-    case 3: return QStringLiteral("/");
-    case 2: return txtFolder[2]->text();
-    case 1: return txtFolder[1]->text();
-    default: return kAll;
+    case 3:
+      return QStringLiteral("/");
+    case 2:
+      return txtFolder[2]->text();
+    case 1:
+      return txtFolder[1]->text();
+    default:
+      return kAll;
   }
 }
 
@@ -344,9 +351,12 @@ void FrmExc::SetFile(const QString& value) {
 
 QString FrmExc::File() const {
   switch (Option(optFile, 3)) {
-    case 2: return txtFile[2]->text();
-    case 1: return txtFile[1]->text();
-    default: return kAll;
+    case 2:
+      return txtFile[2]->text();
+    case 1:
+      return txtFile[1]->text();
+    default:
+      return kAll;
   }
 }
 
@@ -377,8 +387,8 @@ void FrmExc::TypingChanged(QLineEdit* const* boxes, QRadioButton* const* options
 void FrmExc::btnOK_Click() {
   QString message = ValidateFileChoice(Option(optFile, 3), txtFile[1]->text(), txtFile[2]->text());
   if (message.isEmpty())
-    message = ValidateFolderChoice(Option(optFolder, 4), txtFolder[1]->text(),
-                                   txtFolder[2]->text(), Folder());
+    message = ValidateFolderChoice(Option(optFolder, 4), txtFolder[1]->text(), txtFolder[2]->text(),
+                                   Folder());
   if (message.isEmpty())
     message = ValidateDriveChoice(Option(optFile, 3), Option(optFolder, 4), Option(optDrive, 2));
   if (!message.isEmpty()) {
@@ -416,7 +426,8 @@ void FrmExc::btnDel_Click() {
     EnableListControls(true);
     return;
   }
-  if (!Prompts().AskYesNo(QStringLiteral("您確定要刪除指定的排除項目嗎？"), MsgIcon::Question)) return;
+  if (!Prompts().AskYesNo(QStringLiteral("您確定要刪除指定的排除項目嗎？"), MsgIcon::Question))
+    return;
   lstExc->RemoveRow(row);
   EnableListControls(true);
   MarkModified();
@@ -442,8 +453,8 @@ void FrmExc::btnRestore_Click() {
 std::vector<ExcRow> FrmExc::Rows() const {
   std::vector<ExcRow> rows;
   for (int r = 0; r < lstExc->RowCount(); ++r)
-    rows.push_back({lstExc->Text(r, 0), lstExc->Text(r, 1), lstExc->Text(r, 2),
-                    lstExc->Text(r, 3), lstExc->Text(r, 4)});
+    rows.push_back({lstExc->Text(r, 0), lstExc->Text(r, 1), lstExc->Text(r, 2), lstExc->Text(r, 3),
+                    lstExc->Text(r, 4)});
   return rows;
 }
 

@@ -1,9 +1,8 @@
 #pragma once
 // The exclusion editor "資料夾 / 檔案排除設定", shown modally: the rule list, the rule panel,
 // the built-in defaults, and the save to Exc.txt.
-#include <functional>
-
 #include <QDialog>
+#include <functional>
 
 #include "rules/exc_editing.h"
 

@@ -122,8 +122,8 @@ void FrmFFEdit::SetDirty(bool dirty) {
 
 void FrmFFEdit::SetEditing(bool editing) {
   editing_ = editing;
-  for (QWidget* w : std::initializer_list<QWidget*>{fraFF, lblDesc, txtDesc, LvExts, txtExt,
-                                                    lblExt, btnExtAdd, btnExtDel, btnFFCancel})
+  for (QWidget* w : std::initializer_list<QWidget*>{fraFF, lblDesc, txtDesc, LvExts, txtExt, lblExt,
+                                                    btnExtAdd, btnExtDel, btnFFCancel})
     w->setEnabled(editing);
   fraFF->setVisible(editing);
 }

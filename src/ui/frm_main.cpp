@@ -1,8 +1,4 @@
-#include "run/restore_job.h"
 #include "ui/frm_main.h"
-
-#include <algorithm>
-#include <cmath>
 
 #include <QAction>
 #include <QApplication>
@@ -24,6 +20,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 #include "archive/compressed_backup.h"
 #include "engine/restore.h"
@@ -31,6 +29,8 @@
 #include "model/backup_job.h"
 #include "model/job_settings.h"
 #include "model/options.h"
+#include "platform/shell_open.h"
+#include "run/restore_job.h"
 #include "ui/app_icons.h"
 #include "ui/controls/list_panel.h"
 #include "ui/controls/text_strip.h"
@@ -44,7 +44,6 @@
 #include "util/locale_text.h"
 #include "util/prompter.h"
 #include "util/run_flags.h"
-#include "platform/shell_open.h"
 
 namespace qv::ui {
 namespace {
@@ -58,13 +57,13 @@ struct ColumnSpec {
 
 // The job list's fourteen columns.
 const ColumnSpec kJobColumns[kJobColumnCount] = {
-    {u"排程名稱", 190, Qt::AlignLeft, -1},     {u"來源資料夾", 250, Qt::AlignLeft, 0},
-    {u"目標資料夾", 250, Qt::AlignLeft, 1},    {u"最後備份時間", 150, Qt::AlignHCenter, -1},
+    {u"排程名稱", 190, Qt::AlignLeft, -1},        {u"來源資料夾", 250, Qt::AlignLeft, 0},
+    {u"目標資料夾", 250, Qt::AlignLeft, 1},       {u"最後備份時間", 150, Qt::AlignHCenter, -1},
     {u"下次備份時間", 150, Qt::AlignHCenter, -1}, {u"檔案壓縮", 80, Qt::AlignHCenter, 2},
-    {u"壓縮加密", 80, Qt::AlignHCenter, 3},    {u"檔案同步", 80, Qt::AlignHCenter, 4},
-    {u"檔案回收", 80, Qt::AlignHCenter, 5},    {u"子目錄", 60, Qt::AlignHCenter, 6},
-    {u"限制檔案大小", 90, Qt::AlignHCenter, 7}, {u"備份時間間隔", 120, Qt::AlignLeft, 8},
-    {u"拒絕備份日期", 120, Qt::AlignLeft, 9},  {u"檔案類型", 80, Qt::AlignLeft, 10}};
+    {u"壓縮加密", 80, Qt::AlignHCenter, 3},       {u"檔案同步", 80, Qt::AlignHCenter, 4},
+    {u"檔案回收", 80, Qt::AlignHCenter, 5},       {u"子目錄", 60, Qt::AlignHCenter, 6},
+    {u"限制檔案大小", 90, Qt::AlignHCenter, 7},   {u"備份時間間隔", 120, Qt::AlignLeft, 8},
+    {u"拒絕備份日期", 120, Qt::AlignLeft, 9},     {u"檔案類型", 80, Qt::AlignLeft, 10}};
 
 // The job-list column of each OutWidth option.
 const int kOptionColumn[kOptionalColumnCount] = {1, 2, 5, 6, 7, 8, 9, 10, 11, 12, 13};
@@ -72,14 +71,14 @@ const int kOptionColumn[kOptionalColumnCount] = {1, 2, 5, 6, 7, 8, 9, 10, 11, 12
 // The log list's eight columns (titles come from the model).
 const int kLogWidths[kLogColumnCount] = {280, 75, 65, 65, 65, 165, 165, 0};
 const Qt::Alignment kLogAlign[kLogColumnCount] = {
-    Qt::AlignLeft,     Qt::AlignHCenter, Qt::AlignHCenter, Qt::AlignHCenter,
-    Qt::AlignHCenter,  Qt::AlignHCenter, Qt::AlignHCenter, Qt::AlignLeft};
+    Qt::AlignLeft,    Qt::AlignHCenter, Qt::AlignHCenter, Qt::AlignHCenter,
+    Qt::AlignHCenter, Qt::AlignHCenter, Qt::AlignHCenter, Qt::AlignLeft};
 
 const QString kShowLogs = QStringLiteral("顯示備份日誌");
 const QString kHideLogs = QStringLiteral("關閉備份日誌");
 
-const char16_t* const kViewCaptions[6] = {u"大圖示(&G)...", u"小圖示(&M)...", u"清單(&L)...",
-                                          u"詳細資料(&D)...", nullptr, u"顯示格線(&H)..."};
+const char16_t* const kViewCaptions[6] = {u"大圖示(&G)...",   u"小圖示(&M)...", u"清單(&L)...",
+                                          u"詳細資料(&D)...", nullptr,          u"顯示格線(&H)..."};
 
 QString Text(const char16_t* s) { return QString::fromUtf16(s); }
 
@@ -178,8 +177,7 @@ void FrmMain::BuildToolbar() {
     tbrButton[position] = a;
     return a;
   };
-  const auto dropDown = [this](int position, ToolIcon icon, const QString& caption,
-                               QMenu* menu) {
+  const auto dropDown = [this](int position, ToolIcon icon, const QString& caption, QMenu* menu) {
     auto* b = new QToolButton(picToolbar);
     b->setIcon(ToolbarIcon(icon));
     b->setText(caption);
@@ -197,8 +195,8 @@ void FrmMain::BuildToolbar() {
   connect(button(1, ToolIcon::RunChecked, QStringLiteral("執行所有已勾選排程")),
           &QAction::triggered, this, &FrmMain::RunAllChecked);
   tbrButton[2] = picToolbar->addSeparator();
-  connect(button(3, ToolIcon::EditJobs, QStringLiteral("新增 / 編輯備份排程")),
-          &QAction::triggered, this, [this] { OpenJobEditor(-1); });
+  connect(button(3, ToolIcon::EditJobs, QStringLiteral("新增 / 編輯備份排程")), &QAction::triggered,
+          this, [this] { OpenJobEditor(-1); });
   QAction* logs = button(4, ToolIcon::ShowLogs, kShowLogs);
   logs->setCheckable(true);
   connect(logs, &QAction::triggered, this, &FrmMain::tbrShowLogs_Click);
@@ -305,9 +303,9 @@ void FrmMain::BuildMenus() {
 
   // The log list's menu.
   mnuLogDisplay = new QMenu(this);
-  const char16_t* const logCaptions[9] = {u"大圖示(&G)...",    u"小圖示(&M)...", u"清單(&L)...",
-                                          u"詳細資料(&D)...",  nullptr,          u"顯示格線(&H)...",
-                                          nullptr,             u"單一刪除(&S)...", u"全部清除(&C)..."};
+  const char16_t* const logCaptions[9] = {
+      u"大圖示(&G)...",   u"小圖示(&M)...", u"清單(&L)...",     u"詳細資料(&D)...", nullptr,
+      u"顯示格線(&H)...", nullptr,          u"單一刪除(&S)...", u"全部清除(&C)..."};
   for (int i = 0; i < 9; ++i) {
     if (!logCaptions[i]) {
       mnu_LogDisplay_1[i] = mnuLogDisplay->addSeparator();
@@ -320,10 +318,11 @@ void FrmMain::BuildMenus() {
   }
   mnuLogLimit = mnuLogDisplay->addMenu(QStringLiteral("日誌檔限制"));
   mnu_LogDisplay_1[9] = mnuLogLimit->menuAction();
-  const QString limitCaptions[5] = {
-      QStringLiteral("到 100 筆後刪除前 70 筆日誌"), QStringLiteral("到 200 筆後刪除前 170 筆日誌"),
-      QStringLiteral("到 300 筆後刪除前 270 筆日誌"), QStringLiteral("到 400 筆後刪除前 370 筆日誌"),
-      QStringLiteral("到 500 筆後刪除前 470 筆日誌")};
+  const QString limitCaptions[5] = {QStringLiteral("到 100 筆後刪除前 70 筆日誌"),
+                                    QStringLiteral("到 200 筆後刪除前 170 筆日誌"),
+                                    QStringLiteral("到 300 筆後刪除前 270 筆日誌"),
+                                    QStringLiteral("到 400 筆後刪除前 370 筆日誌"),
+                                    QStringLiteral("到 500 筆後刪除前 470 筆日誌")};
   for (int i = 0; i < 5; ++i) {
     mnuLogRestrictions[i] = mnuLogLimit->addAction(limitCaptions[i]);
     mnuLogRestrictions[i]->setCheckable(true);
@@ -528,8 +527,7 @@ void FrmMain::RefreshJobList() {
 }
 
 void FrmMain::RedrawJobList() {
-  for (int row = 0; row < jobModel_->rowCount() && row < static_cast<int>(JobTable.size());
-       ++row) {
+  for (int row = 0; row < jobModel_->rowCount() && row < static_cast<int>(JobTable.size()); ++row) {
     const QStringList texts = JobRowTexts(JobTable[static_cast<size_t>(row)]);
     for (int c = 1; c < kJobColumnCount; ++c) SetJobCell(row, c, texts.value(c));
   }
@@ -573,18 +571,18 @@ void FrmMain::lstJob_RightClick(const QPoint& globalPos) {
 void FrmMain::mnuJobNow_Click() {
   const int row = PiclstJob->SelectedRow();
   if (jobModel_->rowCount() == 0 || row < 0) return;
-  if (Prompts().AskYesNo(QStringLiteral("您確定要執行「") + JobCell(row, 0) +
-                             QStringLiteral("」備份排程嗎？"),
-                         kNoIcon))
+  if (Prompts().AskYesNo(
+          QStringLiteral("您確定要執行「") + JobCell(row, 0) + QStringLiteral("」備份排程嗎？"),
+          kNoIcon))
     RunSelectedJob();
 }
 
 void FrmMain::mnuJobResNow_Click() {
   const int row = PiclstJob->SelectedRow();
   if (jobModel_->rowCount() == 0 || row < 0) return;
-  if (Prompts().AskYesNo(QStringLiteral("您確定要執行「") + JobCell(row, 0) +
-                             QStringLiteral("」還原排程嗎？"),
-                         kNoIcon))
+  if (Prompts().AskYesNo(
+          QStringLiteral("您確定要執行「") + JobCell(row, 0) + QStringLiteral("」還原排程嗎？"),
+          kNoIcon))
     RestoreSelectedJob();
 }
 
@@ -705,8 +703,9 @@ void FrmMain::mnuMail_Click() { ShellOpenUrl(QStringLiteral("mailto:quorvane@exa
 void FrmMain::mnuWeb_Click() { ShellOpenUrl(QStringLiteral("https://quorvane.example.com/")); }
 
 void FrmMain::mnuAbout_Click() {
-  QMessageBox::about(this, kMessageTitle,
-                     kMessageTitle + QLatin1Char('\n') + QStringLiteral("非常方便好用的資料備份工具"));
+  QMessageBox::about(
+      this, kMessageTitle,
+      kMessageTitle + QLatin1Char('\n') + QStringLiteral("非常方便好用的資料備份工具"));
 }
 
 // ---------------------------------------------------------------- log list
@@ -715,7 +714,8 @@ void FrmMain::SyncLogSelection() {
   LogList& list = TheLogList();
   list.Selected().assign(list.Rows().size(), false);
   for (int row : piclstLog->SelectedRows())
-    if (row < static_cast<int>(list.Selected().size())) list.Selected()[static_cast<size_t>(row)] = true;
+    if (row < static_cast<int>(list.Selected().size()))
+      list.Selected()[static_cast<size_t>(row)] = true;
 }
 
 void FrmMain::lstLog_DbClick() {

@@ -2,12 +2,11 @@
 // The main window: the job list with its check boxes, the log list, the toolbar, the
 // progress panel shown during runs, the status bar with its clock, the tray icon, and the
 // scheduler tick that starts due jobs. Every run started by hand begins here.
-#include <functional>
-#include <memory>
-
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <functional>
+#include <memory>
 
 class QAction;
 class QLabel;
@@ -54,18 +53,18 @@ class FrmMain : public QMainWindow {
   void RedrawJobList();
 
   // Handlers.
-  void RunAllChecked();               // toolbar position 1
-  void tbrShowLogs_Click();           // toolbar position 4 (after its check state changed)
-  void ImportSettings();              // toolbar position 8
-  void ExportSettings();              // toolbar position 7
-  void ExitProgram();                 // toolbar position 11
+  void RunAllChecked();      // toolbar position 1
+  void tbrShowLogs_Click();  // toolbar position 4 (after its check state changed)
+  void ImportSettings();     // toolbar position 8
+  void ExportSettings();     // toolbar position 7
+  void ExitProgram();        // toolbar position 11
   void TimerMin_Timer();
   void TimerWake_Timer();
   void cmdCancel_Click();
   void cTIcon_LButtonDbClk();
   void lstJob_DbClick();
   void lstJob_RightClick(const QPoint& globalPos);
-  void PrepareJobMenu();              // the first part of the right click: captions and tags
+  void PrepareJobMenu();  // the first part of the right click: captions and tags
   void mnuJobNow_Click();
   void mnuJobResNow_Click();
   void mnuJobEdit_Click();

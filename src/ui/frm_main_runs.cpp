@@ -1,7 +1,5 @@
 // FrmMain: start-up, runs started by hand, the scheduler tick and the clock, the hand-over
 // to the job editor, import and export, and the exit command.
-#include <exception>
-
 #include <QApplication>
 #include <QEvent>
 #include <QFileDialog>
@@ -11,19 +9,22 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolBar>
+#include <exception>
 
 #include "engine/restore.h"
-#include "run/end_of_runs.h"
-#include "run/restore_job.h"
-#include "run/run_driver.h"
 #include "logs/log_index.h"
 #include "model/backup_job.h"
 #include "model/job_settings.h"
 #include "model/job_transfer.h"
 #include "model/options.h"
+#include "platform/data_folder.h"
 #include "platform/process_priority.h"
+#include "platform/special_folders.h"
 #include "rules/exclusions.h"
 #include "rules/file_types.h"
+#include "run/end_of_runs.h"
+#include "run/restore_job.h"
+#include "run/run_driver.h"
 #include "run/scheduler_tick.h"
 #include "ui/controls/list_panel.h"
 #include "ui/frm_main.h"
@@ -31,11 +32,9 @@
 #include "ui/progress_receiver.h"
 #include "ui/window_prompter.h"
 #include "util/clock.h"
-#include "platform/data_folder.h"
 #include "util/locale_text.h"
 #include "util/prompter.h"
 #include "util/run_flags.h"
-#include "platform/special_folders.h"
 
 namespace qv::ui {
 namespace {
@@ -165,8 +164,8 @@ void FrmMain::RunAllChecked() {
     return;
   }
   BeginManualRun();
-  for (int row = 0; row < jobModel_->rowCount() && row < static_cast<int>(JobTable.size()) &&
-                    !CancelBackup;
+  for (int row = 0;
+       row < jobModel_->rowCount() && row < static_cast<int>(JobTable.size()) && !CancelBackup;
        ++row) {
     if (!JobChecked(row)) continue;
     PiclstJob->SelectRow(row);
@@ -325,8 +324,7 @@ void FrmMain::ImportSettings() {
 }
 
 void FrmMain::ExportSettings() {
-  const QString folder =
-      ChooseExportFolder ? ChooseExportFolder(this) : DefaultExportFolder(this);
+  const QString folder = ChooseExportFolder ? ChooseExportFolder(this) : DefaultExportFolder(this);
   ExportJobSettings(folder);
 }
 

@@ -19,14 +19,14 @@
 
 #include "model/editor_job.h"
 #include "model/job_settings.h"
-#include "rules/file_types.h"
 #include "model/next_run.h"
+#include "platform/file_api.h"
+#include "platform/path_helpers.h"
+#include "rules/file_types.h"
 #include "ui/folder_picker.h"
 #include "ui/frm_ff_edit.h"
 #include "ui/frm_help.h"
 #include "ui/schedule_page.h"
-#include "platform/file_api.h"
-#include "platform/path_helpers.h"
 #include "util/prompter.h"
 
 namespace qv::ui {
@@ -125,7 +125,8 @@ FrmSet::FrmSet(QWidget* owner) : QWidget(owner, Qt::Window) {
   txtZipPassWord = new QLineEdit(jobPage);
   txtZipPassWord->setEchoMode(QLineEdit::Password);
   txtZipPassWord->setMaximumWidth(160);
-  chkRecycle = new QCheckBox(QStringLiteral("同步備份時將刪除的檔案或資料夾移到資源回收筒內"), jobPage);
+  chkRecycle =
+      new QCheckBox(QStringLiteral("同步備份時將刪除的檔案或資料夾移到資源回收筒內"), jobPage);
   checks->addWidget(chkExc, 0, 0);
   checks->addWidget(chkSubDirs, 0, 1);
   checks->addWidget(chkSrcFolder, 1, 0);
@@ -189,8 +190,8 @@ FrmSet::FrmSet(QWidget* owner) : QWidget(owner, Qt::Window) {
   for (QLineEdit* edit : {txtDesc, txtSrc, txtDest})
     connect(edit, &QLineEdit::textChanged, this, [this] { SetApplyEnabled(true); });
   connect(cboFF, &QComboBox::editTextChanged, this, [this] { SetApplyEnabled(true); });
-  for (QCheckBox* box : {chkSrcFolder, chkEnabled, chkSubDirs, chkRecycle, chkExc, chkFileSize,
-                         chkZipPassWord})
+  for (QCheckBox* box :
+       {chkSrcFolder, chkEnabled, chkSubDirs, chkRecycle, chkExc, chkFileSize, chkZipPassWord})
     connect(box, &QCheckBox::clicked, this, [this] { SetApplyEnabled(true); });
   txtDesc->installEventFilter(this);
 
@@ -279,10 +280,11 @@ void FrmSet::EnableMain(bool enabled) {
 
 void FrmSet::EnableJobControls(bool enabled) {
   for (QWidget* w : std::initializer_list<QWidget*>{
-           btnTags, lblJobType, ComJobType, chkExc, chkEnabled, lblDesc, txtDesc, chkSubDirs,
-           chkSrcFolder, lblFF, cboFF, lblSrc, txtSrc, btnBrowseSrc, lblDest, txtDest,
-           btnBrowseDest, cmdLoadFFs, chkFileSize, lblBackupType, cboBackupType, chkRecycle,
-           chkZipPassWord, btnCancelJob, btnSaveJob})
+           btnTags,       lblJobType,    ComJobType,     chkExc,       chkEnabled,
+           lblDesc,       txtDesc,       chkSubDirs,     chkSrcFolder, lblFF,
+           cboFF,         lblSrc,        txtSrc,         btnBrowseSrc, lblDest,
+           txtDest,       btnBrowseDest, cmdLoadFFs,     chkFileSize,  lblBackupType,
+           cboBackupType, chkRecycle,    chkZipPassWord, btnCancelJob, btnSaveJob})
     w->setEnabled(enabled);
   FamTime1->SetControlsEnabled(enabled);
   SyncDependents();
@@ -412,9 +414,9 @@ void FrmSet::btnDel_Click() {
   const int index = item->data(Qt::UserRole).toInt();
   if (index < 0 || index >= static_cast<int>(JobTable.size())) return;
   EnableMain(false);
-  if (!Prompts().AskYesNo(QStringLiteral("您確定要移除【") + JobTable[index].Name +
-                              QStringLiteral("】嗎？"),
-                          MsgIcon::Question)) {
+  if (!Prompts().AskYesNo(
+          QStringLiteral("您確定要移除【") + JobTable[index].Name + QStringLiteral("】嗎？"),
+          MsgIcon::Question)) {
     EnableMain(true);
     return;
   }
@@ -474,8 +476,8 @@ void FrmSet::btnSaveJob_Click() {
 }
 
 void FrmSet::FreezeJobPage() {
-  for (QWidget* w : std::initializer_list<QWidget*>{chkRecycle, chkZipPassWord, txtZipPassWord,
-                                                    lblPassword})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{chkRecycle, chkZipPassWord, txtZipPassWord, lblPassword})
     w->setEnabled(false);
   FamTime1->SetPanelEnabled(false);
 }

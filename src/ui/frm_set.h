@@ -1,9 +1,8 @@
 #pragma once
 // The job editor "新增 / 編輯備份專案": the job list, the settings of one job and its
 // timetable, on three tabs, with two button places at the bottom.
-#include <functional>
-
 #include <QWidget>
+#include <functional>
 
 #include "model/backup_job.h"
 

@@ -11,12 +11,12 @@
 
 #include "model/backup_job.h"
 #include "model/job_settings.h"
-#include "ui/app_icons.h"
-#include "ui/desktop_link.h"
 #include "platform/atomic_file.h"
 #include "platform/data_folder.h"
-#include "util/prompter.h"
 #include "platform/special_folders.h"
+#include "ui/app_icons.h"
+#include "ui/desktop_link.h"
+#include "util/prompter.h"
 
 namespace qv::ui {
 namespace {
@@ -129,14 +129,13 @@ void FrmShortcut::btnSave_Click() {
   // The shortcut must reach the same jobs: a data folder chosen by QUORVANE_HOME goes with it.
   if (!qEnvironmentVariableIsEmpty("QUORVANE_HOME")) link.dataFolder = DataFolder();
 
-  if ((link.target + QLatin1Char(' ') + ShortcutArguments(names)).size() >=
-      kShortcutCommandLimit) {
+  if ((link.target + QLatin1Char(' ') + ShortcutArguments(names)).size() >= kShortcutCommandLimit) {
     MsgBeep(kBeepInformation);
     EnableControls(true);
     return;
   }
-  const QString proposed = GetSpecialFolder(SpecialFolder::Desktop) +
-                           QStringLiteral("資料備份排程捷徑") + kLinkSuffix;
+  const QString proposed =
+      GetSpecialFolder(SpecialFolder::Desktop) + QStringLiteral("資料備份排程捷徑") + kLinkSuffix;
   QString path = ChooseLinkPath ? ChooseLinkPath(this, proposed) : QString();
   if (!path.isEmpty()) {
     if (!path.endsWith(kLinkSuffix)) path += kLinkSuffix;

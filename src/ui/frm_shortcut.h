@@ -1,11 +1,10 @@
 #pragma once
 // The job shortcut window "建立備份排程捷徑": ticked jobs are saved as a desktop entry that
 // starts the program with their names, so that they run at once and the program ends.
-#include <functional>
-
 #include <QDialog>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QLabel;
 class QListWidget;

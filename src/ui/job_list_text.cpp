@@ -58,10 +58,9 @@ QStringList JobRowTexts(const BackupJob& job) {
 
 QString JobInfoTip(const QStringList& cells) {
   static const char16_t* const kLabels[kJobColumnCount] = {
-      u"備份排程名稱：", u"來源資料夾　：", u"目標資料夾　：", u"最後備份時間：",
-      u"下次備份時間：", u"檔案壓縮備份：", u"壓縮檔案加密：", u"檔案同步備份：",
-      u"回收筒存放　：", u"備份子目錄　：", u"限制檔案大小：", u"備份時間間隔：",
-      u"拒絕備份日期：", u"檔案類型　　："};
+      u"備份排程名稱：", u"來源資料夾　：", u"目標資料夾　：", u"最後備份時間：", u"下次備份時間：",
+      u"檔案壓縮備份：", u"壓縮檔案加密：", u"檔案同步備份：", u"回收筒存放　：", u"備份子目錄　：",
+      u"限制檔案大小：", u"備份時間間隔：", u"拒絕備份日期：", u"檔案類型　　："};
   QStringList lines;
   for (int c = 0; c < kJobColumnCount; ++c)
     lines << QString::fromUtf16(kLabels[c]) + cells.value(c);

@@ -25,8 +25,7 @@ int LogListModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant LogListModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= rowCount() || index.column() >= kLogColumnCount)
-    return {};
+  if (!index.isValid() || index.row() >= rowCount() || index.column() >= kLogColumnCount) return {};
   if (role == Qt::DisplayRole)
     return rows_[static_cast<size_t>(index.row())].fields[index.column()];
   if (role == Qt::DecorationRole && index.column() == 0) return icon_;
@@ -35,8 +34,8 @@ QVariant LogListModel::data(const QModelIndex& index, int role) const {
 
 QVariant LogListModel::headerData(int section, Qt::Orientation orientation, int role) const {
   static const char16_t* const kTitles[kLogColumnCount] = {
-      u"備份排程名稱", u"狀態", u"總計", u"備份", u"失敗", u"本次備份時間", u"下次備份時間",
-      u"日誌檔名稱"};
+      u"備份排程名稱", u"狀態",         u"總計",         u"備份",
+      u"失敗",         u"本次備份時間", u"下次備份時間", u"日誌檔名稱"};
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
       section >= kLogColumnCount)
     return QAbstractTableModel::headerData(section, orientation, role);

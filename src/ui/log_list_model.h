@@ -1,10 +1,9 @@
 #pragma once
 // The log list's rows as a table model: a copy of the program's log list, taken again each
 // time the list reports a change, so the view never reads rows that are being removed.
-#include <vector>
-
 #include <QAbstractTableModel>
 #include <QIcon>
+#include <vector>
 
 #include "logs/log_index.h"
 

@@ -1,11 +1,10 @@
 #include "ui/progress_receiver.h"
 
+#include <QLabel>
+#include <QProgressBar>
 #include <cmath>
 #include <limits>
 #include <utility>
-
-#include <QLabel>
-#include <QProgressBar>
 
 #include "ui/controls/text_strip.h"
 #include "ui/frm_main.h"
@@ -24,8 +23,7 @@ int ClampToInt(double v) {
 
 }  // namespace
 
-CopyProgressView ComputeCopyProgress(qint64 total, qint64 done, qint64 chunk,
-                                     int currentMaximum) {
+CopyProgressView ComputeCopyProgress(qint64 total, qint64 done, qint64 chunk, int currentMaximum) {
   CopyProgressView view;
   const double c = chunk > 0 ? static_cast<double>(chunk) : 1.0;
   if (total != 0) {
@@ -39,12 +37,12 @@ CopyProgressView ComputeCopyProgress(qint64 total, qint64 done, qint64 chunk,
     maximum = ClampToInt(static_cast<double>(total) / c + 1.0);
     view.barMaximum = maximum;
   }
-  view.barValue = done >= total ? maximum
-                                : std::min(maximum, ClampToInt(static_cast<double>(done) / c));
-  view.sizeText = QStringLiteral(" [ ") + FormatFileSize(static_cast<quint64>(std::max<qint64>(done, 0)), 2) +
-                  QStringLiteral(" / ") +
-                  FormatFileSize(static_cast<quint64>(std::max<qint64>(total, 0)), 2) +
-                  QStringLiteral(" ]");
+  view.barValue =
+      done >= total ? maximum : std::min(maximum, ClampToInt(static_cast<double>(done) / c));
+  view.sizeText =
+      QStringLiteral(" [ ") + FormatFileSize(static_cast<quint64>(std::max<qint64>(done, 0)), 2) +
+      QStringLiteral(" / ") + FormatFileSize(static_cast<quint64>(std::max<qint64>(total, 0)), 2) +
+      QStringLiteral(" ]");
   return view;
 }
 
@@ -68,8 +66,8 @@ int MainProgressSink::BarMaximum() const {
   return barMaximum_ ? *barMaximum_ : window_->ptbFile->maximum();
 }
 
-int MainProgressSink::FileCopyProgress(qint64 totalFileSize, qint64 totalBytesTransferred,
-                                       qint32, qint64, qint64, qint64 chunkSize) {
+int MainProgressSink::FileCopyProgress(qint64 totalFileSize, qint64 totalBytesTransferred, qint32,
+                                       qint64, qint64, qint64 chunkSize) {
   const CopyProgressView view =
       ComputeCopyProgress(totalFileSize, totalBytesTransferred, chunkSize, BarMaximum());
   if (view.percentText) status_[1] = *view.percentText;

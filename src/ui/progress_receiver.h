@@ -1,11 +1,10 @@
 #pragma once
 // What the main window shows while a run works: the copier's per-block report turned into
 // the status-bar texts and the per-file progress bar, and the progress panel's strips.
-#include <optional>
-
 #include <QElapsedTimer>
 #include <QString>
 #include <QtGlobal>
+#include <optional>
 
 #include "util/progress_sink.h"
 
@@ -18,7 +17,7 @@ struct CopyProgressView {
   std::optional<QString> percentText;  // status panel 2; nothing when the size is 0
   std::optional<int> barMaximum;       // set when a new file starts
   int barValue = 0;
-  QString sizeText;                    // status panel 1
+  QString sizeText;  // status panel 1
 };
 
 // total T, done D, chunk C (1 when not positive); currentMaximum is the bar's maximum
@@ -34,8 +33,7 @@ class MainProgressSink : public ProgressSink {
   // Hands every pending text and bar value to the widgets now.
   void Flush();
   int FileCopyProgress(qint64 totalFileSize, qint64 totalBytesTransferred, qint32 streamNumber,
-                       qint64 streamSize, qint64 streamBytesTransferred,
-                       qint64 chunkSize) override;
+                       qint64 streamSize, qint64 streamBytesTransferred, qint64 chunkSize) override;
   void ClearStrips() override;
   void DrawStrip(Strip strip, const QString& text) override;
   void SetStatusText(int panel, const QString& text) override;

@@ -122,7 +122,8 @@ bool SchedulePage::ApplyTimetable(BackupJob& job) {
   TimetableInput in;
   in.kind = ComTime->currentIndex();
   if (in.kind >= 0 && in.kind < kIntervalKindCount)
-    in.count = CountBox[in.kind]->currentIndex() >= 0 ? CountBox[in.kind]->currentData().toInt() : 0;
+    in.count =
+        CountBox[in.kind]->currentIndex() >= 0 ? CountBox[in.kind]->currentData().toInt() : 0;
   in.startDate = picDate->date();
   in.startTime = picTime->time();
   for (int d = 1; d <= 7; ++d)

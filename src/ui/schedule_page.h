@@ -38,7 +38,7 @@ class SchedulePage : public QWidget {
 
   QLabel* LblTime = nullptr;
   QComboBox* ComTime = nullptr;
-  QLabel* Lb[5] = {};         // the sentences of the five kinds
+  QLabel* Lb[5] = {};           // the sentences of the five kinds
   QComboBox* CountBox[5] = {};  // cboMins, cboHours, cboDays, cboWeeks, cboMonths
   QLabel* Label21 = nullptr;
   QLabel* Label5 = nullptr;

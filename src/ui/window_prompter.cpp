@@ -14,10 +14,14 @@ namespace {
 
 QMessageBox::Icon BoxIcon(MsgIcon icon) {
   switch (icon) {
-    case MsgIcon::Information: return QMessageBox::Information;
-    case MsgIcon::Critical: return QMessageBox::Critical;
-    case MsgIcon::Exclamation: return QMessageBox::Warning;
-    case MsgIcon::Question: return QMessageBox::Question;
+    case MsgIcon::Information:
+      return QMessageBox::Information;
+    case MsgIcon::Critical:
+      return QMessageBox::Critical;
+    case MsgIcon::Exclamation:
+      return QMessageBox::Warning;
+    case MsgIcon::Question:
+      return QMessageBox::Question;
   }
   return QMessageBox::NoIcon;
 }
@@ -43,8 +47,8 @@ void WindowPrompter::ShowMessage(const QString& text, MsgIcon icon) {
 }
 
 bool WindowPrompter::AskYesNo(const QString& text, MsgIcon icon) {
-  QMessageBox box(BoxIcon(icon), kMessageTitle, BoxText(text),
-                  QMessageBox::Yes | QMessageBox::No, Owner());
+  QMessageBox box(BoxIcon(icon), kMessageTitle, BoxText(text), QMessageBox::Yes | QMessageBox::No,
+                  Owner());
   box.setTextFormat(Qt::PlainText);
   box.setDefaultButton(QMessageBox::Yes);
   box.setEscapeButton(QMessageBox::No);

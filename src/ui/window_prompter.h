@@ -2,10 +2,9 @@
 // The prompter of the windowed program: message boxes titled kMessageTitle, the system
 // beep, the overdue prompt, the archive picker and a password dialog, owned by the main
 // window when it is shown.
-#include <functional>
-
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 #include "util/prompter.h"
 

@@ -1,8 +1,7 @@
 #pragma once
 // The one source of the current time. Tests set a clock of their own.
-#include <functional>
-
 #include <QDateTime>
+#include <functional>
 
 #include "util/date_value.h"
 

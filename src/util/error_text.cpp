@@ -1,9 +1,10 @@
 #include "util/error_text.h"
 
+#include <locale.h>
+
 #include <cerrno>
 #include <clocale>
 #include <cstring>
-#include <locale.h>
 
 #include "util/locale_text.h"
 

@@ -1,10 +1,9 @@
 #include "util/locale_text.h"
 
+#include <QRegularExpression>
 #include <iterator>
 #include <optional>
 #include <utility>
-
-#include <QRegularExpression>
 
 namespace qv {
 namespace {
@@ -158,7 +157,7 @@ bool LocaleFormReadsBack() {
   if (cache.locale && *cache.locale == UserLocale()) return cache.sound;
   cache.locale = UserLocale();
   cache.sound = true;
-  const QTime times[] = {QTime(0, 0), QTime(13, 39, 58), QTime(9, 5, 7),  QTime(12, 0),
+  const QTime times[] = {QTime(0, 0),     QTime(13, 39, 58), QTime(9, 5, 7),   QTime(12, 0),
                          QTime(0, 30, 1), QTime(23, 59, 59), QTime(12, 30, 15)};
   for (int m = 1; m <= 12 && cache.sound; ++m) {
     const QDate d(m % 2 ? 1986 + m : 2039 + m, m, 13 + m);
@@ -198,9 +197,7 @@ QString LongTimeFormat() {
 
 QString AmDesignator() { return UserLocale().amText(); }
 QString PmDesignator() { return UserLocale().pmText(); }
-QString Designator(const QTime& time) {
-  return time.hour() < 12 ? AmDesignator() : PmDesignator();
-}
+QString Designator(const QTime& time) { return time.hour() < 12 ? AmDesignator() : PmDesignator(); }
 
 QString ShortDateText(const QDate& date) { return UserLocale().toString(date, ShortDateFormat()); }
 QString LongTimeText(const QTime& time) { return UserLocale().toString(time, LongTimeFormat()); }

@@ -1,10 +1,9 @@
 #pragma once
 // The user's locale and the date, time and number texts built from it. When the system
 // locale is C or POSIX, Traditional Chinese (Taiwan) is used.
-#include <optional>
-
 #include <QLocale>
 #include <QString>
+#include <optional>
 
 #include "util/date_value.h"
 

@@ -25,9 +25,7 @@ bool HeadlessPrompter::AskYesNo(const QString& text, MsgIcon icon) {
   return false;
 }
 void HeadlessPrompter::Beep(int) {}
-OverdueAnswer HeadlessPrompter::AskOverdue(const QString&, const QString&) {
-  return {false, true};
-}
+OverdueAnswer HeadlessPrompter::AskOverdue(const QString&, const QString&) { return {false, true}; }
 QString HeadlessPrompter::ChoosePath(const QString&, const QStringList&) { return {}; }
 std::optional<QString> HeadlessPrompter::AskPassword(const QString&) { return std::nullopt; }
 

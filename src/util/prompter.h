@@ -2,10 +2,9 @@
 // Everything the core must ask or tell the user goes through the prompter. The main window
 // shows dialogs; the headless run writes messages to the standard error stream, answers
 // questions with No and cancels requests; tests script the answers.
-#include <optional>
-
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace qv {
 

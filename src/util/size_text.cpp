@@ -20,8 +20,7 @@ QString UnitText(quint64 size) {
     // Hundredths of the unit, rounded half up, computed exactly.
     const unsigned __int128 hundredths =
         (static_cast<unsigned __int128>(size) * 100 + threshold / 2) >> shift;
-    return FixedDecimals(static_cast<double>(hundredths) / 100.0, 2) +
-           QLatin1String(kUnits[i]);
+    return FixedDecimals(static_cast<double>(hundredths) / 100.0, 2) + QLatin1String(kUnits[i]);
   }
   return ByteText(size);
 }

@@ -3,7 +3,9 @@
 namespace qv {
 namespace {
 
-QChar Fold(QChar c, Qt::CaseSensitivity cs) { return cs == Qt::CaseSensitive ? c : c.toCaseFolded(); }
+QChar Fold(QChar c, Qt::CaseSensitivity cs) {
+  return cs == Qt::CaseSensitive ? c : c.toCaseFolded();
+}
 
 // Matches one pattern element at p against the character c. Sets len to the element's
 // length in the pattern.

@@ -1,9 +1,6 @@
 // The program started as a shortcut would start it, without a display.
-#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <memory>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,6 +9,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <csignal>
+#include <memory>
 
 #include "app/lock_holder.h"
 #include "model/backup_job.h"
@@ -225,7 +224,8 @@ TEST_F(HeadlessRunTest, ACompressedRunWithoutAnArchiveFails) {
                 {QStringLiteral("Good")});
   ASSERT_TRUE(process.waitForFinished(120000));
   EXPECT_EQ(process.exitCode(), 1);
-  EXPECT_TRUE(QString::fromUtf8(process.readAllStandardOutput()).contains(QStringLiteral("失敗 1")));
+  EXPECT_TRUE(
+      QString::fromUtf8(process.readAllStandardOutput()).contains(QStringLiteral("失敗 1")));
   const std::vector<BackupJob> jobs = ReadJobs();
   ASSERT_EQ(jobs.size(), 3u);
   EXPECT_GT(jobs[2].NextRun, ToDateValue(QDateTime::currentDateTime()));
@@ -244,8 +244,8 @@ TEST_F(HeadlessRunTest, ASignalStopsTheCopyOfALargeFile) {
     int signals;
     bool hadPrevious;
   };
-  const Case cases[] = {{SIGTERM, 1, true}, {SIGINT, 1, false}, {SIGTERM, 2, true},
-                        {SIGINT, 2, false}};
+  const Case cases[] = {
+      {SIGTERM, 1, true}, {SIGINT, 1, false}, {SIGTERM, 2, true}, {SIGINT, 2, false}};
   int number = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "signal " << c.signal << " sent " << c.signals
@@ -286,8 +286,7 @@ TEST_F(HeadlessRunTest, ASignalStopsTheCopyOfALargeFile) {
     };
     QElapsedTimer waited;
     waited.start();
-    while (written() < kStartedSize && waited.elapsed() < 120000 &&
-           !process.waitForFinished(2)) {
+    while (written() < kStartedSize && waited.elapsed() < 120000 && !process.waitForFinished(2)) {
     }
     ASSERT_EQ(process.state(), QProcess::Running) << "the copy should still be under way";
     ASSERT_GE(written(), kStartedSize) << "the copy did not start";
@@ -322,8 +321,8 @@ TEST_F(HeadlessRunTest, ASignalStopsTheCopyOfALargeFile) {
         << out.toStdString();
 
     // The previous copy is intact; without one nothing is left under the name.
-    const QStringList left =
-        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                    QDir::NoDotAndDotDot);
     if (c.hadPrevious) {
       EXPECT_EQ(ReadBytes(copy), previous);
       EXPECT_EQ(left, QStringList{QStringLiteral("huge.bin")});
@@ -377,14 +376,15 @@ TEST_F(HeadlessRunTest, ALockFileLeftByAKillNeverBlocks) {
 TEST_F(HeadlessRunTest, TheNextStartRemovesTemporariesOfSavesCutShort) {
   WriteJobs(
       {Job(QStringLiteral("Job A"), Work(QStringLiteral("src/")), Work(QStringLiteral("dst/")))});
-  const QStringList leftovers = {QStringLiteral(".Backup.rtm.0a1b2c3d.tmp"),
-                                 QStringLiteral(".Backup.rtm.ffffffff.tmp"),
-                                 QStringLiteral(".Exc.txt.12345678.tmp"),
-                                 QStringLiteral("Log/.RADove.log.00c0ffee.tmp")};
+  const QStringList leftovers = {
+      QStringLiteral(".Backup.rtm.0a1b2c3d.tmp"), QStringLiteral(".Backup.rtm.ffffffff.tmp"),
+      QStringLiteral(".Exc.txt.12345678.tmp"), QStringLiteral("Log/.RADove.log.00c0ffee.tmp")};
   const QStringList users = {QStringLiteral(".Backup.rtm.mine.tmp"),
                              QStringLiteral("Backup.rtm.0a1b2c3d.tmp")};
   for (const QString& name : leftovers + users) MakeFile(Home() + QLatin1Char('/') + name, "pw");
-  auto exists = [&](const QString& name) { return QFile::exists(Home() + QLatin1Char('/') + name); };
+  auto exists = [&](const QString& name) {
+    return QFile::exists(Home() + QLatin1Char('/') + name);
+  };
 
   // While another instance runs, its saves may be under way: nothing is touched.
   auto other = std::make_unique<test::LockHolder>(Home());

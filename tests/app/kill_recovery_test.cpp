@@ -3,8 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <functional>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,6 +10,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <functional>
 
 #include "model/backup_job.h"
 #include "model/job_settings.h"
@@ -35,8 +34,8 @@ class KillRecoveryTest : public ::testing::Test {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
   }
   QStringList PartialCopies() const {
-    return QDir(Work("dst")).entryList({QStringLiteral(".qv~*.part")},
-                                       QDir::Files | QDir::Hidden | QDir::System);
+    return QDir(Work("dst"))
+        .entryList({QStringLiteral(".qv~*.part")}, QDir::Files | QDir::Hidden | QDir::System);
   }
 
   // Bytes the program has written so far.
@@ -71,8 +70,7 @@ class KillRecoveryTest : public ::testing::Test {
     QElapsedTimer waited;
     waited.start();
     bool copying = false;
-    while (!(copying = underWay()) && run.state() == QProcess::Running &&
-           waited.elapsed() < 60000)
+    while (!(copying = underWay()) && run.state() == QProcess::Running && waited.elapsed() < 60000)
       QThread::msleep(2);
     if (!copying || run.state() != QProcess::Running) return false;
     run.kill();
@@ -135,8 +133,9 @@ TEST_F(KillRecoveryTest, AKillDuringTheCopyOfANewFileLeavesNothing) {
   ASSERT_TRUE(KillWhen(run, [&] { return Written(run) >= (qint64(64) << 20); }))
       << "the copy was not seen under way";
   // Neither the file's name nor a partial copy: the copy had no name yet.
-  EXPECT_TRUE(QDir(Work("dst")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                          QDir::NoDotAndDotDot).isEmpty());
+  EXPECT_TRUE(QDir(Work("dst"))
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                  .isEmpty());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
+#include "app/launch_mode.h"
+
 #include <QtGlobal>
 
-#include "app/launch_mode.h"
 #include "app/terminal_progress.h"
 #include "model/command_line.h"
 #include "support/test_env.h"

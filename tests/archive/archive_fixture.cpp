@@ -1,13 +1,13 @@
 #include "archive/archive_fixture.h"
 
+#include <unistd.h>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
-
-#include <unistd.h>
 
 #include "archive/seven_zip_locator.h"
 #include "util/pump.h"
@@ -53,17 +53,15 @@ QString ArchiveTest::Pack(const QString& archive, const QString& base, const QSt
                           const QStringList& switches) {
   const QString path = Path(archive);
   QDir().mkpath(QFileInfo(path).absolutePath());
-  EXPECT_EQ(Run7z(QStringList{QStringLiteral("a")} + switches + QStringList{path} + names,
-                  Path(base)),
-            0)
+  EXPECT_EQ(
+      Run7z(QStringList{QStringLiteral("a")} + switches + QStringList{path} + names, Path(base)), 0)
       << archive.toStdString();
   return path;
 }
 
 QStringList ArchiveTest::FilesBelow(const QString& folder) const {
   QStringList files;
-  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
-                  QDirIterator::Subdirectories);
+  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
   while (it.hasNext()) files << QDir(folder).relativeFilePath(it.next());
   files.sort();
   return files;

@@ -1,6 +1,7 @@
 // Restores of compressed jobs: the choice among the archives, the extraction into the
 // source folder, encrypted archives, and the message when nothing is chosen.
-#include <map>
+#include "archive/archive_restore.h"
+
 #include <unistd.h>
 
 #include <QDir>
@@ -8,14 +9,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <map>
+
 #include <gmock/gmock.h>
 
-#include "archive/archive_restore.h"
 #include "archive/compress_fixture.h"
 #include "engine/restore.h"
+#include "logs/log_index.h"
 #include "run/restore_job.h"
 #include "run/run_driver.h"
-#include "logs/log_index.h"
 #include "util/run_flags.h"
 
 namespace qv {
@@ -28,9 +30,9 @@ using ::testing::Return;
 using ::testing::StrictMock;
 
 const QString kTitle = QStringLiteral("請選擇已存在的壓縮備份檔");
-const QString kExtractError =
-    QStringLiteral("在執行解壓縮還原任務時發生錯誤！！\r\n\r\n"
-                   "發生錯誤的原因：使用者未選擇還原的壓縮檔或來源檔不存在！！");
+const QString kExtractError = QStringLiteral(
+    "在執行解壓縮還原任務時發生錯誤！！\r\n\r\n"
+    "發生錯誤的原因：使用者未選擇還原的壓縮檔或來源檔不存在！！");
 
 class ArchiveRestoreTest : public CompressTest {
  protected:
@@ -77,8 +79,9 @@ class ArchiveRestoreTest : public CompressTest {
   // Names below the folder, hidden ones too (a private folder left behind shows here).
   QStringList AllBelow(const QString& folder) const {
     QStringList names;
-    QDirIterator it(Path(folder), QDir::AllEntries | QDir::Hidden | QDir::System |
-                                       QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QDirIterator it(Path(folder),
+                    QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) names << QDir(Path(folder)).relativeFilePath(it.next());
     names.sort();
     return names;
@@ -194,8 +197,10 @@ TEST_F(ArchiveRestoreTest, ThreeWrongPasswordsRestoreNothingAndSaySo) {
     {
       StrictMock<MockPrompter> prompter;
       EXPECT_CALL(prompter, AskPassword(_)).Times(3).WillRepeatedly(Return(QString("wrong")));
-      EXPECT_CALL(prompter, ShowMessage(QString::fromUtf8("密碼不正確，未還原任何檔案。若確定密碼無誤，則是壓縮檔已損壞。"),
-                                        MsgIcon::Exclamation));
+      EXPECT_CALL(prompter,
+                  ShowMessage(QString::fromUtf8(
+                                  "密碼不正確，未還原任何檔案。若確定密碼無誤，則是壓縮檔已損壞。"),
+                              MsgIcon::Exclamation));
       ExtractArchive(counts_, archive, Path("out"));
     }
     EXPECT_EQ(AllBelow("out"), QStringList());

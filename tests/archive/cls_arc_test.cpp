@@ -1,13 +1,15 @@
-#include <QDir>
-#include <QFile>
-#include <QRandomGenerator>
-#include <gtest/gtest.h>
+#include "archive/cls_arc.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
 #include "archive/archive_fixture.h"
-#include "archive/cls_arc.h"
 #include "util/locale_text.h"
 
 namespace qv {
@@ -73,8 +75,9 @@ TEST(ClsArcCommand, AssemblesTheLineFromItsParts) {
   arc.Setparam2("/Data/");
   arc.SetParam3("@/run/u/my list.lst");
   EXPECT_EQ(arc.DoCommand(3), 0);
-  EXPECT_EQ(arc.DebugCommand(), QString::fromUtf8("a -t7z -m0=Deflate -r /Bak/2007年05月03日14時.7z "
-                                                  "/Data/ \"@/run/u/my list.lst\""));
+  EXPECT_EQ(arc.DebugCommand(),
+            QString::fromUtf8("a -t7z -m0=Deflate -r /Bak/2007年05月03日14時.7z "
+                              "/Data/ \"@/run/u/my list.lst\""));
   arc.SetSwitch("-t7z -m0=Copy -pTopSecret");
   arc.SetParam3("@/l");
   arc.DoCommand(-1);
@@ -117,7 +120,8 @@ TEST_F(CheckFileTest, KindCodes) {
             kArcNone);
   // Links are not followed; a pipe is not opened (and nothing waits on it).
   ASSERT_EQ(::symlink(QFile::encodeName(sevenZ).constData(),
-                      QFile::encodeName(Path("link.7z")).constData()), 0);
+                      QFile::encodeName(Path("link.7z")).constData()),
+            0);
   EXPECT_EQ(arc.CheckFile(Path("link.7z")), kArcUnreadable);
   ASSERT_EQ(::mkfifo(QFile::encodeName(Path("pipe.7z")).constData(), 0600), 0);
   EXPECT_EQ(arc.CheckFile(Path("pipe.7z")), kArcUnreadable);
@@ -158,7 +162,9 @@ TEST_F(CheckFileTest, SignatureDeepInAnExecutable) {
   EXPECT_TRUE(ClsArc::IsExecutableFile(plain));
   EXPECT_EQ(arc.CheckFile(plain), kArc7z);
   // So does an ELF or MS-DOS header without one.
-  for (const QByteArray& magic : {QByteArray("\x7f" "ELF"), QByteArray("MZ")}) {
+  for (const QByteArray& magic : {QByteArray("\x7f"
+                                             "ELF"),
+                                  QByteArray("MZ")}) {
     QByteArray p = prefix;
     p.replace(0, magic.size(), magic);
     const QString exe = Put("sfx-" + QString::number(magic.size()) + ".bin", p + archive);
@@ -256,8 +262,8 @@ TEST_F(EntryTableTest, IsDoubleFolder) {
   }
 
   // The count stops the walk before the entry that differs.
-  const QString three = Pack("three.zip", "src", {"docs/a.txt", "docs/b/c.txt", "x.txt"},
-                             {"-tzip"});
+  const QString three =
+      Pack("three.zip", "src", {"docs/a.txt", "docs/b/c.txt", "x.txt"}, {"-tzip"});
   ClsArc order;
   order.OpenArchive(three);
   ASSERT_EQ(order.FileName(2), "x.txt");

@@ -1,6 +1,7 @@
+#include "archive/command_line.h"
+
 #include <gtest/gtest.h>
 
-#include "archive/command_line.h"
 #include "archive/seven_zip_invocation.h"
 
 namespace qv {
@@ -16,9 +17,9 @@ TEST(SplitCommandLine, FollowsTheArchiverQuotingRules) {
       {"x -r -y", {"x", "-r", "-y"}},
       {"a  \"/A B/x.7z\"\t/Src/ ", {"a", "/A B/x.7z", "/Src/"}},
       {"\"@/tmp/my list.lst\"", {"@/tmp/my list.lst"}},
-      {"-p\"my pass\" x", {"-pmy pass", "x"}},       // quotes inside an argument
+      {"-p\"my pass\" x", {"-pmy pass", "x"}},  // quotes inside an argument
       {"a\"b c\"d", {"ab cd"}},
-      {"\"\"", {""}},                                  // an empty quoted argument
+      {"\"\"", {""}},  // an empty quoted argument
       {"\"unclosed quote", {"unclosed quote"}},
       {"back\\slash \"\\\"", {"back\\slash", "\\"}},  // no escapes
   };
@@ -58,9 +59,9 @@ TEST(TranslateCommandLine, AddUsesTheBaseFolderAsWorkingFolder) {
   EXPECT_EQ(inv.workingFolder, "/Data");
   EXPECT_FALSE(inv.password.has_value());
   // "-r" goes: the list names every file already.
-  EXPECT_EQ(inv.arguments, Expected("a", {"-t7z", "-m0=Deflate",
-                                           QString::fromUtf8("/Bak/2007年05月03日14時.7z"),
-                                           "@/run/~complist.lst"}));
+  EXPECT_EQ(inv.arguments,
+            Expected("a", {"-t7z", "-m0=Deflate", QString::fromUtf8("/Bak/2007年05月03日14時.7z"),
+                           "@/run/~complist.lst"}));
 }
 
 TEST(TranslateCommandLine, PasswordLeavesTheArguments) {
@@ -68,8 +69,7 @@ TEST(TranslateCommandLine, PasswordLeavesTheArguments) {
       SplitCommandLine(u"a -t7z -m0=Copy -pS3cret,密 /b.7z /src/ @/l.lst"), "/");
   ASSERT_TRUE(add.password.has_value());
   EXPECT_EQ(*add.password, QString::fromUtf8("S3cret,密"));
-  EXPECT_EQ(add.arguments,
-            Expected("a", {"-t7z", "-m0=Copy", "-p", "/b.7z", "@/l.lst"}));
+  EXPECT_EQ(add.arguments, Expected("a", {"-t7z", "-m0=Copy", "-p", "/b.7z", "@/l.lst"}));
   for (const QString& a : add.arguments) EXPECT_FALSE(a.contains("S3cret"));
 
   // Reading an archive: no "-p" at all (a bare one would mean the empty password).
@@ -85,8 +85,7 @@ TEST(TranslateCommandLine, ExtractTurnsTheOutputFolderIntoASwitch) {
   EXPECT_EQ(inv.archive, "/A B/x.7z");
   EXPECT_EQ(inv.outputFolder, "/My Src");
   EXPECT_TRUE(inv.workingFolder.isEmpty());
-  EXPECT_EQ(inv.arguments,
-            Expected("x", {"-r", "-y", "-o/My Src", "/A B/x.7z"}));
+  EXPECT_EQ(inv.arguments, Expected("x", {"-r", "-y", "-o/My Src", "/A B/x.7z"}));
 }
 
 TEST(TranslateCommandLine, RelativePathsAreResolvedBeforeTheFolderChanges) {
@@ -95,8 +94,8 @@ TEST(TranslateCommandLine, RelativePathsAreResolvedBeforeTheFolderChanges) {
   EXPECT_EQ(inv.command, "a");
   EXPECT_EQ(inv.workingFolder, "/home/u/src");
   // A plain name among the lists keeps "-r" and stays relative to the base folder.
-  EXPECT_EQ(inv.arguments, Expected("a", {"-R", "/home/u/bak/x.7z", "@/home/u/list.lst",
-                                           "plain.txt"}));
+  EXPECT_EQ(inv.arguments,
+            Expected("a", {"-R", "/home/u/bak/x.7z", "@/home/u/list.lst", "plain.txt"}));
 }
 
 TEST(TranslateCommandLine, OddLinesStayHarmless) {
@@ -115,15 +114,17 @@ TEST(TranslateCommandLine, OddLinesStayHarmless) {
 // By parts, every value is one argument that the program reads as it is: the archive and
 // names after "--", a list through "-i@", the base or output folder as working folder.
 TEST(TranslateCommand, EveryValueStaysOneLiteralArgument) {
-  SevenZipInvocation inv = TranslateCommand(
-      {"a", {"-t7z", "-m0=Copy", "-r", "-pa \"b\""}, "/b/-x \"y*.7z", "/s\"rc\"/",
-       "@/run/my \"list\".lst"},
-      "/home/u");
+  SevenZipInvocation inv = TranslateCommand({"a",
+                                             {"-t7z", "-m0=Copy", "-r", "-pa \"b\""},
+                                             "/b/-x \"y*.7z",
+                                             "/s\"rc\"/",
+                                             "@/run/my \"list\".lst"},
+                                            "/home/u");
   EXPECT_EQ(inv.archive, "/b/-x \"y*.7z");
   EXPECT_EQ(inv.workingFolder, "/s\"rc\"");
   EXPECT_EQ(*inv.password, "a \"b\"");
-  EXPECT_EQ(inv.arguments, Expected("a", {"-t7z", "-m0=Copy", "-p", "-i@/run/my \"list\".lst",
-                                           "--", "/b/-x \"y*.7z"}));
+  EXPECT_EQ(inv.arguments, Expected("a", {"-t7z", "-m0=Copy", "-p", "-i@/run/my \"list\".lst", "--",
+                                          "/b/-x \"y*.7z"}));
 
   inv = TranslateCommand({"x", {"-r", "-y"}, "@a?.7z", "-out*", ""}, "/w");
   EXPECT_EQ(inv.archive, "/w/@a?.7z");

@@ -54,9 +54,7 @@ QString CompressTest::ArchivePath() const {
   return Path(QStringLiteral("dst/2007年11月23日13時.7z"));
 }
 
-QStringList CompressTest::LogLines() const {
-  return test::ReadRunLogLines(LogFilePath());
-}
+QStringList CompressTest::LogLines() const { return test::ReadRunLogLines(LogFilePath()); }
 
 QStringList CompressTest::Extracted(const QString& archive, const QString& password) {
   const QString out = Path(QStringLiteral("extracted%1").arg(++extractions_));

@@ -1,10 +1,9 @@
 #pragma once
 // Compressed runs of a job in a test's own data folder, with a fixed clock, a recording
 // progress sink and real 7-Zip archives.
-#include <memory>
-
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 #include "archive/archive_fixture.h"
 #include "model/backup_job.h"

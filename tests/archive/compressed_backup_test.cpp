@@ -1,32 +1,34 @@
 // Compressed backups: the switches, the source list, the list file, the archive listing in
 // the run log and whole runs through RunJob with real archives.
+#include "archive/compressed_backup.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSettings>
-#include <gmock/gmock.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <gmock/gmock.h>
 
 #include "archive/archive_log_listing.h"
 #include "archive/cls_arc.h"
 #include "archive/compress_fixture.h"
 #include "archive/compress_list.h"
-#include "archive/compressed_backup.h"
 #include "archive/main_archiver.h"
-#include "platform/private_temp.h"
 #include "archive/seven_zip_locator.h"
 #include "archive/seven_zip_warnings.h"
 #include "engine/run_context.h"
-#include "run/run_driver.h"
 #include "logs/log_index.h"
 #include "logs/run_log.h"
 #include "model/job_settings.h"
 #include "model/options.h"
+#include "platform/private_temp.h"
+#include "run/run_driver.h"
 #include "util/locale_text.h"
 #include "util/pump.h"
 #include "util/run_flags.h"
@@ -42,9 +44,9 @@ using ::testing::_;
 using ::testing::HasSubstr;
 using ::testing::StrictMock;
 
-const QString kCompressError =
-    QStringLiteral("在執行壓縮備份任務時發生錯誤！！\r\n\r\n"
-                   "發生錯誤的原因：使用者中斷壓縮動作或來源資料夾不存在！！");
+const QString kCompressError = QStringLiteral(
+    "在執行壓縮備份任務時發生錯誤！！\r\n\r\n"
+    "發生錯誤的原因：使用者中斷壓縮動作或來源資料夾不存在！！");
 
 // ---------------------------------------------------------------- texts
 
@@ -90,10 +92,8 @@ TEST(SourceListOf, OneFolderOrNulSeparatedTexts) {
 
 TEST(CompressListLine, QuotesWhatTheArchiverWouldTrimOrSplit) {
   const char* cases[][2] = {
-      {"plain.txt", "plain.txt"},
-      {"x/a b.txt", "\"x/a b.txt\""},
-      {"a,b.txt", "\"a,b.txt\""},
-      {"tab\tname", "\"tab\tname\""},
+      {"plain.txt", "plain.txt"},         {"x/a b.txt", "\"x/a b.txt\""},
+      {"a,b.txt", "\"a,b.txt\""},         {"tab\tname", "\"tab\tname\""},
       {"\"q\".txt", "\"\"q\".txt\""},  // the archiver takes off one pair of outer quotes
       {"中文/檔案.doc", "中文/檔案.doc"},
   };
@@ -117,12 +117,14 @@ TEST(ArchiveListingText, ColumnsRuleAndTotals) {
   EXPECT_TRUE(ListingEntryLine(Q_INT64_C(1) << 62, "7-Zip", "", "", "n")
                   .startsWith(QStringLiteral("4,611,686,018,427,387,904")));
 
-  EXPECT_EQ(ListingHeader("/b/x.7z"),
-            QString::fromUtf8("壓縮檔名稱：/b/x.7z\r\n\r\n") + rule + "\r\n" +
-                QString::fromUtf8("  檔 案 大 小    類 型    日  期    時  間   CRC 校驗  檔 案 名 稱") +
-                "\r\n" + rule);
+  EXPECT_EQ(
+      ListingHeader("/b/x.7z"),
+      QString::fromUtf8("壓縮檔名稱：/b/x.7z\r\n\r\n") + rule + "\r\n" +
+          QString::fromUtf8("  檔 案 大 小    類 型    日  期    時  間   CRC 校驗  檔 案 名 稱") +
+          "\r\n" + rule);
   EXPECT_EQ(ListingTotals(3), rule + "\r\n" + QString(55, ' ') +
-                                  QString::fromUtf8("檔案 / 資料夾總計： 3 個\r\n") + rule + "\r\n");
+                                  QString::fromUtf8("檔案 / 資料夾總計： 3 個\r\n") + rule +
+                                  "\r\n");
 }
 
 TEST(ReadArchiverWarnings, CountsAndLinesOfEitherBlock) {
@@ -137,8 +139,9 @@ TEST(ReadArchiverWarnings, CountsAndLinesOfEitherBlock) {
   EXPECT_EQ(w.lines, (QStringList{"missing1.txt : errno=2 : No such file or directory",
                                   "missing2.txt : errno=2 : No such file or directory"}));
 
-  w = ReadArchiverWarnings(u"\r\nWARNINGS for files:\r\n\r\nx/a.txt : Permission denied\r\n"
-                           u"----------------\r\nWARNING: Cannot open 1 file\r\n");
+  w = ReadArchiverWarnings(
+      u"\r\nWARNINGS for files:\r\n\r\nx/a.txt : Permission denied\r\n"
+      u"----------------\r\nWARNING: Cannot open 1 file\r\n");
   EXPECT_EQ(w.count, 1);
   EXPECT_EQ(w.lines, QStringList{"x/a.txt : Permission denied"});
 
@@ -154,7 +157,9 @@ TEST(ReadArchiverWarnings, CountsAndLinesOfEitherBlock) {
     QString text;
     for (int n = rng.bounded(400); n > 0; --n)
       text += QChar(char16_t(rng.bounded(2) ? rng.bounded(128) : rng.bounded(0x10000)));
-    if (i % 2) text = "Scan WARNINGS for files and folders:\n" + text + "\nWARNING: Cannot open 4294967296 file";
+    if (i % 2)
+      text = "Scan WARNINGS for files and folders:\n" + text +
+             "\nWARNING: Cannot open 4294967296 file";
     EXPECT_GE(ReadArchiverWarnings(text).count, 1);
   }
 }
@@ -173,7 +178,10 @@ class PrivateTempTest : public test::DataFolderTest {
   }
   void TearDown() override {
     qputenv("XDG_RUNTIME_DIR", runtime_);
-    if (tmp_.isNull()) qunsetenv("TMPDIR"); else qputenv("TMPDIR", tmp_);
+    if (tmp_.isNull())
+      qunsetenv("TMPDIR");
+    else
+      qputenv("TMPDIR", tmp_);
     DataFolderTest::TearDown();
   }
   QString Fixed() const { return Path("tmp/quorvane-") + QString::number(::geteuid()); }
@@ -205,7 +213,8 @@ TEST_F(PrivateTempTest, ANamePlacedBeforehandIsNeverUsed) {
     QDir().mkpath(Path("elsewhere"));
     if (kind == 0) {
       ASSERT_EQ(::symlink(QFile::encodeName(Path("elsewhere")).constData(),
-                          QFile::encodeName(Fixed()).constData()), 0);
+                          QFile::encodeName(Fixed()).constData()),
+                0);
     } else {
       QDir().mkpath(Fixed());
       ::chmod(QFile::encodeName(Fixed()).constData(), 0777);
@@ -234,8 +243,14 @@ TEST_F(CompressTest, ListFileByPatternsModesAndSizeLimit) {
     bool limit;
     QStringList lines;
   } cases[] = {
-      {"*.*", false, false, {"a.doc", "big.bin", "edge.bin", "sub/b.doc", "sub/c.txt", "\"x/a b.txt\""}},
-      {"", false, false, {"a.doc", "big.bin", "edge.bin", "sub/b.doc", "sub/c.txt", "\"x/a b.txt\""}},
+      {"*.*",
+       false,
+       false,
+       {"a.doc", "big.bin", "edge.bin", "sub/b.doc", "sub/c.txt", "\"x/a b.txt\""}},
+      {"",
+       false,
+       false,
+       {"a.doc", "big.bin", "edge.bin", "sub/b.doc", "sub/c.txt", "\"x/a b.txt\""}},
       {"*.doc", false, false, {"a.doc", "sub/b.doc"}},
       {"*.DOC", false, false, {}},  // letters compare case-sensitively
       {"a.doc", false, false, {}},  // a pattern is matched against the whole path
@@ -265,7 +280,8 @@ TEST_F(CompressTest, ListFileReplacesALinkInsteadOfWritingThroughIt) {
   const QString victim = Put("victim.txt", "keep me");
   QFile::remove(CompressListPath());
   ASSERT_EQ(::symlink(QFile::encodeName(victim).constData(),
-                      QFile::encodeName(CompressListPath()).constData()), 0);
+                      QFile::encodeName(CompressListPath()).constData()),
+            0);
   RunContext run;
   run.sourceList = SourceListOf(Path("src"));
   EXPECT_EQ(WriteCompressList(run, "*.*", false), CompressListPath());
@@ -293,7 +309,10 @@ QStringList Methods(const QString& archive, const QString& password) {
 TEST_F(CompressTest, EveryLevelWithAndWithoutPasswordsMakesArchivesThatOpen) {
   Put("src/docs/a.txt", "alpha\n");
   Put("src/docs/b c.txt", QByteArray(5000, 'b'));
-  Put("src/top.bin", QByteArray("\x7f" "ELF", 4) + QByteArray(3000, '\x90'));
+  Put("src/top.bin", QByteArray("\x7f"
+                                "ELF",
+                                4) +
+                         QByteArray(3000, '\x90'));
   Put(QString::fromUtf8("src/中文,逗號.txt"), "zh");
   ASSERT_EQ(::symlink("docs/a.txt", QFile::encodeName(Path("src/link")).constData()), 0);
   const QStringList files{"docs/a.txt", "docs/b c.txt", "link", "top.bin",
@@ -380,12 +399,13 @@ TEST_F(CompressTest, TheRunLogListsTheArchive) {
   EXPECT_EQ(lines[4], QString::fromUtf8("壓縮檔名稱：") + archive);
   EXPECT_EQ(lines[5], "");
   EXPECT_EQ(lines[6], ListingRule());
-  EXPECT_EQ(lines[7],
-            QString::fromUtf8("  檔 案 大 小    類 型    日  期    時  間   CRC 校驗  檔 案 名 稱"));
+  EXPECT_EQ(lines[7], QString::fromUtf8(
+                          "  檔 案 大 小    類 型    日  期    時  間   CRC 校驗  檔 案 名 稱"));
   EXPECT_EQ(lines[8], ListingRule());
   QStringList entries{lines[9], lines[10]};
   entries.sort();
-  EXPECT_EQ(entries[0], ListingEntryLine(9, "7-Zip", "2007/05/03 14:05:06", "CBF43926", "check.txt"));
+  EXPECT_EQ(entries[0],
+            ListingEntryLine(9, "7-Zip", "2007/05/03 14:05:06", "CBF43926", "check.txt"));
   EXPECT_TRUE(entries[1].startsWith("      2,345,678  7-Zip  2007/05/03 14:05:06  "));
   EXPECT_TRUE(entries[1].endsWith("  sub dir/big.bin"));
   EXPECT_EQ(lines[11], ListingRule());
@@ -411,8 +431,8 @@ TEST_F(CompressTest, TheRunLogListsTheArchive) {
 // reach the archiver as they are: the archive lands at its own path and holds the source's
 // files, never a sibling's or the data folder's; a restore writes only into its target.
 TEST_F(CompressTest, OddCharactersInPathsAndNamesAreTakenLiterally) {
-  const QStringList names{"f.txt", "-x.txt", "@y.txt", "w*.txt", "w?.txt", "\"q\" r.txt",
-                          " pad .txt", "sub/-z", "sub/@list"};
+  const QStringList names{"f.txt",       "-x.txt",    "@y.txt", "w*.txt",   "w?.txt",
+                          "\"q\" r.txt", " pad .txt", "sub/-z", "sub/@list"};
   struct Case {
     const char* source;       // a sibling "src" holds other files
     const char* destination;  // below the data folder, with a trailing "/"
@@ -488,7 +508,7 @@ TEST_F(CompressTest, NoListedFileGoesMissingWithoutAFailure) {
   const QString real = SevenZipProgram();
   const QString gone = Path("src/gone.txt");
   const QString wrapper = Put("bin/7z-wrapper", "#!/bin/sh\n/bin/rm -f '" + gone.toUtf8() +
-                                                   "'\nexec '" + real.toUtf8() + "' \"$@\"\n");
+                                                    "'\nexec '" + real.toUtf8() + "' \"$@\"\n");
   ASSERT_EQ(::chmod(QFile::encodeName(wrapper).constData(), 0755), 0);
   NoSevenZip none;
   QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Velmora"));
@@ -511,8 +531,7 @@ TEST_F(CompressTest, NoListedFileGoesMissingWithoutAFailure) {
     RunJob(job);
 
     ASSERT_TRUE(QFile::exists(ArchivePath()));
-    EXPECT_EQ(Extracted(ArchivePath()),
-              (QStringList{"a.txt", wildcardName ? "w*.txt" : "w.txt"}));
+    EXPECT_EQ(Extracted(ArchivePath()), (QStringList{"a.txt", wildcardName ? "w*.txt" : "w.txt"}));
     EXPECT_EQ(job.FailedFiles, 3);
     const QString failed = QString::fromUtf8(": 壓縮檔案 (失敗)：");
     QStringList failures;
@@ -523,7 +542,8 @@ TEST_F(CompressTest, NoListedFileGoesMissingWithoutAFailure) {
     EXPECT_TRUE(failures[0].startsWith(Path("src/fifo") + " ")) << failures[0].toStdString();
     EXPECT_TRUE(failures[1].startsWith(gone + " ")) << failures[1].toStdString();
     EXPECT_TRUE(failures[2].startsWith(Path("src/sock") + " ")) << failures[2].toStdString();
-    EXPECT_TRUE(LogLines().contains(QString(55, ' ') + QString::fromUtf8("檔案 / 資料夾總計： 2 個")));
+    EXPECT_TRUE(
+        LogLines().contains(QString(55, ' ') + QString::fromUtf8("檔案 / 資料夾總計： 2 個")));
   }
   settings.remove(QStringLiteral("Settings/SevenZipPath"));
 }
@@ -596,7 +616,8 @@ TEST_F(CompressTest, AFailedArchiverRunShowsTheMessageAndWritesNoLog) {
   job.FileTypes = "*.none";
   EXPECT_CALL(prompter, ShowMessage(kCompressError, MsgIcon::Information)).Times(1);
   RunJob(job);
-  EXPECT_TRUE(MainArchiver().DebugCommand().endsWith(" @")) << MainArchiver().DebugCommand().toStdString();
+  EXPECT_TRUE(MainArchiver().DebugCommand().endsWith(" @"))
+      << MainArchiver().DebugCommand().toStdString();
 }
 
 TEST_F(CompressTest, FilesLeftOutAreFailuresOfAnArchiveThatStillCounts) {

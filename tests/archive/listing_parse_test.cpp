@@ -1,4 +1,5 @@
 #include <QRandomGenerator>
+
 #include <gtest/gtest.h>
 
 #include "archive/archive_listing.h"
@@ -91,8 +92,8 @@ TEST(ParseTechnicalListing, FailuresOpenNothing) {
   EXPECT_TRUE(he.headersEncrypted);
   EXPECT_TRUE(he.entries.empty());
 
-  const ArchiveListing none = ParseTechnicalListing(
-      u"ERROR: x.txt\nCannot open the file as archive\n\nErrors: 1\n");
+  const ArchiveListing none =
+      ParseTechnicalListing(u"ERROR: x.txt\nCannot open the file as archive\n\nErrors: 1\n");
   EXPECT_FALSE(none.opened);
   EXPECT_FALSE(none.headersEncrypted);
 }

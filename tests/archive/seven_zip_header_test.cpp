@@ -1,18 +1,20 @@
+#include "archive/seven_zip_header.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTimeZone>
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <ctime>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include "archive/archive_fixture.h"
 #include "archive/compressed_backup.h"
 #include "archive/seven_zip.h"
-#include "archive/seven_zip_header.h"
 
 namespace qv {
 namespace {
@@ -68,8 +70,10 @@ class SevenZipHeaderTest : public test::ArchiveTest {
     ASSERT_EQ(::symlink("../a.txt", QFile::encodeName(Path("t/src/sub/link")).constData()), 0);
   }
   void TearDown() override {
-    if (savedZone_) ::setenv("TZ", savedZone_->constData(), 1);
-    else ::unsetenv("TZ");
+    if (savedZone_)
+      ::setenv("TZ", savedZone_->constData(), 1);
+    else
+      ::unsetenv("TZ");
     ::tzset();
     test::ArchiveTest::TearDown();
   }

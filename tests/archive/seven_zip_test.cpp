@@ -1,18 +1,20 @@
+#include "archive/seven_zip.h"
+
+#include <unistd.h>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSettings>
-#include <gmock/gmock.h>
 
-#include <unistd.h>
+#include <gmock/gmock.h>
 
 #include "archive/archive_fixture.h"
 #include "archive/cls_arc.h"
-#include "platform/process_runner.h"
-#include "archive/seven_zip.h"
 #include "archive/seven_zip_locator.h"
+#include "platform/process_runner.h"
 #include "util/pump.h"
 #include "util/run_flags.h"
 
@@ -169,9 +171,9 @@ TEST_F(SevenZipTest, PasswordTravelsThroughStandardInputOnly) {
   QByteArrayList environments;
   SetPumpHook([&] { seen << ChildCommandLines(&environments); });
   ClsArc arc;
-  EXPECT_EQ(Command(arc, "a", "-t7z -m0=Copy -p" + password, Path("e.7z"), Path("src") + "/",
-                    "@" + list),
-            0);
+  EXPECT_EQ(
+      Command(arc, "a", "-t7z -m0=Copy -p" + password, Path("e.7z"), Path("src") + "/", "@" + list),
+      0);
   SetPumpHook({});
   EXPECT_THAT(arc.DebugCommand().toStdString(), HasSubstr("-p***"));
   EXPECT_FALSE(arc.DebugCommand().contains(password));
@@ -272,9 +274,9 @@ TEST_F(SevenZipTest, CancelStopsCompressingAndLeavesNoArchive) {
   ClsArc arc;
   QElapsedTimer t;
   t.start();
-  EXPECT_EQ(Command(arc, "a", "-t7z -m0=LZMA:d25 -mx9 -r", Path("c.7z"), Path("src") + "/",
-                    "@" + list),
-            kSevenZipStopped);
+  EXPECT_EQ(
+      Command(arc, "a", "-t7z -m0=LZMA:d25 -mx9 -r", Path("c.7z"), Path("src") + "/", "@" + list),
+      kSevenZipStopped);
   EXPECT_LT(t.elapsed(), 15000);
   EXPECT_FALSE(QFile::exists(Path("c.7z")));
 }

@@ -11,12 +11,12 @@
 
 #include "engine/restore.h"
 #include "engine/run_context.h"
+#include "engine_fixture.h"
+#include "platform/posix_fs.h"
 #include "run/restore_job.h"
 #include "run/run_driver.h"
-#include "engine_fixture.h"
 #include "util/name_codec.h"
 #include "util/pump.h"
-#include "platform/posix_fs.h"
 #include "util/run_flags.h"
 
 namespace qv::test {
@@ -130,8 +130,7 @@ TEST_F(DescriptorWalkTest, MirrorNeverDeletesThroughALinkThatAppearsDuringTheRun
                    [&] { SwapForLink(QStringLiteral("dst/A"), QStringLiteral("outside")); });
   RunJob(job);
   EXPECT_EQ(FilesBelow(QStringLiteral("outside")).size(), 6);
-  EXPECT_EQ(FilesBelow(QStringLiteral("dst/A.moved")),
-            (QStringList{"extra.txt", "keep.txt"}));
+  EXPECT_EQ(FilesBelow(QStringLiteral("dst/A.moved")), (QStringList{"extra.txt", "keep.txt"}));
 }
 
 TEST_F(DescriptorWalkTest, AFolderSwappedForALinkWhileTheMirrorEmptiesItKeepsTheOutside) {

@@ -60,9 +60,7 @@ BackupJob& EngineTest::AddJob(const QString& name) {
   return JobTable.back();
 }
 
-QStringList EngineTest::LogLines() const {
-  return test::ReadRunLogLines(LogFilePath());
-}
+QStringList EngineTest::LogLines() const { return test::ReadRunLogLines(LogFilePath()); }
 
 QStringList EngineTest::LinesWith(const QString& marker) const {
   const QString now = LogNow();
@@ -79,8 +77,7 @@ void EngineTest::SetWriteTime(const QString& path, const QDateTime& localTime) c
   timespec times[2];
   times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(ms / 1000);
   times[0].tv_nsec = times[1].tv_nsec = static_cast<long>(ms % 1000) * 1000000;
-  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times,
-                        AT_SYMLINK_NOFOLLOW),
+  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW),
             0)
       << path.toStdString();
 }

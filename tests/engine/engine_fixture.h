@@ -1,17 +1,18 @@
 #pragma once
 // A data folder with a Log folder, a fixed clock, a recording progress sink and an empty job
 // table, plus helpers for building trees and reading the run log.
-#include <memory>
-
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 #include "engine/records.h"
 #include "support/test_env.h"
 
 // Readable texts in test failures.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* os) {
+  *os << '"' << text.toStdString() << '"';
+}
 
 namespace qv::test {
 

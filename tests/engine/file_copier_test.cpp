@@ -1,6 +1,7 @@
 // The file copier: blocks and progress, the set-aside of an existing destination, cancel,
 // write failures, links and special files.
-#include <csignal>
+#include "engine/file_copier.h"
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -8,12 +9,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <csignal>
 
-#include "engine/file_copier.h"
 #include "engine/same_file.h"
 #include "engine_fixture.h"
-#include "util/error_text.h"
 #include "platform/file_api.h"
+#include "util/error_text.h"
 #include "util/run_flags.h"
 
 namespace qv::test {
@@ -32,8 +33,9 @@ class CopierTest : public EngineTest {
   }
   // Set-aside and partial copies left in a folder.
   QStringList TempFilesIn(const QString& folder) const {
-    return QDir(Path(folder)).entryList({QStringLiteral("pt*.tmp"), QStringLiteral(".qv~*")},
-                                        QDir::AllEntries | QDir::System | QDir::Hidden);
+    return QDir(Path(folder))
+        .entryList({QStringLiteral("pt*.tmp"), QStringLiteral(".qv~*")},
+                   QDir::AllEntries | QDir::System | QDir::Hidden);
   }
   static QByteArray Pattern(qint64 size) {
     QByteArray b(size, '\0');

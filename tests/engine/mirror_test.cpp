@@ -10,8 +10,8 @@
 #include <QStandardPaths>
 
 #include "engine/run_context.h"
-#include "run/run_driver.h"
 #include "engine_fixture.h"
+#include "run/run_driver.h"
 #include "util/run_flags.h"
 
 namespace qv::test {
@@ -61,7 +61,8 @@ TEST_F(MirrorTest, ExtraFileIsRemovedBeforeTheCopy) {
   QStringList decisions = LinesWith(QStringLiteral("檔案 ("));
   ASSERT_EQ(decisions.size(), 2);
   EXPECT_EQ(decisions[0], QStringLiteral(": 刪除檔案 (成功)：y.txt"));
-  EXPECT_EQ(decisions[1], QStringLiteral(": 比對檔案 (成功)：") + Path(QStringLiteral("src/x.txt")));
+  EXPECT_EQ(decisions[1],
+            QStringLiteral(": 比對檔案 (成功)：") + Path(QStringLiteral("src/x.txt")));
 }
 
 TEST_F(MirrorTest, ExtraFolderIsRemovedWithItsFiles) {
@@ -76,9 +77,10 @@ TEST_F(MirrorTest, ExtraFolderIsRemovedWithItsFiles) {
   EXPECT_EQ(job.MirrorDeletedFiles, 4);
   EXPECT_EQ(job.MirrorDeletedFolders, 2);
   EXPECT_EQ(counts.CntSrcFiles, 4 + 2);
-  EXPECT_EQ(LinesWith(QStringLiteral("刪除目錄")),
-            (QStringList{QStringLiteral(": 刪除目錄 (成功)：") + Path(QStringLiteral("dst/n/")),
-                         QStringLiteral(": 刪除目錄 (成功)：") + Path(QStringLiteral("dst/old/"))}));
+  EXPECT_EQ(
+      LinesWith(QStringLiteral("刪除目錄")),
+      (QStringList{QStringLiteral(": 刪除目錄 (成功)：") + Path(QStringLiteral("dst/n/")),
+                   QStringLiteral(": 刪除目錄 (成功)：") + Path(QStringLiteral("dst/old/"))}));
   EXPECT_EQ(job.FailedFiles, 0);
 }
 
@@ -183,9 +185,10 @@ TEST_F(MirrorTest, UndeletableFileIsReportedAndTheRestGoesOn) {
   EXPECT_TRUE(QFile::exists(locked));
   EXPECT_EQ(job.FailedFiles, 2);  // the file and its folder
   EXPECT_EQ(job.MirrorDeletedFiles, 1);
-  EXPECT_EQ(LinesWith(QStringLiteral("刪除目錄 (失敗)")),
-            QStringList{QStringLiteral(": 刪除目錄 (失敗)：") + Path(QStringLiteral("dst/locked/")) +
-                        QStringLiteral(" 請確認此資料夾是否正在使用中...")});
+  EXPECT_EQ(
+      LinesWith(QStringLiteral("刪除目錄 (失敗)")),
+      QStringList{QStringLiteral(": 刪除目錄 (失敗)：") + Path(QStringLiteral("dst/locked/")) +
+                  QStringLiteral(" 請確認此資料夾是否正在使用中...")});
 }
 
 }  // namespace

@@ -18,10 +18,13 @@ TEST(PartNamesTest, MadeNamesAreRecognisedAndUsersNamesAreNot) {
 
   QByteArray changed = MakePartName();
   changed[6] = changed[6] == 'a' ? 'b' : 'a';  // one random digit changed: the check fails
-  const QByteArray userNames[] = {
-      changed, ".qv~0000000000000000zzzz.part", ".qv~0123456789abcdef0000.part",
-      "report.part", ".qv~.part", QByteArray(MakePartName()).append('x'),
-      QByteArray(MakePartName()).toUpper()};
+  const QByteArray userNames[] = {changed,
+                                  ".qv~0000000000000000zzzz.part",
+                                  ".qv~0123456789abcdef0000.part",
+                                  "report.part",
+                                  ".qv~.part",
+                                  QByteArray(MakePartName()).append('x'),
+                                  QByteArray(MakePartName()).toUpper()};
   for (const QByteArray& name : userNames) EXPECT_FALSE(IsPartName(name)) << name.constData();
 }
 

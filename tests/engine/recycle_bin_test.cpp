@@ -1,22 +1,22 @@
 // The trash: entries of an open folder move into the user's trash with an info file that
 // records their path, never through a link, on their own volume only.
+#include "platform/recycle_bin.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <functional>
-#include <optional>
-
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
+#include <optional>
 
-#include "platform/recycle_bin.h"
+#include "platform/mount_table.h"
+#include "platform/posix_fs.h"
 #include "support/test_env.h"
 #include "util/error_text.h"
-#include "platform/mount_table.h"
 #include "util/name_codec.h"
-#include "platform/posix_fs.h"
 
 namespace qv::test {
 namespace {
@@ -88,8 +88,10 @@ class RecycleBinTest : public DataFolderTest {
   }
   void TearDown() override {
     for (const auto& [name, value] : saved_) {
-      if (value) qputenv(name, *value);
-      else qunsetenv(name);
+      if (value)
+        qputenv(name, *value);
+      else
+        qunsetenv(name);
     }
     RefreshMountTable();
     clock_.reset();

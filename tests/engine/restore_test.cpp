@@ -1,9 +1,10 @@
 // Restores of copied backups: modes 0 and 1, the backup location, a backup inside the
 // source, a compressed job without an archive, cancel and the summary.
+#include "engine/restore.h"
+
 #include <QDir>
 #include <QFile>
 
-#include "engine/restore.h"
 #include "engine/run_context.h"
 #include "engine_fixture.h"
 #include "logs/log_index.h"
@@ -94,8 +95,9 @@ TEST_F(RestoreTest, MissingBackupOnlyBeeps) {
 
 TEST_F(RestoreTest, CompressedJobWithoutArchiveShowsTheMessage) {
   NiceMock<MockPrompter> prompter;
-  const QString message = QStringLiteral("在執行解壓縮還原任務時發生錯誤！！\r\n\r\n") +
-                          QStringLiteral("發生錯誤的原因：使用者未選擇還原的壓縮檔或來源檔不存在！！");
+  const QString message =
+      QStringLiteral("在執行解壓縮還原任務時發生錯誤！！\r\n\r\n") +
+      QStringLiteral("發生錯誤的原因：使用者未選擇還原的壓縮檔或來源檔不存在！！");
   EXPECT_CALL(prompter, ShowMessage(message, MsgIcon::Information)).Times(1);
   BackupJob& job = BackedUpJob();
   job.Compressed = true;

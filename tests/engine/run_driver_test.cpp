@@ -1,18 +1,19 @@
 // The run driver: the missing-source branch, destination naming, the compressed branch
 // without an archiver, the elapsed-time texts and the summary.
+#include "run/run_driver.h"
+
 #include <QDir>
 #include <QFile>
 
 #include "archive/compressed_backup.h"
 #include "archive/seven_zip_locator.h"
 #include "engine/run_context.h"
-#include "run/run_driver.h"
 #include "engine_fixture.h"
 #include "model/job_settings.h"
-#include "util/clock.h"
-#include "util/run_flags.h"
-#include "util/elapsed_text.h"
 #include "platform/path_helpers.h"
+#include "util/clock.h"
+#include "util/elapsed_text.h"
+#include "util/run_flags.h"
 
 namespace qv::test {
 namespace {
@@ -69,8 +70,9 @@ TEST_F(RunDriverTest, SourceFolderNameIsAppendedToTheDestination) {
   RunJob(job);
   EXPECT_EQ(job.Destination.RunPath, Path(QStringLiteral("dst/Photos/")));
   EXPECT_EQ(ReadFile(QStringLiteral("dst/Photos/p.jpg")), "p");
-  EXPECT_EQ(LinesWith(QStringLiteral("目標存放資料夾")),
-            QStringList{QStringLiteral("目標存放資料夾　　：") + Path(QStringLiteral("dst/Photos"))});
+  EXPECT_EQ(
+      LinesWith(QStringLiteral("目標存放資料夾")),
+      QStringList{QStringLiteral("目標存放資料夾　　：") + Path(QStringLiteral("dst/Photos"))});
 }
 
 TEST_F(RunDriverTest, SummaryOfAQuickRun) {
@@ -126,8 +128,9 @@ TEST_F(RunDriverTest, CompressedJobPacksADatedArchive) {
 TEST_F(RunDriverTest, CompressedJobThatFailsShowsTheMessage) {
   if (!SevenZipAvailable()) GTEST_SKIP() << "no 7-Zip program";
   NiceMock<MockPrompter> prompter;
-  const QString message = QStringLiteral("在執行壓縮備份任務時發生錯誤！！\r\n\r\n") +
-                          QStringLiteral("發生錯誤的原因：使用者中斷壓縮動作或來源資料夾不存在！！");
+  const QString message =
+      QStringLiteral("在執行壓縮備份任務時發生錯誤！！\r\n\r\n") +
+      QStringLiteral("發生錯誤的原因：使用者中斷壓縮動作或來源資料夾不存在！！");
   EXPECT_CALL(prompter, ShowMessage(message, MsgIcon::Information)).Times(1);
   BackupJob& job = AddJob();  // an empty source: no file to pack
   job.Compressed = true;
@@ -138,8 +141,12 @@ TEST_F(RunDriverTest, CompressedJobThatFailsShowsTheMessage) {
 
 TEST(RunDriverTexts, SourceFolderName) {
   const std::pair<const char*, const char*> cases[] = {
-      {"/data/Photos/", "Photos"}, {"/data/Photos", "Photos"}, {"/media/u/USB/", "USB"},
-      {"/", ""},                   {"Photos", "P"},           {"", ""},
+      {"/data/Photos/", "Photos"},
+      {"/data/Photos", "Photos"},
+      {"/media/u/USB/", "USB"},
+      {"/", ""},
+      {"Photos", "P"},
+      {"", ""},
   };
   for (const auto& [path, name] : cases)
     EXPECT_EQ(GetSourceFolderName(QString::fromUtf8(path)), QString::fromUtf8(name)) << path;
@@ -147,8 +154,8 @@ TEST(RunDriverTexts, SourceFolderName) {
 
 TEST(RunDriverTexts, ElapsedText) {
   const std::pair<quint64, const char*> cases[] = {
-      {0, "0 奈秒"},        {850, "850 奈秒"},          {1000, "1.000 秒"},
-      {45678, "45.678 秒"}, {61000, "1 分, 1 秒"},      {90500, "1 分, 30.500 秒"},
+      {0, "0 奈秒"},        {850, "850 奈秒"},         {1000, "1.000 秒"},
+      {45678, "45.678 秒"}, {61000, "1 分, 1 秒"},     {90500, "1 分, 30.500 秒"},
       {120000, "2 分"},     {60500, "1 分, 0.500 秒"}, {90000000, "1,500 分"},
   };
   for (const auto& [ms, text] : cases) EXPECT_EQ(ElapsedText(ms), QString::fromUtf8(text)) << ms;

@@ -1,8 +1,9 @@
 // The copy decision: the 1-second and midnight rules, sizes, full mode, links.
+#include "engine/same_file.h"
+
 #include <QDir>
 #include <QFile>
 
-#include "engine/same_file.h"
 #include "engine_fixture.h"
 #include "platform/file_api.h"
 

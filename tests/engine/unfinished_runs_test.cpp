@@ -11,9 +11,9 @@
 #include <QFileInfo>
 
 #include "engine/part_names.h"
+#include "platform/posix_fs.h"
 #include "support/test_env.h"
 #include "util/name_codec.h"
-#include "platform/posix_fs.h"
 #include "util/pump.h"
 #include "util/run_flags.h"
 
@@ -41,7 +41,8 @@ TEST_F(UnfinishedRunsTest, RemovesPartialCopiesAtEveryDepthAndNothingTheUserMade
 
   QByteArray oneDigitOff = MakePartName();
   oneDigitOff[oneDigitOff.size() - 6] = oneDigitOff[oneDigitOff.size() - 6] == '0' ? '1' : '0';
-  const QString userFile = WriteFile(QStringLiteral("dst/a/") + QString::fromLatin1(oneDigitOff), "mine");
+  const QString userFile =
+      WriteFile(QStringLiteral("dst/a/") + QString::fromLatin1(oneDigitOff), "mine");
   const QString plainPart = WriteFile(QStringLiteral("dst/a/report.part"), "mine");
   // A folder named like a partial copy stays; a partial copy inside it goes.
   const QString partFolder = root + QStringLiteral("/a/") + QString::fromLatin1(MakePartName());
@@ -266,9 +267,12 @@ TEST_F(UnfinishedRunsTest, ABadRecordFileNeitherHangsNorStopsLaterRecords) {
   } cases[] = {
       {"noise", [&] { WriteFile(QStringLiteral("Unfinished.lst"), noise); }},
       {"huge", [&] { WriteFile(QStringLiteral("Unfinished.lst"), manyLines); }},
-      {"one endless line", [&] { WriteFile(QStringLiteral("Unfinished.lst"), QByteArray(3 << 20, 'x')); }},
+      {"one endless line",
+       [&] { WriteFile(QStringLiteral("Unfinished.lst"), QByteArray(3 << 20, 'x')); }},
       {"nul inside a path",
-       [&] { WriteFile(QStringLiteral("Unfinished.lst"), QFile::encodeName(Home()) + '\0' + "x\r\n"); }},
+       [&] {
+         WriteFile(QStringLiteral("Unfinished.lst"), QFile::encodeName(Home()) + '\0' + "x\r\n");
+       }},
       {"pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(RecordFile()).constData(), 0600), 0); }},
   };
   for (const Case& c : cases) {

@@ -8,9 +8,9 @@
 
 #include "engine/ensure_folder.h"
 #include "engine/run_context.h"
-#include "run/run_driver.h"
 #include "engine_fixture.h"
 #include "rules/exclusions.h"
+#include "run/run_driver.h"
 #include "util/pump.h"
 #include "util/run_flags.h"
 
@@ -134,8 +134,9 @@ TEST_F(WalkerTest, ExcludedFoldersAndFiles) {
   EXPECT_EQ(counts.CntExcFiles, 1);
   EXPECT_EQ(LinesWith(QStringLiteral("排除資料夾 (成功)：")),
             QStringList{QStringLiteral("排除資料夾 (成功)：") + Path(QStringLiteral("src/Skip/"))});
-  EXPECT_EQ(LinesWith(QStringLiteral("排除檔案 (成功)：")),
-            QStringList{QStringLiteral(": 排除檔案 (成功)：") + Path(QStringLiteral("src/sub/e.bak"))});
+  EXPECT_EQ(
+      LinesWith(QStringLiteral("排除檔案 (成功)：")),
+      QStringList{QStringLiteral(": 排除檔案 (成功)：") + Path(QStringLiteral("src/sub/e.bak"))});
   EXPECT_EQ(job.CopiedFiles, 4);
 }
 
@@ -147,15 +148,20 @@ TEST_F(WalkerTest, FilePatterns) {
     QStringList copied;
   };
   const PatternCase cases[] = {
-      {"exclude mode is case-sensitive", QStringLiteral("*.tmp"), true,
+      {"exclude mode is case-sensitive",
+       QStringLiteral("*.tmp"),
+       true,
        {"A.TMP", "b.doc", "sub/c.DOC"}},
       {"include mode ignores case", QStringLiteral("*.doc"), false, {"b.doc", "sub/c.DOC"}},
-      {"include mode with two patterns", QStringLiteral("*.tmp;*.doc"), false,
+      {"include mode with two patterns",
+       QStringLiteral("*.tmp;*.doc"),
+       false,
        {"A.TMP", "a.tmp", "b.doc", "sub/c.DOC"}},
-      {"a blank list leaves nothing out", QStringLiteral(" "), true,
+      {"a blank list leaves nothing out",
+       QStringLiteral(" "),
+       true,
        {"A.TMP", "a.tmp", "b.doc", "sub/c.DOC"}},
-      {"a blank list takes every file", QString(), false,
-       {"A.TMP", "a.tmp", "b.doc", "sub/c.DOC"}},
+      {"a blank list takes every file", QString(), false, {"A.TMP", "a.tmp", "b.doc", "sub/c.DOC"}},
   };
   WriteFile(QStringLiteral("src/a.tmp"), "1");
   WriteFile(QStringLiteral("src/A.TMP"), "2");
@@ -196,8 +202,9 @@ TEST_F(WalkerTest, FilesAboveTheSizeLimitAreLeftOut) {
   EXPECT_EQ(job.CopiedFiles, 1);
   EXPECT_EQ(job.BytesCopied, 1024);
   EXPECT_EQ(counts.CntExcFiles, 1);
-  EXPECT_EQ(LinesWith(QStringLiteral("排除檔案 (成功)")),
-            QStringList{QStringLiteral(": 排除檔案 (成功)：") + Path(QStringLiteral("src/large.bin"))});
+  EXPECT_EQ(
+      LinesWith(QStringLiteral("排除檔案 (成功)")),
+      QStringList{QStringLiteral(": 排除檔案 (成功)：") + Path(QStringLiteral("src/large.bin"))});
 }
 
 TEST_F(WalkerTest, LinksAreCopiedAsLinksAndNeverFollowed) {
@@ -208,8 +215,8 @@ TEST_F(WalkerTest, LinksAreCopiedAsLinksAndNeverFollowed) {
   MakeLink(QStringLiteral("missing"), QStringLiteral("src/dangling"));
   BackupJob& job = AddJob();
   RunCounts counts = RunJob(job);
-  for (const QString& name : {QStringLiteral("to-file"), QStringLiteral("to-folder"),
-                              QStringLiteral("dangling")})
+  for (const QString& name :
+       {QStringLiteral("to-file"), QStringLiteral("to-folder"), QStringLiteral("dangling")})
     EXPECT_TRUE(IsLink(Path(QStringLiteral("dst/") + name))) << name.toStdString();
   EXPECT_EQ(job.CopiedFiles, 4);
   EXPECT_EQ(job.FailedFiles, 0);

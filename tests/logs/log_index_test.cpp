@@ -1,3 +1,5 @@
+#include "logs/log_index.h"
+
 #include <sys/stat.h>
 
 #include <QDir>
@@ -6,7 +8,6 @@
 #include <QRandomGenerator>
 
 #include "logs/index_record.h"
-#include "logs/log_index.h"
 #include "logs/run_log.h"
 #include "model/backup_job.h"
 #include "support/test_env.h"
@@ -129,7 +130,8 @@ TEST_F(LogIndexTest, LogsAndTheIndexAreTheOwnersAlone) {
   ASSERT_TRUE(SaveLogIndex());  // a new index
   EXPECT_EQ(mode(Path(QStringLiteral("Log/RADove.log"))), 0600u);
   // An index an older version left readable by others is tightened when rewritten.
-  ASSERT_EQ(::chmod(QFile::encodeName(Path(QStringLiteral("Log/RADove.log"))).constData(), 0644), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(Path(QStringLiteral("Log/RADove.log"))).constData(), 0644),
+            0);
   ASSERT_TRUE(SaveLogIndex());
   EXPECT_EQ(mode(Path(QStringLiteral("Log/RADove.log"))), 0600u);
   ::umask(mask);

@@ -1,11 +1,12 @@
-#include <csignal>
+#include "logs/run_log.h"
+
 #include <sys/resource.h>
 
 #include <QDir>
 #include <QFile>
+#include <csignal>
 
 #include "logs/log_index.h"
-#include "logs/run_log.h"
 #include "model/backup_job.h"
 #include "model/run_counts.h"
 #include "support/test_env.h"

@@ -13,9 +13,11 @@ TEST(BackupJobTest, PathKinds) {
     const char* path;
     qint32 kind;
   } cases[] = {
-      {"ftp://host/dir/", kPathFtp},   {"FTP://host/", kPathFtp},   {"fTp://", kPathFtp},
-      {"//server/share/", kPathNetwork}, {"/home/u/data/", kPathLocal}, {"", kPathLocal},
-      {"ftp:/host", kPathLocal},       {"/", kPathLocal},           {"sftp://host/", kPathLocal},
+      {"ftp://host/dir/", kPathFtp}, {"FTP://host/", kPathFtp},
+      {"fTp://", kPathFtp},          {"//server/share/", kPathNetwork},
+      {"/home/u/data/", kPathLocal}, {"", kPathLocal},
+      {"ftp:/host", kPathLocal},     {"/", kPathLocal},
+      {"sftp://host/", kPathLocal},
   };
   for (const auto& c : cases) EXPECT_EQ(GetPathKind(QString::fromUtf8(c.path)), c.kind) << c.path;
 }
@@ -94,8 +96,9 @@ TEST(BackupJobTest, DeleteClearsInPlace) {
   EXPECT_TRUE(job.Name.isEmpty() && job.Source.Path.isEmpty() && job.Destination.Path.isEmpty());
   EXPECT_TRUE(job.SubFolders && job.ChangedOnly && job.CreateSourceFolder);
   EXPECT_FALSE(job.Compressed || job.RecycleDeleted || job.LimitSize);
-  EXPECT_EQ(job.SizeLimitKB + job.EveryMinutes + job.EveryHours + job.EveryDays +
-                job.EveryWeeks + job.EveryMonths, 0);
+  EXPECT_EQ(job.SizeLimitKB + job.EveryMinutes + job.EveryHours + job.EveryDays + job.EveryWeeks +
+                job.EveryMonths,
+            0);
   EXPECT_EQ(job.NextRun, 0);
 }
 

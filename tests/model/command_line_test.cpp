@@ -1,8 +1,8 @@
 #include "model/command_line.h"
 
-#include <gtest/gtest.h>
-
 #include <QStringList>
+
+#include <gtest/gtest.h>
 
 namespace qv {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "model/backup_job.h"
 #include "model/options.h"
-#include "support/test_env.h"
 #include "platform/special_folders.h"
+#include "support/test_env.h"
 
 namespace qv {
 namespace {
@@ -188,7 +188,8 @@ TEST_F(EditorJobTest, Presets) {
   EXPECT_EQ(PresetJobName(7), QStringLiteral("備份 uTorrent 設定"));
   EXPECT_TRUE(PresetCaption(11).isEmpty());
   EXPECT_TRUE(PresetSourcePath(-1).isEmpty());
-  EXPECT_EQ(PresetSourcePath(1), GetShellFolderPath(SpecialFolder::Documents) + QStringLiteral("/"));
+  EXPECT_EQ(PresetSourcePath(1),
+            GetShellFolderPath(SpecialFolder::Documents) + QStringLiteral("/"));
   EXPECT_EQ(PresetSourcePath(5), GetShellFolderPath(SpecialFolder::AppData) +
                                      QStringLiteral("/Microsoft/Address Book/"));
   for (int i = 0; i < kPresetCount; ++i) {

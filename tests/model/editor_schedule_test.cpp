@@ -70,12 +70,12 @@ TEST_F(EditorScheduleTest, Checks) {
   } cases[] = {
       {-1, 5, 0, noInterval},
       {3, 0, 0, noInterval},
-      {2, 7, Bit(5), weekday},    // every 7 days on a refused Thursday
-      {3, 1, Bit(5), weekday},    // every week, the same
+      {2, 7, Bit(5), weekday},  // every 7 days on a refused Thursday
+      {3, 1, Bit(5), weekday},  // every week, the same
       {3, 2, Bit(5), weekday},
-      {2, 6, Bit(5), {}},         // every 6 days is fine
-      {0, 10, Bit(5), {}},        // minutes move off the refused day
-      {2, 7, Bit(4), {}},         // another day refused
+      {2, 6, Bit(5), {}},   // every 6 days is fine
+      {0, 10, Bit(5), {}},  // minutes move off the refused day
+      {2, 7, Bit(4), {}},   // another day refused
       {0, 10, six | Bit(7), allDays},
       {0, 10, six, {}},
   };
@@ -88,8 +88,8 @@ TEST_F(EditorScheduleTest, Checks) {
 
 TEST_F(EditorScheduleTest, RefusalShowsItsMessageAndStoresNothing) {
   StrictMock<test::MockPrompter> prompter;
-  EXPECT_CALL(prompter, ShowMessage(QStringLiteral("請選擇一個您所要備份的時間！"),
-                                    MsgIcon::Information));
+  EXPECT_CALL(prompter,
+              ShowMessage(QStringLiteral("請選擇一個您所要備份的時間！"), MsgIcon::Information));
   BackupJob job;
   job.EveryMinutes = 10;
   job.NextRun = 123;

@@ -34,9 +34,30 @@ QByteArray Line(const QStringList& fields) {
 
 // The 24 fields of a plain active daily job named name, due at nextRun.
 QStringList Fields(const QString& name, const QString& nextRun, bool active = true) {
-  return {active ? "1" : "0", name, "1", "0", "/src/", "/dst/", "1", "*.*", nextRun,
-          "0", "0", "1", "0", "0", "0", "0", "上午 12:00:00", "0", "0", "0", "0", "0",
-          "pw", "1"};
+  return {active ? "1" : "0",
+          name,
+          "1",
+          "0",
+          "/src/",
+          "/dst/",
+          "1",
+          "*.*",
+          nextRun,
+          "0",
+          "0",
+          "1",
+          "0",
+          "0",
+          "0",
+          "0",
+          "上午 12:00:00",
+          "0",
+          "0",
+          "0",
+          "0",
+          "0",
+          "pw",
+          "1"};
 }
 
 class JobSettingsTest : public test::DataFolderTest {
@@ -61,7 +82,8 @@ BackupJob FullJob(int n) {
   j.SubFolders = n % 3 == 0;
   j.Compressed = n % 2 == 0;
   j.Source.Path = QStringLiteral("/home/u/來源 %1/").arg(n);
-  j.Destination.Path = n == 1 ? QStringLiteral("//nas/share/") : QStringLiteral("ftp://h/%1/").arg(n);
+  j.Destination.Path =
+      n == 1 ? QStringLiteral("//nas/share/") : QStringLiteral("ftp://h/%1/").arg(n);
   j.ChangedOnly = n % 2 == 1;
   j.FileTypes = QStringLiteral("*.doc;*.x%1").arg(n);
   j.NextRun = At(2030 + n, 1 + n, 2 + n, 13, 14, 15);
@@ -163,10 +185,30 @@ TEST_F(JobSettingsTest, WrittenLineLayout) {
   gone.Deleted = true;
   JobTable.push_back(gone);
   ASSERT_TRUE(SaveJobSettings());
-  const QByteArray expected = Line(
-      {"1", "a \"b\"", "0", "0", "/s/", "/d/", "1", "*.doc;*.x1", "2007/11/23 下午 01:39:58",
-       "10", "-1", "2", "3", "4", "0", "4", "上午 12:00:00", "1", "1", "0", "2147483646", "0",
-       "p@ss 密碼1", "0"});
+  const QByteArray expected = Line({"1",
+                                    "a \"b\"",
+                                    "0",
+                                    "0",
+                                    "/s/",
+                                    "/d/",
+                                    "1",
+                                    "*.doc;*.x1",
+                                    "2007/11/23 下午 01:39:58",
+                                    "10",
+                                    "-1",
+                                    "2",
+                                    "3",
+                                    "4",
+                                    "0",
+                                    "4",
+                                    "上午 12:00:00",
+                                    "1",
+                                    "1",
+                                    "0",
+                                    "2147483646",
+                                    "0",
+                                    "p@ss 密碼1",
+                                    "0"});
   EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm")), expected);
   // The record holds what was written.
   EXPECT_EQ(JobTable[0].Name, QStringLiteral("a \"b\""));
@@ -246,17 +288,34 @@ TEST_F(JobSettingsTest, UnconvertibleFieldsKeepBlankDefaults) {
     const char* text;
     const char* what;  // what the loaded record shows, as text
   } cases[] = {
-      {9, "abc", "min=0"},           {9, " 42 ", "min=42"},       {9, "+7", "min=7"},
-      {9, "-2147483648", "min=-2147483648"},   {9, "2147483648", "min=0"},
-      {9, "99999999999999999999", "min=0"}, {9, "1.5", "min=0"},  {9, "", "min=0"},
-      {15, "x", "refused=0"},        {15, "130", "refused=130"},
-      {18, "True", "recycle=1"},     {18, "2", "recycle=1"},      {18, "-1", "recycle=1"},
-      {18, "false", "recycle=0"},    {18, "yes", "recycle=0"},    {18, "0", "recycle=0"},
-      {0, "True", "active=0"},       {0, " 1", "active=0"},
-      {8, "garbage", "next=0"},      {8, "nan", "next=0"},        {8, "inf", "next=0"},
-      {8, "1e308", "next=0"},        {8, "-1e7", "next=0"},       {8, "39409.5", "next=39409.5"},
-      {8, "2007/11/23 下午 01:39:58", "next=39409.5694"}, {8, "2007/11/23", "next=39409"},
-      {16, "上午 06:00:00", "last=0.25"}, {16, "#", "last=0"},
+      {9, "abc", "min=0"},
+      {9, " 42 ", "min=42"},
+      {9, "+7", "min=7"},
+      {9, "-2147483648", "min=-2147483648"},
+      {9, "2147483648", "min=0"},
+      {9, "99999999999999999999", "min=0"},
+      {9, "1.5", "min=0"},
+      {9, "", "min=0"},
+      {15, "x", "refused=0"},
+      {15, "130", "refused=130"},
+      {18, "True", "recycle=1"},
+      {18, "2", "recycle=1"},
+      {18, "-1", "recycle=1"},
+      {18, "false", "recycle=0"},
+      {18, "yes", "recycle=0"},
+      {18, "0", "recycle=0"},
+      {0, "True", "active=0"},
+      {0, " 1", "active=0"},
+      {8, "garbage", "next=0"},
+      {8, "nan", "next=0"},
+      {8, "inf", "next=0"},
+      {8, "1e308", "next=0"},
+      {8, "-1e7", "next=0"},
+      {8, "39409.5", "next=39409.5"},
+      {8, "2007/11/23 下午 01:39:58", "next=39409.5694"},
+      {8, "2007/11/23", "next=39409"},
+      {16, "上午 06:00:00", "last=0.25"},
+      {16, "#", "last=0"},
   };
   StartedFromCommandLine = true;  // no overdue handling: the values stay as read
   for (const auto& c : cases) {
@@ -275,8 +334,10 @@ TEST_F(JobSettingsTest, UnconvertibleFieldsKeepBlankDefaults) {
     if (key == "active") got = QString::number(j.Active);
     if (key == "next") got = QString::number(j.NextRun, 'f', 4);
     if (key == "last") got = QString::number(j.LastRun, 'f', 4);
-    if (key == "next" || key == "last") EXPECT_NEAR(got.toDouble(), value.toDouble(), 1e-4) << c.text;
-    else EXPECT_EQ(got, value) << c.field << " " << c.text;
+    if (key == "next" || key == "last")
+      EXPECT_NEAR(got.toDouble(), value.toDouble(), 1e-4) << c.text;
+    else
+      EXPECT_EQ(got, value) << c.field << " " << c.text;
   }
 }
 
@@ -355,10 +416,11 @@ TEST_F(JobSettingsTest, MissingEmptyAndUnreadableFiles) {
 
   QFile::remove(Path("Backup.rtm"));
   ASSERT_TRUE(QDir().mkpath(Path("Backup.rtm")));
-  EXPECT_CALL(prompter, ShowMessage(QStringLiteral("無法載入設定，錯誤的原因如下：\r\n\r\n%1 ( %2 )")
-                                        .arg(EISDIR)
-                                        .arg(QString::fromLocal8Bit(strerror(EISDIR))),
-                                    MsgIcon::Critical));
+  EXPECT_CALL(prompter,
+              ShowMessage(QStringLiteral("無法載入設定，錯誤的原因如下：\r\n\r\n%1 ( %2 )")
+                              .arg(EISDIR)
+                              .arg(QString::fromLocal8Bit(strerror(EISDIR))),
+                          MsgIcon::Critical));
   EXPECT_FALSE(LoadJobSettings());
   EXPECT_TRUE(JobTable.empty());
 }
@@ -450,7 +512,9 @@ TEST_F(OverdueTest, ATimedOutPromptAnswersForTheRest) {
       Line(Fields(QStringLiteral("one"), QStringLiteral("2024/3/8 上午 01:00:00"))) +
       Line(Fields(QStringLiteral("two"), QStringLiteral("2024/3/8 上午 02:00:00")));
   WriteFile(QStringLiteral("Backup.rtm"), file);
-  EXPECT_CALL(prompter, AskOverdue(Message(QStringLiteral("one"), QStringLiteral("2024/3/8 上午 01:00:00")), _))
+  EXPECT_CALL(
+      prompter,
+      AskOverdue(Message(QStringLiteral("one"), QStringLiteral("2024/3/8 上午 01:00:00")), _))
       .WillOnce(Return(OverdueAnswer{false, true}));
   ASSERT_TRUE(LoadJobSettings());
   // Both stay due, so the first tick runs them; nothing was moved, nothing rewritten.
@@ -468,12 +532,18 @@ TEST_F(OverdueTest, EachPromptAnswersForItsJobUntilOneTimesOut) {
                 Line(Fields(QStringLiteral("four"), QStringLiteral("2024/3/8 上午 04:00:00"))));
   {
     ::testing::InSequence order;
-    EXPECT_CALL(prompter, AskOverdue(Message(QStringLiteral("one"), QStringLiteral("2024/3/8 上午 01:00:00")), _))
+    EXPECT_CALL(
+        prompter,
+        AskOverdue(Message(QStringLiteral("one"), QStringLiteral("2024/3/8 上午 01:00:00")), _))
         .WillOnce(Return(OverdueAnswer{true, false}));
-    EXPECT_CALL(prompter, AskOverdue(Message(QStringLiteral("two"), QStringLiteral("2024/3/8 上午 02:00:00")), _))
+    EXPECT_CALL(
+        prompter,
+        AskOverdue(Message(QStringLiteral("two"), QStringLiteral("2024/3/8 上午 02:00:00")), _))
         .WillOnce(Return(OverdueAnswer{false, false}));
     // Timed out with "later" pressed by the program: later holds for job four, unasked.
-    EXPECT_CALL(prompter, AskOverdue(Message(QStringLiteral("three"), QStringLiteral("2024/3/8 上午 03:00:00")), _))
+    EXPECT_CALL(
+        prompter,
+        AskOverdue(Message(QStringLiteral("three"), QStringLiteral("2024/3/8 上午 03:00:00")), _))
         .WillOnce(Return(OverdueAnswer{true, true}));
   }
   ASSERT_TRUE(LoadJobSettings());
@@ -487,8 +557,8 @@ TEST_F(OverdueTest, InactiveJobsMoveSilentlyAndTheFileIsRewritten) {
   StrictMock<test::MockPrompter> prompter;
   QStringList f = Fields(QStringLiteral("idle"), QStringLiteral("2024/3/2 上午 07:00:00"), false);
   f[11] = QStringLiteral("0");
-  f[9] = QStringLiteral("30");        // every 30 minutes
-  f[15] = QString::number(1 << 7);    // Saturday refused: inactive jobs ignore it here
+  f[9] = QStringLiteral("30");      // every 30 minutes
+  f[15] = QString::number(1 << 7);  // Saturday refused: inactive jobs ignore it here
   WriteFile(QStringLiteral("Backup.rtm"), Line(f));
   ASSERT_TRUE(LoadJobSettings());
   EXPECT_EQ(JobTable[0].NextRun, At(2024, 3, 9, 9));

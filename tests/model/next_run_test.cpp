@@ -65,10 +65,10 @@ TEST_F(NextRunTest, CasesOfTheRules) {
     DateValue schedule;
     DateValue advance;
   } cases[] = {
-      {"daily, yesterday 01:00", Job(At(2024, 3, 8, 1), {0, 0, 1}), QDateTime(QDate(2024, 3, 9), QTime(9, 0)),
-       At(2024, 3, 10, 1), At(2024, 3, 10, 1)},
-      {"daily, exactly now", Job(At(2024, 3, 9, 9), {0, 0, 1}), QDateTime(QDate(2024, 3, 9), QTime(9, 0)),
-       At(2024, 3, 9, 9), At(2024, 3, 10, 9)},
+      {"daily, yesterday 01:00", Job(At(2024, 3, 8, 1), {0, 0, 1}),
+       QDateTime(QDate(2024, 3, 9), QTime(9, 0)), At(2024, 3, 10, 1), At(2024, 3, 10, 1)},
+      {"daily, exactly now", Job(At(2024, 3, 9, 9), {0, 0, 1}),
+       QDateTime(QDate(2024, 3, 9), QTime(9, 0)), At(2024, 3, 9, 9), At(2024, 3, 10, 9)},
       {"hourly, weekend refused, active", Job(At(2024, 3, 9, 10), {0, 1}, kSaturday | kSunday),
        QDateTime(QDate(2024, 3, 9), QTime(9, 0)), At(2024, 3, 11), At(2024, 3, 11)},
       {"hourly, weekend refused, inactive",
@@ -82,12 +82,14 @@ TEST_F(NextRunTest, CasesOfTheRules) {
        QDateTime(QDate(2024, 3, 9), QTime(9, 0)), At(2024, 3, 9, 23), At(2024, 3, 9, 23)},
       {"every 25 hours landing on Sunday", Job(At(2024, 3, 9, 22), {0, 25}, kSunday),
        QDateTime(QDate(2024, 3, 9), QTime(23, 0)), At(2024, 3, 12, 0), At(2024, 3, 12, 0)},
-      {"a week and an hour, only Wednesdays", Job(At(2024, 3, 11), {0, 1, 0, 1}, kAllDays & ~Day(4)),
+      {"a week and an hour, only Wednesdays",
+       Job(At(2024, 3, 11), {0, 1, 0, 1}, kAllDays & ~Day(4)),
        QDateTime(QDate(2024, 3, 9), QTime(9, 0)), At(2025, 2, 12), At(2025, 2, 12)},
       {"mixed parts are added together", Job(At(2024, 3, 1), {5, 1, 1, 1}),
        QDateTime(QDate(2024, 3, 1), QTime(0, 0, 1)), At(2024, 3, 9, 1, 5), At(2024, 3, 9, 1, 5)},
       {"one second earlier is past", Job(At(2024, 3, 9, 8, 59, 59), {0, 0, 1}),
-       QDateTime(QDate(2024, 3, 9), QTime(9, 0)), At(2024, 3, 10, 8, 59, 59), At(2024, 3, 10, 8, 59, 59)},
+       QDateTime(QDate(2024, 3, 9), QTime(9, 0)), At(2024, 3, 10, 8, 59, 59),
+       At(2024, 3, 10, 8, 59, 59)},
   };
   for (const Case& c : cases) {
     test::FakeClock clock(c.now);
@@ -120,8 +122,8 @@ TEST_F(NextRunTest, FarPastGivesTheFirstSlotOfTheRhythm) {
   // with a short walk from the start of today.
   const BackupJob weekdays =
       Job(ToDateValue(QDate(2026, 3, 15).addDays(-7 * 1900)), {7}, kSaturday | kSunday);
-  const auto ref = ReferenceWalk(Job(At(2026, 3, 15), {7}, kSaturday | kSunday), now, false,
-                                 true, 100000);
+  const auto ref =
+      ReferenceWalk(Job(At(2026, 3, 15), {7}, kSaturday | kSunday), now, false, true, 100000);
   ASSERT_TRUE(ref);
   EXPECT_EQ(ref->date(), QDate(2026, 3, 16));
   EXPECT_EQ(Text(ScheduleNextRun(weekdays)), Text(*ref));
@@ -134,12 +136,12 @@ TEST_F(NextRunTest, MonthWalksMatchStepByStep) {
     Interval every;
     qint32 refused;
   } cases[] = {
-      {At(1990, 1, 31, 1), {0, 0, 0, 0, 1}, 0},     // clamps to 28 in the first February
-      {At(1992, 1, 29, 1), {0, 0, 0, 0, 1}, 0},     // 29 survives the leap year's February
-      {At(1950, 3, 31, 2), {0, 0, 0, 0, 12}, 0},    // March 31 every year never clamps
-      {At(1904, 2, 29, 3), {0, 0, 0, 0, 48}, 0},    // February 29 every fourth year (2000 is leap)
-      {At(1896, 2, 29, 3), {0, 0, 0, 0, 48}, 0},    // ... until 1900, which is not leap
-      {At(1970, 5, 31), {0, 0, 0, 0, 2}, 0},        // July 31, then September 30 for good
+      {At(1990, 1, 31, 1), {0, 0, 0, 0, 1}, 0},   // clamps to 28 in the first February
+      {At(1992, 1, 29, 1), {0, 0, 0, 0, 1}, 0},   // 29 survives the leap year's February
+      {At(1950, 3, 31, 2), {0, 0, 0, 0, 12}, 0},  // March 31 every year never clamps
+      {At(1904, 2, 29, 3), {0, 0, 0, 0, 48}, 0},  // February 29 every fourth year (2000 is leap)
+      {At(1896, 2, 29, 3), {0, 0, 0, 0, 48}, 0},  // ... until 1900, which is not leap
+      {At(1970, 5, 31), {0, 0, 0, 0, 2}, 0},      // July 31, then September 30 for good
       {At(1980, 8, 31, 4), {0, 0, 0, 0, 6}, kSunday | kSaturday},
       {At(2001, 10, 15, 5), {0, 0, 0, 0, 7}, Day(2) | Day(3) | Day(4)},
       {At(1999, 12, 31, 23, 59), {1, 0, 0, 0, 1}, 0},  // the minute part crosses the month
@@ -165,16 +167,16 @@ TEST_F(NextRunTest, RecordsThatCannotMoveForwardEnd) {
   test::FakeClock clock(now);
   const DateValue past = At(2024, 3, 1, 1);
   const BackupJob stuck[] = {
-      Job(past, {}),                          // no interval
-      Job(past, {-10}),                       // backwards
-      Job(past, {30, -1}),                    // parts that cancel out
-      Job(past, {0, 0, 1}, kAllDays),         // every day refused
-      Job(past, {0, 0, 0, 1}, Day(6)),        // weekly on a refused Friday
-      Job(past, {0, 0, 0, 0, -1}),            // months backwards
-      Job(At(2023, 3, 1), {0, 0, -28, 0, 1}), // March 1 → February 1 → March 1 ...
+      Job(past, {}),                           // no interval
+      Job(past, {-10}),                        // backwards
+      Job(past, {30, -1}),                     // parts that cancel out
+      Job(past, {0, 0, 1}, kAllDays),          // every day refused
+      Job(past, {0, 0, 0, 1}, Day(6)),         // weekly on a refused Friday
+      Job(past, {0, 0, 0, 0, -1}),             // months backwards
+      Job(At(2023, 3, 1), {0, 0, -28, 0, 1}),  // March 1 → February 1 → March 1 ...
       Job(past, {0, 0, 0, 0, 1}, kAllDays),
       Job(At(1900, 1, 1), {-1439, 0, -27, 0, 1}),  // parts that nearly cancel out
-      Job(past, {0, 0, 0, 100000000}),        // one step leaves the calendar
+      Job(past, {0, 0, 0, 100000000}),             // one step leaves the calendar
       Job(past, {0, 0, 0, 0, 2000000000}),
   };
   for (const BackupJob& job : stuck) {
@@ -200,7 +202,7 @@ TEST_F(NextRunTest, RefusedDaysUseSundayFirstNumbers) {
   EXPECT_TRUE(IsRefusedDay(kSunday, At(2024, 3, 10, 12)));
   EXPECT_FALSE(IsRefusedDay(kSunday, At(2024, 3, 11, 12)));
   EXPECT_TRUE(IsRefusedDay(kSaturday, At(2024, 3, 16)));
-  EXPECT_TRUE(IsRefusedDay(kSaturday, 0.0));  // 1899-12-30
+  EXPECT_TRUE(IsRefusedDay(kSaturday, 0.0));       // 1899-12-30
   EXPECT_FALSE(IsRefusedDay(1, At(2024, 3, 10)));  // bit 0 stands for no day
 }
 

@@ -116,8 +116,9 @@ TEST_F(OptionsTest, AFileOthersCouldReadIsMadePrivateOnWrite) {
 TEST_F(OptionsTest, APipeStandingAsTheSettingsFileIsNeitherReadNorWritten) {
   // The file the store itself would use (asked while there is none, so nothing is read).
   const QString path = OptionsFilePath();
-  EXPECT_EQ(path, QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Velmora"))
-                      .fileName());
+  EXPECT_EQ(
+      path,
+      QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Velmora")).fileName());
   const bool hung = test::HangsOnFifo(path, [&] {
     EXPECT_FALSE(StartMinimizedOption());
     EXPECT_EQ(ProcessPriorityOption(), kNormalPriorityIndex);
@@ -138,10 +139,10 @@ TEST_F(OptionsTest, StoredTextsConvertLikeThePlatform) {
     bool flag;
     int index;  // ProcessPriority read from the same text
   } cases[] = {
-      {"True", true, 3},  {"true", true, 3},   {"-1", true, 3},     {"1", true, 1},
-      {"0", false, 0},    {"False", false, 3}, {"garbage", false, 3}, {"2", true, 2},
-      {" 4 ", true, 4},   {"6", true, 3},      {"-2", true, 3},     {"", false, 3},
-      {"3.0", true, 3},   {"5", true, 5},      {"99999999999", true, 3},
+      {"True", true, 3}, {"true", true, 3},   {"-1", true, 3},          {"1", true, 1},
+      {"0", false, 0},   {"False", false, 3}, {"garbage", false, 3},    {"2", true, 2},
+      {" 4 ", true, 4},  {"6", true, 3},      {"-2", true, 3},          {"", false, 3},
+      {"3.0", true, 3},  {"5", true, 5},      {"99999999999", true, 3},
   };
   for (const auto& c : cases) {
     const QByteArray v(c.value);
@@ -153,7 +154,8 @@ TEST_F(OptionsTest, StoredTextsConvertLikeThePlatform) {
     EXPECT_EQ(ProcessPriorityOption(), c.index) << c.value;
   }
   // Ranges of the other menus, a list where one value was expected, an empty password.
-  WriteIni("[Settings]\nLogRestrictions=5\nProtIcon=2\nProtGlidLine=a,b\nDefaultArchivePassword=\n");
+  WriteIni(
+      "[Settings]\nLogRestrictions=5\nProtIcon=2\nProtGlidLine=a,b\nDefaultArchivePassword=\n");
   EXPECT_EQ(LogRestrictionsOption(), 3);
   EXPECT_EQ(JobListViewOption(), 2);
   EXPECT_FALSE(GridLinesOption());
@@ -167,18 +169,33 @@ TEST_F(OptionsTest, StoredTextsConvertLikeThePlatform) {
 // Texts of every kind the store may have to hold: the platform's own INI files and the
 // program's writes read back the same.
 const QString kTrickyTexts[] = {
-    QStringLiteral("plain"),          QStringLiteral(" lead"),
-    QStringLiteral("trail "),         QStringLiteral("  "),
-    QStringLiteral("a,b"),            QStringLiteral("semi;colon"),
-    QStringLiteral("eq=ual"),         QStringLiteral("quo\"te"),
-    QStringLiteral("back\\slash\\"),  QStringLiteral("@at"),
-    QStringLiteral("@@two"),          QStringLiteral("@Variant(x)"),
-    QStringLiteral("@String(x)"),     QStringLiteral("tab\tnew\nline\r\a\b\f\v"),
-    QString(QLatin1String("nul\0" "1f after", 12)),
-    QStringLiteral("\x01" "a\x1f" "9"),
-    QStringLiteral("中文密碼"),        QString::fromUtf8("emoji \xF0\x9F\x98\x80 \x7F"),
-    QStringLiteral("[Section]"),      QStringLiteral("x ; y \" z"),
-    QStringLiteral("\uFEFF" "bom"),   QStringLiteral("\\\uFEFF"),
+    QStringLiteral("plain"),
+    QStringLiteral(" lead"),
+    QStringLiteral("trail "),
+    QStringLiteral("  "),
+    QStringLiteral("a,b"),
+    QStringLiteral("semi;colon"),
+    QStringLiteral("eq=ual"),
+    QStringLiteral("quo\"te"),
+    QStringLiteral("back\\slash\\"),
+    QStringLiteral("@at"),
+    QStringLiteral("@@two"),
+    QStringLiteral("@Variant(x)"),
+    QStringLiteral("@String(x)"),
+    QStringLiteral("tab\tnew\nline\r\a\b\f\v"),
+    QString(QLatin1String("nul\0"
+                          "1f after",
+                          12)),
+    QStringLiteral("\x01"
+                   "a\x1f"
+                   "9"),
+    QStringLiteral("中文密碼"),
+    QString::fromUtf8("emoji \xF0\x9F\x98\x80 \x7F"),
+    QStringLiteral("[Section]"),
+    QStringLiteral("x ; y \" z"),
+    QStringLiteral("\uFEFF"
+                   "bom"),
+    QStringLiteral("\\\uFEFF"),
 };
 
 TEST_F(OptionsTest, TextsReadBackFromPlatformFilesAndOwnWrites) {
@@ -209,8 +226,10 @@ TEST_F(OptionsTest, TextsReadBackFromPlatformFilesAndOwnWrites) {
 
 TEST_F(OptionsTest, EncodedPayloadsAreNeverDecoded) {
   // A stream that would ask for 44 GB when decoded.
-  WriteIni("[Settings]\nExcEnabled=@Variant(\\0\\0\\0\\\xff" "1\\xo" + QByteArray(9, '\0') +
-           "1)\nProtIcon=2\n");
+  WriteIni(
+      "[Settings]\nExcEnabled=@Variant(\\0\\0\\0\\\xff"
+      "1\\xo" +
+      QByteArray(9, '\0') + "1)\nProtIcon=2\n");
   EXPECT_FALSE(ExclusionsEnabledOption());
   EXPECT_EQ(JobListViewOption(), 2);
 
@@ -235,7 +254,8 @@ TEST_F(OptionsTest, EncodedPayloadsAreNeverDecoded) {
   SetGridLinesOption(true);
   const QByteArray written = Ini();
   for (const QByteArray& line : payloads)
-    EXPECT_TRUE(written.contains("\n" + line + "\n")) << line.constData() << "\n" << written.constData();
+    EXPECT_TRUE(written.contains("\n" + line + "\n")) << line.constData() << "\n"
+                                                      << written.constData();
   WriteIni(written);
   EXPECT_TRUE(GridLinesOption());
   EXPECT_EQ(JobListViewOption(), 3);

@@ -1,9 +1,9 @@
 #include "paths/date_tags.h"
 
-#include <gtest/gtest.h>
-
 #include <QRandomGenerator>
 #include <QRegularExpression>
+
+#include <gtest/gtest.h>
 
 #include "support/test_env.h"
 #include "util/clock.h"

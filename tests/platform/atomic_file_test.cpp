@@ -1,5 +1,7 @@
 // The whole-file writer against what users leave in its way: read-only files, symbolic
 // links, and the temporary files of saves cut short by a kill.
+#include "platform/atomic_file.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,7 +10,6 @@
 #include <QFileInfo>
 
 #include "support/test_env.h"
-#include "platform/atomic_file.h"
 #include "util/pump.h"
 
 namespace qv {
@@ -18,9 +19,9 @@ class WholeFileWriteTest : public test::DataFolderTest {
  protected:
   // The names in a folder below the data folder (the data folder itself by default), sorted.
   QStringList Entries(const QString& relative = QString()) const {
-    QStringList names = QDir(relative.isEmpty() ? Home() : Path(relative))
-                            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                       QDir::NoDotAndDotDot);
+    QStringList names =
+        QDir(relative.isEmpty() ? Home() : Path(relative))
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     names.sort();
     return names;
   }
@@ -73,8 +74,8 @@ TEST_F(WholeFileWriteTest, ALinkIsWrittenThroughToTheEndOfItsChain) {
 TEST_F(WholeFileWriteTest, DanglingAndLoopingLinks) {
   // A link to a file not there yet creates that file and keeps the link.
   ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("real"))));
-  ASSERT_EQ(::symlink("real/later.txt", QFile::encodeName(Path(QStringLiteral("a.txt"))).constData()),
-            0);
+  ASSERT_EQ(
+      ::symlink("real/later.txt", QFile::encodeName(Path(QStringLiteral("a.txt"))).constData()), 0);
   ASSERT_EQ(WriteFileAtomically(Path(QStringLiteral("a.txt")), "made"), 0);
   EXPECT_TRUE(QFileInfo(Path(QStringLiteral("a.txt"))).isSymLink());
   EXPECT_EQ(ReadFile(QStringLiteral("real/later.txt")), QByteArray("made"));
@@ -104,21 +105,23 @@ TEST_F(WholeFileWriteTest, LeftoverTemporariesOfASaveAreRemovedAndNothingElse) {
   const QStringList leftovers = {seen, QStringLiteral(".Backup.rtm.0a1b2c3d.tmp"),
                                  QStringLiteral(".Backup.rtm.00000000.tmp")};
   const QStringList kept = {
-      QStringLiteral(".Backup.rtm.0A1B2C3D.tmp"),     // not the writer's digits
-      QStringLiteral(".Backup.rtm.123.tmp"),          // too short
-      QStringLiteral(".Backup.rtm.0a1b2c3d.tmp.bak"), // more after the name
-      QStringLiteral("Backup.rtm.0a1b2c3d.tmp"),      // no leading dot
-      QStringLiteral(".Exc.txt.0a1b2c3d.tmp"),        // another file's
-      QStringLiteral(".backup.rtm.0a1b2c3d.tmp"),     // names compare exactly
+      QStringLiteral(".Backup.rtm.0A1B2C3D.tmp"),      // not the writer's digits
+      QStringLiteral(".Backup.rtm.123.tmp"),           // too short
+      QStringLiteral(".Backup.rtm.0a1b2c3d.tmp.bak"),  // more after the name
+      QStringLiteral("Backup.rtm.0a1b2c3d.tmp"),       // no leading dot
+      QStringLiteral(".Exc.txt.0a1b2c3d.tmp"),         // another file's
+      QStringLiteral(".backup.rtm.0a1b2c3d.tmp"),      // names compare exactly
   };
   for (const QString& name : leftovers + kept) WriteFile(name, "secret");
   // A link and a folder under a matching name stay, and so does the file the link names.
   WriteFile(QStringLiteral("mine.txt"), "user data");
-  ASSERT_TRUE(QFile::link(Path(QStringLiteral("mine.txt")), Path(QStringLiteral(".Backup.rtm.11111111.tmp"))));
+  ASSERT_TRUE(QFile::link(Path(QStringLiteral("mine.txt")),
+                          Path(QStringLiteral(".Backup.rtm.11111111.tmp"))));
   ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral(".Backup.rtm.22222222.tmp"))));
   QStringList expected = kept;
   expected << QStringLiteral("Backup.rtm") << QStringLiteral("mine.txt")
-           << QStringLiteral(".Backup.rtm.11111111.tmp") << QStringLiteral(".Backup.rtm.22222222.tmp");
+           << QStringLiteral(".Backup.rtm.11111111.tmp")
+           << QStringLiteral(".Backup.rtm.22222222.tmp");
   // Another user's file under a matching name stays (only root can make one here).
   if (::geteuid() == 0) {
     const QString foreign = WriteFile(QStringLiteral(".Backup.rtm.33333333.tmp"), "theirs");
@@ -136,7 +139,8 @@ TEST_F(WholeFileWriteTest, LeftoverTemporariesOfASaveAreRemovedAndNothingElse) {
 
 TEST_F(WholeFileWriteTest, LeftoversOfALinkedFileAreFoundBesideItsTarget) {
   WriteFile(QStringLiteral("real/jobs.rtm"), "jobs");
-  ASSERT_TRUE(QFile::link(Path(QStringLiteral("real/jobs.rtm")), Path(QStringLiteral("Backup.rtm"))));
+  ASSERT_TRUE(
+      QFile::link(Path(QStringLiteral("real/jobs.rtm")), Path(QStringLiteral("Backup.rtm"))));
   WriteFile(QStringLiteral("real/.jobs.rtm.0a1b2c3d.tmp"), "secret");
   WriteFile(QStringLiteral(".Backup.rtm.0a1b2c3d.tmp"), "secret");
   WriteFile(QStringLiteral("real/.Backup.rtm.0a1b2c3d.tmp"), "not of this file");

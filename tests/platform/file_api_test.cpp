@@ -1,6 +1,5 @@
-#include <cerrno>
-#include <cstdlib>
-#include <ctime>
+#include "platform/file_api.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,12 +7,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+
 #include <gtest/gtest.h>
 
+#include "platform/mount_table.h"
 #include "support/test_env.h"
 #include "util/error_text.h"
-#include "platform/file_api.h"
-#include "platform/mount_table.h"
 
 namespace qv {
 namespace {
@@ -209,7 +211,10 @@ class ZoneGuard {
     ::tzset();
   }
   ~ZoneGuard() {
-    if (had_) ::setenv("TZ", old_.c_str(), 1); else ::unsetenv("TZ");
+    if (had_)
+      ::setenv("TZ", old_.c_str(), 1);
+    else
+      ::unsetenv("TZ");
     ::tzset();
   }
 
@@ -295,8 +300,8 @@ TEST_F(FileApiTest, FileAndFolderExistence) {
     bool folder;
   };
   const Case cases[] = {
-      {"f", true, false},       {"d", false, true},        {"d/", false, true},
-      {"dlink", true, true},    {"dangling", true, false}, {"missing", false, false},
+      {"f", true, false},         {"d", false, true},         {"d/", false, true},
+      {"dlink", true, true},      {"dangling", true, false},  {"missing", false, false},
       {"trailing ", true, false}, {"trailing", false, false}, {"f/x", false, false},
   };
   for (const Case& c : cases) {

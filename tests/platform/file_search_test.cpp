@@ -1,15 +1,17 @@
-#include <cerrno>
+#include "platform/file_search.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <cerrno>
+
 #include <gtest/gtest.h>
 
 #include "support/test_env.h"
 #include "util/error_text.h"
-#include "platform/file_search.h"
 #include "util/name_codec.h"
 
 namespace qv {
@@ -130,9 +132,9 @@ TEST_F(FileSearchTest, NothingFoundAndErrors) {
     bool handle;
   };
   const Case cases[] = {
-      {Home(), "*.doc", true, ENOENT, false},              // nothing matched
+      {Home(), "*.doc", true, ENOENT, false},  // nothing matched
       {Home(), "*.doc;*.ppt", true, ENOENT, false},
-      {Path("empty"), "*.*", false, 0, true},              // "." would have matched
+      {Path("empty"), "*.*", false, 0, true},  // "." would have matched
       {Path("empty"), "*", false, 0, true},
       {Path("empty"), "*.doc", true, ENOENT, false},
       {Path("missing"), "*.*", true, ENOENT, false},
@@ -260,7 +262,7 @@ TEST_F(FileSearchTest, ARecordCanBeReusedAndCopied) {
   FileSearchRec r;
   SearchFirst(r, Path("one"), QStringLiteral("*"));
   ASSERT_EQ(r.Name, QStringLiteral("a"));
-  FileSearchRec copy = r;  // the caller keeps an entry
+  FileSearchRec copy = r;                            // the caller keeps an entry
   SearchFirst(r, Path("two"), QStringLiteral("*"));  // a new search on an open record
   EXPECT_EQ(r.Name, QStringLiteral("z"));
   EXPECT_EQ(r.PatternIndex, 0);
@@ -278,7 +280,8 @@ TEST_F(FileSearchTest, LargeFolderComesWholeAndSorted) {
   }
   const QStringList names = Names(Home(), QStringLiteral("*.*"));
   ASSERT_EQ(names.size(), n);
-  for (int i = 0; i < n; ++i) EXPECT_EQ(names[i], QStringLiteral("F%1.dat").arg(i, 5, 10, QLatin1Char('0')));
+  for (int i = 0; i < n; ++i)
+    EXPECT_EQ(names[i], QStringLiteral("F%1.dat").arg(i, 5, 10, QLatin1Char('0')));
 }
 
 TEST_F(FileSearchTest, ListFiles) {
@@ -290,8 +293,9 @@ TEST_F(FileSearchTest, ListFiles) {
   QStringList out{QStringLiteral("stale")};
 
   EXPECT_EQ(ListFiles(src, true, out, QString(), false), 6);
-  EXPECT_EQ(out, (QStringList{Path("src/A.DOC"), Path("src/b.doc"), Path("src/linked"),
-                              Path("src/sub/c.doc"), Path("src/sub/deep/d.txt"), Path("src/z.txt")}));
+  EXPECT_EQ(out,
+            (QStringList{Path("src/A.DOC"), Path("src/b.doc"), Path("src/linked"),
+                         Path("src/sub/c.doc"), Path("src/sub/deep/d.txt"), Path("src/z.txt")}));
 
   // Patterns against the whole path, letters by case.
   EXPECT_EQ(ListFiles(src, true, out, QStringLiteral("*.doc"), false), 2);

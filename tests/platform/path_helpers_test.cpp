@@ -1,9 +1,11 @@
+#include "platform/path_helpers.h"
+
 #include <QString>
+
 #include <gtest/gtest.h>
 
 #include "platform/file_record.h"
 #include "platform/mount_table.h"
-#include "platform/path_helpers.h"
 
 namespace qv {
 namespace {
@@ -59,12 +61,21 @@ TEST_F(PathHelpersTest, GetPathRoot) {
 
 TEST_F(PathHelpersTest, IsRootPath) {
   const std::pair<const char*, bool> cases[] = {
-      {"/", true},           {"/media/u/USB", true},   {"/media/u/USB/", true},
-      {"/media/u/USB/a", false}, {"/home", false},     {"/mnt/nas/", true},
-      {"", false},           {"//server", true},       {"//server/", true},
-      {"//server/share", false}, {"relative", false},  {"ftp://host/", false},
+      {"/", true},
+      {"/media/u/USB", true},
+      {"/media/u/USB/", true},
+      {"/media/u/USB/a", false},
+      {"/home", false},
+      {"/mnt/nas/", true},
+      {"", false},
+      {"//server", true},
+      {"//server/", true},
+      {"//server/share", false},
+      {"relative", false},
+      {"ftp://host/", false},
   };
-  for (const auto& [path, root] : cases) EXPECT_EQ(IsRootPath(QString::fromUtf8(path)), root) << path;
+  for (const auto& [path, root] : cases)
+    EXPECT_EQ(IsRootPath(QString::fromUtf8(path)), root) << path;
 }
 
 TEST_F(PathHelpersTest, SplitSearchPath) {
@@ -74,9 +85,12 @@ TEST_F(PathHelpersTest, SplitSearchPath) {
     const char* folder;
   };
   const Case cases[] = {
-      {"/a/b/*.*", kPathLocal, "/a/b/"}, {"/a/b/", kPathLocal, "/a/"},
-      {"/x", kPathLocal, "/"},           {"/*.*", kPathLocal, "/"},
-      {"x", kPathLocal, ""},             {"sub/x", kPathLocal, "sub/"},
+      {"/a/b/*.*", kPathLocal, "/a/b/"},
+      {"/a/b/", kPathLocal, "/a/"},
+      {"/x", kPathLocal, "/"},
+      {"/*.*", kPathLocal, "/"},
+      {"x", kPathLocal, ""},
+      {"sub/x", kPathLocal, "sub/"},
       {"//server/share/*", kPathNetwork, "//server/share/"},
       {"//server", kPathNetwork, ""},
   };
@@ -99,7 +113,8 @@ TEST_F(PathHelpersTest, ApiPathAndTrimNull) {
   EXPECT_EQ(a, p.toUtf8());
   EXPECT_EQ(a.constData()[a.size()], '\0');
   EXPECT_EQ(ApiPath(QString(300, QLatin1Char('x'))).size(), 300);  // no prefix
-  EXPECT_EQ(TrimNull(QStringLiteral("abc") + QChar(0) + QStringLiteral("def")), QStringLiteral("abc"));
+  EXPECT_EQ(TrimNull(QStringLiteral("abc") + QChar(0) + QStringLiteral("def")),
+            QStringLiteral("abc"));
   EXPECT_EQ(TrimNull(QStringLiteral("abc")), QStringLiteral("abc"));
 }
 

@@ -1,13 +1,13 @@
+#include <QDir>
 #include <cerrno>
 
-#include <QDir>
 #include <gtest/gtest.h>
 
-#include "support/test_env.h"
-#include "util/error_text.h"
 #include "platform/shell_open.h"
 #include "platform/special_folders.h"
 #include "platform/temp_name.h"
+#include "support/test_env.h"
+#include "util/error_text.h"
 
 namespace qv {
 namespace {
@@ -64,7 +64,8 @@ TEST(SpecialFoldersTest, MapToTheUserFolders) {
   EXPECT_EQ(GetShellFolderPath(SpecialFolder::AppData), config);
   EXPECT_EQ(GetSpecialFolder(SpecialFolder::AppData), config + QLatin1Char('/'));
   EXPECT_EQ(GetShellFolderPath(SpecialFolder::Profile), QDir::homePath());
-  EXPECT_EQ(GetSpecialFolder(SpecialFolder::Favorites), QDir::homePath() + QStringLiteral("/Favorites/"));
+  EXPECT_EQ(GetSpecialFolder(SpecialFolder::Favorites),
+            QDir::homePath() + QStringLiteral("/Favorites/"));
   for (SpecialFolder id : {SpecialFolder::Desktop, SpecialFolder::Documents, SpecialFolder::Fonts,
                            SpecialFolder::Cookies}) {
     const QString p = GetShellFolderPath(id);

@@ -2,9 +2,9 @@
 
 #include <cerrno>
 
+#include "platform/mount_table.h"
 #include "support/test_env.h"
 #include "util/error_text.h"
-#include "platform/mount_table.h"
 #include "util/text_codec.h"
 
 namespace qv {
@@ -40,11 +40,13 @@ TEST(ExcEditingTest, DisplayFormsAndOptions) {
   EXPECT_EQ(DisplayPattern(QStringLiteral(" Temp/ ")), QStringLiteral("Temp/"));
   EXPECT_EQ(CollapseStars(QStringLiteral("**.t***p*")), QStringLiteral("*.t*p*"));
 
-  const std::pair<QString, int> folders[] = {
-      {QStringLiteral("/"), 3},         {QStringLiteral("*"), 0},
-      {kAllShown, 0},                    {QStringLiteral("/System Volume Information/"), 1},
-      {QStringLiteral("Temp/"), 1},      {QStringLiteral("*/Cache/"), 2},
-      {QStringLiteral("Temp?/"), 2}};
+  const std::pair<QString, int> folders[] = {{QStringLiteral("/"), 3},
+                                             {QStringLiteral("*"), 0},
+                                             {kAllShown, 0},
+                                             {QStringLiteral("/System Volume Information/"), 1},
+                                             {QStringLiteral("Temp/"), 1},
+                                             {QStringLiteral("*/Cache/"), 2},
+                                             {QStringLiteral("Temp?/"), 2}};
   for (const auto& [v, o] : folders) EXPECT_EQ(FolderOptionOf(v), o) << v.toStdString();
   const std::pair<QString, int> files[] = {{QStringLiteral("*"), 0},
                                            {QStringLiteral("* ( 全部 )"), 0},
@@ -64,12 +66,14 @@ TEST(ExcEditingTest, Validations) {
 
   EXPECT_EQ(ValidateFolderChoice(1, QString(), {}, QString()),
             folderBad + QStringLiteral("檔案或資料夾並未設定"));
-  EXPECT_EQ(ValidateFolderChoice(2, {}, QStringLiteral("Temp//Cache"), QStringLiteral("Temp//Cache")),
-            QStringLiteral("資料夾名稱請勿使用「//」，只要加入「/」即可。"));
+  EXPECT_EQ(
+      ValidateFolderChoice(2, {}, QStringLiteral("Temp//Cache"), QStringLiteral("Temp//Cache")),
+      QStringLiteral("資料夾名稱請勿使用「//」，只要加入「/」即可。"));
   EXPECT_EQ(ValidateFolderChoice(1, QStringLiteral("Temp"), {}, QStringLiteral("Temp")), QString());
 
   const QString driveBad = QStringLiteral(
-      "磁碟機設定錯誤，指定磁碟機位置前請先確定檔案或資料夾排除設定是否正確，一旦設定錯誤備份會出問題。");
+      "磁碟機設定錯誤，指定磁碟機位置前請先確定檔案或資料夾排除設定是否正確，一旦設定錯誤備份會出問"
+      "題。");
   EXPECT_EQ(ValidateDriveChoice(0, 0, 0), driveBad);
   EXPECT_EQ(ValidateDriveChoice(1, 0, 0), QString());
   EXPECT_EQ(ValidateDriveChoice(0, 3, 0), QString());
@@ -133,12 +137,13 @@ class ExcDrivesTest : public test::DataFolderTest {
   void SetUp() override {
     test::DataFolderTest::SetUp();
     NetSearchStopped = false;
-    SetMountTable({{QStringLiteral("/"), QStringLiteral("ext4"), QStringLiteral("/dev/sda1")},
-                   {QStringLiteral("/proc"), QStringLiteral("proc"), QStringLiteral("proc")},
-                   {QStringLiteral("/mnt/nas"), QStringLiteral("nfs4"), QStringLiteral("nas:/export")},
-                   {QStringLiteral("/media/USB"), QStringLiteral("vfat"), QStringLiteral("/dev/sdb1")},
-                   {QStringLiteral("/mnt/share"), QStringLiteral("cifs"), QStringLiteral("//srv/share")},
-                   {QStringLiteral("/media/USB"), QStringLiteral("vfat"), QStringLiteral("/dev/sdb1")}});
+    SetMountTable(
+        {{QStringLiteral("/"), QStringLiteral("ext4"), QStringLiteral("/dev/sda1")},
+         {QStringLiteral("/proc"), QStringLiteral("proc"), QStringLiteral("proc")},
+         {QStringLiteral("/mnt/nas"), QStringLiteral("nfs4"), QStringLiteral("nas:/export")},
+         {QStringLiteral("/media/USB"), QStringLiteral("vfat"), QStringLiteral("/dev/sdb1")},
+         {QStringLiteral("/mnt/share"), QStringLiteral("cifs"), QStringLiteral("//srv/share")},
+         {QStringLiteral("/media/USB"), QStringLiteral("vfat"), QStringLiteral("/dev/sdb1")}});
   }
   void TearDown() override {
     RefreshMountTable();
@@ -150,7 +155,9 @@ class ExcDrivesTest : public test::DataFolderTest {
   QStringList asked;
   NetWalkHooks Hooks(int nasError, NetAnswer answer) {
     NetWalkHooks h;
-    h.probe = [nasError](const QString& mp) { return mp == QStringLiteral("/mnt/nas") ? nasError : 0; };
+    h.probe = [nasError](const QString& mp) {
+      return mp == QStringLiteral("/mnt/nas") ? nasError : 0;
+    };
     h.ask = [this, answer](const QString& text, bool withCancel) {
       asked << text + (withCancel ? QStringLiteral("|cancel") : QString());
       return answer;
@@ -173,8 +180,8 @@ TEST_F(ExcDrivesTest, LocalDrivesThenAnsweringShares) {
 TEST_F(ExcDrivesTest, ShareThatDoesNotAnswer) {
   const QString question = NetErrorQuestion(QStringLiteral("nas:/export"), ApiErrorText(ETIMEDOUT));
   EXPECT_TRUE(question.startsWith(QStringLiteral("Error accessing computer nas:/export\r\n\r\n")));
-  EXPECT_TRUE(question.endsWith(
-      QStringLiteral("\r\n\r\nWould you like to continue searching network\r\nfor other network shares?")));
+  EXPECT_TRUE(question.endsWith(QStringLiteral(
+      "\r\n\r\nWould you like to continue searching network\r\nfor other network shares?")));
   struct Case {
     NetAnswer answer;
     bool afterRescan;

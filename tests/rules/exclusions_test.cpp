@@ -1,14 +1,14 @@
 #include "rules/exclusions.h"
 
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QFile>
 #include <cerrno>
 
+#include <gtest/gtest.h>
+
+#include "platform/mount_table.h"
 #include "rules/default_files.h"
 #include "support/test_env.h"
-#include "platform/mount_table.h"
 #include "util/run_flags.h"
 #include "util/text_codec.h"
 

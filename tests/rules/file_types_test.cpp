@@ -1,9 +1,9 @@
 #include "rules/file_types.h"
 
+#include <QDir>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <QDir>
 
 #include "rules/default_files.h"
 #include "support/test_env.h"

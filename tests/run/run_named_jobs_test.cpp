@@ -1,10 +1,11 @@
+#include "run/run_named_jobs.h"
+
 #include <QDir>
 #include <QFile>
 
 #include "logs/log_index.h"
 #include "logs/run_log.h"
 #include "model/backup_job.h"
-#include "run/run_named_jobs.h"
 #include "support/test_env.h"
 #include "util/run_flags.h"
 

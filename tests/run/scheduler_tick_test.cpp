@@ -1,13 +1,13 @@
-#include <stdexcept>
+#include "run/scheduler_tick.h"
 
 #include <QDir>
 #include <QFile>
+#include <stdexcept>
 
 #include "logs/log_index.h"
 #include "logs/run_log.h"
 #include "model/backup_job.h"
 #include "model/next_run.h"
-#include "run/scheduler_tick.h"
 #include "support/test_env.h"
 #include "util/clock.h"
 #include "util/run_flags.h"
@@ -25,9 +25,9 @@ TEST(MinuteBoundariesTest, CountsMinuteBoundariesBetweenTimes) {
     DateValue from, to;
     qint64 expected;
   } cases[] = {
-      {At(10, 0, 30), At(10, 1, 0), 1},   // half a minute, one boundary
+      {At(10, 0, 30), At(10, 1, 0), 1},  // half a minute, one boundary
       {At(10, 0, 59), At(10, 1, 0), 1},
-      {At(10, 0, 0), At(10, 0, 59), 0},   // same minute
+      {At(10, 0, 0), At(10, 0, 59), 0},  // same minute
       {At(10, 0, 10), At(10, 2, 5), 2},
       {At(10, 5, 0), At(10, 3, 30), -2},  // in the past
       {At(23, 59, 30), ToDateValue(QDate(2024, 5, 11), QTime(0, 0, 0)), 1},
@@ -124,8 +124,8 @@ TEST_F(SchedulerTickTest, IntervalFollowsTheNearestNextRun) {
     DateValue nextRun;
     int interval;
   } cases[] = {
-      {At(10, 1, 0), kTickNearMs},   // one boundary away
-      {At(10, 2, 0), kTickFarMs},    // two boundaries away
+      {At(10, 1, 0), kTickNearMs},  // one boundary away
+      {At(10, 2, 0), kTickFarMs},   // two boundaries away
       {At(11, 0, 0), kTickFarMs},
   };
   for (const Case& c : cases) {
@@ -218,8 +218,7 @@ TEST_F(SchedulerTickTest, CommandLineRunsTheNamedJobsAndAsksForTheExit) {
   hooks.disableWindow = [&] { ++disabled; };
   hooks.named.beforeJob = [&](int row) { before.push_back(row); };
 
-  const TickOutcome outcome =
-      SchedulerTick(QStringLiteral("  \"two\" Nobody one  "), 3, hooks);
+  const TickOutcome outcome = SchedulerTick(QStringLiteral("  \"two\" Nobody one  "), 3, hooks);
 
   EXPECT_TRUE(outcome.exitProgram);
   EXPECT_EQ(outcome.ran, 3);

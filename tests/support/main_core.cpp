@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+
 #include <gmock/gmock.h>
 
 #include "support/test_env.h"

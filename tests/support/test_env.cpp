@@ -4,15 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include "util/clock.h"
 #include "util/locale_text.h"
@@ -57,8 +56,8 @@ void DataFolderTest::TearDown() {
     QFile::setPermissions(p, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QFileInfo fi(p);
     if (fi.isDir() && !fi.isSymLink())
-      for (const QString& n : QDir(p).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                                QDir::NoDotAndDotDot))
+      for (const QString& n :
+           QDir(p).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
         unlock(p + QLatin1Char('/') + n);
   };
   unlock(root);
@@ -92,8 +91,8 @@ QStringList ReadRunLogLines(const QString& path) {
   QByteArray bytes = f.readAll();
   if (!bytes.startsWith("\xFF\xFE")) return {};
   bytes.remove(0, 2);
-  const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()),
-                                          bytes.size() / 2);
+  const QString text =
+      QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
   QStringList lines = text.split(QStringLiteral("\r\n"));
   if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
   return lines;

@@ -1,12 +1,12 @@
 #pragma once
 // Test helpers shared by every test program.
+#include <QDateTime>
+#include <QStringList>
+#include <QTemporaryDir>
 #include <functional>
 #include <memory>
 #include <optional>
 
-#include <QDateTime>
-#include <QStringList>
-#include <QTemporaryDir>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ class DataFolderTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
-  QString Home() const;                       // the data folder, no trailing separator
+  QString Home() const;                         // the data folder, no trailing separator
   QString Path(const QString& relative) const;  // Home() + "/" + relative
   // Writes bytes to a file below the data folder (folders created); returns its path.
   QString WriteFile(const QString& relative, const QByteArray& bytes) const;

@@ -1,5 +1,3 @@
-#include "ui/frm_help.h"
-
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -9,6 +7,7 @@
 #include "model/backup_job.h"
 #include "support/test_env.h"
 #include "ui/editor_test_util.h"
+#include "ui/frm_help.h"
 
 namespace qv {
 namespace {
@@ -60,7 +59,8 @@ TEST_F(DateTagHelpTest, TagsWithTheirValuesAtOpening) {
     }
   }
   EXPECT_FALSE(help->LvTag->Text(21, 2).isEmpty());
-  const QString out = QStringLiteral("輸出：") + DefaultDestinationPath() + QStringLiteral("07-05-03/");
+  const QString out =
+      QStringLiteral("輸出：") + DefaultDestinationPath() + QStringLiteral("07-05-03/");
   EXPECT_TRUE(help->lblKey->text().contains(out)) << help->lblKey->text().toStdString();
   EXPECT_TRUE(help->lblKey->text().startsWith(
       QStringLiteral("假設你的資料夾要有時間格式您可以設定的參數如下：\r\n\r\n範例：")));

@@ -1,5 +1,3 @@
-#include "ui/folder_picker.h"
-
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QLabel>
@@ -8,6 +6,7 @@
 
 #include "support/test_env.h"
 #include "ui/editor_test_util.h"
+#include "ui/folder_picker.h"
 
 namespace qv {
 namespace {
@@ -41,7 +40,10 @@ TEST_F(FolderPickerTest, ChoiceRules) {
       {QString(), false, {}, false},
       {QStringLiteral("   "), false, {}, false},
       {Path(QStringLiteral("data")), true, {}, false},
-      {QStringLiteral(" ") + Path(QStringLiteral("data/inner")) + QStringLiteral(" "), true, {}, false},
+      {QStringLiteral(" ") + Path(QStringLiteral("data/inner")) + QStringLiteral(" "),
+       true,
+       {},
+       false},
       {Path(QStringLiteral("missing")), false, notAccessible, false},
       {Path(QStringLiteral("www.site")), false, web, true},
       {Path(QStringLiteral("FTP.mirror")), false, web, true},
@@ -61,7 +63,8 @@ TEST_F(FolderPickerTest, ChoiceRules) {
 }
 
 TEST_F(FolderPickerTest, StartsOnTheStartFolderAndReturnsItWithASeparator) {
-  FolderPicker picker(nullptr, QStringLiteral("來源資料夾"), QStringLiteral(" ") + Path(QStringLiteral("data")));
+  FolderPicker picker(nullptr, QStringLiteral("來源資料夾"),
+                      QStringLiteral(" ") + Path(QStringLiteral("data")));
   test::ShowWindow(&picker);
   EXPECT_EQ(picker.windowTitle(), QStringLiteral("來源資料夾"));
   EXPECT_EQ(picker.SelectedPath(), Path(QStringLiteral("data")));
@@ -76,7 +79,8 @@ TEST_F(FolderPickerTest, WebFoldersAndTypedNames) {
   EXPECT_CALL(*prompter, Beep(kBeepInformation)).Times(2);
   picker.SelectPath(Path(QStringLiteral("www.site")));
   EXPECT_FALSE(picker.OkEnabled());
-  EXPECT_EQ(picker.Status->text(), QStringLiteral("Web and FTP sites are not supported by Marravex"));
+  EXPECT_EQ(picker.Status->text(),
+            QStringLiteral("Web and FTP sites are not supported by Marravex"));
 
   // A typed name that names nothing: beep, empty status, OK off, still open.
   picker.SelectPath(Path(QStringLiteral("data")));

@@ -1,5 +1,3 @@
-#include "ui/frm_set.h"
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -18,6 +16,7 @@
 #include "rules/file_types.h"
 #include "support/test_env.h"
 #include "ui/editor_test_util.h"
+#include "ui/frm_set.h"
 #include "ui/schedule_page.h"
 #include "util/clock.h"
 
@@ -225,11 +224,11 @@ TEST_F(FrmSetTest, TimetableIsStoredBeforeTheNameIsChecked) {
 
 TEST_F(FrmSetTest, TimetableRefusalEndsTheApplyFirst) {
   Open({});
-  NewJobWithSource(QString());  // an empty name would end the apply silently
+  NewJobWithSource(QString());                    // an empty name would end the apply silently
   editor->FamTime1->ComTime->setCurrentIndex(3);  // weeks, box at 0
   EXPECT_CALL(*prompter, Beep(_)).Times(0);
-  EXPECT_CALL(*prompter, ShowMessage(QStringLiteral("請選擇一個您所要備份的時間！"),
-                                     MsgIcon::Information));
+  EXPECT_CALL(*prompter,
+              ShowMessage(QStringLiteral("請選擇一個您所要備份的時間！"), MsgIcon::Information));
   editor->btnSaveJob->click();
   EXPECT_EQ(editor->EditJob.EveryMinutes, 10);
   EXPECT_TRUE(editor->FamTime1->isEnabled());

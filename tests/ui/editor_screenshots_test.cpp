@@ -7,6 +7,7 @@
 
 #include "model/job_settings.h"
 #include "model/options.h"
+#include "platform/mount_table.h"
 #include "rules/exclusions.h"
 #include "rules/file_types.h"
 #include "support/test_env.h"
@@ -16,7 +17,6 @@
 #include "ui/frm_ff_edit.h"
 #include "ui/frm_help.h"
 #include "ui/frm_set.h"
-#include "platform/mount_table.h"
 
 namespace qv {
 namespace {

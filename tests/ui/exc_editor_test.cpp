@@ -1,18 +1,16 @@
-#include "ui/frm_exc.h"
-
-#include <cerrno>
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <cerrno>
 
+#include "platform/mount_table.h"
 #include "rules/exclusions.h"
 #include "support/test_env.h"
 #include "ui/editor_test_util.h"
-#include "platform/mount_table.h"
+#include "ui/frm_exc.h"
 #include "util/text_codec.h"
 
 namespace qv {
@@ -30,9 +28,10 @@ class ExcEditorTest : public test::DataFolderTest {
   void SetUp() override {
     test::DataFolderTest::SetUp();
     prompter = std::make_unique<NiceMock<test::MockPrompter>>();
-    SetMountTable({{QStringLiteral("/"), QStringLiteral("ext4"), QStringLiteral("/dev/sda1")},
-                   {QStringLiteral("/media/USB"), QStringLiteral("vfat"), QStringLiteral("/dev/sdb1")},
-                   {QStringLiteral("/mnt/nas"), QStringLiteral("nfs4"), QStringLiteral("nas:/export")}});
+    SetMountTable(
+        {{QStringLiteral("/"), QStringLiteral("ext4"), QStringLiteral("/dev/sda1")},
+         {QStringLiteral("/media/USB"), QStringLiteral("vfat"), QStringLiteral("/dev/sdb1")},
+         {QStringLiteral("/mnt/nas"), QStringLiteral("nfs4"), QStringLiteral("nas:/export")}});
     ExcDriveNames().clear();
     savedProbe = FrmExc::NetProbe;
     savedQuestion = FrmExc::NetQuestion;
@@ -66,11 +65,11 @@ class ExcEditorTest : public test::DataFolderTest {
     return out;
   }
 
-  const QByteArray kFile = ToSystemCodePage(QStringLiteral(
-      "# 排除清單\r\n"
-      "資源回收筒\tTrue\t*\t/Recycler/\t*\t\r\n"
-      "快取\tFalse\t/media/USB\t*/Cache/\t*\t\r\n"
-      "暫存\tTrue\t/mnt/old\tTemp/\t*.tmp\t\r\n"));
+  const QByteArray kFile =
+      ToSystemCodePage(QStringLiteral("# 排除清單\r\n"
+                                      "資源回收筒\tTrue\t*\t/Recycler/\t*\t\r\n"
+                                      "快取\tFalse\t/media/USB\t*/Cache/\t*\t\r\n"
+                                      "暫存\tTrue\t/mnt/old\tTemp/\t*.tmp\t\r\n"));
   std::unique_ptr<NiceMock<test::MockPrompter>> prompter;
   std::unique_ptr<FrmExc> editor;
   std::function<int(const QString&)> savedProbe;
@@ -87,8 +86,9 @@ TEST_F(ExcEditorTest, OpensWithRulesAndDrives) {
   ASSERT_EQ(editor->lstExc->RowCount(), 3);
   EXPECT_EQ(Row(0), (QStringList{QStringLiteral("資源回收筒"), QStringLiteral("啟動"), kAllShown,
                                  QStringLiteral("/Recycler/"), kAllShown}));
-  EXPECT_EQ(Row(2), (QStringList{QStringLiteral("暫存"), QStringLiteral("啟動"), QStringLiteral("*.tmp"),
-                                 QStringLiteral("Temp/"), QStringLiteral("/mnt/old")}));
+  EXPECT_EQ(Row(2),
+            (QStringList{QStringLiteral("暫存"), QStringLiteral("啟動"), QStringLiteral("*.tmp"),
+                         QStringLiteral("Temp/"), QStringLiteral("/mnt/old")}));
   EXPECT_EQ(ExcDriveNames(), (QStringList{QStringLiteral("/"), QStringLiteral("/media/USB"),
                                           QStringLiteral("/mnt/nas")}));
   EXPECT_TRUE(editor->btnNew->isEnabled());
@@ -176,7 +176,8 @@ TEST_F(ExcEditorTest, ValidationsKeepThePanelOpen) {
       {QStringLiteral("*"), QStringLiteral("Temp//Cache"), QStringLiteral("/"), -1, -1,
        QStringLiteral("資料夾名稱請勿使用「//」，只要加入「/」即可。")},
       {QStringLiteral("*"), QStringLiteral("*"), QStringLiteral("*"), -1, -1,
-       QStringLiteral("磁碟機設定錯誤，指定磁碟機位置前請先確定檔案或資料夾排除設定是否正確，一旦設定錯誤備份會出問題。")},
+       QStringLiteral("磁碟機設定錯誤，指定磁碟機位置前請先確定檔案或資料夾排除設定是否正確，一旦設"
+                      "定錯誤備份會出問題。")},
   };
   for (const Case& c : cases) {
     editor->btnCancels->click();
@@ -213,8 +214,8 @@ TEST_F(ExcEditorTest, NewRuleIsSavedOnDone) {
   editor->btnOK->click();
   EXPECT_FALSE(editor->PanelShown());
   ASSERT_EQ(editor->lstExc->RowCount(), 4);
-  EXPECT_EQ(Row(3), (QStringList{QStringLiteral("備份檔"), QStringLiteral("啟動"), QStringLiteral("*.bak"),
-                                 QStringLiteral("Temp"), kAllShown}));
+  EXPECT_EQ(Row(3), (QStringList{QStringLiteral("備份檔"), QStringLiteral("啟動"),
+                                 QStringLiteral("*.bak"), QStringLiteral("Temp"), kAllShown}));
   EXPECT_EQ(editor->btnDone->text(), QStringLiteral("儲存排除清單設定"));
   editor->btnDone->click();
   EXPECT_EQ(editor->result(), QDialog::Accepted);
@@ -235,7 +236,8 @@ TEST_F(ExcEditorTest, EditDeleteAndUnchangedDone) {
   editor->btnOK->click();
   EXPECT_EQ(editor->lstExc->Text(0, 1), QStringLiteral("關閉"));
   EXPECT_EQ(editor->lstExc->SelectedRow(), 0);
-  EXPECT_CALL(*prompter, AskYesNo(QStringLiteral("您確定要刪除指定的排除項目嗎？"), MsgIcon::Question))
+  EXPECT_CALL(*prompter,
+              AskYesNo(QStringLiteral("您確定要刪除指定的排除項目嗎？"), MsgIcon::Question))
       .WillOnce(Return(false))
       .WillOnce(Return(true));
   editor->btnDel->click();
@@ -255,7 +257,8 @@ TEST_F(ExcEditorTest, EditDeleteAndUnchangedDone) {
 TEST_F(ExcEditorTest, RestoreDefaults) {
   Open();
   EXPECT_CALL(*prompter,
-              AskYesNo(QStringLiteral("您確定要還原先前的設定嗎，一旦還原，您將會失去原先所設定的排除方案。"),
+              AskYesNo(QStringLiteral(
+                           "您確定要還原先前的設定嗎，一旦還原，您將會失去原先所設定的排除方案。"),
                        MsgIcon::Question))
       .WillOnce(Return(true));
   EXPECT_CALL(*prompter, Beep(kBeepInformation));
@@ -274,10 +277,11 @@ TEST_F(ExcEditorTest, SaveFailureKeepsTheEditorOpen) {
   // Exc.txt cannot be replaced when a folder stands in its place.
   QFile::remove(Path(QStringLiteral("Exc.txt")));
   WriteFile(QStringLiteral("Exc.txt/keep"), "x");
-  EXPECT_CALL(*prompter, ShowMessage(::testing::Truly([](const QString& t) {
-                                       return t.startsWith(QStringLiteral("排除清單無法儲存\r\n錯誤代碼："));
-                                     }),
-                                     MsgIcon::Critical));
+  EXPECT_CALL(*prompter,
+              ShowMessage(::testing::Truly([](const QString& t) {
+                            return t.startsWith(QStringLiteral("排除清單無法儲存\r\n錯誤代碼："));
+                          }),
+                          MsgIcon::Critical));
   editor->btnDone->click();
   EXPECT_TRUE(editor->isVisible());
   EXPECT_EQ(editor->lstExc->RowCount(), 2);

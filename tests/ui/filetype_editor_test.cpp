@@ -1,11 +1,10 @@
-#include "ui/frm_ff_edit.h"
-
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "rules/file_types.h"
 #include "support/test_env.h"
 #include "ui/editor_test_util.h"
+#include "ui/frm_ff_edit.h"
 #include "util/text_codec.h"
 
 namespace qv {
@@ -41,8 +40,8 @@ class FileTypeEditorTest : public test::DataFolderTest {
     editor->btnExtAdd->click();
   }
 
-  const QByteArray kFile = ToSystemCodePage(QStringLiteral(
-      "文書\t*.txt;*.doc\r\n圖片\t*.jpg; *.png\r\n聲音\t*.mp3\r\n"));
+  const QByteArray kFile = ToSystemCodePage(
+      QStringLiteral("文書\t*.txt;*.doc\r\n圖片\t*.jpg; *.png\r\n聲音\t*.mp3\r\n"));
   std::unique_ptr<NiceMock<test::MockPrompter>> prompter;
   std::unique_ptr<FrmFFEdit> editor;
 };
@@ -89,7 +88,8 @@ TEST_F(FileTypeEditorTest, PatternsKeepTheirBlanksAndAddingReplacesWithoutRegard
 
   // Refused: nothing added, the text stays.
   EXPECT_CALL(*prompter, Beep(kBeepInformation)).Times(3);
-  for (const QString& bad : {QStringLiteral("c:*.x"), QStringLiteral("a\\b"), QStringLiteral("  ")}) {
+  for (const QString& bad :
+       {QStringLiteral("c:*.x"), QStringLiteral("a\\b"), QStringLiteral("  ")}) {
     AddPattern(bad);
     EXPECT_EQ(editor->txtExt->text(), bad);
   }
@@ -175,7 +175,7 @@ TEST_F(FileTypeEditorTest, UnsavedChangesAskBeforeLoadingAnotherList) {
   test::DoubleClickRow(editor->LvFFs, 1);
   editor->txtDesc->setText(QStringLiteral("文件"));
   EXPECT_CALL(*prompter, AskYesNo(QStringLiteral("您確定要儲存已經變更過的「文件」副檔名清單嗎？"),
-                                 MsgIcon::Question))
+                                  MsgIcon::Question))
       .WillOnce(Return(true));
   test::ClickRow(editor->LvFFs, 3);
   EXPECT_EQ(FileTypeTable[1].Name, QStringLiteral("文件"));
@@ -194,7 +194,7 @@ TEST_F(FileTypeEditorTest, DoneAsksAboutPendingChangesAndSaves) {
   test::DoubleClickRow(editor->LvFFs, 3);
   AddPattern(QStringLiteral("*.ogg"));
   EXPECT_CALL(*prompter, AskYesNo(QStringLiteral("聲音 已經存在於您的副檔名清單中，要覆蓋它嗎？"),
-                                 MsgIcon::Question))
+                                  MsgIcon::Question))
       .WillOnce(Return(true));
   editor->btnDone->click();
   EXPECT_EQ(FromSystemCodePage(ReadFile(QStringLiteral("FileType.txt"))),

@@ -13,18 +13,18 @@
 
 #include "engine/restore.h"
 #include "main_window_fixture.h"
+#include "platform/shell_open.h"
 #include "ui/controls/list_panel.h"
 #include "ui/window_prompter.h"
 #include "util/locale_text.h"
-#include "platform/shell_open.h"
 
 namespace qv {
 namespace {
 
+using test::MainWindowTest;
 using ::testing::_;
 using ::testing::ElementsAre;
 using ::testing::Return;
-using test::MainWindowTest;
 
 TEST_F(MainWindowTest, RunAllCheckedAsksFirstAndDoesNothingWithoutJobs) {
   ui::FrmMain& w = Load();
@@ -36,8 +36,8 @@ TEST_F(MainWindowTest, RunAllCheckedAsksFirstAndDoesNothingWithoutJobs) {
   LoadJobSettings();
   w.RefreshJobList();
   w.tbrButton[4]->trigger();  // log list in front
-  EXPECT_CALL(*prompter, AskYesNo(QStringLiteral("您確定要執行備份清單上已勾選的排程嗎？"),
-                                  ui::kNoIcon))
+  EXPECT_CALL(*prompter,
+              AskYesNo(QStringLiteral("您確定要執行備份清單上已勾選的排程嗎？"), ui::kNoIcon))
       .WillOnce(Return(false));
   w.tbrButton[1]->trigger();
   EXPECT_TRUE(ran.empty());
@@ -112,8 +112,8 @@ TEST_F(MainWindowTest, ARunStartedFromTheCommandLineDoesNotRestartTheScheduler) 
 }
 
 TEST_F(MainWindowTest, TheTickRunsDueJobsAndReArms) {
-  WriteJobs({Job("Due", true, At(10, 0)), Job("Far", true, At(15, 0)),
-             Job("Off", false, At(9, 0))});
+  WriteJobs(
+      {Job("Due", true, At(10, 0)), Job("Far", true, At(15, 0)), Job("Off", false, At(9, 0))});
   StartedFromCommandLine = true;  // load without the overdue prompt
   LoadJobSettings();
   StartedFromCommandLine = false;
@@ -192,8 +192,9 @@ TEST_F(MainWindowTest, RestoringACompressedJobOffersItsArchives) {
   ui::FrmMain& w = Load();
   ON_CALL(*prompter, AskYesNo(_, _)).WillByDefault(Return(true));
   EXPECT_CALL(*prompter, ChoosePath(_, QStringList{archive})).WillOnce(Return(QString()));
-  EXPECT_CALL(*prompter, ShowMessage(test::QContains(QStringLiteral("在執行解壓縮還原任務時發生錯誤！！")),
-                                     MsgIcon::Information));
+  EXPECT_CALL(*prompter,
+              ShowMessage(test::QContains(QStringLiteral("在執行解壓縮還原任務時發生錯誤！！")),
+                          MsgIcon::Information));
   w.mnuJobResNow->trigger();
   EXPECT_FALSE(IsBackingUp);
 }

@@ -3,34 +3,33 @@
 #include <sys/stat.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 
 #include "archive/compressed_backup.h"
 #include "engine/restore.h"
 #include "main_window_fixture.h"
 #include "model/autostart.h"
-#include <QApplication>
-#include <QHelpEvent>
-#include <QToolTip>
-#include <QListWidget>
-
+#include "platform/shell_open.h"
 #include "ui/controls/list_panel.h"
 #include "ui/frm_set.h"
 #include "util/locale_text.h"
-#include "platform/shell_open.h"
 
 namespace qv {
 namespace {
 
+using test::MainWindowTest;
 using ::testing::_;
 using ::testing::Return;
-using test::MainWindowTest;
 
 std::vector<BackupJob> ReadBack(const QByteArray& bytes) {
   std::vector<BackupJob> table;
@@ -60,7 +59,8 @@ TEST_F(MainWindowTest, FirstStartShowsTheDefaultsAndFillsTheListWithoutSaving) {
   EXPECT_EQ(w.PiclstJob->View(), ui::kDetails);
   EXPECT_FALSE(w.PiclstJob->GridLines());
   const int widths[] = {190, 0, 0, 150, 150, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  for (int c = 0; c < 14; ++c) EXPECT_EQ(w.PiclstJob->ColumnWidth(c), w.ScaledWidth(widths[c])) << c;
+  for (int c = 0; c < 14; ++c)
+    EXPECT_EQ(w.PiclstJob->ColumnWidth(c), w.ScaledWidth(widths[c])) << c;
   EXPECT_GE(w.ColumnScale(), 1.0);
   EXPECT_FALSE(ExclusionsEnabled);
   EXPECT_FALSE(w.mnuExc->isEnabled());
@@ -80,8 +80,8 @@ TEST_F(MainWindowTest, FirstStartShowsTheDefaultsAndFillsTheListWithoutSaving) {
 
 TEST_F(MainWindowTest, OverdueJobsAreOfferedBeforeTheWindowShows) {
   WriteJobs({Job("Missed", true, At(8, 0))});
-  EXPECT_CALL(*prompter, AskOverdue(test::QContains(QStringLiteral("【Missed】")),
-                                    QStringLiteral("立刻備份")))
+  EXPECT_CALL(*prompter,
+              AskOverdue(test::QContains(QStringLiteral("【Missed】")), QStringLiteral("立刻備份")))
       .WillOnce([this](const QString&, const QString&) {
         EXPECT_FALSE(window->isVisible());
         return OverdueAnswer{true, false};
@@ -250,7 +250,8 @@ TEST_F(MainWindowTest, TheRowTipListsEveryColumnAndTheHelpMenuOpensAddresses) {
   QApplication::sendEvent(view->viewport(), &help);
   const QStringList lines = QToolTip::text().split(QLatin1Char('\n'));
   ASSERT_EQ(lines.size(), 14);
-  EXPECT_EQ(lines[1], QStringLiteral("來源資料夾　：") + Path(QStringLiteral("src/")));  // hidden column
+  EXPECT_EQ(lines[1],
+            QStringLiteral("來源資料夾　：") + Path(QStringLiteral("src/")));  // hidden column
   EXPECT_EQ(lines[11], QStringLiteral("備份時間間隔：每 30 分備份一次"));
   QToolTip::hideText();
 
@@ -283,9 +284,12 @@ TEST_F(MainWindowTest, TheLogButtonSwitchesListsAndShowsTheCount) {
 
 TEST_F(MainWindowTest, ToolbarHasElevenPositionsInOrder) {
   ui::FrmMain& w = Load();
-  const char16_t* captions[12] = {nullptr, u"執行所有已勾選排程", nullptr, u"新增 / 編輯備份排程",
-                                  u"顯示備份日誌", u"程式選項", nullptr, u"匯出備份設定",
-                                  u"匯入備份設定", nullptr, u"關於本軟體", u"結束Quorvane"};
+  const char16_t* captions[12] = {nullptr,         u"執行所有已勾選排程",
+                                  nullptr,         u"新增 / 編輯備份排程",
+                                  u"顯示備份日誌", u"程式選項",
+                                  nullptr,         u"匯出備份設定",
+                                  u"匯入備份設定", nullptr,
+                                  u"關於本軟體",   u"結束Quorvane"};
   const QList<QAction*> actions = w.picToolbar->actions();
   ASSERT_EQ(actions.size(), 11);
   for (int p = 1; p <= 11; ++p) {
@@ -393,7 +397,8 @@ TEST_F(MainWindowTest, TheRealEditorOpensOverTheSelectedJobAndClosingItBringsThe
 
 TEST_F(MainWindowTest, ImportRefillsTheListAndAsksForARestart) {
   ui::FrmMain& w = Load();
-  const QString good = WriteFile(QStringLiteral("in/good.rtm"), WriteJobTable({Job("X"), Job("Y")}));
+  const QString good =
+      WriteFile(QStringLiteral("in/good.rtm"), WriteJobTable({Job("X"), Job("Y")}));
   const QString junk = WriteFile(QStringLiteral("in/junk.rtm"), "not a job\r\n");
   QString chosen;
   w.ChooseImportFile = [&](QWidget*) { return chosen; };

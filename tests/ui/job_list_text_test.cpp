@@ -1,7 +1,8 @@
+#include "ui/job_list_text.h"
+
 #include "model/backup_job.h"
 #include "support/test_env.h"
 #include "ui/controls/row_colours.h"
-#include "ui/job_list_text.h"
 #include "ui/progress_receiver.h"
 #include "util/locale_text.h"
 
@@ -52,10 +53,10 @@ TEST(JobListTextTest, RowCellsInColumnOrder) {
   job.NextRun = ToDateValue(QDate(2024, 5, 10), QTime(1, 0));
   const QStringList cells = JobRowTexts(job);
   ASSERT_EQ(cells.size(), kJobColumnCount);
-  EXPECT_EQ(cells, (QStringList{"Docs", "/home/u/Docs/", "/media/b/", QString(),
-                                GeneralDateText(job.NextRun), "啟動", "加密", "關閉", "關閉",
-                                "啟動", "限制 ( 2048 ) KB", "每 1 天備份一次", "不指定",
-                                "*.doc;*.xls"}));
+  EXPECT_EQ(cells,
+            (QStringList{"Docs", "/home/u/Docs/", "/media/b/", QString(),
+                         GeneralDateText(job.NextRun), "啟動", "加密", "關閉", "關閉", "啟動",
+                         "限制 ( 2048 ) KB", "每 1 天備份一次", "不指定", "*.doc;*.xls"}));
   job.Compressed = job.Encrypt = job.LimitSize = false;
   const QStringList off = JobRowTexts(job);
   EXPECT_EQ(off[5], QStringLiteral("關閉"));
@@ -91,11 +92,11 @@ TEST(CopyProgressTest, ReportsBecomeTextsAndBarValues) {
     int maximum;          // -1: unchanged
     int value;
   } cases[] = {
-      {0, 0, 65536, 100, nullptr, 1, 1},          // empty file: one report, full bar
-      {70000, 0, 65536, 100, "0 %", 2, 0},        // a new file sets the maximum
+      {0, 0, 65536, 100, nullptr, 1, 1},    // empty file: one report, full bar
+      {70000, 0, 65536, 100, "0 %", 2, 0},  // a new file sets the maximum
       {70000, 65536, 65536, 2, "93 %", -1, 1},
-      {70000, 70000, 65536, 2, "100 %", -1, 2},   // the end fills the bar
-      {131072, 65536, 0, 100, "50 %", -1, 100},   // chunk 0 counts as 1, clamped to the bar
+      {70000, 70000, 65536, 2, "100 %", -1, 2},  // the end fills the bar
+      {131072, 65536, 0, 100, "50 %", -1, 100},  // chunk 0 counts as 1, clamped to the bar
       {std::numeric_limits<qint64>::max(), 0, 1, 0, "0 %", std::numeric_limits<int>::max(), 0},
   };
   for (const Case& c : cases) {

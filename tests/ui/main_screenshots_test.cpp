@@ -1,7 +1,5 @@
 // Pictures of the main window's small windows and menus for looking at them; runs only when
 // QV_SCREENSHOT_DIR names a folder.
-#include <algorithm>
-
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
@@ -12,6 +10,7 @@
 #include <QTest>
 #include <QThread>
 #include <QToolBar>
+#include <algorithm>
 
 #include "main_window_fixture.h"
 #include "ui/controls/list_panel.h"
@@ -48,8 +47,9 @@ TEST_F(MainScreenshots, SmallWindowsAndMenus) {
 
   ui::FrmPastDue prompt;
   prompt.ActionText = QStringLiteral("立刻備份");
-  prompt.SetMessage(QStringLiteral("Quorvane發現到【文件備份】在【2024/05/10 上午 01:00:00】"
-                                   "時間內並未做備份，您要："));
+  prompt.SetMessage(
+      QStringLiteral("Quorvane發現到【文件備份】在【2024/05/10 上午 01:00:00】"
+                     "時間內並未做備份，您要："));
   prompt.show();
   for (int i = 0; i < 3; ++i) prompt.timDelay_Timer();
   prompt.timDelay->stop();

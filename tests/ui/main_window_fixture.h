@@ -1,13 +1,12 @@
 #pragma once
 // A main window on a data folder of its own, with a scripted prompter, a settable clock and
 // a fresh options file. The window is built but not loaded; Load() runs its start-up.
-#include <memory>
-#include <vector>
-
 #include <QFile>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
+#include <memory>
+#include <vector>
 
 #include "logs/log_index.h"
 #include "logs/run_log.h"

@@ -1,15 +1,14 @@
 // How long the window's event loop stalls during a run, measured with a timer that records
 // how late it fires. Prints the figures; runs only when QV_MEASURE_STALLS is set, since it
 // writes 20,000 files and a 1 GiB file.
-#include <cstdio>
-
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
+#include <cstdio>
 
-#include "run/run_driver.h"
 #include "main_window_fixture.h"
+#include "run/run_driver.h"
 #include "ui/controls/list_panel.h"
 #include "util/pump.h"
 
@@ -97,10 +96,11 @@ class RunStallTest : public test::MainWindowTest {
     meter.Stop();
     // A stall that ends at the very end of the run is the saving of the job table and the
     // log index (written to disk and flushed), not the copying.
-    std::printf("[stall] %s: run %lld ms, %d timer events, longest stall %.1f ms, ending "
-                "%.0f ms before the run ended\n",
-                what, static_cast<long long>(ms), meter.Ticks(), meter.WorstMs(),
-                static_cast<double>(ms) - meter.WorstAtMs());
+    std::printf(
+        "[stall] %s: run %lld ms, %d timer events, longest stall %.1f ms, ending "
+        "%.0f ms before the run ended\n",
+        what, static_cast<long long>(ms), meter.Ticks(), meter.WorstMs(),
+        static_cast<double>(ms) - meter.WorstAtMs());
     std::fflush(stdout);
     EXPECT_EQ(JobTable[0].FailedFiles, 0);
     return meter.WorstMs();

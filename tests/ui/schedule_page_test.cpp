@@ -106,7 +106,8 @@ TEST_F(SchedulePageTest, LastKindWinsAndOversizedCountsShowZero) {
   EXPECT_EQ(page->ComTime->currentIndex(), 4);
   EXPECT_EQ(page->CountBox[4]->currentIndex(), 0);
   EXPECT_EQ(page->CountBox[2]->currentIndex(), 2);
-  EXPECT_CALL(*prompter, ShowMessage(QStringLiteral("請選擇一個您所要備份的時間！"), MsgIcon::Information));
+  EXPECT_CALL(*prompter,
+              ShowMessage(QStringLiteral("請選擇一個您所要備份的時間！"), MsgIcon::Information));
   EXPECT_FALSE(page->ApplyTimetable(job));
   EXPECT_EQ(job.EveryMonths, 40);
 }

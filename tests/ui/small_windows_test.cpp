@@ -62,7 +62,8 @@ TEST(FrmPastDueTest, ModalPromptReturnsTheAnswer) {
   QTimer::singleShot(0, [] {
     auto* prompt = qobject_cast<FrmPastDue*>(QApplication::activeModalWidget());
     ASSERT_NE(prompt, nullptr);
-    EXPECT_EQ(prompt->lblMsg->text(), QStringLiteral("Quorvane發現到【A】在【x】時間內並未做備份，您要："));
+    EXPECT_EQ(prompt->lblMsg->text(),
+              QStringLiteral("Quorvane發現到【A】在【x】時間內並未做備份，您要："));
     prompt->btnNow->click();
   });
   const OverduePromptResult r = ShowOverduePrompt(
@@ -123,8 +124,7 @@ TEST(DesktopLinkTest, ExecArgumentsAreQuotedAndEscaped) {
   link.arguments = {QStringLiteral("A"), QStringLiteral("B b"), QStringLiteral("100%"),
                     QStringLiteral("x\\y")};
   // In the file a backslash is written twice more and a percent sign twice.
-  EXPECT_EQ(ExecLineValue(link),
-            QStringLiteral("/opt/q/quorvane A \"B b\" 100%% \"x\\\\\\\\y\""));
+  EXPECT_EQ(ExecLineValue(link), QStringLiteral("/opt/q/quorvane A \"B b\" 100%% \"x\\\\\\\\y\""));
   link.dataFolder = QStringLiteral("/data/q");
   EXPECT_TRUE(ExecLineValue(link).startsWith(QStringLiteral("env QUORVANE_HOME=/data/q /opt/")));
 }

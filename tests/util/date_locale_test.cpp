@@ -1,14 +1,13 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <optional>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <optional>
 
-#include "support/test_env.h"
 #include "platform/atomic_file.h"
+#include "support/test_env.h"
 #include "util/date_value.h"
 #include "util/locale_text.h"
 #include "util/pump.h"
@@ -49,8 +48,8 @@ TEST(LocaleTextTest, EveryWrittenDateReadsBack) {
     SetUserLocale(l);
     for (DateValue v : values) {
       const auto back = ParseDateText(GeneralDateText(v));
-      ASSERT_TRUE(back.has_value()) << l.name().toStdString() << " "
-                                    << GeneralDateText(v).toStdString();
+      ASSERT_TRUE(back.has_value())
+          << l.name().toStdString() << " " << GeneralDateText(v).toStdString();
       EXPECT_NEAR(*back, v, 1e-9) << l.name().toStdString();
     }
   }
@@ -61,8 +60,8 @@ TEST(LocaleTextTest, EveryWrittenDateReadsBack) {
 // The same date and the same whole second.
 ::testing::AssertionResult SameSecond(std::optional<DateValue> got, DateValue want) {
   if (!got) return ::testing::AssertionFailure() << "no value";
-  if (DatePart(*got) == DatePart(want) && TimePart(*got).msecsSinceStartOfDay() / 1000 ==
-                                              TimePart(want).msecsSinceStartOfDay() / 1000)
+  if (DatePart(*got) == DatePart(want) &&
+      TimePart(*got).msecsSinceStartOfDay() / 1000 == TimePart(want).msecsSinceStartOfDay() / 1000)
     return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
          << "got " << FromDateValue(*got).toString(Qt::ISODate).toStdString() << " want "

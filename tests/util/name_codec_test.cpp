@@ -12,7 +12,7 @@ namespace {
 const QByteArray kNames[] = {
     QByteArray("plain.txt"),
     QByteArray("\xe5\x82\x99\xe4\xbb\xbd \xf0\x9f\x98\x80.doc"),  // 備份 and an emoji
-    QByteArray("\xb3\xc6\xa5\xf7.txt"),                          // Big5 for 備份
+    QByteArray("\xb3\xc6\xa5\xf7.txt"),                           // Big5 for 備份
     QByteArray("caf\xe9"),                                        // Latin-1
     QByteArray("\xc0\xaf"),                                       // overlong "/"
     QByteArray("\xed\xb2\x80"),                                   // U+DC80 written as UTF-8

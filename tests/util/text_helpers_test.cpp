@@ -1,6 +1,6 @@
+#include <QString>
 #include <cerrno>
 
-#include <QString>
 #include <gtest/gtest.h>
 
 #include "util/error_text.h"
@@ -33,15 +33,22 @@ TEST(FormatFileSizeTest, Table) {
       {9876543210, 0, u"9,876,543,210 位元"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(FormatFileSize(c.size, c.mode), QString::fromUtf16(c.text)) << c.size << " mode " << c.mode;
+    EXPECT_EQ(FormatFileSize(c.size, c.mode), QString::fromUtf16(c.text))
+        << c.size << " mode " << c.mode;
 }
 
 TEST(GroupDigitsTest, Table) {
   const std::pair<const char*, const char*> cases[] = {
-      {"", ""}, {"12", "12"}, {"123", "123"}, {"1234", "1,234"},
-      {"987654", "987,654"}, {"9876543", "9,876,543"}, {"12345678901", "12,345,678,901"},
+      {"", ""},
+      {"12", "12"},
+      {"123", "123"},
+      {"1234", "1,234"},
+      {"987654", "987,654"},
+      {"9876543", "9,876,543"},
+      {"12345678901", "12,345,678,901"},
   };
-  for (const auto& [in, out] : cases) EXPECT_EQ(GroupDigits(QString::fromLatin1(in)), QString::fromLatin1(out)) << in;
+  for (const auto& [in, out] : cases)
+    EXPECT_EQ(GroupDigits(QString::fromLatin1(in)), QString::fromLatin1(out)) << in;
 }
 
 TEST(ApiErrorTextTest, KnownUnknownAndCurrentCodes) {
@@ -60,9 +67,11 @@ TEST(ApiErrorTextTest, KnownUnknownAndCurrentCodes) {
 
 TEST(ApiErrorTextTest, MessageRecordsTheCurrentError) {
   errno = EIO;
-  const QString m = ApiErrorMessage(QStringLiteral("Could Not Read Source File"), QStringLiteral("/x/a"));
+  const QString m =
+      ApiErrorMessage(QStringLiteral("Could Not Read Source File"), QStringLiteral("/x/a"));
   EXPECT_EQ(LastApiError, EIO);
-  EXPECT_EQ(m, QStringLiteral("Could Not Read Source File (") + ApiErrorText(EIO) + QStringLiteral("): /x/a"));
+  EXPECT_EQ(m, QStringLiteral("Could Not Read Source File (") + ApiErrorText(EIO) +
+                   QStringLiteral("): /x/a"));
 
   errno = 0;
   EXPECT_EQ(ApiErrorMessage(QStringLiteral("P"), QStringLiteral("s")),

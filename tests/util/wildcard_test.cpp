@@ -1,7 +1,8 @@
-#include <QString>
-#include <gtest/gtest.h>
-
 #include "util/wildcard.h"
+
+#include <QString>
+
+#include <gtest/gtest.h>
 
 namespace qv {
 namespace {
@@ -37,15 +38,19 @@ TEST(WildcardTest, Table) {
   };
   for (const Case& c : cases) {
     const QString n = QString::fromUtf16(c.name), p = QString::fromUtf16(c.pattern);
-    EXPECT_EQ(WildcardMatch(n, p, Qt::CaseSensitive), c.sensitive) << n.toStdString() << " ~ " << p.toStdString();
-    EXPECT_EQ(WildcardMatch(n, p, Qt::CaseInsensitive), c.insensitive) << n.toStdString() << " ~ " << p.toStdString();
+    EXPECT_EQ(WildcardMatch(n, p, Qt::CaseSensitive), c.sensitive)
+        << n.toStdString() << " ~ " << p.toStdString();
+    EXPECT_EQ(WildcardMatch(n, p, Qt::CaseInsensitive), c.insensitive)
+        << n.toStdString() << " ~ " << p.toStdString();
   }
 }
 
 TEST(WildcardTest, ManyStarsStayFast) {
   // Would take exponential time with naive backtracking.
   const QString name(5000, QLatin1Char('a'));
-  const QString pat = QString(200, QLatin1Char('*')).replace(QLatin1String("**"), QLatin1String("*a")) + QLatin1Char('b');
+  const QString pat =
+      QString(200, QLatin1Char('*')).replace(QLatin1String("**"), QLatin1String("*a")) +
+      QLatin1Char('b');
   EXPECT_FALSE(WildcardMatch(name, pat));
 }
 

@@ -51,8 +51,8 @@ ListPanel::ListPanel(QWidget* parent) : QWidget(parent) {
   stack_->addWidget(icons_);
   stack_->setCurrentWidget(table_);
 
-  for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(table_),
-                                  static_cast<QAbstractItemView*>(icons_)}) {
+  for (QAbstractItemView* view :
+       {static_cast<QAbstractItemView*>(table_), static_cast<QAbstractItemView*>(icons_)}) {
     view->installEventFilter(this);
     view->viewport()->installEventFilter(this);
     connect(view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
@@ -77,8 +77,8 @@ void ListPanel::SetModel(QAbstractItemModel* model) {
 }
 
 void ListPanel::SetMultiSelect(bool multi) {
-  const auto mode = multi ? QAbstractItemView::ExtendedSelection
-                          : QAbstractItemView::SingleSelection;
+  const auto mode =
+      multi ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection;
   table_->setSelectionMode(mode);
   icons_->setSelectionMode(mode);
 }
@@ -193,16 +193,14 @@ QAbstractItemView* ListPanel::CurrentView() const {
 }
 
 bool ListPanel::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress && keys_ &&
-      (watched == table_ || watched == icons_)) {
+  if (event->type() == QEvent::KeyPress && keys_ && (watched == table_ || watched == icons_)) {
     if (keys_(static_cast<QKeyEvent*>(event)->key())) return true;
   }
   if (event->type() == QEvent::ToolTip && tip_ &&
       (watched == table_->viewport() || watched == icons_->viewport())) {
     auto* help = static_cast<QHelpEvent*>(event);
-    QAbstractItemView* view = watched == table_->viewport()
-                                  ? static_cast<QAbstractItemView*>(table_)
-                                  : icons_;
+    QAbstractItemView* view =
+        watched == table_->viewport() ? static_cast<QAbstractItemView*>(table_) : icons_;
     const QModelIndex index = view->indexAt(help->pos());
     QString text = index.isValid() ? tip_(index.row()) : QString();
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

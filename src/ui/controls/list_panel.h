@@ -2,11 +2,10 @@
 // A list in the four views of the program's lists (large icons, small icons, list, details)
 // over one model: a table for the details view and an icon list for the other three, sharing
 // the selection. Rows get the alternating colours; columns can be hidden by width 0.
-#include <functional>
-#include <vector>
-
 #include <QAbstractItemView>
 #include <QWidget>
+#include <functional>
+#include <vector>
 
 class QAbstractItemModel;
 class QItemSelectionModel;
@@ -42,10 +41,10 @@ class ListPanel : public QWidget {
   void SetColumnAlignment(int column, Qt::Alignment alignment);
 
   int RowCount() const;
-  int SelectedRow() const;            // the first selected row, -1 when none
+  int SelectedRow() const;                // the first selected row, -1 when none
   std::vector<int> SelectedRows() const;  // in row order
   bool IsSelected(int row) const;
-  void SelectRow(int row);            // the only selected row, made current and visible
+  void SelectRow(int row);  // the only selected row, made current and visible
   void SetRowSelected(int row, bool selected);
   void SetAllSelected(bool selected);
 
