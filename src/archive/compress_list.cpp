@@ -65,7 +65,7 @@ QString WriteCompressList(RunContext& run, const QString& sourceFolder, const QS
     text += CompressListLine(name) + QStringLiteral("\r\n");
     if (listed) listed->append(name);
   }
-  const QString path = CompressListPath();
+  QString path = CompressListPath();
   if (path.isEmpty()) return {};
   if (WriteFileAtomically(path, text.toUtf8(), true, LinkAtPath::Replace) != 0) return {};
   return path;

@@ -15,7 +15,7 @@ bool IsRunnable(const QString& path) {
 
 QString SevenZipProgram() {
   for (const QString& name : {QStringLiteral("7zz"), QStringLiteral("7z")}) {
-    const QString found = QStandardPaths::findExecutable(name);
+    QString found = QStandardPaths::findExecutable(name);
     if (!found.isEmpty()) return found;
   }
   const QString configured =

@@ -31,7 +31,7 @@ struct TrashDirs {
 
 // The trash of the home volume lives in the user's data folder; it is created when missing.
 QString EnsureDataHome() {
-  const QString home = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  QString home = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
   if (!home.isEmpty()) QDir().mkpath(home);
   return home;
 }

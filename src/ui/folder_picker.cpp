@@ -29,7 +29,7 @@ FolderChoice EvaluateFolderChoice(const QString& raw) {
 }
 
 QString ResolveTypedFolder(const QString& typed, const QString& selectedFolder) {
-  const QString t = typed.trimmed();
+  QString t = typed.trimmed();
   if (t.isEmpty() || t.startsWith(QLatin1Char('/'))) return t;
   if (selectedFolder.isEmpty()) return {};
   return AddBackslash(selectedFolder) + t;

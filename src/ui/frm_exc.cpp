@@ -452,6 +452,7 @@ void FrmExc::btnRestore_Click() {
 
 std::vector<ExcRow> FrmExc::Rows() const {
   std::vector<ExcRow> rows;
+  rows.reserve(std::size_t(std::max(0, lstExc->RowCount())));
   for (int r = 0; r < lstExc->RowCount(); ++r)
     rows.push_back({lstExc->Text(r, 0), lstExc->Text(r, 1), lstExc->Text(r, 2), lstExc->Text(r, 3),
                     lstExc->Text(r, 4)});

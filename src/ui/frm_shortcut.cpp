@@ -36,7 +36,7 @@ QString DefaultChooseLinkPath(QWidget* owner, const QString& proposedPath) {
 
 // The program icon as a picture file beside the program's data, for the entry's Icon=.
 QString ShortcutIconPath() {
-  const QString path = DataFilePath(QStringLiteral("Quorvane.png"));
+  QString path = DataFilePath(QStringLiteral("Quorvane.png"));
   if (QFileInfo::exists(path)) return path;
   QByteArray png;
   {

@@ -210,10 +210,10 @@ QString GeneralDateText(DateValue value) {
   const QTime shown = QTime::fromMSecsSinceStartOfDay((t.msecsSinceStartOfDay() / 1000) * 1000);
   // Only a text that reads back to the same second is written.
   if (LocaleFormReadsBack()) {
-    const QString text = LocaleText(d, shown);
+    QString text = LocaleText(d, shown);
     if (SameSecond(ParseDateText(text), d, shown)) return text;
   }
-  const QString text = FixedText(d, shown);
+  QString text = FixedText(d, shown);
   if (SameSecond(ParseDateText(text), d, shown)) return text;
   return QString::number(value, 'g', 17);
 }
