@@ -9,7 +9,7 @@
 #include "platform/instance_lock.h"
 #include "platform/shell_open.h"
 #include "ui/app_icons.h"
-#include "ui/frm_main.h"
+#include "ui/main_window.h"
 #include "ui/window_prompter.h"
 #include "util/progress_sink.h"
 #include "util/prompter.h"

@@ -1,6 +1,6 @@
 #include "archive/archive_log_listing.h"
 
-#include "archive/cls_arc.h"
+#include "archive/archive_commands.h"
 #include "archive/compressed_backup.h"
 #include "archive/seven_zip.h"
 #include "engine/run_context.h"

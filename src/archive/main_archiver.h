@@ -1,7 +1,7 @@
 #pragma once
 // The main window's archive object, which compressed backups and restores from archives
 // share; its command parts keep their values from one command to the next.
-#include "archive/cls_arc.h"
+#include "archive/archive_commands.h"
 
 namespace qv {
 

@@ -11,7 +11,7 @@
 #include "platform/folder_listing.h"
 #include "platform/path_helpers.h"
 #include "platform/posix_fs.h"
-#include "platform/recycle_bin.h"
+#include "platform/trash.h"
 #include "util/error_text.h"
 #include "util/name_codec.h"
 #include "util/run_flags.h"

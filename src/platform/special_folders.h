@@ -1,6 +1,6 @@
 #pragma once
-// The user's special folders, by the identifiers the program uses (numbered as the shell's
-// CSIDL values).
+// The user's special folders (desktop, documents, …) by the numbers the job editor's folder
+// choices store, each resolved through Qt's standard locations (the XDG user folders).
 #include <QString>
 
 namespace qv {

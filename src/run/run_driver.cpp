@@ -17,7 +17,7 @@
 #include "platform/data_folder.h"
 #include "platform/file_api.h"
 #include "platform/path_helpers.h"
-#include "platform/recycle_bin.h"
+#include "platform/trash.h"
 #include "util/clock.h"
 #include "util/elapsed_text.h"
 #include "util/locale_text.h"

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "ui/controls/text_strip.h"
-#include "ui/frm_main.h"
+#include "ui/main_window.h"
 #include "util/pump.h"
 #include "util/run_flags.h"
 #include "util/size_text.h"

@@ -6,8 +6,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "ui/frm_past_due.h"
-#include "ui/frm_zip_list.h"
+#include "ui/archive_picker.h"
+#include "ui/overdue_prompt.h"
 
 namespace qv::ui {
 namespace {

@@ -15,8 +15,8 @@
 
 #include <gmock/gmock.h>
 
+#include "archive/archive_commands.h"
 #include "archive/archive_log_listing.h"
-#include "archive/cls_arc.h"
 #include "archive/compress_fixture.h"
 #include "archive/compress_list.h"
 #include "archive/main_archiver.h"

@@ -11,8 +11,8 @@
 
 #include <gmock/gmock.h>
 
+#include "archive/archive_commands.h"
 #include "archive/archive_fixture.h"
-#include "archive/cls_arc.h"
 #include "archive/seven_zip_locator.h"
 #include "platform/process_runner.h"
 #include "util/pump.h"

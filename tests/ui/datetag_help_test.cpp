@@ -6,8 +6,8 @@
 
 #include "model/backup_job.h"
 #include "support/test_env.h"
+#include "ui/date_tag_help.h"
 #include "ui/editor_test_util.h"
-#include "ui/frm_help.h"
 
 namespace qv {
 namespace {

@@ -11,12 +11,12 @@
 #include "rules/exclusions.h"
 #include "rules/file_types.h"
 #include "support/test_env.h"
+#include "ui/date_tag_help.h"
 #include "ui/editor_test_util.h"
+#include "ui/exclusion_editor.h"
+#include "ui/filetype_editor.h"
 #include "ui/folder_picker.h"
-#include "ui/frm_exc.h"
-#include "ui/frm_ff_edit.h"
-#include "ui/frm_help.h"
-#include "ui/frm_set.h"
+#include "ui/job_editor.h"
 
 namespace qv {
 namespace {

@@ -1,10 +1,11 @@
+#include "ui/filetype_editor.h"
+
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "rules/file_types.h"
 #include "support/test_env.h"
 #include "ui/editor_test_util.h"
-#include "ui/frm_ff_edit.h"
 #include "util/text_codec.h"
 
 namespace qv {

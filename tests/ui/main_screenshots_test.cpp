@@ -13,11 +13,11 @@
 #include <algorithm>
 
 #include "main_window_fixture.h"
+#include "ui/archive_picker.h"
 #include "ui/controls/list_panel.h"
 #include "ui/controls/text_strip.h"
-#include "ui/frm_past_due.h"
-#include "ui/frm_shortcut.h"
-#include "ui/frm_zip_list.h"
+#include "ui/overdue_prompt.h"
+#include "ui/shortcut_dialog.h"
 #include "util/pump.h"
 
 namespace qv {

@@ -14,7 +14,7 @@
 #include "model/job_settings.h"
 #include "model/options.h"
 #include "support/test_env.h"
-#include "ui/frm_main.h"
+#include "ui/main_window.h"
 #include "util/clock.h"
 #include "util/run_flags.h"
 

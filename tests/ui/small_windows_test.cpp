@@ -10,10 +10,10 @@
 #include "model/backup_job.h"
 #include "model/job_settings.h"
 #include "support/test_env.h"
+#include "ui/archive_picker.h"
 #include "ui/desktop_link.h"
-#include "ui/frm_past_due.h"
-#include "ui/frm_shortcut.h"
-#include "ui/frm_zip_list.h"
+#include "ui/overdue_prompt.h"
+#include "ui/shortcut_dialog.h"
 
 namespace qv::ui {
 namespace {

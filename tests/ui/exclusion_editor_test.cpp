@@ -1,3 +1,5 @@
+#include "ui/exclusion_editor.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -10,7 +12,6 @@
 #include "rules/exclusions.h"
 #include "support/test_env.h"
 #include "ui/editor_test_util.h"
-#include "ui/frm_exc.h"
 #include "util/text_codec.h"
 
 namespace qv {

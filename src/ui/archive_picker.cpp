@@ -1,4 +1,4 @@
-#include "ui/frm_zip_list.h"
+#include "ui/archive_picker.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>

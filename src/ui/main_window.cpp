@@ -1,4 +1,4 @@
-#include "ui/frm_main.h"
+#include "ui/main_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,11 +34,11 @@
 #include "ui/app_icons.h"
 #include "ui/controls/list_panel.h"
 #include "ui/controls/text_strip.h"
-#include "ui/frm_exc.h"
-#include "ui/frm_shortcut.h"
+#include "ui/exclusion_editor.h"
 #include "ui/job_list_text.h"
 #include "ui/log_list_model.h"
 #include "ui/progress_receiver.h"
+#include "ui/shortcut_dialog.h"
 #include "ui/window_prompter.h"
 #include "util/clock.h"
 #include "util/locale_text.h"

@@ -1,4 +1,4 @@
-#include "archive/cls_7zip.h"
+#include "archive/seven_zip_binding.h"
 
 #include "util/locale_text.h"
 #include "util/text_codec.h"

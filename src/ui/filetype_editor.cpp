@@ -1,4 +1,4 @@
-#include "ui/frm_ff_edit.h"
+#include "ui/filetype_editor.h"
 
 #include <QFrame>
 #include <QGridLayout>

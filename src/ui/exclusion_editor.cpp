@@ -1,4 +1,4 @@
-#include "ui/frm_exc.h"
+#include "ui/exclusion_editor.h"
 
 #include <QApplication>
 #include <QCheckBox>

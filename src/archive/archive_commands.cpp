@@ -1,4 +1,4 @@
-#include "archive/cls_arc.h"
+#include "archive/archive_commands.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

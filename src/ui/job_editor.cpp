@@ -1,4 +1,4 @@
-#include "ui/frm_set.h"
+#include "ui/job_editor.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -23,9 +23,9 @@
 #include "platform/file_api.h"
 #include "platform/path_helpers.h"
 #include "rules/file_types.h"
+#include "ui/date_tag_help.h"
+#include "ui/filetype_editor.h"
 #include "ui/folder_picker.h"
-#include "ui/frm_ff_edit.h"
-#include "ui/frm_help.h"
 #include "ui/schedule_page.h"
 #include "util/prompter.h"
 

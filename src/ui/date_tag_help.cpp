@@ -1,4 +1,4 @@
-#include "ui/frm_help.h"
+#include "ui/date_tag_help.h"
 
 #include <QClipboard>
 #include <QGridLayout>

@@ -21,7 +21,7 @@
 #include "model/autostart.h"
 #include "platform/shell_open.h"
 #include "ui/controls/list_panel.h"
-#include "ui/frm_set.h"
+#include "ui/job_editor.h"
 #include "util/locale_text.h"
 
 namespace qv {

@@ -1,4 +1,4 @@
-#include "ui/frm_past_due.h"
+#include "ui/overdue_prompt.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

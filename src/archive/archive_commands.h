@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "archive/cls_7zip.h"
+#include "archive/seven_zip_binding.h"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include "platform/recycle_bin.h"
+#include "platform/trash.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 // The trash: entries of an open folder move into the user's trash with an info file that
 // records their path, never through a link, on their own volume only.
-#include "platform/recycle_bin.h"
+#include "platform/trash.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "ui/frm_shortcut.h"
+#include "ui/shortcut_dialog.h"
 
 #include <QBuffer>
 #include <QFileDialog>

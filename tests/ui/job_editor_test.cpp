@@ -1,3 +1,5 @@
+#include "ui/job_editor.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -16,7 +18,6 @@
 #include "rules/file_types.h"
 #include "support/test_env.h"
 #include "ui/editor_test_util.h"
-#include "ui/frm_set.h"
 #include "ui/schedule_page.h"
 #include "util/clock.h"
 
