@@ -226,51 +226,97 @@ bool ReadFolder(Cursor& c, Folder& f, std::vector<quint64>& outSizesCount) {
   return c.ok();
 }
 
+// The packed streams: where they start and their sizes (their checksums are not needed).
+bool ReadPackInfo(Cursor& c, StreamsInfo& s) {
+  s.packPos = c.Number();
+  const quint64 n = c.Count();
+  for (quint8 id = c.Byte(); c.ok() && id != kEnd; id = c.Byte()) {
+    if (id == kSize) {
+      s.packSizes.resize(n);
+      for (quint64& size : s.packSizes) size = c.Number();
+    } else if (id == kCRC) {
+      std::vector<std::optional<quint32>> ignored;
+      ReadDigests(c, n, ignored);
+    } else {
+      return false;
+    }
+  }
+  return c.ok() && s.packSizes.size() == n;
+}
+
+// The folders (coder chains) with their unpacked sizes and checksums.
+bool ReadUnpackInfo(Cursor& c, StreamsInfo& s) {
+  if (c.Byte() != kFolder) return false;
+  const quint64 n = c.Count(2);
+  if (c.Byte() != 0) return false;  // folders kept elsewhere
+  std::vector<quint64> outs;        // per folder: its output count, its result's index
+  s.folders.resize(n);
+  quint64 pack = 0;
+  for (Folder& f : s.folders) {
+    if (!ReadFolder(c, f, outs)) return false;
+    f.firstPackStream = pack;
+    pack += f.packStreams;
+  }
+  if (pack != s.packSizes.size()) return false;
+  if (c.Byte() != kCodersUnPackSize) return false;
+  for (std::size_t i = 0; i < s.folders.size(); ++i) {
+    for (quint64 o = 0; o < outs[2 * i]; ++o) {
+      const quint64 size = c.Number();
+      if (o == outs[2 * i + 1]) s.folders[i].unpackSize = size;
+    }
+  }
+  for (quint8 id = c.Byte(); c.ok() && id != kEnd; id = c.Byte()) {
+    if (id != kCRC) return false;
+    std::vector<std::optional<quint32>> crcs;
+    ReadDigests(c, n, crcs);
+    for (std::size_t i = 0; i < crcs.size(); ++i) s.folders[i].crc = crcs[i];
+  }
+  return c.ok();
+}
+
+// The files' streams inside the folders: how many each folder holds, their sizes (the last
+// of a folder is what the others leave) and the checksums the folders do not give.
+bool ReadSubStreamsInfo(Cursor& c, StreamsInfo& s, bool& sizesRead,
+                        std::vector<std::optional<quint32>>& crcs, bool& crcsRead) {
+  for (quint8 id = c.Byte(); c.ok() && id != kEnd; id = c.Byte()) {
+    if (id == kNumUnPackStream && !sizesRead) {
+      for (Folder& f : s.folders) f.subStreams = c.Count(0);
+    } else if (id == kSize && !sizesRead) {
+      sizesRead = true;
+      for (std::size_t i = 0; i < s.folders.size() && c.ok(); ++i) {
+        const Folder& f = s.folders[i];
+        quint64 sum = 0;
+        for (quint64 k = 0; k + 1 < f.subStreams && c.ok(); ++k) {
+          const quint64 size = c.Number();
+          if (size > f.unpackSize - sum) return false;
+          sum += size;
+          s.subStreams.push_back({size, std::nullopt, i, k == 0});
+        }
+        if (f.subStreams > 0)
+          s.subStreams.push_back({f.unpackSize - sum, std::nullopt, i, f.subStreams == 1});
+      }
+    } else if (id == kCRC && !crcsRead) {
+      crcsRead = true;
+      quint64 unknown = 0;
+      for (const Folder& f : s.folders)
+        if (!(f.subStreams == 1 && f.crc)) unknown += f.subStreams;
+      if (unknown > kMaxCount) return false;
+      ReadDigests(c, unknown, crcs);
+    } else {
+      return false;
+    }
+  }
+  return c.ok();
+}
+
 bool ReadStreamsInfo(Cursor& c, StreamsInfo& s) {
   quint8 id = c.Byte();
   if (id == kPackInfo) {
-    s.packPos = c.Number();
-    const quint64 n = c.Count();
-    for (id = c.Byte(); c.ok() && id != kEnd; id = c.Byte()) {
-      if (id == kSize) {
-        s.packSizes.resize(n);
-        for (quint64& size : s.packSizes) size = c.Number();
-      } else if (id == kCRC) {
-        std::vector<std::optional<quint32>> ignored;
-        ReadDigests(c, n, ignored);
-      } else {
-        return false;
-      }
-    }
-    if (s.packSizes.size() != n) return false;
+    if (!ReadPackInfo(c, s)) return false;
     id = c.Byte();
   }
   if (id == kUnPackInfo) {
-    if (c.Byte() != kFolder) return false;
-    const quint64 n = c.Count(2);
-    if (c.Byte() != 0) return false;  // folders kept elsewhere
-    std::vector<quint64> outs;        // per folder: its output count, its result's index
-    s.folders.resize(n);
-    quint64 pack = 0;
-    for (Folder& f : s.folders) {
-      if (!ReadFolder(c, f, outs)) return false;
-      f.firstPackStream = pack;
-      pack += f.packStreams;
-    }
-    if (pack != s.packSizes.size()) return false;
-    if (c.Byte() != kCodersUnPackSize) return false;
-    for (std::size_t i = 0; i < s.folders.size(); ++i) {
-      for (quint64 o = 0; o < outs[2 * i]; ++o) {
-        const quint64 size = c.Number();
-        if (o == outs[2 * i + 1]) s.folders[i].unpackSize = size;
-      }
-    }
-    for (id = c.Byte(); c.ok() && id != kEnd; id = c.Byte()) {
-      if (id != kCRC) return false;
-      std::vector<std::optional<quint32>> crcs;
-      ReadDigests(c, n, crcs);
-      for (std::size_t i = 0; i < crcs.size(); ++i) s.folders[i].crc = crcs[i];
-    }
+    if (!ReadUnpackInfo(c, s)) return false;
     id = c.Byte();
   } else if (!s.packSizes.empty()) {
     return false;
@@ -280,34 +326,7 @@ bool ReadStreamsInfo(Cursor& c, StreamsInfo& s) {
   std::vector<std::optional<quint32>> crcs;
   bool crcsRead = false;
   if (id == kSubStreamsInfo) {
-    for (id = c.Byte(); c.ok() && id != kEnd; id = c.Byte()) {
-      if (id == kNumUnPackStream && !sizesRead) {
-        for (Folder& f : s.folders) f.subStreams = c.Count(0);
-      } else if (id == kSize && !sizesRead) {
-        sizesRead = true;
-        for (std::size_t i = 0; i < s.folders.size() && c.ok(); ++i) {
-          const Folder& f = s.folders[i];
-          quint64 sum = 0;
-          for (quint64 k = 0; k + 1 < f.subStreams && c.ok(); ++k) {
-            const quint64 size = c.Number();
-            if (size > f.unpackSize - sum) return false;
-            sum += size;
-            s.subStreams.push_back({size, std::nullopt, i, k == 0});
-          }
-          if (f.subStreams > 0)
-            s.subStreams.push_back({f.unpackSize - sum, std::nullopt, i, f.subStreams == 1});
-        }
-      } else if (id == kCRC && !crcsRead) {
-        crcsRead = true;
-        quint64 unknown = 0;
-        for (const Folder& f : s.folders)
-          if (!(f.subStreams == 1 && f.crc)) unknown += f.subStreams;
-        if (unknown > kMaxCount) return false;
-        ReadDigests(c, unknown, crcs);
-      } else {
-        return false;
-      }
-    }
+    if (!ReadSubStreamsInfo(c, s, sizesRead, crcs, crcsRead)) return false;
     id = c.Byte();
   }
   if (!c.ok() || id != kEnd) return false;
