@@ -4,9 +4,8 @@
 #include <unistd.h>
 
 #include <QFile>
-#include <QtEndian>
+#include <QStringEncoder>
 #include <cerrno>
-#include <cstring>
 #include <iterator>
 
 #include "logs/log_index.h"
@@ -51,17 +50,11 @@ void Flush(RunLogState& s) {
 }
 
 void AppendUtf16Le(QByteArray& out, const QString& text) {
+  static QStringEncoder encoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::Stateless);
   const qsizetype at = out.size();
-  out.resize(at + text.size() * 2);
-  char* dst = out.data() + at;
-  if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
-    std::memcpy(dst, text.utf16(), static_cast<size_t>(text.size()) * 2);
-  } else {
-    for (QChar c : text) {
-      qToLittleEndian<quint16>(c.unicode(), dst);
-      dst += 2;
-    }
-  }
+  out.resize(at + encoder.requiredSpace(text.size()));
+  char* end = encoder.appendToBuffer(out.data() + at, text);
+  out.resize(end - out.data());
 }
 
 QString TwoDigits(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
