@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
@@ -81,6 +82,14 @@ const char16_t* const kViewCaptions[6] = {u"大圖示(&G)...",   u"小圖示(&M)
                                           u"詳細資料(&D)...", nullptr,          u"顯示格線(&H)..."};
 
 QString Text(const char16_t* s) { return QString::fromUtf16(s); }
+
+// The first count actions as one radio menu: checking one unchecks the others, and clicking
+// the checked one keeps it checked.
+void MakeRadioGroup(QObject* owner, QAction* const* actions, int count) {
+  auto* group = new QActionGroup(owner);
+  group->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+  for (int i = 0; i < count; ++i) group->addAction(actions[i]);
+}
 
 }  // namespace
 
@@ -234,6 +243,7 @@ void FrmMain::BuildMenus() {
     mnu_Display_1[i]->setCheckable(true);
     connect(mnu_Display_1[i], &QAction::triggered, this, [this, i] { mnu_Display_1_Click(i); });
   }
+  MakeRadioGroup(this, mnu_Display_1, 4);
   mnuWidthView = mnuJob->addMenu(QStringLiteral("檢視欄位"));
   for (int n = 0; n < kOptionalColumnCount; ++n) {
     mnuSetWidth[n] = mnuWidthView->addAction(Text(kJobColumns[kOptionColumn[n]].title));
@@ -266,6 +276,7 @@ void FrmMain::BuildMenus() {
     mnuResAll[i]->setCheckable(true);
     connect(mnuResAll[i], &QAction::triggered, this, [this, i] { mnuResAll_Click(i); });
   }
+  MakeRadioGroup(this, mnuResAll, 2);
   mnuZipSet = MnuSet->addMenu(QStringLiteral("壓縮方式"));
   const QString zipCaptions[3] = {QStringLiteral("不壓縮(最快)"), QStringLiteral("快速壓縮(一般)"),
                                   QStringLiteral("完整壓縮(最慢)")};
@@ -274,6 +285,7 @@ void FrmMain::BuildMenus() {
     mnuZipComp[i]->setCheckable(true);
     connect(mnuZipComp[i], &QAction::triggered, this, [this, i] { mnuZipComp_Click(i); });
   }
+  MakeRadioGroup(this, mnuZipComp, 3);
   mnuPriority = MnuSet->addMenu(QStringLiteral("備份優先權"));
   const QString priorityCaptions[6] = {QStringLiteral("即時"),     QStringLiteral("高"),
                                        QStringLiteral("標準以上"), QStringLiteral("標準"),
@@ -283,6 +295,7 @@ void FrmMain::BuildMenus() {
     mnuSetPriority[i]->setCheckable(true);
     connect(mnuSetPriority[i], &QAction::triggered, this, [this, i] { mnuSetPriority_Click(i); });
   }
+  MakeRadioGroup(this, mnuSetPriority, 6);
   mnuShortcut = MnuSet->addAction(QStringLiteral("建立備份排程捷徑"));
   mnuShortcut->setVisible(false);
   connect(mnuShortcut, &QAction::triggered, this, &FrmMain::mnuShortcut_Click);
@@ -316,6 +329,7 @@ void FrmMain::BuildMenus() {
     connect(mnu_LogDisplay_1[i], &QAction::triggered, this,
             [this, i] { mnu_LogDisplay_1_Click(i); });
   }
+  MakeRadioGroup(this, mnu_LogDisplay_1, 4);
   mnuLogLimit = mnuLogDisplay->addMenu(QStringLiteral("日誌檔限制"));
   mnu_LogDisplay_1[9] = mnuLogLimit->menuAction();
   const QString limitCaptions[5] = {QStringLiteral("到 100 筆後刪除前 70 筆日誌"),
@@ -329,6 +343,7 @@ void FrmMain::BuildMenus() {
     connect(mnuLogRestrictions[i], &QAction::triggered, this,
             [this, i] { mnuLogRestrictions_Click(i); });
   }
+  MakeRadioGroup(this, mnuLogRestrictions, 5);
   mnu_LogDisplay_1[3]->setChecked(true);
 }
 
@@ -426,7 +441,7 @@ void FrmMain::BuildStatusBar() {
 
 void FrmMain::ReadViewOptions() {
   const int view = JobListViewOption();
-  for (int i = 0; i < 4; ++i) mnu_Display_1[i]->setChecked(i == view);
+  if (view >= 0 && view < 4) mnu_Display_1[view]->setChecked(true);
   PiclstJob->SetView(view);
   const bool grid = GridLinesOption();
   PiclstJob->SetGridLines(grid);
@@ -604,7 +619,7 @@ void FrmMain::mnuOutDir_Click() {
 
 void FrmMain::mnu_Display_1_Click(int index) {
   if (index >= 0 && index <= 3) {
-    for (int i = 0; i < 4; ++i) mnu_Display_1[i]->setChecked(i == index);
+    mnu_Display_1[index]->setChecked(true);
     PiclstJob->SetView(index);
     SetJobListViewOption(index);
   } else if (index == 5) {
@@ -667,21 +682,19 @@ void FrmMain::mnuExc_Click() {
 }
 
 void FrmMain::mnuResAll_Click(int index) {
-  for (int i = 0; i < 2; ++i) mnuResAll[i]->setChecked(i == index);
+  if (index >= 0 && index < 2) mnuResAll[index]->setChecked(true);
   RestoreMode = index;
 }
 
 void FrmMain::mnuZipComp_Click(int index) {
-  for (int i = 0; i < 3; ++i) mnuZipComp[i]->setChecked(i == index);
+  if (index >= 0 && index < 3) mnuZipComp[index]->setChecked(true);
   CompressLevel = index;
 }
 
 void FrmMain::mnuSetPriority_Click(int index) {
-  if (index == BackupPriority) {
-    mnuSetPriority[index]->setChecked(true);  // clicking the checked item keeps it checked
-    return;
-  }
-  for (int i = 0; i < 6; ++i) mnuSetPriority[i]->setChecked(i == index);
+  if (index < 0 || index >= 6) return;
+  mnuSetPriority[index]->setChecked(true);
+  if (index == BackupPriority) return;
   BackupPriority = index;
   SetProcessPriorityOption(index);
 }
@@ -748,7 +761,7 @@ bool FrmMain::lstLog_NotifyKeyDown(int key) {
 
 void FrmMain::mnu_LogDisplay_1_Click(int index) {
   if (index >= 0 && index <= 3) {
-    for (int i = 0; i < 4; ++i) mnu_LogDisplay_1[i]->setChecked(i == index);
+    mnu_LogDisplay_1[index]->setChecked(true);
     piclstLog->SetView(index);
   } else if (index == 5) {
     piclstLog->SetGridLines(mnu_LogDisplay_1[5]->isChecked());
@@ -764,7 +777,7 @@ void FrmMain::mnu_LogDisplay_1_Click(int index) {
 
 void FrmMain::mnuLogRestrictions_Click(int index) {
   if (index < 0 || index > 4) return;
-  for (int i = 0; i < 5; ++i) mnuLogRestrictions[i]->setChecked(i == index);
+  mnuLogRestrictions[index]->setChecked(true);
   SetLogRestrictionIndex(index);
   SetLogRestrictionsOption(index);
 }

@@ -124,6 +124,28 @@ TEST_F(MainWindowTest, CheckBoxesSaveOnlyWhileTheWindowIsShown) {
   EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm")), saved);
 }
 
+TEST_F(MainWindowTest, EachRadioMenuKeepsExactlyOneItemChecked) {
+  WriteJobs({Job("A")});
+  ui::FrmMain& w = Load();
+  struct Menu {
+    const char* name;
+    QAction* const* items;
+    int count;
+    int pick;
+  } menus[] = {{"job view", w.mnu_Display_1, 4, 2},  {"log view", w.mnu_LogDisplay_1, 4, 1},
+               {"restore", w.mnuResAll, 2, 1},       {"level", w.mnuZipComp, 3, 2},
+               {"priority", w.mnuSetPriority, 6, 5}, {"log limit", w.mnuLogRestrictions, 5, 4}};
+  for (const Menu& m : menus) {
+    SCOPED_TRACE(m.name);
+    for (int round = 0; round < 2; ++round) {  // the second click is on the checked item
+      m.items[m.pick]->trigger();
+      for (int i = 0; i < m.count; ++i) EXPECT_EQ(m.items[i]->isChecked(), i == m.pick) << i;
+    }
+  }
+  EXPECT_EQ(w.CompressionLevel(), 2);
+  EXPECT_EQ(w.BackupPriority, 5);
+}
+
 TEST_F(MainWindowTest, ColumnMenuTogglesColumnsAndStoresThem) {
   WriteJobs({Job("A")});
   ui::FrmMain& w = Load();
