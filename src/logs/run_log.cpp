@@ -59,13 +59,9 @@ void AppendUtf16Le(QByteArray& out, const QString& text) {
 
 QString TwoDigits(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
 
-// "2007年11月23日13時39分58秒" (24-hour clock).
+// "2007年11月23日13時39分58秒" (24-hour clock; Qt's formats use the C locale's digits).
 QString FileNameStem(const QDateTime& t) {
-  const QDate d = t.date();
-  const QTime h = t.time();
-  return QStringLiteral("%1年%2月%3日%4時%5分%6秒")
-      .arg(QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0')), TwoDigits(d.month()),
-           TwoDigits(d.day()), TwoDigits(h.hour()), TwoDigits(h.minute()), TwoDigits(h.second()));
+  return t.toString(QStringLiteral("yyyy年MM月dd日HH時mm分ss秒"));
 }
 
 }  // namespace

@@ -54,13 +54,9 @@ void FinishJob(BackupJob& job, const RunCounts& counts) {
   job.NextRun = AdvanceNextRun(job);
 }
 
+// "2007年11月23日13時.7z": one archive per hour.
 QString ArchiveName(const QDateTime& t) {
-  const QLatin1Char zero('0');
-  return QStringLiteral("%1年%2月%3日%4時.7z")
-      .arg(t.date().year(), 4, 10, zero)
-      .arg(t.date().month(), 2, 10, zero)
-      .arg(t.date().day(), 2, 10, zero)
-      .arg(t.time().hour(), 2, 10, zero);
+  return t.toString(QStringLiteral("yyyy年MM月dd日HH時")) + QStringLiteral(".7z");
 }
 
 void RunCompressed(RunContext& run, BackupJob& job) {
