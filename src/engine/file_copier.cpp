@@ -138,14 +138,14 @@ EntryAt Locate(const FileSearchRec& r) {
   return e;
 }
 
-// A regular file opened for reading inside an open folder, or -1 with errno set.
-int OpenSourceOnce(int dirFd, const QByteArray& name) {
+// A regular file opened for reading inside an open folder, with its status in st, or -1
+// with errno set.
+int OpenSourceOnce(int dirFd, const QByteArray& name, struct stat& st) {
   sys::Fd fd;
   if (const int err = sys::OpenFileAt(dirFd, name, O_RDONLY | O_NONBLOCK, 0, fd)) {
     errno = err;
     return -1;
   }
-  struct stat st;
   if (const int err = sys::StatFd(fd.get(), st)) {
     errno = err;
     return -1;
@@ -159,11 +159,11 @@ int OpenSourceOnce(int dirFd, const QByteArray& name) {
 }
 
 // As above, with the retry for a busy file. Sets LastApiError.
-int OpenSource(int dirFd, const QByteArray& name) {
-  int fd = OpenSourceOnce(dirFd, name);
+int OpenSource(int dirFd, const QByteArray& name, struct stat& st) {
+  int fd = OpenSourceOnce(dirFd, name, st);
   if (fd < 0 && IsTransientOpenError(errno)) {
     WaitPumping(kOpenRetryMs);
-    fd = OpenSourceOnce(dirFd, name);
+    fd = OpenSourceOnce(dirFd, name, st);
   }
   if (fd < 0) {
     Fail(errno);
@@ -362,15 +362,11 @@ CopyResult ApiCopyFileData(const FileSearchRec& source, const FileSearchRec& des
     result.ErrorText = Message("Could Not Open Source File", from.error, source.FullPath);
     return result;
   }
-  const sys::Fd in(OpenSource(from.dirFd, from.name));
+  // Size, times and permissions of the data actually copied: those of the open file.
+  struct stat st;
+  const sys::Fd in(OpenSource(from.dirFd, from.name, st));
   if (!in.valid()) {
     result.ErrorText = Message("Could Not Open Source File", LastApiError, source.FullPath);
-    return result;
-  }
-  // Size, times and permissions of the data actually copied.
-  struct stat st;
-  if (const int err = sys::StatFd(in.get(), st)) {
-    result.ErrorText = ErrorMessage("Could Not Read Source File", err, source.FullPath);
     return result;
   }
   const qint64 size = st.st_size;
