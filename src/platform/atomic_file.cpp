@@ -1,6 +1,5 @@
 #include "platform/atomic_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +8,6 @@
 #include <QRandomGenerator>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <future>
 #include <map>
 #include <thread>
@@ -60,15 +58,12 @@ int ResolveLinks(const QByteArray& path, QByteArray& resolved) {
   QByteArray current = path;
   for (int hop = 0; hop <= kMaxLinks; ++hop) {
     struct stat st {};
-    if (::lstat(current.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+    if (sys::StatPath(current, false, st) != 0 || !S_ISLNK(st.st_mode)) {
       resolved = current;
       return 0;
     }
-    char buffer[PATH_MAX];
-    const ssize_t n = ::readlink(current.constData(), buffer, sizeof buffer);
-    if (n < 0) return errno;
-    if (static_cast<size_t>(n) >= sizeof buffer) return ENAMETOOLONG;
-    QByteArray link(buffer, n);
+    QByteArray link;
+    if (const int err = sys::ReadLinkAt(AT_FDCWD, current, link)) return err;
     if (link.isEmpty()) return ENOENT;
     if (!link.startsWith('/')) {
       const qsizetype slash = current.lastIndexOf('/');
@@ -107,27 +102,20 @@ bool IsTempFileName(const QByteArray& candidate, const QByteArray& name) {
 // The temporary files of saves of file in its folder.
 int RemoveLeftoversBeside(const QByteArray& file) {
   const QByteArray name = NameOf(file);
-  const int dfd = ::open(FolderOf(file).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd < 0) return 0;
-  DIR* folder = ::fdopendir(dfd);
-  if (!folder) {
-    ::close(dfd);
+  sys::Fd folder;
+  std::vector<sys::DirEntry> entries;
+  if (sys::OpenPath(FolderOf(file), O_RDONLY | O_DIRECTORY, 0, folder) != 0 ||
+      sys::ListNames(folder.get(), entries) != 0)
     return 0;
-  }
-  std::vector<QByteArray> leftovers;
-  while (const dirent* entry = ::readdir(folder)) {
-    const QByteArray candidate(entry->d_name);
-    if (IsTempFileName(candidate, name)) leftovers.push_back(candidate);
-  }
   int removed = 0;
-  for (const QByteArray& candidate : leftovers) {
+  for (const sys::DirEntry& e : entries) {
+    if (!IsTempFileName(e.name, name)) continue;
     struct stat st {};
     // Only a regular file of this user's: never a link, a folder or somebody else's file.
-    if (::fstatat(dfd, candidate.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (sys::StatAt(folder.get(), e.name, st) != 0) continue;
     if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
-    if (::unlinkat(dfd, candidate.constData(), 0) == 0) ++removed;
+    if (sys::UnlinkAt(folder.get(), e.name) == 0) ++removed;
   }
-  ::closedir(folder);
   return removed;
 }
 
@@ -142,7 +130,7 @@ int WriteFileAtomically(const QString& path, const QByteArray& data, bool ownerO
   }
   const QByteArray dir = FolderOf(target);
   struct stat st {};
-  const bool exists = ::lstat(target.constData(), &st) == 0 && !S_ISLNK(st.st_mode);
+  const bool exists = sys::StatPath(target, false, st) == 0 && !S_ISLNK(st.st_mode);
   // A file the user made read-only is not replaced: renaming over it would ignore its mode.
   if (exists && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR)) return EACCES;
   mode_t mode = 0666;
@@ -156,36 +144,37 @@ int WriteFileAtomically(const QString& path, const QByteArray& data, bool ownerO
     mode = 0666 & ~mask;
   }
 
+  // Everything below happens in the folder opened once: the temporary file, the rename
+  // and the folder's flush all name the same folder, whatever its path does meanwhile.
+  sys::Fd folder;
+  if (const int err = sys::OpenPath(dir, O_RDONLY | O_DIRECTORY, 0, folder)) return err;
+  const QByteArray name = NameOf(target);
   const quint64 ticket = NextTicket();
   QByteArray temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = dir + '/' + TempFileName(NameOf(target), QRandomGenerator::global()->generate());
-    fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0 && errno != EEXIST) return errno;
+  sys::Fd out;
+  int err = EEXIST;
+  for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
+    temp = TempFileName(name, QRandomGenerator::global()->generate());
+    err = sys::OpenFileAt(folder.get(), temp, O_WRONLY | O_CREAT | O_EXCL, 0600, out);
   }
-  if (fd < 0) return EEXIST;
+  if (err) return err;
 
-  int err = WriteAll(fd, data.constData(), data.size());
-  if (!err && ::fchmod(fd, mode) != 0) err = errno;
-  if (!err) err = SyncWhilePumping(fd);
-  if (::close(fd) != 0 && !err) err = errno;
+  err = WriteAll(out.get(), data.constData(), data.size());
+  if (!err) err = sys::ChmodFd(out.get(), mode);
+  if (!err) err = SyncWhilePumping(out.get());
+  if (const int closeErr = sys::CloseReporting(out.Release()); closeErr && !err) err = closeErr;
   quint64& committed = CommittedTickets()[target];
   if (!err && committed > ticket) {
-    ::unlink(temp.constData());  // a newer save of this file already took its place
+    sys::UnlinkAt(folder.get(), temp);  // a newer save of this file already took its place
     return 0;
   }
-  if (!err && ::rename(temp.constData(), target.constData()) != 0) err = errno;
+  if (!err) err = sys::RenameAt(folder.get(), temp, folder.get(), name, false);
   if (err) {
-    ::unlink(temp.constData());
+    sys::UnlinkAt(folder.get(), temp);
     return err;
   }
   committed = ticket;
-  const int dfd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    SyncWhilePumping(dfd);
-    ::close(dfd);
-  }
+  SyncWhilePumping(folder.get());
   return 0;
 }
 
