@@ -17,6 +17,7 @@
 #include "platform/path_helpers.h"
 #include "platform/process_priority.h"
 #include "run/end_of_runs.h"
+#include "run/run_driver.h"
 #include "util/locale_text.h"
 #include "util/progress_sink.h"
 #include "util/prompter.h"
@@ -84,13 +85,8 @@ RunCounts RestoreJob(BackupJob& job) {
       CloseRunLog();
     }
   } else {
-    sink.ShowProgressPanel(true);
-    OpenRunLog();
-    EnterDataFolder();
-    SweepUnfinishedRuns();
-    NoteRunTarget(job.Destination.RunPath);
-    ResFolder(run, job.Source, job.Destination, job);
-    ClearRunTarget(job.Destination.RunPath);
+    RunRecordedWalk(job.Destination.RunPath,
+                    [&] { ResFolder(run, job.Source, job.Destination, job); });
     job.SourceFolders = run.counts.CntSrcFolders;
     job.CopiedFiles = run.counts.CntCopiedFiles;
     job.ExistingFiles = run.counts.CntExistFiles;

@@ -127,15 +127,8 @@ RunCounts RunJob(BackupJob& job) {
   } else if (job.Compressed) {
     RunCompressed(run, job);
   } else {
-    sink.ShowProgressPanel(true);
-    OpenRunLog();
-    EnterDataFolder();
-    // Partial copies a killed run left go first; this run's destination is recorded until
-    // the run ends.
-    SweepUnfinishedRuns();
-    NoteRunTarget(job.Destination.RunPath);
-    BakFolder(run, job.Source, job.Destination, job);
-    ClearRunTarget(job.Destination.RunPath);
+    RunRecordedWalk(job.Destination.RunPath,
+                    [&] { BakFolder(run, job.Source, job.Destination, job); });
 
     const quint64 elapsed = ElapsedTicks(start);
     const QString elapsedText = elapsed > 0 ? ElapsedText(elapsed) : QString();
@@ -148,6 +141,18 @@ RunCounts RunJob(BackupJob& job) {
   }
   EnterDataFolder();
   return run.counts;
+}
+
+void RunRecordedWalk(const QString& target, const std::function<void()>& walk) {
+  Progress().ShowProgressPanel(true);
+  OpenRunLog();
+  EnterDataFolder();
+  // Partial copies a killed run left go first; this run's target is recorded until the
+  // walk ends.
+  SweepUnfinishedRuns();
+  NoteRunTarget(target);
+  walk();
+  ClearRunTarget(target);
 }
 
 RunCounts RunJobSafely(BackupJob& job, const std::function<void(BackupJob&)>& hook) {

@@ -13,6 +13,11 @@ struct BackupJob;
 // The run's counts (also copied into the job where it has fields for them).
 RunCounts RunJob(BackupJob& job);
 
+// The copy walk of a backup or a restore into target: the progress panel shown, the run
+// log opened, partial copies a killed run left removed first, and target recorded for that
+// sweep while walk runs.
+void RunRecordedWalk(const QString& target, const std::function<void()>& walk);
+
 // RunJob (or hook, when given, in its place) where an exception from inside the run (memory
 // exhausted, a thread that could not start) ends only this run: it counts as a failed,
 // interrupted run that moves the job on to its next time, with a line in its log (when one
