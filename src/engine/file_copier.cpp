@@ -51,23 +51,29 @@ void WaitPumping(int milliseconds) {
   }
 }
 
+// Keeps the open file fd only when it is a regular file (its status in st), closing it
+// otherwise; 0 or the errno value. A file to be read from start to end is announced so.
+int KeepRegular(sys::Fd& fd, struct stat& st, bool sequential) {
+  int err = sys::StatFd(fd.get(), st);
+  if (err == 0 && !S_ISREG(st.st_mode)) err = S_ISDIR(st.st_mode) ? EISDIR : EOPNOTSUPP;
+  if (err != 0) {
+    fd = sys::Fd();
+    return err;
+  }
+  if (sequential && st.st_size > kCopyBlockSize) sys::AdviseSequential(fd.get());
+  return 0;
+}
+
 // One attempt: a descriptor, or -1 with errno set. Only regular files are kept open.
 int OpenOnce(const QByteArray& path, int flags, bool sequential) {
   sys::Fd opened;
-  if (const int err = sys::OpenPath(path, flags, S_IRUSR | S_IWUSR, opened)) {
-    errno = err;
-    return -1;
-  }
   struct stat st;
-  int err = sys::StatFd(opened.get(), st);
-  if (err == 0 && !S_ISREG(st.st_mode)) err = S_ISDIR(st.st_mode) ? EISDIR : EOPNOTSUPP;
+  int err = sys::OpenPath(path, flags, S_IRUSR | S_IWUSR, opened);
+  if (err == 0) err = KeepRegular(opened, st, sequential && (flags & O_ACCMODE) == O_RDONLY);
   if (err != 0) {
-    opened = sys::Fd();  // closed before errno is set
     errno = err;
     return -1;
   }
-  if (sequential && (flags & O_ACCMODE) == O_RDONLY && st.st_size > kCopyBlockSize)
-    sys::AdviseSequential(opened.get());
   return opened.Release();
 }
 
@@ -142,19 +148,12 @@ EntryAt Locate(const FileSearchRec& r) {
 // with errno set.
 int OpenSourceOnce(int dirFd, const QByteArray& name, struct stat& st) {
   sys::Fd fd;
-  if (const int err = sys::OpenFileAt(dirFd, name, O_RDONLY | O_NONBLOCK, 0, fd)) {
+  int err = sys::OpenFileAt(dirFd, name, O_RDONLY | O_NONBLOCK, 0, fd);
+  if (err == 0) err = KeepRegular(fd, st, true);
+  if (err != 0) {
     errno = err;
     return -1;
   }
-  if (const int err = sys::StatFd(fd.get(), st)) {
-    errno = err;
-    return -1;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    errno = S_ISDIR(st.st_mode) ? EISDIR : EOPNOTSUPP;
-    return -1;
-  }
-  if (st.st_size > kCopyBlockSize) sys::AdviseSequential(fd.get());
   return fd.Release();
 }
 
