@@ -55,10 +55,10 @@ int main(int argc, char** argv) {
   job.Index = static_cast<qint32>(qv::JobTable.size());
   qv::JobTable.push_back(job);
 
-  qv::CompressLevel = level;
-  qv::IsBackingUp = true;
-  qv::RunJob(qv::JobTable.back());
-  qv::IsBackingUp = false;
+  qv::RunControl control;
+  control.CompressLevel = level;
+  control.IsBackingUp = true;
+  qv::RunJob(control, qv::JobTable.back());
   qv::SaveLogIndex();
   const qv::BackupJob& done = qv::JobTable.back();
   const bool written =

@@ -28,10 +28,9 @@ int main(int argc, char** argv) {
   qv::LoadLogIndex();
   for (qv::BackupJob& job : qv::JobTable) {
     if (job.Name.compare(args[1], Qt::CaseInsensitive) != 0) continue;
-    qv::RestoreMode = 0;
-    qv::IsBackingUp = true;
-    qv::RestoreJob(job);
-    qv::IsBackingUp = false;
+    qv::RunControl control;
+    control.IsBackingUp = true;
+    qv::RestoreJob(control, job);
     qv::SaveLogIndex();
     std::printf("還原：%d 個檔案，失敗 %d\n", job.CopiedFiles, job.FailedFiles);
     return job.FailedFiles == 0 ? 0 : 1;

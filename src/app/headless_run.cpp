@@ -81,7 +81,8 @@ int RunHeadless(const QStringList& arguments) {
   const QString commandLine = QuotedCommandLine(arguments);
   StartedFromCommandLine = !commandLine.isEmpty();
   EnterDataFolder();
-  InstallInterruptHandlers();
+  RunControl control;
+  const InterruptHandlers interrupts(control.CancelBackup);
   // The engine pumps after every file; without a window there is rarely anything to
   // dispatch, so the event loop is visited at most every 50 ms (each visit polls).
   QElapsedTimer sincePump;
@@ -131,7 +132,7 @@ int RunHeadless(const QStringList& arguments) {
     PrintError(QStringLiteral("資料夾 %1 中沒有任何備份排程。").arg(DataFolder()));
     result.unknown = tokens;
   } else {
-    result = RunNamedJobs(tokens, hooks);
+    result = RunNamedJobs(control, tokens, hooks);
   }
 
   // The exit command's saves. Without a single job loaded nothing ran, and rewriting the

@@ -59,7 +59,7 @@ void TerminalProgress::Write(const QString& text) {
 int TerminalProgress::FileCopyProgress(qint64 total, qint64 done, qint32, qint64, qint64, qint64) {
   percent_ = total > 0 ? static_cast<int>(qBound(qint64(0), done * 100 / total, qint64(100))) : 100;
   Draw(false);
-  return CancelBackup ? 1 : 0;
+  return 0;
 }
 
 void TerminalProgress::DrawStrip(Strip strip, const QString& text) {

@@ -30,6 +30,8 @@ class ClsArc {
   ClsArc& operator=(const ClsArc&) = delete;
 
   void SetHwnd(WindowHandle hwnd) { hwnd_ = hwnd; }
+  // The request that stops the commands of the run under way (none: never stopped).
+  void SetCancel(const CancelFlag* cancel) { cancel_ = cancel; }
   const QString& Command() const { return command_; }
   void SetCommand(const QString& v) { command_ = v; }
   const QString& Switch() const { return switch_; }
@@ -108,6 +110,7 @@ class ClsArc {
 
   cls7zip zip_;
   WindowHandle hwnd_ = 0;
+  const CancelFlag* cancel_ = nullptr;
   QString command_, switch_, param1_, param2_, param3_;
   QString resultBuffer_, debugCommand_;
   std::optional<QString> password_;

@@ -14,6 +14,7 @@
 #include "engine/ensure_folder.h"
 #include "engine/part_names.h"
 #include "engine/restore.h"
+#include "engine/run_context.h"
 #include "engine/unfinished_runs.h"
 #include "platform/file_search.h"
 #include "platform/posix_fs.h"
@@ -57,12 +58,12 @@ std::optional<QByteArray> Field(const QByteArray& line, QByteArrayView key) {
 // go to onLine. The password, when given, goes through standard input.
 ProcessResult RunSevenZip(const QStringList& arguments, const std::optional<QString>& password,
                           const std::function<void(const QByteArray&)>& onLine,
-                          const QString& workingFolder = {}) {
+                          const CancelFlag* cancel, const QString& workingFolder = {}) {
   ProcessRequest req;
   req.program = SevenZipProgram();
   req.workingFolder = workingFolder;
   req.arguments = arguments;
-  req.stopOnCancel = true;
+  req.cancel = cancel;
   if (password) req.standardInput = password->toUtf8() + '\n';
   QByteArray pending;
   req.onOutput = [&](const QByteArray& chunk) {
@@ -87,7 +88,8 @@ QStringList PasswordSwitch(const std::optional<QString>& password) {
   return password ? QStringList{} : QStringList{QStringLiteral("-p")};
 }
 
-Listing ReadListing(const QString& archive, const std::optional<QString>& password) {
+Listing ReadListing(const QString& archive, const std::optional<QString>& password,
+                    const CancelFlag* cancel) {
   Listing listing;
   bool inEntries = false;
   auto onLine = [&](const QByteArray& line) {
@@ -121,7 +123,7 @@ Listing ReadListing(const QString& archive, const std::optional<QString>& passwo
   const ProcessResult r = RunSevenZip(QStringList{QStringLiteral("l"), QStringLiteral("-slt")} +
                                           PasswordSwitch(password) + SevenZipFixedSwitches() +
                                           QStringList{QStringLiteral("--"), archive},
-                                      password, onLine);
+                                      password, onLine, cancel);
   if (!r.started || r.canceled) listing.opened = false;
   if (listing.opened) listing.wrongPassword = false;
   return listing;
@@ -147,7 +149,7 @@ bool IsDamage(const QByteArray& reason) {
 }
 
 Extraction ExtractInto(const QString& archive, const QString& folder,
-                       const std::optional<QString>& password) {
+                       const std::optional<QString>& password, const CancelFlag* cancel) {
   Extraction x;
   const QByteArray inFolder = QFile::encodeName(folder) + '/';
   auto onLine = [&](const QByteArray& line) {
@@ -173,20 +175,21 @@ Extraction ExtractInto(const QString& archive, const QString& folder,
       QStringList{QStringLiteral("x")} + SevenZipFixedSwitches() +
           QStringList{QStringLiteral("-y"), QStringLiteral("-snl-")} + PasswordSwitch(password) +
           QStringList{QStringLiteral("--"), QFileInfo(archive).absoluteFilePath()},
-      password, onLine, folder);
+      password, onLine, cancel, folder);
   return x;
 }
 
 // The stored target text of a link entry; nullopt when it cannot be read or fails its check.
 std::optional<QByteArray> LinkText(const QString& archive, const Entry& link,
-                                   const std::optional<QString>& password) {
+                                   const std::optional<QString>& password,
+                                   const CancelFlag* cancel) {
   ProcessRequest req;
   req.program = SevenZipProgram();
   req.arguments = QStringList{QStringLiteral("x"), QStringLiteral("-so"), QStringLiteral("-bso0"),
                               QStringLiteral("-bse0"), QStringLiteral("-bsp0")} +
                   SevenZipFixedSwitches() + PasswordSwitch(password) +
                   QStringList{QStringLiteral("--"), archive, QString::fromUtf8(link.path)};
-  req.stopOnCancel = true;
+  req.cancel = cancel;
   req.outputLimit = 65536;
   if (password) req.standardInput = password->toUtf8() + '\n';
   ProcessResult r = RunProcess(req);
@@ -198,8 +201,7 @@ std::optional<QByteArray> LinkText(const QString& archive, const Entry& link,
 // Moves the extracted entries into the target, by descriptor and never through a link.
 class Placer {
  public:
-  Placer(RunCounts& counts, const Listing& listing, const Extraction& x)
-      : counts_(counts), extraction_(x) {
+  Placer(RunContext& run, const Listing& listing, const Extraction& x) : run_(run), extraction_(x) {
     for (const Entry& e : listing.entries)
       if (e.link) links_.insert(e.path);
   }
@@ -208,14 +210,14 @@ class Placer {
     std::vector<sys::DirEntry> entries;
     if (sys::ListNames(fromFd, entries) != 0) return;
     for (const sys::DirEntry& e : entries) {
-      if (CancelBackup) return;
+      if (run_.Cancelled()) return;
       const QByteArray rel = prefix + e.name;
       struct stat st;
       if (sys::StatAt(fromFd, e.name, st) != 0) continue;
       if (S_ISDIR(st.st_mode)) {
         sys::Fd from, to;
         if (sys::OpenFolderAt(fromFd, e.name, from) != 0 ||
-            EnsureFolderAt(counts_, toFd, e.name, (st.st_mode & 07777) | S_IRWXU, to) != 0)
+            EnsureFolderAt(run_.counts, toFd, e.name, (st.st_mode & 07777) | S_IRWXU, to) != 0)
           continue;
         MoveLevel(from.get(), to.get(), rel + '/');
       } else if (S_ISREG(st.st_mode) && !extraction_.Failed(rel) && !links_.count(rel)) {
@@ -230,8 +232,8 @@ class Placer {
   void PlaceLinks(const QString& archive, const Listing& listing,
                   const std::optional<QString>& password, int rootFd) {
     for (const Entry& e : listing.entries) {
-      if (!e.link || extraction_.Failed(e.path) || CancelBackup) continue;
-      const std::optional<QByteArray> text = LinkText(archive, e, password);
+      if (!e.link || extraction_.Failed(e.path) || run_.Cancelled()) continue;
+      const std::optional<QByteArray> text = LinkText(archive, e, password, run_.cancel);
       if (!text) {
         unreadable_.push_back(e.path);
         continue;
@@ -245,14 +247,16 @@ class Placer {
         if (!ok) break;
         sys::Fd next;
         ok = !part.isEmpty() && part != "." && part != ".." &&
-             EnsureFolderAt(counts_, at, part, 0700, next) == 0;
+             EnsureFolderAt(run_.counts, at, part, 0700, next) == 0;
         folder = std::move(next);
         at = folder.get();
       }
       if (!ok || leaf == "." || leaf == "..") continue;
       QByteArray current;
-      if (RestoreMode == 1 && sys::ReadLinkAt(at, leaf, current) == 0 && current == *text) continue;
-      if (RestoreMode != 0 && RestoreMode != 1) continue;
+      if (run_.settings.restoreMode == 1 && sys::ReadLinkAt(at, leaf, current) == 0 &&
+          current == *text)
+        continue;
+      if (run_.settings.restoreMode != 0 && run_.settings.restoreMode != 1) continue;
       // Made under a partial-copy name, then renamed over the name: the old entry keeps its
       // name until the link is complete.
       const QByteArray part = MakePartName();
@@ -267,8 +271,8 @@ class Placer {
   // Whether the extracted file st replaces the entry name of the target folder: always in
   // restore mode 0, in mode 1 unless the file in place is not older and of the same size.
   bool Replaces(int toFd, const QByteArray& name, const struct stat& st) const {
-    if (RestoreMode == 0) return true;
-    if (RestoreMode != 1) return false;
+    if (run_.settings.restoreMode == 0) return true;
+    if (run_.settings.restoreMode != 1) return false;
     struct stat in;
     if (sys::StatAt(toFd, name, in) != 0 || !S_ISREG(in.st_mode)) return true;
     const bool notOlder =
@@ -277,7 +281,7 @@ class Placer {
     return !(notOlder && in.st_size == st.st_size);
   }
 
-  RunCounts& counts_;
+  RunContext& run_;
   const Extraction& extraction_;
   std::set<QByteArray> links_;
   std::vector<QByteArray> unreadable_;
@@ -328,7 +332,7 @@ void ShowUnwritten(const std::vector<QByteArray>& names) {
 
 // Extracts into a private folder of rootFd (path rootPath) and moves what passed its check
 // into place. False when the password was wrong: nothing was moved then.
-bool ExtractAndPlace(RunCounts& counts, const QString& archive, const Listing& listing,
+bool ExtractAndPlace(RunContext& run, const QString& archive, const Listing& listing,
                      const std::optional<QString>& password, int rootFd, const QString& rootPath) {
   const QByteArray privateName = MakeUnpackFolderName();
   if (sys::MakeFolderAt(rootFd, privateName, 0700) != 0) {
@@ -338,7 +342,7 @@ bool ExtractAndPlace(RunCounts& counts, const QString& archive, const Listing& l
     return true;
   }
   const QString privatePath = rootPath + QLatin1Char('/') + QString::fromLocal8Bit(privateName);
-  const Extraction x = ExtractInto(archive, privatePath, password);
+  const Extraction x = ExtractInto(archive, privatePath, password, run.cancel);
   const bool wrong =
       x.result.started && !x.result.canceled && password && PasswordWasWrong(listing, x);
   if (x.result.started && !x.result.canceled && !wrong) {
@@ -346,7 +350,7 @@ bool ExtractAndPlace(RunCounts& counts, const QString& archive, const Listing& l
     // An error that names no entry leaves no way to tell the good files: none is moved.
     const bool trusted =
         x.result.exitCode < kFatalStatus || !damaged.empty() || !x.unwritten.empty();
-    Placer placer(counts, listing, x);
+    Placer placer(run, listing, x);
     sys::Fd from;
     if (trusted && sys::OpenFolderAt(rootFd, privateName, from) == 0) {
       placer.MoveLevel(from.get(), rootFd, QByteArray());
@@ -361,15 +365,15 @@ bool ExtractAndPlace(RunCounts& counts, const QString& archive, const Listing& l
   return !wrong;
 }
 
-void ExtractOpened(RunCounts& counts, const QString& archive, int rootFd, const QString& rootPath) {
-  Listing listing = ReadListing(archive, std::nullopt);
+void ExtractOpened(RunContext& run, const QString& archive, int rootFd, const QString& rootPath) {
+  Listing listing = ReadListing(archive, std::nullopt, run.cancel);
   const bool needsPassword = listing.wrongPassword || listing.anyEncrypted;
   if (!needsPassword) {
     if (!listing.opened) {
-      if (!CancelBackup) ShowDamage(archive, {});
+      if (!run.Cancelled()) ShowDamage(archive, {});
       return;
     }
-    ExtractAndPlace(counts, archive, listing, std::nullopt, rootFd, rootPath);
+    ExtractAndPlace(run, archive, listing, std::nullopt, rootFd, rootPath);
     return;
   }
   const QString name = QFileInfo(archive).fileName();
@@ -378,14 +382,14 @@ void ExtractOpened(RunCounts& counts, const QString& archive, int rootFd, const 
     std::optional<QString> password = Prompts().AskPassword(prompt);
     if (!password) return;
     prompt = QStringLiteral("密碼不正確，請重新輸入壓縮檔「%1」的密碼：").arg(name);
-    Listing withPassword = ReadListing(archive, password);
-    if (CancelBackup) return;
+    Listing withPassword = ReadListing(archive, password, run.cancel);
+    if (run.Cancelled()) return;
     if (withPassword.wrongPassword) continue;
     if (!withPassword.opened) {
       ShowDamage(archive, {});
       return;
     }
-    if (ExtractAndPlace(counts, archive, withPassword, password, rootFd, rootPath)) return;
+    if (ExtractAndPlace(run, archive, withPassword, password, rootFd, rootPath)) return;
   }
   // No file passed its check with any of the passwords: a wrong password, unless every
   // encrypted file is damaged, which no check can tell apart.
@@ -415,10 +419,11 @@ QString ListArchives(const QString& folder) {
   return Prompts().ChoosePath(QStringLiteral("請選擇已存在的壓縮備份檔"), paths);
 }
 
-void ExtractArchive(RunCounts& counts, const QString& archivePath, const QString& targetFolder) {
+void ExtractArchive(RunContext& run, const QString& archivePath, const QString& targetFolder) {
   if (targetFolder.isEmpty()) return;
-  EnsureFolder(counts, targetFolder, kNewFolderAttributes);
+  EnsureFolder(run.counts, targetFolder, kNewFolderAttributes);
   ClsArc& arc = MainArchiver();
+  arc.SetCancel(run.cancel);
   qint32 code = arc.CheckFile(archivePath);
   if (code > kArcEncryptedFlag) code -= kArcEncryptedFlag;
   if (code != kArc7z && code != kArcZip) return;
@@ -427,9 +432,9 @@ void ExtractArchive(RunCounts& counts, const QString& archivePath, const QString
   sys::Fd rootFd;
   // The target is the user's own path: links in it are followed; below it, never.
   if (sys::OpenFolderPath(root, true, rootFd) != 0) return;
-  SweepUnfinishedRuns();
+  SweepUnfinishedRuns(run.cancel);
   NoteRunTarget(targetFolder);
-  ExtractOpened(counts, archivePath, rootFd.get(), root);
+  ExtractOpened(run, archivePath, rootFd.get(), root);
   ClearRunTarget(targetFolder);
   ForgetArchiveListing();
 }

@@ -4,7 +4,7 @@
 
 namespace qv {
 
-struct RunCounts;
+struct RunContext;
 
 // Lists the "*.7z" files of the folder and lets the user choose one (Prompts().ChoosePath);
 // the chosen path, or empty when there is none or nothing was chosen.
@@ -15,7 +15,8 @@ QString ListArchives(const QString& folder);
 // by descriptor, never through a link (a link where a folder belongs is replaced by the
 // folder), replacing files as RestoreMode says, and links are made with their stored text.
 // Files that fail their check are never moved; the user is told which, and a damaged archive
-// is told apart from a wrong password. Folders made count into counts.
-void ExtractArchive(RunCounts& counts, const QString& archivePath, const QString& targetFolder);
+// is told apart from a wrong password. Folders made count into the run's counts; its
+// cancel request stops the extraction.
+void ExtractArchive(RunContext& run, const QString& archivePath, const QString& targetFolder);
 
 }  // namespace qv

@@ -19,8 +19,6 @@
 
 namespace qv {
 
-int CompressLevel = 1;
-
 namespace {
 
 constexpr int kWarningStatus = 1;   // the program wrote the archive but left files out
@@ -164,11 +162,12 @@ int CompressFolder(RunContext& run, const QString& archivePath, const QString& p
   const bool encrypt = run.settings.encrypt;
   ClsArc& arc = MainArchiver();
   arc.SetHwnd(0);
+  arc.SetCancel(run.cancel);
   arc.Setparam1(archivePath);
   arc.Setparam2(SourceFolder(run));
   arc.SetParam3(QLatin1Char('@') + WriteCompressList(run, patterns, exclude));
   arc.SetCommand(QStringLiteral("a"));
-  arc.SetSwitch(CompressSwitch(CompressLevel, encrypt, run.settings.password));
+  arc.SetSwitch(CompressSwitch(run.settings.compressLevel, encrypt, run.settings.password));
   if (encrypt && !PasswordFitsCommandLine(run.settings.password))
     arc.SetPassword(run.settings.password);
   arc.SetBufferSize(kAddOutputSize);

@@ -11,10 +11,6 @@ struct RunContext;
 
 struct BackupJob;
 
-// The compression level of every compressed run: 0 store only, 1 fast (the default),
-// 2 best. Set by the options menu; any other value means no level is chosen.
-extern int CompressLevel;
-
 // The switches of an add command for a level and the job's encryption. Encrypted, they end
 // with "-p" and the password, in double quotes when it holds a blank or a tab; a password
 // holding a double quote cannot be written into a command line and is left off (a bare

@@ -56,14 +56,14 @@ QByteArray PasswordInput(const QString& password) {
 }
 
 // Tests the archive with a candidate password, which goes through standard input.
-ProcessResult TestPassword(const QString& program, const QString& archive,
-                           const QString& password) {
+ProcessResult TestPassword(const QString& program, const QString& archive, const QString& password,
+                           const CancelFlag* cancel) {
   ProcessRequest req;
   req.program = program;
   req.arguments = QStringList{QStringLiteral("t")} + SevenZipFixedSwitches() +
                   QStringList{QStringLiteral("--"), archive};
   req.standardInput = PasswordInput(password);
-  req.stopOnCancel = true;
+  req.cancel = cancel;
   req.outputLimit = 0;
   ProcessResult r = RunProcess(req);
   Wipe(req.standardInput);
@@ -73,7 +73,8 @@ ProcessResult TestPassword(const QString& program, const QString& archive,
 // For commands that read an encrypted archive: a password known to open it. nullopt when
 // the user declined or no attempt succeeded; result then holds the outcome to report.
 std::optional<QString> PasswordForReading(const QString& program, const QString& archive,
-                                          std::optional<QString> password, int& result) {
+                                          std::optional<QString> password, int& result,
+                                          const CancelFlag* cancel) {
   const QString name = QFileInfo(archive).fileName();
   QString prompt = QStringLiteral("請輸入壓縮檔「%1」的密碼：").arg(name);
   for (int attempt = 0; attempt < kPasswordAttempts; ++attempt) {
@@ -84,7 +85,7 @@ std::optional<QString> PasswordForReading(const QString& program, const QString&
         return std::nullopt;
       }
     }
-    const ProcessResult test = TestPassword(program, archive, *password);
+    const ProcessResult test = TestPassword(program, archive, *password, cancel);
     if (test.ok()) return password;
     result = ResultOf(test);
     if (test.canceled || !test.started) return std::nullopt;
@@ -229,7 +230,7 @@ ArchiverCreationMask::~ArchiverCreationMask() { g_creationMask = previous_; }
 namespace {
 
 int RunInvocation(SevenZipInvocation inv, QByteArray& output, int size,
-                  const std::optional<QString>& sidePassword) {
+                  const std::optional<QString>& sidePassword, const CancelFlag* cancel) {
   const QString program = SevenZipProgram();
   if (program.isEmpty()) {
     FillBuffer(output, size, {});
@@ -246,7 +247,7 @@ int RunInvocation(SevenZipInvocation inv, QByteArray& output, int size,
     const std::shared_ptr<const ArchiveListing> listing = KnownListing(inv.archive);
     if (listing->headersEncrypted || listing->anyEncrypted()) {
       int refused = kSevenZipStopped;
-      password = PasswordForReading(program, inv.archive, password, refused);
+      password = PasswordForReading(program, inv.archive, password, refused, cancel);
       if (!password) {
         FillBuffer(output, size, {});
         return refused;
@@ -263,7 +264,7 @@ int RunInvocation(SevenZipInvocation inv, QByteArray& output, int size,
   req.program = program;
   req.arguments = inv.arguments;
   req.workingFolder = inv.workingFolder;
-  req.stopOnCancel = true;
+  req.cancel = cancel;
   req.creationMask = g_creationMask;
   if (password) req.standardInput = PasswordInput(*password);
   const ProcessResult r = RunProcess(req);
@@ -275,15 +276,17 @@ int RunInvocation(SevenZipInvocation inv, QByteArray& output, int size,
 }  // namespace
 
 int SevenZip(WindowHandle /*window*/, const QByteArray& commandLine, QByteArray& output, int size,
-             const std::optional<QString>& sidePassword) {
+             const std::optional<QString>& sidePassword, const CancelFlag* cancel) {
   return RunInvocation(
       TranslateCommandLine(SplitCommandLine(FromSystemCodePage(commandLine)), QDir::currentPath()),
-      output, size, sidePassword);
+      output, size, sidePassword, cancel);
 }
 
 int SevenZipCommandRun(WindowHandle /*window*/, const SevenZipCommand& parts, QByteArray& output,
-                       int size, const std::optional<QString>& sidePassword) {
-  return RunInvocation(TranslateCommand(parts, QDir::currentPath()), output, size, sidePassword);
+                       int size, const std::optional<QString>& sidePassword,
+                       const CancelFlag* cancel) {
+  return RunInvocation(TranslateCommand(parts, QDir::currentPath()), output, size, sidePassword,
+                       cancel);
 }
 
 int SevenZipGetArchiveType(const QByteArray& archivePath) {

@@ -13,6 +13,8 @@
 
 namespace qv {
 
+class CancelFlag;
+
 using WindowHandle = quintptr;
 using ArchiveHandle = qint32;
 
@@ -26,15 +28,17 @@ constexpr int kSevenZipStopped = 255;
 // kSevenZipMissing. Extracting an encrypted archive asks the user for its password (unless
 // the line has one) and checks it before anything is written. password, when given, is the
 // password of a bare "-p" of the line: one that no command line can carry (a double quote
-// in it) travels beside the line.
+// in it) travels beside the line. cancel, when given, stops the program when it is set.
 int SevenZip(WindowHandle window, const QByteArray& commandLine, QByteArray& output, int size,
-             const std::optional<QString>& password = std::nullopt);
+             const std::optional<QString>& password = std::nullopt,
+             const CancelFlag* cancel = nullptr);
 
 // As SevenZip for a command given by its parts (TranslateCommand): every value reaches the
 // program as one argument of its own, whatever characters it holds. The program's own
 // calls go this way; a line is only ever split for SevenZip above.
 int SevenZipCommandRun(WindowHandle window, const SevenZipCommand& parts, QByteArray& output,
-                       int size, const std::optional<QString>& password = std::nullopt);
+                       int size, const std::optional<QString>& password = std::nullopt,
+                       const CancelFlag* cancel = nullptr);
 
 // While one lives, files the archiver creates (the archive of an add command) never get the
 // permission bits of mask.

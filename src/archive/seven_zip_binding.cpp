@@ -6,19 +6,20 @@
 namespace qv {
 
 qint32 cls7zip::SendDLLCommand(WindowHandle window, const QString& commandLine, QString& output,
-                               const std::optional<QString>& password) {
+                               const std::optional<QString>& password, const CancelFlag* cancel) {
   QByteArray buffer = ToSystemCodePage(output);
-  const qint32 result = SevenZip(window, ToSystemCodePage(commandLine), buffer,
-                                 int(std::min<qsizetype>(output.size(), 0x7FFFFFFF)), password);
+  const qint32 result =
+      SevenZip(window, ToSystemCodePage(commandLine), buffer,
+               int(std::min<qsizetype>(output.size(), 0x7FFFFFFF)), password, cancel);
   output = FromSystemCodePage(buffer);
   return result;
 }
 
 qint32 cls7zip::SendDLLCommand(WindowHandle window, const SevenZipCommand& parts, QString& output,
-                               const std::optional<QString>& password) {
+                               const std::optional<QString>& password, const CancelFlag* cancel) {
   QByteArray buffer = ToSystemCodePage(output);
   const qint32 result = SevenZipCommandRun(
-      window, parts, buffer, int(std::min<qsizetype>(output.size(), 0x7FFFFFFF)), password);
+      window, parts, buffer, int(std::min<qsizetype>(output.size(), 0x7FFFFFFF)), password, cancel);
   output = FromSystemCodePage(buffer);
   return result;
 }

@@ -326,7 +326,7 @@ qint32 ApiSetFileTimes(int handle, qint64 /*created*/, qint64 accessed, qint64 w
 }
 
 CopyResult ApiCopyFile(const FileSearchRec& source, const FileSearchRec& destination, bool replace,
-                       ProgressSink* progress) {
+                       ProgressSink* progress, const CancelFlag* cancel) {
   LastApiError = 0;
   if (source.Kind == kPathFtp || destination.Kind == kPathFtp) return {};
   ProgressSink& sink = Progress();
@@ -334,14 +334,15 @@ CopyResult ApiCopyFile(const FileSearchRec& source, const FileSearchRec& destina
   sink.DrawStrip(ProgressSink::Strip::Destination, DestinationStripText(FolderOf(destination)));
   sink.DrawStrip(ProgressSink::Strip::FileName,
                  QStringLiteral("檔案名稱：") + GetFileName(source.FullPath));
-  return ApiCopyFileData(source, destination, replace, progress);
+  return ApiCopyFileData(source, destination, replace, progress, cancel);
 }
 
 CopyResult ApiCopyFileData(const FileSearchRec& source, const FileSearchRec& destination,
-                           bool replace, ProgressSink* progress) {
+                           bool replace, ProgressSink* progress, const CancelFlag* cancel) {
+  const auto cancelled = [cancel] { return cancel != nullptr && *cancel; };
   CopyResult result;
   result.Failed = true;
-  if (CancelBackup) {
+  if (cancelled()) {
     LastApiError = -1;
     result.ErrorText = QStringLiteral("User Abort");
     return result;
@@ -403,7 +404,7 @@ CopyResult ApiCopyFileData(const FileSearchRec& source, const FileSearchRec& des
     const size_t want =
         copied < blocks ? static_cast<size_t>(kCopyBlockSize) : static_cast<size_t>(size - done);
     if (want == 0) break;
-    if (CancelBackup) {
+    if (cancelled()) {
       LastApiError = -1;
       return fail(QStringLiteral("User Abort"));
     }

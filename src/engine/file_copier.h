@@ -10,6 +10,7 @@
 
 namespace qv {
 
+class CancelFlag;
 class ProgressSink;
 
 // The outcome of one copy. A copy that is not attempted (an FTP path) is all zero/empty,
@@ -45,10 +46,11 @@ qint32 ApiSetFileTimes(int handle, qint64 created, qint64 accessed, qint64 writt
 // permissions are read from the opened file); the destination record FullPath, Folder, Kind
 // and whether it exists (Found, IsFolder, Error). progress receives a report before the first
 // block and after every block; without it messages are pumped every fifth block. A pending
-// cancel (CancelBackup) is honoured before every block and is never cleared here.
+// cancel (when given) is honoured before every block and is never cleared here.
 CopyResult ApiCopyFile(const FileSearchRec& source, const FileSearchRec& destination, bool replace,
-                       ProgressSink* progress);
+                       ProgressSink* progress, const CancelFlag* cancel = nullptr);
 CopyResult ApiCopyFileData(const FileSearchRec& source, const FileSearchRec& destination,
-                           bool replace, ProgressSink* progress);
+                           bool replace, ProgressSink* progress,
+                           const CancelFlag* cancel = nullptr);
 
 }  // namespace qv

@@ -41,7 +41,7 @@ bool IsBlank(const QString& text) { return text.trimmed().isEmpty(); }
 void DecideFile(RunContext& run, const FileSearchRec& source, const QString* destinationPath,
                 const QString& destinationFolder, qint32 destinationKind, int folderFd,
                 bool changedOnly) {
-  if (CancelBackup) return;
+  if (run.Cancelled()) return;
   run.counts.CntSrcFiles += 1;
   const QString& path = source.FullPath;
   if (IsExcludedFile(path)) {
@@ -77,8 +77,8 @@ void DecideFile(RunContext& run, const FileSearchRec& source, const QString* des
 
   destination.FullPath =
       destinationPath != nullptr ? *destinationPath : destinationFolder + source.Name;
-  RecordCopyOutcome(run.counts, ApiCopyFile(source, destination, false, &sink), CopyAction::Backup,
-                    path);
+  RecordCopyOutcome(run.counts, ApiCopyFile(source, destination, false, &sink, run.cancel),
+                    CopyAction::Backup, path);
 }
 
 // The subfolders a files pass met, with their identity when the run mirrors.
@@ -119,7 +119,7 @@ int OpenDestination(RunContext& run, PathBlock& destination, int sourceFd,
 bool FilesPass(RunContext& run, int sourceFd, int destinationFd, PathBlock& source,
                PathBlock& destination, BackupJob& job, std::vector<Subfolder>* subfolders,
                bool* complete) {
-  if (CancelBackup) return false;
+  if (run.Cancelled()) return false;
   // Exclude mode lists every name and leaves out the matching files; include mode lets the
   // search select them. A blank pattern list leaves nothing out and takes every file.
   const bool exclude = job.SkipFileTypes;
@@ -142,7 +142,7 @@ bool FilesPass(RunContext& run, int sourceFd, int destinationFd, PathBlock& sour
     return false;
   }
   while (r.Found) {
-    if (CancelBackup) {
+    if (run.Cancelled()) {
       SearchClose(r);
       return false;
     }
@@ -168,7 +168,7 @@ bool FilesPass(RunContext& run, int sourceFd, int destinationFd, PathBlock& sour
 void WalkFolder(RunContext& run, PathBlock& source, PathBlock& destination, BackupJob& job,
                 const ParentLevel* parent) {
   run.counts.CntSrcFolders += 1;
-  if (CancelBackup) return;
+  if (run.Cancelled()) return;
   source.RunPath = AddBackslash(source.RunPath);
   destination.RunPath = AddBackslash(destination.RunPath);
   const bool top = parent == nullptr;
@@ -215,12 +215,12 @@ void WalkFolder(RunContext& run, PathBlock& source, PathBlock& destination, Back
   if (top) NoteDestination(run, job);
 
   if (job.Mirror) MirrorFolderAt(run, sourceFd.get(), destinationFd.get(), destination, job, top);
-  if (CancelBackup) return;
+  if (run.Cancelled()) return;
   std::vector<Subfolder> subfolders;
   bool complete = false;
   if (!FilesPass(run, sourceFd.get(), destinationFd.get(), source, destination, job, &subfolders,
                  &complete) ||
-      CancelBackup || !job.SubFolders)
+      run.Cancelled() || !job.SubFolders)
     return;
   if (!complete) {
     // The files were searched by pattern: the subfolders need a listing of their own.
@@ -233,7 +233,7 @@ void WalkFolder(RunContext& run, PathBlock& source, PathBlock& destination, Back
   }
   for (const Subfolder& sub : subfolders) {
     PumpWhenDue();
-    if (CancelBackup) break;
+    if (run.Cancelled()) break;
     PathBlock childSource = source;
     childSource.RunPath = source.RunPath + sub.name;
     PathBlock childDestination = destination;
@@ -252,7 +252,7 @@ void BakFolder(RunContext& run, PathBlock& source, PathBlock& destination, Backu
 }
 
 bool BakFolderFiles(RunContext& run, PathBlock& source, PathBlock& destination, BackupJob& job) {
-  if (CancelBackup) return false;
+  if (run.Cancelled()) return false;
   source.RunPath = AddBackslash(source.RunPath);
   destination.RunPath = AddBackslash(destination.RunPath);
   sys::Fd sourceFd;
@@ -271,7 +271,7 @@ bool BakFolderFiles(RunContext& run, PathBlock& source, PathBlock& destination, 
 
 void BakFile(RunContext& run, const QString& sourcePath, const QString& destinationPath,
              bool changedOnly) {
-  if (CancelBackup) return;
+  if (run.Cancelled()) return;
   BakFile(run, ApiFileInfo(sourcePath), destinationPath, GetParentFolder(destinationPath),
           PathKindOf(destinationPath), changedOnly);
 }

@@ -79,7 +79,7 @@ void RemoveMissing(RunContext& run, int dirFd, const FolderListing::Entry& e, co
 // Removes the folder name of the open folder parentFd with all its content, depth first.
 void DeleteTreeAt(RunContext& run, int parentFd, const QString& name, const QString& path,
                   const BackupJob& job) {
-  if (CancelBackup || run.mirror.stopped) return;
+  if (run.Cancelled() || run.mirror.stopped) return;
   const QString folder = AddBackslash(path);
   const QByteArray nameBytes = NameToBytes(name);
   sys::Fd fd;
@@ -93,7 +93,7 @@ void DeleteTreeAt(RunContext& run, int parentFd, const QString& name, const QStr
     return;
   }
   for (const FolderListing::Entry& e : content.entries) {
-    if (CancelBackup || run.mirror.stopped) return;
+    if (run.Cancelled() || run.mirror.stopped) return;
     const QByteArray item = NameToBytes(e.name);
     if (e.isFolder) {
       DeleteTreeAt(run, fd.get(), e.name, folder + e.name, job);
@@ -115,7 +115,7 @@ void DeleteTreeAt(RunContext& run, int parentFd, const QString& name, const QStr
     }
     PumpWhenDue();
   }
-  if (CancelBackup || run.mirror.stopped) return;
+  if (run.Cancelled() || run.mirror.stopped) return;
   fd.Reset();
   if (!job.RecycleDeleted) {
     if (sys::RemoveFolderAt(parentFd, nameBytes) == 0) {
@@ -160,7 +160,7 @@ QString SourceEmptyReason() {
 
 void MirrorFolderAt(RunContext& run, int sourceFd, int destinationFd, const PathBlock& destination,
                     const BackupJob& job, bool top) {
-  if (CancelBackup || run.mirror.stopped) return;
+  if (run.Cancelled() || run.mirror.stopped) return;
   const QString destinationFolder = AddBackslash(destination.RunPath);
   ListOptions options;
   options.sorted = false;
@@ -211,7 +211,7 @@ void MirrorFolderAt(RunContext& run, int sourceFd, int destinationFd, const Path
     return;
   }
   for (const FolderListing::Entry& e : missing) {
-    if (CancelBackup || run.mirror.stopped) break;
+    if (run.Cancelled() || run.mirror.stopped) break;
     RemoveMissing(run, destinationFd, e, destinationFolder, job);
     PumpWhenDue();
   }

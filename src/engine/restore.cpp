@@ -32,8 +32,6 @@
 
 namespace qv {
 
-int RestoreMode = 0;
-
 namespace {
 
 // The backup folder being walked lies inside the restore target.
@@ -53,7 +51,7 @@ bool IsInsideTarget(const RunContext& run, const QString& from, const BackupJob&
 // up.
 void RestoreFile(RunContext& run, const FileSearchRec& from, const QString* toPath,
                  const QString& toFolder, qint32 toKind, int folderFd, bool compare) {
-  if (CancelBackup) return;
+  if (run.Cancelled()) return;
   run.counts.CntSrcFiles += 1;
   FileSearchRec& to = TargetRecord();
   if (from.Error) {
@@ -71,7 +69,8 @@ void RestoreFile(RunContext& run, const FileSearchRec& from, const QString* toPa
     return;
   }
   to.FullPath = toPath != nullptr ? *toPath : toFolder + from.Name;
-  RecordCopyOutcome(run.counts, ApiCopyFile(from, to, false, &sink), CopyAction::Restore, path);
+  RecordCopyOutcome(run.counts, ApiCopyFile(from, to, false, &sink, run.cancel),
+                    CopyAction::Restore, path);
 }
 
 }  // namespace
@@ -114,12 +113,12 @@ bool FilesOfFolder(RunContext& run, int fromFd, int toFd, PathBlock& from, PathB
     return false;
   }
   while (r.Found) {
-    if (CancelBackup) {
+    if (run.Cancelled()) {
       SearchClose(r);
       return false;
     }
-    if (!r.IsFolder && (RestoreMode == 0 || RestoreMode == 1))
-      RestoreFile(run, r, nullptr, to.RunPath, to.Kind, toFd, RestoreMode == 1);
+    if (!r.IsFolder && (run.settings.restoreMode == 0 || run.settings.restoreMode == 1))
+      RestoreFile(run, r, nullptr, to.RunPath, to.Kind, toFd, run.settings.restoreMode == 1);
     SearchNext(r);
   }
   SearchClose(r);
@@ -128,7 +127,7 @@ bool FilesOfFolder(RunContext& run, int fromFd, int toFd, PathBlock& from, PathB
 
 void RestoreFolder(RunContext& run, PathBlock& from, PathBlock& to, BackupJob& job,
                    const RestoreLevel* parent) {
-  if (CancelBackup) return;
+  if (run.Cancelled()) return;
   from.RunPath = AddBackslash(from.RunPath);
   to.RunPath = AddBackslash(to.RunPath);
   const bool top = parent == nullptr;
@@ -138,7 +137,7 @@ void RestoreFolder(RunContext& run, PathBlock& from, PathBlock& to, BackupJob& j
     MsgBeep(kBeepInformation);
     return;
   }
-  if (CancelBackup) return;
+  if (run.Cancelled()) return;
   sys::Fd fromFd, toFd;
   if (!OpenRestoreFolders(run, from, to, parent, fromFd, toFd)) {
     run.counts.CntFailedFiles += 1;
@@ -148,7 +147,7 @@ void RestoreFolder(RunContext& run, PathBlock& from, PathBlock& to, BackupJob& j
   if (!top && run.destination.known && sys::StatFd(fromFd.get(), self) == 0 &&
       self.st_dev == run.destination.dev && self.st_ino == run.destination.ino)
     return;
-  if (!FilesOfFolder(run, fromFd.get(), toFd.get(), from, to) || CancelBackup || !job.SubFolders)
+  if (!FilesOfFolder(run, fromFd.get(), toFd.get(), from, to) || run.Cancelled() || !job.SubFolders)
     return;
 
   ListOptions options;
@@ -156,7 +155,7 @@ void RestoreFolder(RunContext& run, PathBlock& from, PathBlock& to, BackupJob& j
   const FolderListing listing = ListFolderAt(fromFd.get(), options);
   for (const FolderListing::Entry& e : listing.entries) {
     PumpWhenDue();
-    if (CancelBackup) break;
+    if (run.Cancelled()) break;
     PathBlock childFrom = from;
     childFrom.RunPath = from.RunPath + e.name;
     PathBlock childTo = to;
@@ -174,7 +173,7 @@ void ResFolder(RunContext& run, PathBlock& from, PathBlock& to, BackupJob& job) 
 }
 
 bool ResFolderFiles(RunContext& run, PathBlock& from, PathBlock& to, BackupJob& job) {
-  if (CancelBackup) return false;
+  if (run.Cancelled()) return false;
   from.RunPath = AddBackslash(from.RunPath);
   to.RunPath = AddBackslash(to.RunPath);
   (void)job;
@@ -187,7 +186,7 @@ bool ResFolderFiles(RunContext& run, PathBlock& from, PathBlock& to, BackupJob& 
 }
 
 void ResFile(RunContext& run, const QString& fromPath, const QString& toPath, bool compare) {
-  if (CancelBackup) return;
+  if (run.Cancelled()) return;
   ResFile(run, ApiFileInfo(fromPath), toPath, GetParentFolder(toPath), PathKindOf(toPath), compare);
 }
 

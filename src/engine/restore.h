@@ -10,10 +10,6 @@ namespace qv {
 
 struct RunContext;
 
-// 0: every file is copied ("完整還原 -- 僅還原不比對"); 1: only files that differ
-// ("遞增還原 -- 完整還原比對"). Set by the options menu; not saved.
-extern int RestoreMode;
-
 // The restore walker: one folder of the backup and, recursively, its subfolders.
 void ResFolder(RunContext& run, PathBlock& from, PathBlock& to, BackupJob& job);
 bool ResFolderFiles(RunContext& run, PathBlock& from, PathBlock& to, BackupJob& job);

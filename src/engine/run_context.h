@@ -10,6 +10,7 @@
 
 #include "model/run_counts.h"
 #include "platform/posix_fs.h"
+#include "util/run_flags.h"
 
 namespace qv {
 
@@ -19,6 +20,8 @@ struct RunSettings {
   qint64 sizeLimitBytes = -1;  // files above it are left out; -1: no limit
   bool encrypt = false;        // the archive of a compressed run is encrypted
   QString password;            // the archive password
+  int restoreMode = 0;         // RunControl::RestoreMode when the run started
+  int compressLevel = 1;       // RunControl::CompressLevel when the run started
 
   // The settings of a run of job: the size limit only when switched on and within range.
   static RunSettings Of(const BackupJob& job);
@@ -40,6 +43,9 @@ struct MirrorGuard {
 
 struct RunContext {
   RunSettings settings;
+  // The program's request to stop the run; none: the run is never asked to stop.
+  const CancelFlag* cancel = nullptr;
+  bool Cancelled() const { return cancel != nullptr && *cancel; }
   RunCounts counts;
   // The run's destination folder (a restore: its target), once opened.
   KnownFolder destination;

@@ -155,7 +155,7 @@ struct Level {
 
 // Sweeps the tree below root; true when every folder of it was swept completely. A root
 // that cannot be opened (an unplugged disk) is not swept.
-bool SweepTree(const QString& root) {
+bool SweepTree(const QString& root, const CancelFlag* cancel) {
   std::vector<Level> stack;
   {
     Level top;
@@ -197,7 +197,7 @@ bool SweepTree(const QString& root) {
     stack.push_back(std::move(sub));
     if (++visited % kFoldersPerPump == 0) {
       PumpMessages();
-      if (CancelBackup) return false;
+      if (cancel != nullptr && *cancel) return false;
     }
   }
   return complete;
@@ -205,13 +205,13 @@ bool SweepTree(const QString& root) {
 
 }  // namespace
 
-void SweepUnfinishedRuns() {
+void SweepUnfinishedRuns(const CancelFlag* cancel) {
   std::vector<QString> records;
   if (!ReadRecords(records) || records.empty()) return;
   std::vector<QString> swept;
   for (const QString& folder : records) {
-    if (CancelBackup) break;
-    if (SweepTree(folder)) swept.push_back(folder);
+    if (cancel != nullptr && *cancel) break;
+    if (SweepTree(folder, cancel)) swept.push_back(folder);
   }
   if (swept.empty()) return;
   // Read again: events handled during the sweep may have changed the records.

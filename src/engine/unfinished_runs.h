@@ -9,9 +9,11 @@
 
 namespace qv {
 
+class CancelFlag;
+
 // Removes the partial copies below every recorded folder, then the records of the folders
-// swept completely.
-void SweepUnfinishedRuns();
+// swept completely. A cancel (when given) stops the sweep; what is left waits for a later run.
+void SweepUnfinishedRuns(const CancelFlag* cancel = nullptr);
 
 // Records folder (a path as the run uses it) as written by the run under way.
 void NoteRunTarget(const QString& folder);

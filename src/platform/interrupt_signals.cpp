@@ -17,6 +17,9 @@ namespace {
 constexpr std::time_t kStuckSeconds = 10;
 
 volatile std::sig_atomic_t gFirstSignalAt = 0;  // monotonic seconds
+// The cancel request the handlers set while an InterruptHandlers object lives.
+CancelFlag* gTarget = nullptr;
+struct sigaction gPrevious[2];
 
 std::time_t MonotonicSeconds() {
   timespec now{};
@@ -33,9 +36,13 @@ void Note(const char* text, size_t size) {
 void OnInterrupt(int signal) {
   const int savedErrno = errno;
   const std::time_t now = MonotonicSeconds();
-  if (!CancelBackup.Signalled()) {
+  if (gTarget == nullptr) {
+    errno = savedErrno;
+    return;
+  }
+  if (!gTarget->Signalled()) {
     gFirstSignalAt = static_cast<std::sig_atomic_t>(now);
-    CancelBackup.SetFromSignal();
+    gTarget->SetFromSignal();
     static const char kNote[] = "\n已收到中斷要求，正在結束目前的備份……\n";
     Note(kNote, sizeof kNote - 1);
   } else if (now - gFirstSignalAt >= kStuckSeconds) {
@@ -54,17 +61,24 @@ void OnInterrupt(int signal) {
 
 }  // namespace
 
-bool InterruptRequested() { return CancelBackup.Signalled(); }
+bool InterruptRequested() { return gTarget != nullptr && gTarget->Signalled(); }
 
-void InstallInterruptHandlers() {
+InterruptHandlers::InterruptHandlers(CancelFlag& target) {
+  gTarget = &target;
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
   sigaddset(&action.sa_mask, SIGINT);
   sigaddset(&action.sa_mask, SIGTERM);
   action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, &gPrevious[0]);
+  sigaction(SIGTERM, &action, &gPrevious[1]);
+}
+
+InterruptHandlers::~InterruptHandlers() {
+  sigaction(SIGINT, &gPrevious[0], nullptr);
+  sigaction(SIGTERM, &gPrevious[1], nullptr);
+  gTarget = nullptr;
 }
 
 }  // namespace qv

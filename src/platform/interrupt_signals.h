@@ -3,12 +3,22 @@
 
 namespace qv {
 
-// A pending interrupt (Ctrl+C, SIGTERM).
+class CancelFlag;
+
+// A pending interrupt (Ctrl+C, SIGTERM) while handlers are installed.
 bool InterruptRequested();
-// Installs the handlers of SIGINT and SIGTERM: the first signal stops the run at once (the
-// copier sees it before its next block; CancelBackup stays set); further ones while the run
-// stops are noted and ignored, unless the stop has taken more than 10 seconds: then the
-// signal ends the program as it would without a handler.
-void InstallInterruptHandlers();
+
+// While it lives, SIGINT and SIGTERM set target, the program's cancel request: the first
+// signal stops the run at once (the copier sees it before its next block; target stays set);
+// further ones while the run stops are noted and ignored, unless the stop has taken more than
+// 10 seconds: then the signal ends the program as it would without a handler. Its end puts
+// the previous handlers back. One at a time.
+class InterruptHandlers {
+ public:
+  explicit InterruptHandlers(CancelFlag& target);
+  ~InterruptHandlers();
+  InterruptHandlers(const InterruptHandlers&) = delete;
+  InterruptHandlers& operator=(const InterruptHandlers&) = delete;
+};
 
 }  // namespace qv

@@ -88,7 +88,7 @@ ProcessResult RunProcess(const ProcessRequest& request) {
     if (request.onOutput && sincePump.elapsed() < kSliceMs) continue;
     sincePump.restart();
     PumpMessages();
-    if (request.stopOnCancel && CancelBackup && !result.canceled) {
+    if (request.cancel != nullptr && *request.cancel && !result.canceled) {
       result.canceled = true;
       process.terminate();  // the program removes what it had begun to write
       stopping.start();

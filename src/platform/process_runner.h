@@ -9,6 +9,8 @@
 
 namespace qv {
 
+class CancelFlag;
+
 struct ProcessRequest {
   QString program;
   QStringList arguments;
@@ -19,8 +21,8 @@ struct ProcessRequest {
   // Permission bits that files and folders the program creates never get (added to the
   // creation mask it inherits).
   unsigned int creationMask = 0;
-  // Stop the program when CancelBackup is set while it runs.
-  bool stopOnCancel = false;
+  // Stop the program when this request to stop is set while it runs (none: never).
+  const CancelFlag* cancel = nullptr;
   // Bytes of output kept (standard output and error merged); the rest is read and dropped.
   qint64 outputLimit = 1 << 20;
   // When set, receives the output piece by piece instead of the result.
@@ -29,7 +31,7 @@ struct ProcessRequest {
 
 struct ProcessResult {
   bool started = false;
-  bool canceled = false;  // stopped because of CancelBackup
+  bool canceled = false;  // stopped because of the request's cancel
   bool crashed = false;
   int exitCode = -1;  // the program's exit status; -1 when it did not end normally
   QByteArray output;

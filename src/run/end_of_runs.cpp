@@ -9,9 +9,9 @@
 
 namespace qv {
 
-void EndRunSteps() {
-  CancelBackup = false;
-  IsBackingUp = false;
+void EndRunSteps(RunControl& control) {
+  control.CancelBackup = false;
+  control.IsBackingUp = false;
   ProgressSink& sink = Progress();
   sink.SetStatusText(2, QString());
   ApplyBackupPriority(kNormalPriorityIndex);

@@ -4,8 +4,10 @@
 
 namespace qv {
 
+struct RunControl;
+
 // The cancel request and the running flag cleared, status panel 2 emptied, the process
 // back at normal priority, the progress panel hidden.
-void EndRunSteps();
+void EndRunSteps(RunControl& control);
 
 }  // namespace qv

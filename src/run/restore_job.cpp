@@ -39,31 +39,33 @@ QString BackupLocation(const BackupJob& job) {
 
 }  // namespace
 
-void RestoreSelectedJob(int row, const RestoreHooks& hooks) {
-  if (IsBackingUp) {
-    CancelBackup = true;
+void RestoreSelectedJob(RunControl& control, int row, const RestoreHooks& hooks) {
+  if (control.IsBackingUp) {
+    control.CancelBackup = true;
     return;
   }
   if (row < 0 || row >= static_cast<int>(JobTable.size())) return;
   if (hooks.setSchedulerEnabled) hooks.setSchedulerEnabled(false);
   if (hooks.setControlsEnabled) hooks.setControlsEnabled(false);
-  IsBackingUp = true;
+  control.IsBackingUp = true;
   ApplyBackupPriority(hooks.backupPriority);
 
-  RestoreJob(JobTable[static_cast<size_t>(row)]);
+  RestoreJob(control, JobTable[static_cast<size_t>(row)]);
 
   if (hooks.setSchedulerEnabled) hooks.setSchedulerEnabled(true);
-  EndRunSteps();
+  EndRunSteps(control);
   if (hooks.setControlsEnabled) hooks.setControlsEnabled(true);
 }
 
-RunCounts RestoreJob(BackupJob& job) {
-  if (CancelBackup) return {};
+RunCounts RestoreJob(RunControl& control, BackupJob& job) {
+  if (control.CancelBackup) return {};
   job.SourceFolders = job.CopiedFiles = job.ExistingFiles = job.FailedFiles = 0;
   job.BytesCopied = 0;
   RunContext run;
+  run.settings.restoreMode = control.RestoreMode;
+  run.cancel = &control.CancelBackup;
   ResetRunPacing();
-  CancelBackup = false;
+  control.CancelBackup = false;
 
   // The pair of blocks leads from the backup to the source.
   const QString location = BackupLocation(job);
@@ -74,25 +76,25 @@ RunCounts RestoreJob(BackupJob& job) {
   if (!FolderExists(location)) {
     MsgBeep(kBeepInformation);
     sink.ShowProgressPanel(false);
-    CancelBackup = true;
+    control.CancelBackup = true;
   } else if (job.Compressed) {
     const QString chosen = ListArchives(location);
     if (!chosen.isEmpty()) {
-      ExtractArchive(run.counts, chosen, job.Destination.RunPath);
+      ExtractArchive(run, chosen, job.Destination.RunPath);
     } else {
       sink.RefreshJobList();
       Prompts().ShowMessage(kExtractError, MsgIcon::Information);
       CloseRunLog();
     }
   } else {
-    RunRecordedWalk(job.Destination.RunPath,
+    RunRecordedWalk(run, job.Destination.RunPath,
                     [&] { ResFolder(run, job.Source, job.Destination, job); });
     job.SourceFolders = run.counts.CntSrcFolders;
     job.CopiedFiles = run.counts.CntCopiedFiles;
     job.ExistingFiles = run.counts.CntExistFiles;
     job.FailedFiles = run.counts.CntFailedFiles;
     job.BytesCopied = run.counts.CopiedBytes;
-    job.Interrupted = CancelBackup;
+    job.Interrupted = run.Cancelled();
     WriteRestoreSummary(job, run.counts);
     CloseRunLog();
     ApplyLogRestriction();

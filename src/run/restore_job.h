@@ -8,6 +8,7 @@
 namespace qv {
 
 struct BackupJob;
+struct RunControl;
 
 // What the main window does around a restore.
 struct RestoreHooks {
@@ -19,11 +20,11 @@ struct RestoreHooks {
 
 // The restore command of the job list for the JobTable row (after the user confirmed).
 // While a run is under way it only cancels that run; no row (-1) does nothing.
-void RestoreSelectedJob(int row, const RestoreHooks& hooks);
+void RestoreSelectedJob(RunControl& control, int row, const RestoreHooks& hooks);
 
-// One restore of one job, its counts returned. Neither the job's run times nor the job table
-// are changed.
-RunCounts RestoreJob(BackupJob& job);
+// One restore of one job, its counts returned, following control's restore mode and stopping
+// at its cancel request. Neither the job's run times nor the job table are changed.
+RunCounts RestoreJob(RunControl& control, BackupJob& job);
 
 // The closing part of a restore's run log and its row in the log list.
 void WriteRestoreSummary(const BackupJob& job, const RunCounts& counts);

@@ -41,7 +41,8 @@ void ClearJobCounts(BackupJob& job) {
 }
 
 // The closing values of every run: counters into the job, the cancel state, the next run.
-void FinishJob(BackupJob& job, const RunCounts& counts) {
+void FinishJob(BackupJob& job, const RunContext& run) {
+  const RunCounts& counts = run.counts;
   job.SourceFolders = counts.CntSrcFolders;
   job.CopiedFiles = counts.CntCopiedFiles;
   job.MirrorDeletedFolders = counts.CntSyncDelFolders;
@@ -50,7 +51,7 @@ void FinishJob(BackupJob& job, const RunCounts& counts) {
   job.FailedFiles = counts.CntFailedFiles;
   job.WarningFiles = counts.CntWarnFiles;
   job.BytesCopied = counts.CopiedBytes;
-  job.Interrupted = CancelBackup;
+  job.Interrupted = run.Cancelled();
   job.NextRun = AdvanceNextRun(job);
 }
 
@@ -68,7 +69,7 @@ void RunCompressed(RunContext& run, BackupJob& job) {
   const int result = CompressFolder(run, archive, job.FileTypes, job.SkipFileTypes);
   if (result == 0) {
     job.LastRun = NowValue();
-    FinishJob(job, run.counts);
+    FinishJob(job, run);
     SaveJobSettings();
     WriteArchiveListing(run, archive, job);
   } else if (result == -1) {
@@ -76,7 +77,7 @@ void RunCompressed(RunContext& run, BackupJob& job) {
     // to its next time instead of staying due at every tick.
     run.counts.CntFailedFiles += 1;
     job.LastRun = NowValue();
-    FinishJob(job, run.counts);
+    FinishJob(job, run);
     SaveJobSettings();
   } else {
     // No archive was written: the run failed, in its counts and in a headless exit status.
@@ -84,7 +85,7 @@ void RunCompressed(RunContext& run, BackupJob& job) {
     Progress().RefreshJobList();
     Prompts().ShowMessage(kCompressError, MsgIcon::Information);
     job.LastRun = NowValue();
-    FinishJob(job, run.counts);
+    FinishJob(job, run);
     SaveJobSettings();
   }
   const QString listFile = CompressListPath();
@@ -93,8 +94,8 @@ void RunCompressed(RunContext& run, BackupJob& job) {
 
 }  // namespace
 
-RunCounts RunJob(BackupJob& job) {
-  if (CancelBackup) return {};
+RunCounts RunJob(RunControl& control, BackupJob& job) {
+  if (control.CancelBackup) return {};
   ProgressSink& sink = Progress();
 
   job.RunStart = NowValue();
@@ -103,8 +104,10 @@ RunCounts RunJob(BackupJob& job) {
 
   RunContext run;
   run.settings = RunSettings::Of(job);
+  run.settings.compressLevel = control.CompressLevel;
+  run.cancel = &control.CancelBackup;
   ResetRunPacing();
-  CancelBackup = false;
+  control.CancelBackup = false;
   sink.ShowProgressPanel(false);
 
   job.Source.RunPath = job.Source.Path;
@@ -119,21 +122,21 @@ RunCounts RunJob(BackupJob& job) {
     // No log for such a run; the cancel stays set so that a run of several jobs stops here.
     MsgBeep(kBeepInformation);
     sink.ShowProgressPanel(false);
-    CancelBackup = true;
+    control.CancelBackup = true;
     run.counts.CntFailedFiles += 1;
     job.LastRun = NowValue();
-    FinishJob(job, run.counts);
+    FinishJob(job, run);
     SaveJobSettings();
   } else if (job.Compressed) {
     RunCompressed(run, job);
   } else {
-    RunRecordedWalk(job.Destination.RunPath,
+    RunRecordedWalk(run, job.Destination.RunPath,
                     [&] { BakFolder(run, job.Source, job.Destination, job); });
 
     const quint64 elapsed = ElapsedTicks(start);
     const QString elapsedText = elapsed > 0 ? ElapsedText(elapsed) : QString();
     job.LastRun = NowValue();
-    FinishJob(job, run.counts);
+    FinishJob(job, run);
     WriteRunSummary(job, run.counts, elapsedText);
     CloseRunLog();
     ApplyLogRestriction();
@@ -143,21 +146,23 @@ RunCounts RunJob(BackupJob& job) {
   return run.counts;
 }
 
-void RunRecordedWalk(const QString& target, const std::function<void()>& walk) {
+void RunRecordedWalk(const RunContext& run, const QString& target,
+                     const std::function<void()>& walk) {
   Progress().ShowProgressPanel(true);
   OpenRunLog();
   EnterDataFolder();
   // Partial copies a killed run left go first; this run's target is recorded until the
   // walk ends.
-  SweepUnfinishedRuns();
+  SweepUnfinishedRuns(run.cancel);
   NoteRunTarget(target);
   walk();
   ClearRunTarget(target);
 }
 
-RunCounts RunJobSafely(BackupJob& job, const std::function<void(BackupJob&)>& hook) {
+RunCounts RunJobSafely(RunControl& control, BackupJob& job,
+                       const std::function<void(BackupJob&)>& hook) {
   try {
-    if (!hook) return RunJob(job);
+    if (!hook) return RunJob(control, job);
     hook(job);
     return {};
   } catch (const std::exception& e) {

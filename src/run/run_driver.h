@@ -5,23 +5,28 @@
 #include <functional>
 
 #include "model/run_counts.h"
+#include "util/run_flags.h"
 
 namespace qv {
 
 struct BackupJob;
+struct RunContext;
 
-// The run's counts (also copied into the job where it has fields for them).
-RunCounts RunJob(BackupJob& job);
+// The run's counts (also copied into the job where it has fields for them). The run follows
+// control's menu choices and stops at its cancel request.
+RunCounts RunJob(RunControl& control, BackupJob& job);
 
 // The copy walk of a backup or a restore into target: the progress panel shown, the run
 // log opened, partial copies a killed run left removed first, and target recorded for that
 // sweep while walk runs.
-void RunRecordedWalk(const QString& target, const std::function<void()>& walk);
+void RunRecordedWalk(const RunContext& run, const QString& target,
+                     const std::function<void()>& walk);
 
 // RunJob (or hook, when given, in its place) where an exception from inside the run (memory
 // exhausted, a thread that could not start) ends only this run: it counts as a failed,
 // interrupted run that moves the job on to its next time, with a line in its log (when one
 // is open) and on the standard error stream, and the runs after it go on.
-RunCounts RunJobSafely(BackupJob& job, const std::function<void(BackupJob&)>& hook = {});
+RunCounts RunJobSafely(RunControl& control, BackupJob& job,
+                       const std::function<void(BackupJob&)>& hook = {});
 
 }  // namespace qv

@@ -25,7 +25,8 @@ int FindJobByName(const QString& name) {
   return -1;
 }
 
-NamedRunResult RunNamedJobs(const QStringList& names, const NamedRunHooks& hooks) {
+NamedRunResult RunNamedJobs(RunControl& control, const QStringList& names,
+                            const NamedRunHooks& hooks) {
   NamedRunResult result;
   if (JobTable.empty()) {
     for (const QString& name : names)
@@ -47,23 +48,23 @@ NamedRunResult RunNamedJobs(const QStringList& names, const NamedRunHooks& hooks
     }
     if (hooks.beforeJob) hooks.beforeJob(index);
     if (hooks.setSchedulerEnabled) hooks.setSchedulerEnabled(false);
-    IsBackingUp = true;
+    control.IsBackingUp = true;
     // One failing job must not keep the others from running.
-    const RunCounts counts = RunJobSafely(JobTable[static_cast<size_t>(index)]);
+    const RunCounts counts = RunJobSafely(control, JobTable[static_cast<size_t>(index)]);
     result.ran.push_back(index);
     if (hooks.afterJob) hooks.afterJob(index, counts);
-    CancelBackup = false;
+    control.CancelBackup = false;
   }
   if (result.ran.empty()) return result;
 
-  CloseRuns(hooks.restoreWindow);
+  CloseRuns(control, hooks.restoreWindow);
   EnterDataFolder();
   return result;
 }
 
-void CloseRuns(const std::function<void()>& restoreWindow) {
+void CloseRuns(RunControl& control, const std::function<void()>& restoreWindow) {
   if (!StartedFromCommandLine && restoreWindow) restoreWindow();
-  EndRunSteps();
+  EndRunSteps(control);
   PumpMessages();
   SaveLogIndex();
 }

@@ -9,6 +9,8 @@
 
 namespace qv {
 
+struct RunControl;
+
 // What the caller shows around the runs. Every hook is optional: the main window fills
 // them, the headless run fills only the reports it prints.
 struct NamedRunHooks {
@@ -40,13 +42,14 @@ int FindJobByName(const QString& name);
 // Runs each named job through RunJob, in order. A name that matches no job sounds the
 // information beep and is skipped; a cancel ends only the job that was running. When a
 // job ran, the closing steps follow: status panel 2 emptied, normal priority, progress
-// panel hidden, IsBackingUp and CancelBackup cleared, messages pumped, the log index saved,
-// and the data folder made the current directory again.
-NamedRunResult RunNamedJobs(const QStringList& names, const NamedRunHooks& hooks = {});
+// panel hidden, control's IsBackingUp and CancelBackup cleared, messages pumped, the log index
+// saved, and the data folder made the current directory again.
+NamedRunResult RunNamedJobs(RunControl& control, const QStringList& names,
+                            const NamedRunHooks& hooks = {});
 
 // The closing steps after the runs of a tick or of a command line: the window back (unless
 // started from the command line), status panel 2 emptied, normal priority, the progress
 // panel hidden, the run flags cleared, pending events pumped, the log index saved.
-void CloseRuns(const std::function<void()>& restoreWindow);
+void CloseRuns(RunControl& control, const std::function<void()>& restoreWindow);
 
 }  // namespace qv

@@ -59,25 +59,26 @@ bool IsDue(DateValue nextRun, DateValue now) {
   return *a <= *b;
 }
 
-TickOutcome SchedulerTick(const QString& commandLine, int backupPriority, const TickHooks& hooks) {
+TickOutcome SchedulerTick(RunControl& control, const QString& commandLine, int backupPriority,
+                          const TickHooks& hooks) {
   TickOutcome outcome;
-  if (IsBackingUp) {
+  if (control.IsBackingUp) {
     outcome.skipped = true;
     return outcome;
   }
-  IsBackingUp = true;
-  CancelBackup = false;
+  control.IsBackingUp = true;
+  control.CancelBackup = false;
   const QString command = commandLine.trimmed();
   if (command.isEmpty()) {
     // One job's trouble must not keep the tick from the others or from re-arming.
-    for (size_t i = 0; i < JobTable.size() && !CancelBackup; ++i) {
+    for (size_t i = 0; i < JobTable.size() && !control.CancelBackup; ++i) {
       const int row = static_cast<int>(i);
       try {
         if (IsDue(JobTable[i].NextRun, NowValue())) {
           if (JobTable[i].Active) {
             ApplyBackupPriority(backupPriority);
             Call(hooks.beforeJob, row);
-            RunJobSafely(JobTable[i], hooks.runJob);
+            RunJobSafely(control, JobTable[i], hooks.runJob);
             ++outcome.ran;
             Call(hooks.afterJob, row);
           } else {
@@ -100,12 +101,12 @@ TickOutcome SchedulerTick(const QString& commandLine, int backupPriority, const 
     // The tick's own closing step below re-enables the window once.
     NamedRunHooks named = hooks.named;
     named.restoreWindow = nullptr;
-    RunNamedJobs(names, named);
+    RunNamedJobs(control, names, named);
     outcome.ran = static_cast<int>(names.size());
   }
 
-  if (outcome.ran > 0) CloseRuns(hooks.restoreWindow);
-  IsBackingUp = false;
+  if (outcome.ran > 0) CloseRuns(control, hooks.restoreWindow);
+  control.IsBackingUp = false;
   outcome.exitProgram = !command.isEmpty();
   return outcome;
 }

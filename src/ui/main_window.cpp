@@ -154,8 +154,6 @@ FrmMain::~FrmMain() {
   }
 }
 
-int FrmMain::CompressionLevel() const { return CompressLevel; }
-
 double FrmMain::ColumnScale() const {
   // The column widths were chosen for a font in which a date-time fits a 150-pixel date
   // column; with a wider font every width grows alike, so no date is cut off.
@@ -301,9 +299,9 @@ void FrmMain::BuildMenus() {
   connect(mnuShortcut, &QAction::triggered, this, &FrmMain::mnuShortcut_Click);
   // Restore mode and compression level start the same at every start.
   mnuResAll[0]->setChecked(true);
-  RestoreMode = 0;
+  runs_.RestoreMode = 0;
   mnuZipComp[1]->setChecked(true);
-  CompressLevel = 1;
+  runs_.CompressLevel = 1;
 
   // The help menu.
   mnuHelp = new QMenu(this);
@@ -683,12 +681,12 @@ void FrmMain::mnuExc_Click() {
 
 void FrmMain::mnuResAll_Click(int index) {
   if (index >= 0 && index < 2) mnuResAll[index]->setChecked(true);
-  RestoreMode = index;
+  runs_.RestoreMode = index;
 }
 
 void FrmMain::mnuZipComp_Click(int index) {
   if (index >= 0 && index < 3) mnuZipComp[index]->setChecked(true);
-  CompressLevel = index;
+  runs_.CompressLevel = index;
 }
 
 void FrmMain::mnuSetPriority_Click(int index) {

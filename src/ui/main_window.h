@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+#include "util/run_flags.h"
+
 class QAction;
 class QLabel;
 class QMenu;
@@ -92,7 +94,9 @@ class FrmMain : public QMainWindow {
   // State of the window.
   int BackupPriority = 3;
   QString CommandLine() const { return commandLine_; }
-  int CompressionLevel() const;
+  int CompressionLevel() const { return runs_.CompressLevel; }
+  // The window's runs: whether one is under way, its cancel request, the menu's choices.
+  RunControl& Runs() { return runs_; }
   // How much wider than designed the columns are made for the window's font (at least 1).
   double ColumnScale() const;
   int ScaledWidth(int designWidth) const;
@@ -174,6 +178,7 @@ class FrmMain : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  RunControl runs_;
   void BuildToolbar();
   void BuildMenus();
   void BuildJobList();

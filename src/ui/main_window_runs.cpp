@@ -117,7 +117,7 @@ void FrmMain::TimerWake_Timer() {
 }
 
 void FrmMain::cmdCancel_Click() {
-  if (IsBackingUp) CancelBackup = true;
+  if (runs_.IsBackingUp) runs_.CancelBackup = true;
 }
 
 // ---------------------------------------------------------------- runs started by hand
@@ -133,13 +133,13 @@ void FrmMain::SetRunControlsEnabled(bool enabled) {
 
 void FrmMain::BeginManualRun() {
   SetSchedulerEnabled(false);
-  IsBackingUp = true;
+  runs_.IsBackingUp = true;
   SetRunControlsEnabled(false);
   ApplyBackupPriority(BackupPriority);
 }
 
 void FrmMain::EndManualRun(bool restartScheduler) {
-  EndRunSteps();
+  EndRunSteps(runs_);
   sink_->Flush();  // the emptied status panel shows at once
   SetRunControlsEnabled(true);
   if (restartScheduler) SetSchedulerEnabled(true);
@@ -149,7 +149,7 @@ void FrmMain::EndManualRun(bool restartScheduler) {
 void FrmMain::RunOneJob(int row) {
   BackupJob& job = JobTable[static_cast<size_t>(row)];
   // A failing run must still give the window back.
-  RunJobSafely(job, RunJobHook);
+  RunJobSafely(runs_, job, RunJobHook);
 }
 
 void FrmMain::RunAllChecked() {
@@ -159,13 +159,13 @@ void FrmMain::RunAllChecked() {
     PiclstJob->CurrentView()->viewport()->update();
     return;
   }
-  if (IsBackingUp) {
-    CancelBackup = true;
+  if (runs_.IsBackingUp) {
+    runs_.CancelBackup = true;
     return;
   }
   BeginManualRun();
-  for (int row = 0;
-       row < jobModel_->rowCount() && row < static_cast<int>(JobTable.size()) && !CancelBackup;
+  for (int row = 0; row < jobModel_->rowCount() && row < static_cast<int>(JobTable.size()) &&
+                    !runs_.CancelBackup;
        ++row) {
     if (!JobChecked(row)) continue;
     PiclstJob->SelectRow(row);
@@ -179,8 +179,8 @@ void FrmMain::RunAllChecked() {
 }
 
 void FrmMain::RunSelectedJob() {
-  if (IsBackingUp) {
-    CancelBackup = true;
+  if (runs_.IsBackingUp) {
+    runs_.CancelBackup = true;
     return;
   }
   const int row = PiclstJob->SelectedRow();
@@ -199,13 +199,13 @@ void FrmMain::RestoreSelectedJob() {
   hooks.setControlsEnabled = [this](bool on) { SetRunControlsEnabled(on); };
   hooks.backupPriority = BackupPriority;
   const int row = PiclstJob->SelectedRow();
-  qv::RestoreSelectedJob(row < static_cast<int>(JobTable.size()) ? row : -1, hooks);
+  qv::RestoreSelectedJob(runs_, row < static_cast<int>(JobTable.size()) ? row : -1, hooks);
 }
 
 // ---------------------------------------------------------------- the scheduler tick
 
 void FrmMain::TimerMin_Timer() {
-  if (IsBackingUp) return;
+  if (runs_.IsBackingUp) return;
   TimerMin->stop();
 
   const auto showStart = [this](int row) {
@@ -240,7 +240,7 @@ void FrmMain::TimerMin_Timer() {
   };
   hooks.named.setSchedulerEnabled = [this](bool on) { SetSchedulerEnabled(on); };
 
-  const TickOutcome outcome = SchedulerTick(commandLine_, BackupPriority, hooks);
+  const TickOutcome outcome = SchedulerTick(runs_, commandLine_, BackupPriority, hooks);
   if (outcome.skipped) return;
   if (outcome.exitProgram) {
     ExitProgram();

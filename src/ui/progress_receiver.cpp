@@ -76,7 +76,7 @@ int MainProgressSink::FileCopyProgress(qint64 totalFileSize, qint64 totalBytesTr
   status_[0] = view.sizeText;
   Changed();
   PumpMessages();
-  return CancelBackup ? 1 : 0;
+  return 0;
 }
 
 void MainProgressSink::ClearStrips() {

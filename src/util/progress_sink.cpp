@@ -14,9 +14,7 @@ ProgressSink*& Current() {
 }
 }  // namespace
 
-int ProgressSink::FileCopyProgress(qint64, qint64, qint32, qint64, qint64, qint64) {
-  return CancelBackup ? 1 : 0;
-}
+int ProgressSink::FileCopyProgress(qint64, qint64, qint32, qint64, qint64, qint64) { return 0; }
 
 ProgressSink& Progress() { return Current() ? *Current() : Silent(); }
 void SetProgressSink(ProgressSink* sink) { Current() = sink; }

@@ -13,7 +13,8 @@ class ProgressSink {
 
   virtual ~ProgressSink() = default;
 
-  // The copier's progress report after every block. Returns 1 when a cancel is pending.
+  // The copier's progress report after every block. The copier does not read the result: it
+  // tests the run's cancel request itself.
   virtual int FileCopyProgress(qint64 totalFileSize, qint64 totalBytesTransferred,
                                qint32 streamNumber, qint64 streamSize,
                                qint64 streamBytesTransferred, qint64 chunkSize);

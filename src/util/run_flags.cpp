@@ -1,8 +1,6 @@
 #include "util/run_flags.h"
 
 namespace qv {
-bool IsBackingUp = false;
-CancelFlag CancelBackup;
 bool StartedFromCommandLine = false;
 bool ExclusionsEnabled = false;
 }  // namespace qv

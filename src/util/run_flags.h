@@ -1,6 +1,7 @@
 #pragma once
-// Program-wide flags shared by the scheduler, the engine and the windows (one thread; a
-// signal handler may also stop the run through CancelBackup).
+// The state of the program's runs: whether one is under way, the request to stop it, and the
+// choices of the program menu that runs follow. One thread; a signal handler may also stop the
+// run through the cancel request.
 #include <atomic>
 
 namespace qv {
@@ -31,8 +32,16 @@ class CancelFlag {
   std::atomic<bool> signalled_{false};
 };
 
-extern bool IsBackingUp;             // a run is under way
-extern CancelFlag CancelBackup;      // the user asked the run to stop
+// One per program, owned by whoever runs jobs (the main window, the headless runner); each run
+// reads it through its run context, the signal handler through InterruptHandlers. Not
+// copyable: the runs and the handler keep its address.
+struct RunControl {
+  bool IsBackingUp = false;  // a run is under way
+  CancelFlag CancelBackup;   // the user asked the run to stop
+  int RestoreMode = 0;       // a copy restore: 0 copies every file, 1 only those that differ
+  int CompressLevel = 1;     // 0 store only, 1 fast, 2 best; another value: no level chosen
+};
+
 extern bool StartedFromCommandLine;  // the process got a non-empty command line
 extern bool ExclusionsEnabled;       // exclusion rules apply to copy runs
 

@@ -15,6 +15,7 @@
 
 #include "archive/compress_fixture.h"
 #include "engine/restore.h"
+#include "engine/run_context.h"
 #include "logs/log_index.h"
 #include "run/restore_job.h"
 #include "run/run_driver.h"
@@ -36,7 +37,7 @@ const QString kExtractError = QStringLiteral(
 
 class ArchiveRestoreTest : public CompressTest {
  protected:
-  RunCounts counts_;  // what direct extractions count
+  RunContext run_;  // the run of direct extractions
   // Backs the job up into its archive, then changes the source: one file removed, one
   // rewritten, one added.
   BackupJob& BackedUp(const QString& password = {}) {
@@ -47,7 +48,7 @@ class ArchiveRestoreTest : public CompressTest {
     job.Password = password;
     {
       StrictMock<MockPrompter> quiet;
-      RunJob(job);
+      RunJob(runs, job);
     }
     EXPECT_TRUE(QFile::exists(ArchivePath()));
     QFile::remove(Path("src/docs/a.txt"));
@@ -65,7 +66,7 @@ class ArchiveRestoreTest : public CompressTest {
     ::testing::Sequence seq;
     for (const QString& p : passwords)
       EXPECT_CALL(prompter, AskPassword(_)).InSequence(seq).WillOnce(Return(p));
-    RestoreJob(job);
+    RestoreJob(runs, job);
   }
   void Link(const QByteArray& target, const QString& at) {
     QFile::remove(Path(at));
@@ -111,7 +112,7 @@ TEST_F(ArchiveRestoreTest, RestoreExtractsTheChosenArchiveIntoTheSource) {
   StrictMock<MockPrompter> prompter;
   EXPECT_CALL(prompter, ChoosePath(kTitle, QStringList{ArchivePath()}))
       .WillOnce(Return(ArchivePath()));
-  RestoreJob(job);
+  RestoreJob(runs, job);
   EXPECT_EQ(Restored(), (QStringList{"alpha", "bravo", "new"}));
   // No log, summary or log-list row for this kind of restore.
   EXPECT_EQ(QDir(Path("Log")).entryList(QDir::Files), logs);
@@ -131,10 +132,10 @@ TEST_F(ArchiveRestoreTest, EncryptedArchivesAskForTheirPassword) {
       .WillOnce(Return(std::nullopt))
       .WillOnce(Return(QString("wrong")))
       .WillOnce(Return(password));
-  RestoreJob(job);
+  RestoreJob(runs, job);
   EXPECT_EQ(Restored(), (QStringList{"", "changed", "new"}));
   // A wrong password is asked again; the right one extracts.
-  RestoreJob(job);
+  RestoreJob(runs, job);
   EXPECT_EQ(Restored(), (QStringList{"alpha", "bravo", "new"}));
 }
 
@@ -144,7 +145,7 @@ TEST_F(ArchiveRestoreTest, NothingChosenShowsTheMessage) {
     StrictMock<MockPrompter> prompter;
     EXPECT_CALL(prompter, ChoosePath(kTitle, _)).WillOnce(Return(QString()));
     EXPECT_CALL(prompter, ShowMessage(kExtractError, MsgIcon::Information));
-    RestoreJob(job);
+    RestoreJob(runs, job);
   }
   EXPECT_EQ(Restored(), (QStringList{"", "changed", "new"}));
   // A backup folder without archives: no choice is offered, the message all the same, even
@@ -152,20 +153,20 @@ TEST_F(ArchiveRestoreTest, NothingChosenShowsTheMessage) {
   QFile::remove(ArchivePath());
   StrictMock<MockPrompter> prompter;
   EXPECT_CALL(prompter, ShowMessage(kExtractError, MsgIcon::Information));
-  RestoreJob(job);
+  RestoreJob(runs, job);
 }
 
 TEST_F(ArchiveRestoreTest, ExtractArchiveChecksTheArchiveFirst) {
   StrictMock<MockPrompter> prompter;  // nothing is asked
   Put("bak/fake.7z", QByteArray("7z\xBC\xAF\x27\x1C\x00", 7) + "rubbish");
-  ExtractArchive(counts_, Path("bak/fake.7z"), Path("out"));
+  ExtractArchive(run_, Path("bak/fake.7z"), Path("out"));
   EXPECT_TRUE(QDir(Path("out")).isEmpty());  // made, but nothing in it
-  ExtractArchive(counts_, Path("bak/missing.7z"), Path("out2"));
+  ExtractArchive(run_, Path("bak/missing.7z"), Path("out2"));
   EXPECT_TRUE(QDir(Path("out2")).isEmpty());
   Put("src/a.txt", "a");
   const QString archive = Pack("bak/real.7z", "src", {"a.txt"});
-  ExtractArchive(counts_, archive, "");  // no target: nothing at all
-  ExtractArchive(counts_, archive, Path("deep/new/target"));
+  ExtractArchive(run_, archive, "");  // no target: nothing at all
+  ExtractArchive(run_, archive, Path("deep/new/target"));
   EXPECT_EQ(ReadFile("deep/new/target/a.txt"), "a");
 }
 
@@ -175,7 +176,7 @@ TEST_F(ArchiveRestoreTest, TargetsWithWildcardsAndQuotesAreTakenLiterally) {
   const QString archive = Pack("bak/real.7z", "src", {"a.txt"});
   for (const char* target : {"t*r\"g?t", "-o t@rget"}) {
     SCOPED_TRACE(target);
-    ExtractArchive(counts_, archive, Path(target));
+    ExtractArchive(run_, archive, Path(target));
     EXPECT_EQ(ReadFile(QString::fromUtf8(target) + "/a.txt"), "a");
     EXPECT_EQ(AllBelow(target), QStringList{"a.txt"});
   }
@@ -201,12 +202,12 @@ TEST_F(ArchiveRestoreTest, ThreeWrongPasswordsRestoreNothingAndSaySo) {
                   ShowMessage(QString::fromUtf8(
                                   "密碼不正確，未還原任何檔案。若確定密碼無誤，則是壓縮檔已損壞。"),
                               MsgIcon::Exclamation));
-      ExtractArchive(counts_, archive, Path("out"));
+      ExtractArchive(run_, archive, Path("out"));
     }
     EXPECT_EQ(AllBelow("out"), QStringList());
     StrictMock<MockPrompter> prompter;
     EXPECT_CALL(prompter, AskPassword(_)).WillOnce(Return(QString("secret")));
-    ExtractArchive(counts_, archive, Path("out"));
+    ExtractArchive(run_, archive, Path("out"));
     EXPECT_EQ(ReadFile("out/a.txt"), "a");
     QFile::remove(archive);
   }
@@ -215,10 +216,10 @@ TEST_F(ArchiveRestoreTest, ThreeWrongPasswordsRestoreNothingAndSaySo) {
 TEST_F(ArchiveRestoreTest, FilesInPlaceAreReplacedAsTheRestoreModeSays) {
   BackupJob& job = BackedUp();
   Put("src/docs/b c.txt", "BRAVO", QDateTime::currentDateTime().addDays(1));  // newer, same size
-  RestoreMode = 1;
+  runs.RestoreMode = 1;
   RestoreFromArchive(job);
   EXPECT_EQ(Restored(), (QStringList{"alpha", "BRAVO", "new"}));
-  RestoreMode = 0;
+  runs.RestoreMode = 0;
   RestoreFromArchive(job);
   EXPECT_EQ(Restored(), (QStringList{"alpha", "bravo", "new"}));
 }
@@ -266,7 +267,7 @@ TEST_F(ArchiveRestoreTest, LinksComeBackWithTheirStoredText) {
   BackupJob& job = AddJob();
   {
     StrictMock<MockPrompter> quiet;
-    RunJob(job);
+    RunJob(runs, job);
   }
   // One link gone, one now a file, one pointing elsewhere, one now a link's target's name.
   QFile::remove(Path("src/abs"));
@@ -302,7 +303,7 @@ TEST_F(ArchiveRestoreTest, DamageIsNoWrongPasswordAndNeverReplacesAGoodFile) {
     job.Password = encrypted ? password : QString();
     {
       StrictMock<MockPrompter> quiet;
-      RunJob(job);
+      RunJob(runs, job);
     }
     // 8 bytes in the middle of the packed data.
     QFile archive(ArchivePath());
@@ -330,7 +331,7 @@ TEST_F(ArchiveRestoreTest, DamageIsNoWrongPasswordAndNeverReplacesAGoodFile) {
     QString message;
     EXPECT_CALL(prompter, ShowMessage(_, MsgIcon::Exclamation))
         .WillOnce(::testing::SaveArg<0>(&message));
-    RestoreJob(job);
+    RestoreJob(runs, job);
 
     EXPECT_TRUE(message.contains(QString::fromUtf8("已損壞"))) << message.toStdString();
     int restored = 0, missing = 0;

@@ -20,13 +20,13 @@ void CompressTest::SetUp() {
   ResetRunLogState();
   TheLogList().Clear();
   JobTable.clear();
-  CompressLevel = 1;
+  runs.CompressLevel = 1;
 }
 
 void CompressTest::TearDown() {
   ResetRunLogState();
   JobTable.clear();
-  CompressLevel = 1;
+  runs.CompressLevel = 1;
   sink.reset();
   clock.reset();
   ArchiveTest::TearDown();

@@ -337,8 +337,8 @@ TEST_F(CompressTest, EveryLevelWithAndWithoutPasswordsMakesArchivesThatOpen) {
         ASSERT_EQ(JobTable.front().Password, DefaultArchivePassword());
       }
       const QString password = JobTable.front().Password;
-      CompressLevel = level;
-      RunJob(JobTable.front());
+      runs.CompressLevel = level;
+      RunJob(runs, JobTable.front());
 
       ASSERT_TRUE(QFile::exists(ArchivePath()));
       EXPECT_EQ(JobTable.front().FailedFiles, 0);
@@ -368,10 +368,10 @@ TEST_F(CompressTest, ThePasswordNeverAppearsAmongTheArguments) {
   BackupJob& job = AddJob();
   job.Encrypt = true;
   job.Password = QString::fromUtf8("a \"quoted\" pass");
-  CompressLevel = 0;
+  runs.CompressLevel = 0;
   QStringList seen;
   SetPumpHook([&] { seen << ChildCommandLines(); });
-  RunJob(job);
+  RunJob(runs, job);
   SetPumpHook({});
   ASSERT_FALSE(seen.isEmpty()) << "the program ended before it could be seen";
   for (const QString& cmd : seen) EXPECT_FALSE(cmd.contains("quoted")) << cmd.toStdString();
@@ -385,8 +385,8 @@ TEST_F(CompressTest, TheRunLogListsTheArchive) {
   Put("src/sub dir/big.bin", QByteArray(2345678, 'x'), may3);
   BackupJob& job = AddJob(QStringLiteral("壓縮 & 排程"));
   job.CreateSourceFolder = false;
-  CompressLevel = 1;
-  RunJob(job);
+  runs.CompressLevel = 1;
+  RunJob(runs, job);
 
   const QString archive = ArchivePath();
   const QStringList lines = LogLines();
@@ -458,7 +458,7 @@ TEST_F(CompressTest, OddCharactersInPathsAndNamesAreTakenLiterally) {
     BackupJob& job = AddJob();
     job.Source.Path = source;
     job.Destination.Path = Path(QString::fromUtf8(c.destination) + tag) + "/";
-    RunJob(job);
+    RunJob(runs, job);
 
     const QString archive = job.Destination.Path + QString::fromUtf8("2007年11月23日13時.7z");
     ASSERT_TRUE(QFileInfo(archive).isFile()) << MainArchiver().DebugCommand().toStdString();
@@ -528,7 +528,7 @@ TEST_F(CompressTest, NoListedFileGoesMissingWithoutAFailure) {
     JobTable.clear();
     ResetRunLogState();
     BackupJob& job = AddJob();
-    RunJob(job);
+    RunJob(runs, job);
 
     ASSERT_TRUE(QFile::exists(ArchivePath()));
     EXPECT_EQ(Extracted(ArchivePath()), (QStringList{"a.txt", wildcardName ? "w*.txt" : "w.txt"}));
@@ -568,7 +568,7 @@ TEST_F(CompressTest, TheArchiveIsNoWiderThanItsSource) {
     Put("src/a.txt", "secret");
     ASSERT_EQ(::chmod(QFile::encodeName(Path("src/a.txt")).constData(), 0600), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(Path("src")).constData(), c.source), 0);
-    RunJob(job);
+    RunJob(runs, job);
     ::chmod(QFile::encodeName(Path("src")).constData(), 0755);
     const QString archive = Path(QString::fromUtf8("dst/deep/2007年11月23日13時.7z"));
     ASSERT_TRUE(QFile::exists(archive));
@@ -588,7 +588,7 @@ TEST_F(CompressTest, WithoutTheArchiverOnlyTheJobTableIsSaved) {
     RunContext run;
     run.sourceList = SourceListOf(Path("src"));
     EXPECT_EQ(CompressFolder(run, ArchivePath(), "*.*", false), -1);
-    RunJob(job);
+    RunJob(runs, job);
   }
   EXPECT_TRUE(QFile::exists(JobSettingsPath()));
   EXPECT_FALSE(QFile::exists(Path("dst")));
@@ -604,7 +604,7 @@ TEST_F(CompressTest, AFailedArchiverRunShowsTheMessageAndWritesNoLog) {
   job.Destination.Path = Path("dst/");
   MockPrompter prompter;
   EXPECT_CALL(prompter, ShowMessage(kCompressError, MsgIcon::Information)).Times(1);
-  RunJob(job);
+  RunJob(runs, job);
   EXPECT_GT(job.LastRun, 0);
   EXPECT_TRUE(QDir(Path("Log")).entryList(QDir::Files).isEmpty());
   EXPECT_EQ(TheLogList().Count(), 0);
@@ -615,7 +615,7 @@ TEST_F(CompressTest, AFailedArchiverRunShowsTheMessageAndWritesNoLog) {
   QFile::remove(Path("dst"));
   job.FileTypes = "*.none";
   EXPECT_CALL(prompter, ShowMessage(kCompressError, MsgIcon::Information)).Times(1);
-  RunJob(job);
+  RunJob(runs, job);
   EXPECT_TRUE(MainArchiver().DebugCommand().endsWith(" @"))
       << MainArchiver().DebugCommand().toStdString();
 }
@@ -632,7 +632,7 @@ TEST_F(CompressTest, FilesLeftOutAreFailuresOfAnArchiveThatStillCounts) {
   }
   Put("src/line\nbreak.txt", "nl");
   BackupJob& job = AddJob();
-  RunJob(job);
+  RunJob(runs, job);
 
   ASSERT_TRUE(QFile::exists(ArchivePath()));
   EXPECT_EQ(Extracted(ArchivePath()), QStringList{"good.txt"});

@@ -65,20 +65,19 @@ TEST(RunProcess, ArgumentsInputOutputAndFolder) {
 }
 
 TEST(RunProcess, PumpsAndStopsOnCancel) {
-  CancelBackup = false;
+  RunControl runs;
   int pumps = 0;
   SetPumpHook([&] {
-    if (++pumps == 3) CancelBackup = true;
+    if (++pumps == 3) runs.CancelBackup = true;
   });
   ProcessRequest req;
   req.program = "/bin/sleep";
   req.arguments = {"30"};
-  req.stopOnCancel = true;
+  req.cancel = &runs.CancelBackup;
   QElapsedTimer t;
   t.start();
   const ProcessResult r = RunProcess(req);
   SetPumpHook({});
-  CancelBackup = false;
   EXPECT_TRUE(r.canceled);
   EXPECT_FALSE(r.ok());
   EXPECT_GE(pumps, 3);
@@ -269,9 +268,10 @@ TEST_F(SevenZipTest, CancelStopsCompressingAndLeavesNoArchive) {
   const QString list = ListFile({"noise.bin"});
   int pumps = 0;
   SetPumpHook([&] {
-    if (++pumps == 5) CancelBackup = true;
+    if (++pumps == 5) runs.CancelBackup = true;
   });
   ClsArc arc;
+  arc.SetCancel(&runs.CancelBackup);
   QElapsedTimer t;
   t.start();
   EXPECT_EQ(

@@ -27,7 +27,7 @@ void EngineTest::SetUp() {
   JobTable.clear();
   ExcRules.clear();
   ExcFolderRules.clear();
-  RestoreMode = 0;
+  runs.RestoreMode = 0;
   SetPumpHook({});
 }
 

@@ -29,7 +29,7 @@ class CopierTest : public EngineTest {
     FileSearchRec destination;
     const QString target = Path(to);
     LookUpEntry(target, target.left(target.lastIndexOf(QLatin1Char('/')) + 1), 1, destination);
-    return ApiCopyFile(source, destination, false, sink.get());
+    return ApiCopyFile(source, destination, false, sink.get(), &runs.CancelBackup);
   }
   // Set-aside and partial copies left in a folder.
   QStringList TempFilesIn(const QString& folder) const {
@@ -107,7 +107,7 @@ TEST_F(CopierTest, CancelDuringCopyRestoresThePreviousDestination) {
   WriteFile(QStringLiteral("dst2/.keep"), "");
   int calls = 0;
   sink->onProgress = [&] {
-    if (++calls == 4) CancelBackup = true;
+    if (++calls == 4) runs.CancelBackup = true;
   };
 
   const CopyResult over = Copy(QStringLiteral("src/big.bin"), QStringLiteral("dst/big.bin"));
@@ -117,11 +117,11 @@ TEST_F(CopierTest, CancelDuringCopyRestoresThePreviousDestination) {
   EXPECT_EQ(calls, 4);  // stopped before the next block
   EXPECT_EQ(ReadFile(QStringLiteral("dst/big.bin")), "previous");
   EXPECT_TRUE(TempFilesIn(QStringLiteral("dst")).isEmpty());
-  EXPECT_TRUE(CancelBackup);  // the cancel stays for the walker to see
+  EXPECT_TRUE(runs.CancelBackup);  // the cancel stays for the walker to see
 
   // Without a previous destination nothing is left either: a partial copy never takes the
   // file's name.
-  CancelBackup = false;
+  runs.CancelBackup = false;
   calls = 0;
   const CopyResult fresh = Copy(QStringLiteral("src/big.bin"), QStringLiteral("dst2/big.bin"));
   EXPECT_TRUE(fresh.Failed);
@@ -133,11 +133,11 @@ TEST_F(CopierTest, CancelDuringCopyRestoresThePreviousDestination) {
 TEST_F(CopierTest, PendingCancelIsKeptAndNothingIsCopied) {
   WriteFile(QStringLiteral("src/a.txt"), "a");
   QDir().mkpath(Path(QStringLiteral("dst")));
-  CancelBackup = true;
+  runs.CancelBackup = true;
   const CopyResult r = Copy(QStringLiteral("src/a.txt"), QStringLiteral("dst/a.txt"));
   EXPECT_TRUE(r.Failed);
   EXPECT_EQ(r.ErrorText, QStringLiteral("User Abort"));
-  EXPECT_TRUE(CancelBackup);
+  EXPECT_TRUE(runs.CancelBackup);
   EXPECT_FALSE(QFile::exists(Path(QStringLiteral("dst/a.txt"))));
 }
 

@@ -232,9 +232,9 @@ TEST_F(UnfinishedRunsTest, ALongSweepLetsTheWindowBreatheAndStopsOnCancel) {
   int pumps = 0;
   SetPumpHook([&] {
     ++pumps;
-    CancelBackup = true;
+    runs.CancelBackup = true;
   });
-  SweepUnfinishedRuns();
+  SweepUnfinishedRuns(&runs.CancelBackup);
   SetPumpHook({});
   EXPECT_EQ(pumps, 1);
   EXPECT_FALSE(Records().isEmpty());  // not swept completely: swept again next time

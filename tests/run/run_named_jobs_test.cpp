@@ -58,14 +58,15 @@ TEST_F(RunNamedJobsTest, RunsKnownNamesInOrderAndBeepsForUnknownOnes) {
   };
   hooks.afterJob = [&](int i, const RunCounts&) {
     events.push_back(QStringLiteral("after ") + QString::number(i));
-    EXPECT_TRUE(IsBackingUp);
+    EXPECT_TRUE(runs.IsBackingUp);
   };
   hooks.unknownName = [&](const QString& n) { events.push_back(QStringLiteral("unknown ") + n); };
   hooks.setSchedulerEnabled = [&](bool on) { EXPECT_FALSE(on); };
   bool restored = false;
   hooks.restoreWindow = [&] { restored = true; };
 
-  const NamedRunResult result = RunNamedJobs({QStringLiteral("gamma"), QStringLiteral("Nobody"),
+  const NamedRunResult result = RunNamedJobs(runs,
+                                             {QStringLiteral("gamma"), QStringLiteral("Nobody"),
                                               QStringLiteral("MISSING"), QStringLiteral("Alpha")},
                                              hooks);
 
@@ -82,8 +83,8 @@ TEST_F(RunNamedJobsTest, RunsKnownNamesInOrderAndBeepsForUnknownOnes) {
 
   // The closing steps.
   EXPECT_TRUE(restored);
-  EXPECT_FALSE(IsBackingUp);
-  EXPECT_FALSE(CancelBackup);
+  EXPECT_FALSE(runs.IsBackingUp);
+  EXPECT_FALSE(runs.CancelBackup);
   EXPECT_EQ(TheLogList().Count(), 2);
   EXPECT_EQ(ReadFile(QStringLiteral("Log/RADove.log")).count("\r\n"), 2);
   EXPECT_EQ(QDir::currentPath(), QDir(Home()).canonicalPath());
@@ -94,19 +95,19 @@ TEST_F(RunNamedJobsTest, FromTheCommandLineTheWindowIsNotRestored) {
   bool restored = false;
   NamedRunHooks hooks;
   hooks.restoreWindow = [&] { restored = true; };
-  EXPECT_EQ(RunNamedJobs({QStringLiteral("Alpha")}, hooks).ran, std::vector<int>{0});
+  EXPECT_EQ(RunNamedJobs(runs, {QStringLiteral("Alpha")}, hooks).ran, std::vector<int>{0});
   EXPECT_FALSE(restored);
 }
 
 TEST_F(RunNamedJobsTest, NothingHappensWithoutJobsOrWithoutKnownNames) {
   StrictMock<test::MockPrompter> prompter;
   EXPECT_CALL(prompter, Beep(kBeepInformation)).Times(1);
-  NamedRunResult result = RunNamedJobs({QStringLiteral("Nobody"), QString()});
+  NamedRunResult result = RunNamedJobs(runs, {QStringLiteral("Nobody"), QString()});
   EXPECT_TRUE(result.ran.empty());
   EXPECT_FALSE(QFile::exists(Path(QStringLiteral("Log/RADove.log"))));  // no closing steps
 
   JobTable.clear();
-  result = RunNamedJobs({QStringLiteral("Alpha")});  // no job at all: not even a beep
+  result = RunNamedJobs(runs, {QStringLiteral("Alpha")});  // no job at all: not even a beep
   EXPECT_TRUE(result.ran.empty());
   EXPECT_EQ(result.unknown, QStringList{QStringLiteral("Alpha")});
 }
@@ -116,7 +117,7 @@ TEST_F(RunNamedJobsTest, KeepGoingStopsTheRemainingNames) {
   NamedRunHooks hooks;
   hooks.keepGoing = [&] { return ++asked < 2; };
   const NamedRunResult result =
-      RunNamedJobs({QStringLiteral("Alpha"), QStringLiteral("Gamma")}, hooks);
+      RunNamedJobs(runs, {QStringLiteral("Alpha"), QStringLiteral("Gamma")}, hooks);
   EXPECT_EQ(result.ran, std::vector<int>{0});
   EXPECT_TRUE(result.stopped);
   EXPECT_EQ(JobTable[2].LastRun, 0.0);

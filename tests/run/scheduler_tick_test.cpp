@@ -80,7 +80,7 @@ class SchedulerTickTest : public test::DataFolderTest {
   TickHooks Recording() {
     TickHooks hooks;
     hooks.runJob = [this](BackupJob& job) {
-      EXPECT_TRUE(IsBackingUp);
+      EXPECT_TRUE(runs.IsBackingUp);
       ran_.push_back(job.Name);
       job.LastRun = NowValue();
       job.NextRun = AdvanceNextRun(job);
@@ -104,7 +104,7 @@ TEST_F(SchedulerTickTest, DueActiveJobsRunInListOrderAndInactiveOnesMoveOn) {
   TickHooks hooks = Recording();
   hooks.showNextRun = [&](int row) { shown.push_back(row); };
 
-  const TickOutcome outcome = SchedulerTick(QString(), 3, hooks);
+  const TickOutcome outcome = SchedulerTick(runs, QString(), 3, hooks);
 
   EXPECT_EQ(ran_, (std::vector<QString>{QStringLiteral("A"), QStringLiteral("B")}));
   EXPECT_EQ(outcome.ran, 2);
@@ -113,8 +113,8 @@ TEST_F(SchedulerTickTest, DueActiveJobsRunInListOrderAndInactiveOnesMoveOn) {
   EXPECT_EQ(JobTable[2].LastRun, 0);
   EXPECT_EQ(JobTable[1].NextRun, At(12, 0));
   EXPECT_EQ(restored_, 1);
-  EXPECT_FALSE(IsBackingUp);
-  EXPECT_FALSE(CancelBackup);
+  EXPECT_FALSE(runs.IsBackingUp);
+  EXPECT_FALSE(runs.CancelBackup);
   EXPECT_FALSE(outcome.exitProgram);
   EXPECT_TRUE(QFile::exists(Path(QStringLiteral("Log/RADove.log"))));  // index saved
 }
@@ -132,22 +132,22 @@ TEST_F(SchedulerTickTest, IntervalFollowsTheNearestNextRun) {
     JobTable.clear();
     Add(QStringLiteral("Far"), At(15, 0));
     Add(QStringLiteral("Near"), c.nextRun);
-    const TickOutcome outcome = SchedulerTick(QString(), 3, Recording());
+    const TickOutcome outcome = SchedulerTick(runs, QString(), 3, Recording());
     EXPECT_EQ(outcome.intervalMs, c.interval) << c.nextRun;
     EXPECT_EQ(outcome.ran, 0);
   }
   EXPECT_EQ(restored_, 0);  // nothing ran: the window is left alone
   JobTable.clear();
-  EXPECT_EQ(SchedulerTick(QString(), 3, Recording()).intervalMs, kTickFarMs);  // no jobs
+  EXPECT_EQ(SchedulerTick(runs, QString(), 3, Recording()).intervalMs, kTickFarMs);  // no jobs
 }
 
 TEST_F(SchedulerTickTest, ATickDuringARunDoesNothing) {
   Add(QStringLiteral("A"), At(9, 0));
-  IsBackingUp = true;
-  const TickOutcome outcome = SchedulerTick(QString(), 3, Recording());
+  runs.IsBackingUp = true;
+  const TickOutcome outcome = SchedulerTick(runs, QString(), 3, Recording());
   EXPECT_TRUE(outcome.skipped);
   EXPECT_TRUE(ran_.empty());
-  EXPECT_TRUE(IsBackingUp);
+  EXPECT_TRUE(runs.IsBackingUp);
 }
 
 TEST_F(SchedulerTickTest, CancelEndsTheTickAndLeavesTheOtherJobsDue) {
@@ -157,17 +157,17 @@ TEST_F(SchedulerTickTest, CancelEndsTheTickAndLeavesTheOtherJobsDue) {
   const auto record = hooks.runJob;
   hooks.runJob = [&](BackupJob& job) {
     record(job);
-    CancelBackup = true;  // the user pressed "取消備份" during the first job
+    runs.CancelBackup = true;  // the user pressed "取消備份" during the first job
   };
-  const TickOutcome outcome = SchedulerTick(QString(), 3, hooks);
+  const TickOutcome outcome = SchedulerTick(runs, QString(), 3, hooks);
   EXPECT_EQ(ran_, std::vector<QString>{QStringLiteral("A")});
-  EXPECT_FALSE(CancelBackup);
+  EXPECT_FALSE(runs.CancelBackup);
   EXPECT_TRUE(IsDue(JobTable[1].NextRun, NowValue()));
   EXPECT_TRUE(IsDue(JobTable[2].NextRun, NowValue()));
   EXPECT_LE(outcome.intervalMs, kTickFarMs);
 
   ran_.clear();
-  SchedulerTick(QString(), 3, Recording());  // the next tick starts them
+  SchedulerTick(runs, QString(), 3, Recording());  // the next tick starts them
   EXPECT_EQ(ran_, (std::vector<QString>{QStringLiteral("B"), QStringLiteral("C")}));
 }
 
@@ -184,7 +184,7 @@ TEST_F(SchedulerTickTest, ARunThatThrowsFailsAloneAndTheOthersStillRun) {
   std::vector<int> after;
   hooks.afterJob = [&](int row) { after.push_back(row); };
 
-  const TickOutcome outcome = SchedulerTick(QString(), 3, hooks);
+  const TickOutcome outcome = SchedulerTick(runs, QString(), 3, hooks);
 
   EXPECT_EQ(ran_, std::vector<QString>{QStringLiteral("B")});
   EXPECT_EQ(outcome.ran, 2);
@@ -192,16 +192,16 @@ TEST_F(SchedulerTickTest, ARunThatThrowsFailsAloneAndTheOthersStillRun) {
   EXPECT_EQ(JobTable[0].FailedFiles, 1);
   EXPECT_TRUE(JobTable[0].Interrupted);
   EXPECT_GT(JobTable[0].NextRun, NowValue());  // not due again at the next tick
-  EXPECT_FALSE(IsBackingUp);
+  EXPECT_FALSE(runs.IsBackingUp);
 }
 
 TEST_F(SchedulerTickTest, ANonWorkingTimetableDoesNotRunAtEveryTick) {
   NiceMock<test::MockPrompter> prompter;
   BackupJob& job = Add(QStringLiteral("Broken"), At(9, 0), /*active=*/false);
   job.EveryMinutes = 0;
-  SchedulerTick(QString(), 3, Recording());
+  SchedulerTick(runs, QString(), 3, Recording());
   EXPECT_EQ(JobTable[0].NextRun, UnreachableNextRun());
-  EXPECT_EQ(SchedulerTick(QString(), 3, Recording()).intervalMs, kTickFarMs);
+  EXPECT_EQ(SchedulerTick(runs, QString(), 3, Recording()).intervalMs, kTickFarMs);
 }
 
 TEST_F(SchedulerTickTest, CommandLineRunsTheNamedJobsAndAsksForTheExit) {
@@ -218,7 +218,8 @@ TEST_F(SchedulerTickTest, CommandLineRunsTheNamedJobsAndAsksForTheExit) {
   hooks.disableWindow = [&] { ++disabled; };
   hooks.named.beforeJob = [&](int row) { before.push_back(row); };
 
-  const TickOutcome outcome = SchedulerTick(QStringLiteral("  \"two\" Nobody one  "), 3, hooks);
+  const TickOutcome outcome =
+      SchedulerTick(runs, QStringLiteral("  \"two\" Nobody one  "), 3, hooks);
 
   EXPECT_TRUE(outcome.exitProgram);
   EXPECT_EQ(outcome.ran, 3);
@@ -227,14 +228,14 @@ TEST_F(SchedulerTickTest, CommandLineRunsTheNamedJobsAndAsksForTheExit) {
   EXPECT_EQ(restored_, 0);  // started from the command line: the window is not re-enabled
   EXPECT_TRUE(QFile::exists(Path(QStringLiteral("out/One/a.txt"))));
   EXPECT_TRUE(QFile::exists(Path(QStringLiteral("out/Two/a.txt"))));
-  EXPECT_FALSE(IsBackingUp);
+  EXPECT_FALSE(runs.IsBackingUp);
 }
 
 TEST_F(SchedulerTickTest, CommandLineWithoutNamesRunsNothingAndStillExits) {
   StrictMock<test::MockPrompter> prompter;
   Add(QStringLiteral("One"), At(9, 0));  // due, but a command line never checks due jobs
   StartedFromCommandLine = true;
-  const TickOutcome outcome = SchedulerTick(QStringLiteral("\" \""), 3, Recording());
+  const TickOutcome outcome = SchedulerTick(runs, QStringLiteral("\" \""), 3, Recording());
   EXPECT_TRUE(outcome.exitProgram);
   EXPECT_EQ(outcome.ran, 0);
   EXPECT_TRUE(ran_.empty());

@@ -41,14 +41,14 @@ void DataFolderTest::SetUp() {
   QDir::setCurrent(dir_->path());
   // The clock, prompter and sink are left as the fixture's members set them; TearDown
   // restores the defaults for the next test.
-  IsBackingUp = CancelBackup = StartedFromCommandLine = ExclusionsEnabled = false;
+  StartedFromCommandLine = ExclusionsEnabled = false;
 }
 
 void DataFolderTest::TearDown() {
   SetClock({});
   SetPrompter(nullptr);
   SetProgressSink(nullptr);
-  IsBackingUp = CancelBackup = StartedFromCommandLine = ExclusionsEnabled = false;
+  StartedFromCommandLine = ExclusionsEnabled = false;
   QDir::setCurrent(QDir::tempPath());
   // Make everything removable again (tests may leave read-only files behind).
   const QString root = dir_->path();
@@ -149,7 +149,7 @@ RecordingSink::~RecordingSink() { SetProgressSink(nullptr); }
 int RecordingSink::FileCopyProgress(qint64 total, qint64 done, qint32, qint64, qint64, qint64) {
   reports.push_back({total, done});
   if (onProgress) onProgress();
-  return CancelBackup ? 1 : 0;
+  return 0;
 }
 
 void RecordingSink::DrawStrip(Strip strip, const QString& text) {

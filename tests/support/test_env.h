@@ -12,6 +12,7 @@
 
 #include "util/progress_sink.h"
 #include "util/prompter.h"
+#include "util/run_flags.h"
 
 namespace qv::test {
 
@@ -36,6 +37,9 @@ class DataFolderTest : public ::testing::Test {
   // Writes bytes to a file below the data folder (folders created); returns its path.
   QString WriteFile(const QString& relative, const QByteArray& bytes) const;
   QByteArray ReadFile(const QString& relative) const;
+
+  // The runs of the test: a new one for every test.
+  RunControl runs;
 
  private:
   std::unique_ptr<QTemporaryDir> dir_;

@@ -50,7 +50,7 @@ TEST_F(MainWindowTest, RunAllCheckedRunsTheTickedJobsInOrder) {
   ui::FrmMain& w = Load();
   ON_CALL(*prompter, AskYesNo(_, _)).WillByDefault(Return(true));
   onRun = [&](BackupJob&) {
-    EXPECT_TRUE(IsBackingUp);
+    EXPECT_TRUE(w.Runs().IsBackingUp);
     EXPECT_FALSE(w.PiclstJob->isEnabled());
     EXPECT_FALSE(w.picToolbar->isEnabled());
     EXPECT_FALSE(w.TimerWake->isActive());
@@ -61,7 +61,7 @@ TEST_F(MainWindowTest, RunAllCheckedRunsTheTickedJobsInOrder) {
   EXPECT_THAT(ran, ElementsAre(QStringLiteral("A"), QStringLiteral("C")));
   EXPECT_EQ(w.JobCell(2, 3), GeneralDateText(NowValue()));
   EXPECT_EQ(w.JobCell(2, 4), GeneralDateText(At(23, 0)));
-  EXPECT_FALSE(IsBackingUp);
+  EXPECT_FALSE(w.Runs().IsBackingUp);
   EXPECT_TRUE(w.PiclstJob->isEnabled() && w.picToolbar->isEnabled());
   EXPECT_TRUE(w.TimerWake->isActive());
   EXPECT_TRUE(w.TimerMin->isActive());
@@ -76,10 +76,10 @@ TEST_F(MainWindowTest, CancelDuringTheFirstCheckedJobSkipsTheRest) {
   onRun = [&](BackupJob&) { w.cmdCancel->click(); };
   w.tbrButton[1]->trigger();
   EXPECT_THAT(ran, ElementsAre(QStringLiteral("A")));
-  EXPECT_FALSE(CancelBackup);
+  EXPECT_FALSE(w.Runs().CancelBackup);
   // Outside a run the button does nothing.
   w.cmdCancel_Click();
-  EXPECT_FALSE(CancelBackup);
+  EXPECT_FALSE(w.Runs().CancelBackup);
 }
 
 TEST_F(MainWindowTest, DoubleClickAsksAboutTheSelectedJobAndRunsIt) {
@@ -97,9 +97,9 @@ TEST_F(MainWindowTest, DoubleClickAsksAboutTheSelectedJobAndRunsIt) {
   EXPECT_TRUE(w.TimerMin->isActive());
 
   // A second request during a run only cancels it.
-  IsBackingUp = true;
+  w.Runs().IsBackingUp = true;
   w.RunSelectedJob();
-  EXPECT_TRUE(CancelBackup);
+  EXPECT_TRUE(w.Runs().CancelBackup);
   EXPECT_EQ(ran.size(), 1u);
 }
 
@@ -134,7 +134,7 @@ TEST_F(MainWindowTest, TheTickRunsDueJobsAndReArms) {
   w.TimerMin_Timer();
   EXPECT_EQ(w.TimerMin->interval(), 2000);
 
-  IsBackingUp = true;  // a tick inside a run does nothing
+  w.Runs().IsBackingUp = true;  // a tick inside a run does nothing
   clock->Set(QDateTime(QDate(2024, 5, 10), QTime(15, 0, 0)));
   w.TimerMin_Timer();
   EXPECT_EQ(ran.size(), 1u);
@@ -179,7 +179,7 @@ TEST_F(MainWindowTest, ARealRunShowsProgressAndRestoreBringsTheFilesBack) {
       .WillOnce(Return(true));
   w.mnuJobResNow->trigger();
   EXPECT_EQ(ReadFile(QStringLiteral("src/sub/b.txt")), "bravo");
-  EXPECT_FALSE(IsBackingUp);
+  EXPECT_FALSE(w.Runs().IsBackingUp);
   EXPECT_TRUE(w.TimerMin->isActive() && w.picToolbar->isEnabled());
   EXPECT_EQ(TheLogList().Count(), 2);
 }
@@ -196,7 +196,7 @@ TEST_F(MainWindowTest, RestoringACompressedJobOffersItsArchives) {
               ShowMessage(test::QContains(QStringLiteral("在執行解壓縮還原任務時發生錯誤！！")),
                           MsgIcon::Information));
   w.mnuJobResNow->trigger();
-  EXPECT_FALSE(IsBackingUp);
+  EXPECT_FALSE(w.Runs().IsBackingUp);
 }
 
 class LogListTest : public MainWindowTest {

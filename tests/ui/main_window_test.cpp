@@ -220,12 +220,12 @@ TEST_F(MainWindowTest, ProgramMenuStoresItsOptions) {
   // Compression level and restore mode are never stored.
   w.mnuZipComp[2]->trigger();
   w.mnuResAll[1]->trigger();
-  EXPECT_EQ(CompressLevel, 2);
-  EXPECT_EQ(RestoreMode, 1);
+  EXPECT_EQ(w.Runs().CompressLevel, 2);
+  EXPECT_EQ(w.Runs().RestoreMode, 1);
   EXPECT_TRUE(w.mnuZipComp[2]->isChecked() && !w.mnuZipComp[1]->isChecked());
   ui::FrmMain next;
-  EXPECT_EQ(CompressLevel, 1);
-  EXPECT_EQ(RestoreMode, 0);
+  EXPECT_EQ(next.Runs().CompressLevel, 1);
+  EXPECT_EQ(next.Runs().RestoreMode, 0);
   next.Form_Load(QString());
   EXPECT_EQ(next.BackupPriority, 1);
   EXPECT_TRUE(next.MnuStartMin->isChecked());
