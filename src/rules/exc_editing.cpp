@@ -22,8 +22,6 @@ const QString kFolderPatternChars = QStringLiteral("|\"<>\\:");
 const QString kRuleOn = QStringLiteral("啟動");
 const QString kRuleOff = QStringLiteral("關閉");
 
-bool NetSearchStopped = false;
-
 namespace {
 
 const QString kAllShown = QStringLiteral("* ( 全部 )");
@@ -141,11 +139,6 @@ void FillLocalDrives(QStringList& names) {
     if (!IsPseudoFsType(e.fsType) && !IsNetworkFsType(e.fsType)) AppendOnce(names, e.mountPoint);
 }
 
-std::vector<NetShareRec>& NetShares() {
-  static std::vector<NetShareRec> shares;
-  return shares;
-}
-
 QString NetErrorQuestion(const QString& subject, const QString& errorText) {
   const QString crlf = QStringLiteral("\r\n");
   return QStringLiteral("Error accessing computer ") + subject + crlf + crlf + errorText + crlf +
@@ -153,17 +146,17 @@ QString NetErrorQuestion(const QString& subject, const QString& errorText) {
          QStringLiteral("for other network shares?");
 }
 
-void FillNetworkShares(QStringList& names, const NetWalkHooks& hooks, bool afterRescan,
-                       bool& abort) {
-  if (NetSearchStopped) return;
-  std::vector<NetShareRec>& shares = NetShares();
+void FillNetworkShares(NetworkSearch& search, QStringList& names, const NetWalkHooks& hooks,
+                       bool afterRescan, bool& abort) {
+  if (search.stopped) return;
+  std::vector<NetShareRec>& shares = search.shares;
   shares.clear();
   for (const MountEntry& e : MountTable()) {
-    if (NetSearchStopped) break;
+    if (search.stopped) break;
     if (!IsNetworkFsType(e.fsType)) continue;
     const int error = hooks.probe ? hooks.probe(e.mountPoint) : 0;
     PumpMessages();
-    if (NetSearchStopped) break;
+    if (search.stopped) break;
     if (error == 0) {
       shares.push_back({e.fsType, e.source, e.mountPoint});
       continue;
@@ -173,17 +166,18 @@ void FillNetworkShares(QStringList& names, const NetWalkHooks& hooks, bool after
         hooks.ask ? hooks.ask(NetErrorQuestion(subject, ApiErrorText(error)), !afterRescan)
                   : NetAnswer::No;
     if (answer != NetAnswer::Yes) {
-      NetSearchStopped = true;
+      search.stopped = true;
       if (answer == NetAnswer::Cancel) abort = true;
       PumpMessages();
     }
   }
-  if (NetSearchStopped) return;
+  if (search.stopped) return;
   for (const NetShareRec& share : shares) AppendOnce(names, share.mountPoint);
 }
 
-int ProbeMountPoint(const QString& mountPoint, int timeoutMs) {
-  return ProbeFileSystem(mountPoint, timeoutMs, [] { return NetSearchStopped; });
+int ProbeMountPoint(const QString& mountPoint, const bool* stopped, int timeoutMs) {
+  return ProbeFileSystem(mountPoint, timeoutMs,
+                         [stopped] { return stopped != nullptr && *stopped; });
 }
 
 }  // namespace qv

@@ -79,11 +79,12 @@ struct NetShareRec {
   QString source;      // the share as mounted ("//server/share", "server:/export")
   QString mountPoint;  // what a rule names as its drive
 };
-// The shares of the last walk.
-std::vector<NetShareRec>& NetShares();
-
-// While set, the walk ends at its next step and its results are not used.
-extern bool NetSearchStopped;
+// One walk over the network shares, owned by the editor that runs it.
+struct NetworkSearch {
+  // While set, the walk ends at its next step and its results are not used.
+  bool stopped = false;
+  std::vector<NetShareRec> shares;  // the shares that answered
+};
 
 enum class NetAnswer { Yes, No, Cancel };
 
@@ -97,17 +98,17 @@ struct NetWalkHooks {
 // The question shown when a share does not answer.
 QString NetErrorQuestion(const QString& subject, const QString& errorText);
 
-// Unless NetSearchStopped: walks the mounted network file systems in mount-table order,
+// Unless search is stopped: walks the mounted network file systems in mount-table order,
 // probing each; a failure asks whether to go on (any answer but Yes stops the walk, Cancel
 // also sets abort). When the walk was not stopped, the mount points of the shares that
 // answered are appended to names (each once).
-void FillNetworkShares(QStringList& names, const NetWalkHooks& hooks, bool afterRescan,
-                       bool& abort);
+void FillNetworkShares(NetworkSearch& search, QStringList& names, const NetWalkHooks& hooks,
+                       bool afterRescan, bool& abort);
 
 // Whether the file system mounted at mountPoint answers a status request within timeoutMs,
 // pumping messages while it waits; 0 or the errno value (ETIMEDOUT when it did not answer,
-// ECANCELED when NetSearchStopped was set meanwhile). A request that hangs is left behind
+// ECANCELED when *stopped, when given, was set meanwhile). A request that hangs is left behind
 // on a thread of its own.
-int ProbeMountPoint(const QString& mountPoint, int timeoutMs = 3000);
+int ProbeMountPoint(const QString& mountPoint, const bool* stopped = nullptr, int timeoutMs = 3000);
 
 }  // namespace qv

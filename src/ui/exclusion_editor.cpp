@@ -51,9 +51,7 @@ NetAnswer AskNetworkQuestion(const QString& text, bool withCancel) {
 
 }  // namespace
 
-std::function<int(const QString&)> FrmExc::NetProbe = [](const QString& mountPoint) {
-  return ProbeMountPoint(mountPoint);
-};
+std::function<int(const QString&)> FrmExc::NetProbe;
 std::function<NetAnswer(const QString&, bool)> FrmExc::NetQuestion = AskNetworkQuestion;
 
 FrmExc::FrmExc(QWidget* owner) : QDialog(owner) {
@@ -207,13 +205,17 @@ void FrmExc::showEvent(QShowEvent* event) {
 
 void FrmExc::FormInit() {
   EnableListControls(false);
-  NetSearchStopped = false;
+  netSearch_ = {};
   abort_ = false;
   QStringList& names = ExcDriveNames();
   if (names.isEmpty()) {
     FillLocalDrives(names);
     NetWalkHooks hooks{NetProbe, NetQuestion};
-    FillNetworkShares(names, hooks, rescan_, abort_);
+    if (!hooks.probe)
+      hooks.probe = [this](const QString& mountPoint) {
+        return ProbeMountPoint(mountPoint, &netSearch_.stopped);
+      };
+    FillNetworkShares(netSearch_, names, hooks, rescan_, abort_);
   }
   if (abort_) {
     names.clear();
@@ -474,7 +476,7 @@ void FrmExc::btnDone_Click() {
 }
 
 void FrmExc::btnCancel_Click() {
-  NetSearchStopped = true;
+  netSearch_.stopped = true;
   btnCancel->setEnabled(false);
   setEnabled(false);
   PumpMessages();
@@ -483,7 +485,7 @@ void FrmExc::btnCancel_Click() {
 
 void FrmExc::reject() {
   // The close box and Escape: a walk still under way ends, nothing is saved.
-  NetSearchStopped = true;
+  netSearch_.stopped = true;
   QDialog::reject();
 }
 

@@ -25,8 +25,8 @@ class FrmExc : public QDialog {
   explicit FrmExc(QWidget* owner = nullptr);
   ~FrmExc() override;
 
-  // How the drive walk probes a mounted network file system and asks after a failure
-  // (tests replace them).
+  // How the drive walk probes a mounted network file system (empty: a status request that
+  // the editor's close stops) and asks after a failure (tests replace them).
   static std::function<int(const QString& mountPoint)> NetProbe;
   static std::function<NetAnswer(const QString& text, bool withCancel)> NetQuestion;
 
@@ -102,6 +102,7 @@ class FrmExc : public QDialog {
   QStackedWidget* pages_ = nullptr;
   QWidget* listPage_ = nullptr;
   bool modified_ = false;
+  NetworkSearch netSearch_;
   bool abort_ = false;
   bool rescan_ = false;
   bool initialised_ = false;

@@ -136,7 +136,6 @@ class ExcDrivesTest : public test::DataFolderTest {
  protected:
   void SetUp() override {
     test::DataFolderTest::SetUp();
-    NetSearchStopped = false;
     SetMountTable(
         {{QStringLiteral("/"), QStringLiteral("ext4"), QStringLiteral("/dev/sda1")},
          {QStringLiteral("/proc"), QStringLiteral("proc"), QStringLiteral("proc")},
@@ -147,9 +146,9 @@ class ExcDrivesTest : public test::DataFolderTest {
   }
   void TearDown() override {
     RefreshMountTable();
-    NetSearchStopped = false;
     test::DataFolderTest::TearDown();
   }
+  NetworkSearch search;
   QStringList names;
   bool abort = false;
   QStringList asked;
@@ -169,12 +168,12 @@ class ExcDrivesTest : public test::DataFolderTest {
 TEST_F(ExcDrivesTest, LocalDrivesThenAnsweringShares) {
   FillLocalDrives(names);
   EXPECT_EQ(names, (QStringList{QStringLiteral("/"), QStringLiteral("/media/USB")}));
-  FillNetworkShares(names, Hooks(0, NetAnswer::No), false, abort);
+  FillNetworkShares(search, names, Hooks(0, NetAnswer::No), false, abort);
   EXPECT_EQ(names, (QStringList{QStringLiteral("/"), QStringLiteral("/media/USB"),
                                 QStringLiteral("/mnt/nas"), QStringLiteral("/mnt/share")}));
   EXPECT_TRUE(asked.isEmpty());
   EXPECT_FALSE(abort);
-  EXPECT_EQ(NetShares().size(), 2u);
+  EXPECT_EQ(search.shares.size(), 2u);
 }
 
 TEST_F(ExcDrivesTest, ShareThatDoesNotAnswer) {
@@ -197,10 +196,10 @@ TEST_F(ExcDrivesTest, ShareThatDoesNotAnswer) {
     names.clear();
     asked.clear();
     abort = false;
-    NetSearchStopped = false;
-    FillNetworkShares(names, Hooks(ETIMEDOUT, c.answer), c.afterRescan, abort);
+    search = {};
+    FillNetworkShares(search, names, Hooks(ETIMEDOUT, c.answer), c.afterRescan, abort);
     EXPECT_EQ(names, c.shares);
-    EXPECT_EQ(NetSearchStopped, c.stopped);
+    EXPECT_EQ(search.stopped, c.stopped);
     EXPECT_EQ(abort, c.abort);
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked[0], question + (c.afterRescan ? QString() : QStringLiteral("|cancel")));
@@ -208,8 +207,8 @@ TEST_F(ExcDrivesTest, ShareThatDoesNotAnswer) {
   // A walk already stopped does nothing.
   names.clear();
   asked.clear();
-  NetSearchStopped = true;
-  FillNetworkShares(names, Hooks(ETIMEDOUT, NetAnswer::Yes), false, abort);
+  search.stopped = true;
+  FillNetworkShares(search, names, Hooks(ETIMEDOUT, NetAnswer::Yes), false, abort);
   EXPECT_TRUE(names.isEmpty());
   EXPECT_TRUE(asked.isEmpty());
 }
