@@ -146,110 +146,140 @@ QString ExpandLiterally(QString text) {
   }
 }
 
+// One expansion of a text, in a single pass: every "<" opens a segment, every ">" applies
+// the table once to every open segment and finishes the first one.
+class PairExpansion {
+ public:
+  explicit PairExpansion(const QString& text) : text_(text) { done_.reserve(text.size()); }
+
+  QString Result() {
+    const qsizetype n = text_.size();
+    for (qsizetype i = 0; i < n;) {
+      const QChar c = text_[i];
+      if (c == QLatin1Char('<')) {
+        Open();
+        ++i;
+      } else if (c == QLatin1Char('>') && anyOpen_) {
+        Close();
+        ++i;
+      } else {
+        i = Take(i);
+      }
+    }
+    return Finish();
+  }
+
+ private:
+  QStringView ClosedText(const ClosedSegment& c) const {
+    return QStringView(arena_).mid(c.offset, c.length);
+  }
+
+  // A "<": the back segment stops taking text and a new one opens.
+  void Open() {
+    if (!anyOpen_) {
+      anyOpen_ = true;
+    } else if (back_.text.isEmpty()) {
+      ++back_.emptyBefore;  // an empty segment that is no longer the back stays empty
+    } else {
+      const ClosedSegment segment{arena_.size(), back_.text.size(), back_.inert, back_.emptyBefore};
+      arena_ += back_.text;
+      closed_.push_back(segment);
+      if (segment.Dirty())
+        dirty_.push_back(firstClosed_ + static_cast<qsizetype>(closed_.size()) - 1);
+      back_ = BackSegment();
+    }
+  }
+
+  // A ">" while a segment is open: one pass of the table, then the first segment finished.
+  void Close() {
+    const QDateTime reading = Now();  // one reading per pair, as the definition has it
+    if (!dirty_.empty() || back_.Dirty()) Pass(readings_.At(reading));
+    if (!closed_.empty()) {
+      ClosedSegment& front = closed_.front();
+      if (front.emptyBefore > 0) {
+        --front.emptyBefore;
+      } else {
+        done_ += ClosedText(front);
+        closed_.pop_front();
+        ++firstClosed_;
+        if (closed_.empty()) arena_.clear();
+      }
+    } else if (back_.emptyBefore > 0) {
+      --back_.emptyBefore;
+    } else {
+      done_ += back_.text;
+      back_ = BackSegment();
+      anyOpen_ = false;
+    }
+  }
+
+  // The table applied to every open segment that may still change.
+  void Pass(const DateTagValues& values) {
+    size_t kept = 0;
+    for (const qsizetype id : dirty_) {
+      if (id < firstClosed_) continue;  // already finished
+      ClosedSegment& segment = closed_[static_cast<size_t>(id - firstClosed_)];
+      const QString passed = PassedText(ClosedText(segment), segment.inert, values);
+      if (segment.offset + segment.length == arena_.size()) {
+        arena_.truncate(segment.offset);
+      } else {
+        segment.offset = arena_.size();
+      }
+      arena_ += passed;
+      segment.length = passed.size();
+      if (segment.Dirty()) dirty_[kept++] = id;
+    }
+    dirty_.resize(kept);
+    if (back_.Dirty()) back_.text = PassedText(back_.text, back_.inert, values);
+  }
+
+  // A run of ordinary characters from i; returns where it ends.
+  qsizetype Take(qsizetype i) {
+    const qsizetype n = text_.size();
+    qsizetype end = i + 1;
+    if (!anyOpen_) {
+      while (end < n && text_[end] != QLatin1Char('<')) ++end;
+      done_.append(QStringView(text_).mid(i, end - i));
+    } else {
+      while (end < n && text_[end] != QLatin1Char('<') && text_[end] != QLatin1Char('>')) ++end;
+      const bool wasInert = !back_.Dirty();
+      back_.text.append(QStringView(text_).mid(i, end - i));
+      if (wasInert) back_.inert = InertPrefix(back_.text, back_.inert);
+    }
+    return end;
+  }
+
+  // Segments still open keep their "<" and their text.
+  QString Finish() {
+    for (const ClosedSegment& segment : closed_) {
+      done_ += QString(segment.emptyBefore + 1, QLatin1Char('<'));
+      done_ += ClosedText(segment);
+    }
+    if (anyOpen_) {
+      done_ += QString(back_.emptyBefore + 1, QLatin1Char('<'));
+      done_ += back_.text;
+    }
+    return std::move(done_);
+  }
+
+  const QString& text_;
+  QString done_;
+  // The open segments: closed ones (oldest first), then the back one when any is open.
+  bool anyOpen_ = false;
+  BackSegment back_;
+  std::deque<ClosedSegment> closed_;
+  QString arena_;                 // texts of the closed segments
+  qsizetype firstClosed_ = 0;     // running number of closed_.front()
+  std::vector<qsizetype> dirty_;  // running numbers of closed segments that are not inert
+  Readings readings_;
+};
+
 }  // namespace
 
 QString ExpandDateTags(const QString& text) {
   if (!text.contains(QLatin1Char('<'))) return text;
   if (NamesHoldBrackets()) return ExpandLiterally(text);
-
-  const qsizetype n = text.size();
-  QString done;
-  done.reserve(n);
-  // The open segments: closed ones (oldest first), then the back one when any is open.
-  bool anyOpen = false;
-  BackSegment back;
-  std::deque<ClosedSegment> closed;
-  QString arena;                 // texts of the closed segments
-  qsizetype firstClosed = 0;     // running number of closed.front()
-  std::vector<qsizetype> dirty;  // running numbers of closed segments that are not inert
-  Readings readings;
-
-  auto closedText = [&](const ClosedSegment& c) {
-    return QStringView(arena).mid(c.offset, c.length);
-  };
-
-  qsizetype i = 0;
-  while (i < n) {
-    const QChar c = text[i];
-    if (c == QLatin1Char('<')) {
-      if (!anyOpen) {
-        anyOpen = true;
-      } else if (back.text.isEmpty()) {
-        ++back.emptyBefore;  // an empty segment that is no longer the back stays empty
-      } else {
-        const ClosedSegment segment{arena.size(), back.text.size(), back.inert, back.emptyBefore};
-        arena += back.text;
-        closed.push_back(segment);
-        if (segment.Dirty())
-          dirty.push_back(firstClosed + static_cast<qsizetype>(closed.size()) - 1);
-        back = BackSegment();
-      }
-      ++i;
-    } else if (c == QLatin1Char('>') && anyOpen) {
-      const QDateTime reading = Now();  // one reading per pair, as the definition has it
-      if (!dirty.empty() || back.Dirty()) {
-        const DateTagValues& values = readings.At(reading);
-        size_t kept = 0;
-        for (const qsizetype id : dirty) {
-          if (id < firstClosed) continue;  // already finished
-          ClosedSegment& segment = closed[static_cast<size_t>(id - firstClosed)];
-          const QString passed = PassedText(closedText(segment), segment.inert, values);
-          if (segment.offset + segment.length == arena.size()) {
-            arena.truncate(segment.offset);
-          } else {
-            segment.offset = arena.size();
-          }
-          arena += passed;
-          segment.length = passed.size();
-          if (segment.Dirty()) dirty[kept++] = id;
-        }
-        dirty.resize(kept);
-        if (back.Dirty()) back.text = PassedText(back.text, back.inert, values);
-      }
-      // The segment after the first "<" is finished.
-      if (!closed.empty()) {
-        ClosedSegment& front = closed.front();
-        if (front.emptyBefore > 0) {
-          --front.emptyBefore;
-        } else {
-          done += closedText(front);
-          closed.pop_front();
-          ++firstClosed;
-          if (closed.empty()) arena.clear();
-        }
-      } else if (back.emptyBefore > 0) {
-        --back.emptyBefore;
-      } else {
-        done += back.text;
-        back = BackSegment();
-        anyOpen = false;
-      }
-      ++i;
-    } else {
-      // A run of ordinary characters.
-      qsizetype end = i + 1;
-      if (!anyOpen) {
-        while (end < n && text[end] != QLatin1Char('<')) ++end;
-        done.append(QStringView(text).mid(i, end - i));
-      } else {
-        while (end < n && text[end] != QLatin1Char('<') && text[end] != QLatin1Char('>')) ++end;
-        const bool wasInert = !back.Dirty();
-        back.text.append(QStringView(text).mid(i, end - i));
-        if (wasInert) back.inert = InertPrefix(back.text, back.inert);
-      }
-      i = end;
-    }
-  }
-
-  for (const ClosedSegment& segment : closed) {
-    done += QString(segment.emptyBefore + 1, QLatin1Char('<'));
-    done += closedText(segment);
-  }
-  if (anyOpen) {
-    done += QString(back.emptyBefore + 1, QLatin1Char('<'));
-    done += back.text;
-  }
-  return done;
+  return PairExpansion(text).Result();
 }
 
 }  // namespace qv
