@@ -60,7 +60,15 @@ FrmExc::FrmExc(QWidget* owner) : QDialog(owner) {
   pages_ = new QStackedWidget(this);
   layout->addWidget(pages_);
 
-  // The rule list and its buttons.
+  BuildListPage();
+  BuildRulePanel();
+  pages_->setCurrentWidget(listPage_);
+  ConnectControls();
+  resize(820, 460);
+}
+
+// The rule list and its buttons.
+void FrmExc::BuildListPage() {
   listPage_ = new QWidget(pages_);
   auto* list = new QVBoxLayout(listPage_);
   list->setContentsMargins(0, 0, 0, 0);
@@ -90,8 +98,10 @@ FrmExc::FrmExc(QWidget* owner) : QDialog(owner) {
   body->addLayout(buttons);
   list->addLayout(body, 1);
   pages_->addWidget(listPage_);
+}
 
-  // The rule panel.
+// The rule panel: description, the three groups of options, OK and Cancel.
+void FrmExc::BuildRulePanel() {
   Picture1 = new QWidget(pages_);
   auto* panel = new QVBoxLayout(Picture1);
   panel->setContentsMargins(0, 0, 0, 0);
@@ -102,6 +112,23 @@ FrmExc::FrmExc(QWidget* owner) : QDialog(owner) {
   panel->addWidget(txtDesc);
   panel->addWidget(chkEnabled);
 
+  auto* groups = new QHBoxLayout;
+  groups->addWidget(BuildDriveGroup(), 1);
+  groups->addWidget(BuildFolderGroup(), 1);
+  groups->addWidget(BuildFileGroup(), 1);
+  panel->addLayout(groups);
+  panel->addStretch(1);
+  auto* panelButtons = new QHBoxLayout;
+  panelButtons->addStretch(1);
+  btnOK = Button(QStringLiteral("確 定"), Picture1);
+  btnCancels = Button(QStringLiteral("取 消"), Picture1);
+  panelButtons->addWidget(btnOK);
+  panelButtons->addWidget(btnCancels);
+  panel->addLayout(panelButtons);
+  pages_->addWidget(Picture1);
+}
+
+QGroupBox* FrmExc::BuildDriveGroup() {
   auto* drives = new QGroupBox(Picture1);
   auto* driveLayout = new QGridLayout(drives);
   optDrive[0] = new QRadioButton(QStringLiteral("排除本機上所有的磁碟機"), drives);
@@ -114,7 +141,10 @@ FrmExc::FrmExc(QWidget* owner) : QDialog(owner) {
   driveLayout->setColumnMinimumWidth(0, 20);
   driveLayout->setColumnStretch(1, 1);
   driveLayout->setRowStretch(3, 1);
+  return drives;
+}
 
+QGroupBox* FrmExc::BuildFolderGroup() {
   auto* folders = new QGroupBox(Picture1);
   auto* folderLayout = new QGridLayout(folders);
   optFolder[0] = new QRadioButton(QStringLiteral("排除所有已存在的資料夾"), folders);
@@ -132,7 +162,10 @@ FrmExc::FrmExc(QWidget* owner) : QDialog(owner) {
   folderLayout->setColumnMinimumWidth(0, 20);
   folderLayout->setColumnStretch(1, 1);
   folderLayout->setRowStretch(6, 1);
+  return folders;
+}
 
+QGroupBox* FrmExc::BuildFileGroup() {
   auto* files = new QGroupBox(Picture1);
   auto* fileLayout = new QGridLayout(files);
   optFile[0] = new QRadioButton(QStringLiteral("排除所有已存在的檔案"), files);
@@ -148,23 +181,10 @@ FrmExc::FrmExc(QWidget* owner) : QDialog(owner) {
   fileLayout->setColumnMinimumWidth(0, 20);
   fileLayout->setColumnStretch(1, 1);
   fileLayout->setRowStretch(5, 1);
+  return files;
+}
 
-  auto* groups = new QHBoxLayout;
-  groups->addWidget(drives, 1);
-  groups->addWidget(folders, 1);
-  groups->addWidget(files, 1);
-  panel->addLayout(groups);
-  panel->addStretch(1);
-  auto* panelButtons = new QHBoxLayout;
-  panelButtons->addStretch(1);
-  btnOK = Button(QStringLiteral("確 定"), Picture1);
-  btnCancels = Button(QStringLiteral("取 消"), Picture1);
-  panelButtons->addWidget(btnOK);
-  panelButtons->addWidget(btnCancels);
-  panel->addLayout(panelButtons);
-  pages_->addWidget(Picture1);
-  pages_->setCurrentWidget(listPage_);
-
+void FrmExc::ConnectControls() {
   connect(lstExc, &EditorList::rowClicked, this, [this] { lstExc_Click(); });
   connect(lstExc, &EditorList::rowChangedByKey, this, [this] { lstExc_Click(); });
   connect(lstExc, &EditorList::rowDoubleClicked, this, [this] { btnEdit_Click(); });
@@ -189,7 +209,6 @@ FrmExc::FrmExc(QWidget* owner) : QDialog(owner) {
     connect(txtFile[i], &QLineEdit::textChanged, this,
             [this, i] { TypingChanged(txtFile, optFile, 2, i); });
   }
-  resize(820, 460);
 }
 
 FrmExc::~FrmExc() = default;

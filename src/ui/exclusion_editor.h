@@ -9,6 +9,7 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -92,6 +93,12 @@ class FrmExc : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  void BuildListPage();
+  void BuildRulePanel();
+  QGroupBox* BuildDriveGroup();
+  QGroupBox* BuildFolderGroup();
+  QGroupBox* BuildFileGroup();
+  void ConnectControls();
   int Option(QRadioButton* const* group, int count) const;
   void TypingChanged(QLineEdit* const* boxes, QRadioButton* const* options, int count, int index);
   void SetCboDrive(const QString& value);

@@ -49,7 +49,40 @@ FrmSet::FrmSet(QWidget* owner) : QWidget(owner, Qt::Window) {
   clsTabStrip = new QTabWidget(this);
   layout->addWidget(clsTabStrip, 1);
 
-  // Tab 1: the job list.
+  BuildListPage();
+  BuildJobPage();
+  // The timetable.
+  FamTime1 = new SchedulePage(clsTabStrip);
+  clsTabStrip->addTab(FamTime1, QStringLiteral("備份時間"));
+  layout->addLayout(BuildButtons());
+  ConnectControls();
+
+  // Opening.
+  cboBackupType->setCurrentIndex(0);
+  ComJobType->setCurrentIndex(0);
+  ComJobType_Click(true);
+  FillFileTypeCombo(QString());
+  lstJobs->clear();
+  if (LoadJobSettings()) {
+    for (BackupJob& job : JobTable) {
+      if (job.Deleted) continue;
+      auto* item = new QListWidgetItem(job.Name, lstJobs);
+      item->setData(Qt::UserRole, job.Index);
+      job.ListPosition = lstJobs->row(item);
+    }
+  }
+  EnableJobControls(false);
+  FreezeJobPage();
+  SyncDependents();
+  ShowListButtons();
+  EnableMain(true);
+  SetTableChanged(false);
+  clsTabStrip->setCurrentIndex(0);
+  resize(680, 560);
+}
+
+// The first tab: the job list and its buttons.
+void FrmSet::BuildListPage() {
   auto* listPage = new QWidget(clsTabStrip);
   auto* listLayout = new QVBoxLayout(listPage);
   lstJobs = new QListWidget(listPage);
@@ -64,8 +97,10 @@ FrmSet::FrmSet(QWidget* owner) : QWidget(owner, Qt::Window) {
   listButtons->addStretch(1);
   listLayout->addLayout(listButtons);
   clsTabStrip->addTab(listPage, QStringLiteral("備份清單"));
+}
 
-  // Tab 2: the settings of one job.
+// The second tab: the settings of one job.
+void FrmSet::BuildJobPage() {
   auto* jobPage = new QWidget(clsTabStrip);
   auto* grid = new QGridLayout(jobPage);
   int row = 0;
@@ -148,12 +183,10 @@ FrmSet::FrmSet(QWidget* owner) : QWidget(owner, Qt::Window) {
   grid->setRowStretch(row, 1);
   grid->setColumnStretch(1, 1);
   clsTabStrip->addTab(jobPage, QStringLiteral("備份項目"));
+}
 
-  // Tab 3: the timetable.
-  FamTime1 = new SchedulePage(clsTabStrip);
-  clsTabStrip->addTab(FamTime1, QStringLiteral("備份時間"));
-
-  // The two button places: btnSave / btnCancelJob, then btnCancel / btnSaveJob.
+// The two button places: btnSave / btnCancelJob, then btnCancel / btnSaveJob.
+QLayout* FrmSet::BuildButtons() {
   auto* bottom = new QGridLayout;
   bottom->setColumnStretch(0, 1);
   btnSave = Button(kClose, this);
@@ -169,8 +202,10 @@ FrmSet::FrmSet(QWidget* owner) : QWidget(owner, Qt::Window) {
   const int buttonWidth = qMax(btnCancel->sizeHint().width(), 120);
   for (QPushButton* b : {btnSave, btnCancelJob, btnCancel, btnSaveJob})
     b->setMinimumWidth(buttonWidth);
-  layout->addLayout(bottom);
+  return bottom;
+}
 
+void FrmSet::ConnectControls() {
   connect(lstJobs, &QListWidget::itemSelectionChanged, this, [this] { lstJobs_Click(); });
   connect(lstJobs, &QListWidget::itemDoubleClicked, this, [this] { btnEdit_Click(); });
   connect(btnNew, &QPushButton::clicked, this, [this] { btnNew_Click(); });
@@ -194,29 +229,6 @@ FrmSet::FrmSet(QWidget* owner) : QWidget(owner, Qt::Window) {
        {chkSrcFolder, chkEnabled, chkSubDirs, chkRecycle, chkExc, chkFileSize, chkZipPassWord})
     connect(box, &QCheckBox::clicked, this, [this] { SetApplyEnabled(true); });
   txtDesc->installEventFilter(this);
-
-  // Opening.
-  cboBackupType->setCurrentIndex(0);
-  ComJobType->setCurrentIndex(0);
-  ComJobType_Click(true);
-  FillFileTypeCombo(QString());
-  lstJobs->clear();
-  if (LoadJobSettings()) {
-    for (BackupJob& job : JobTable) {
-      if (job.Deleted) continue;
-      auto* item = new QListWidgetItem(job.Name, lstJobs);
-      item->setData(Qt::UserRole, job.Index);
-      job.ListPosition = lstJobs->row(item);
-    }
-  }
-  EnableJobControls(false);
-  FreezeJobPage();
-  SyncDependents();
-  ShowListButtons();
-  EnableMain(true);
-  SetTableChanged(false);
-  clsTabStrip->setCurrentIndex(0);
-  resize(680, 560);
 }
 
 FrmSet::~FrmSet() = default;

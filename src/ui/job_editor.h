@@ -6,6 +6,7 @@
 
 #include "model/backup_job.h"
 
+class QLayout;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -114,6 +115,10 @@ class FrmSet : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void BuildListPage();
+  void BuildJobPage();
+  QLayout* BuildButtons();
+  void ConnectControls();
   void ShowListButtons();
   void FreezeJobPage();
   void SyncDependents();
