@@ -222,7 +222,14 @@ void FrmMain::BuildToolbar() {
 }
 
 void FrmMain::BuildMenus() {
-  // The job list's context menu.
+  BuildJobMenu();
+  BuildProgramMenu();
+  BuildHelpMenu();
+  BuildLogMenu();
+}
+
+// The job list's context menu.
+void FrmMain::BuildJobMenu() {
   mnuJob = new QMenu(this);
   mnuJobNow = mnuJob->addAction(QString());
   mnuJobResNow = mnuJob->addAction(QString());
@@ -253,8 +260,10 @@ void FrmMain::BuildMenus() {
   connect(mnuJobEdit, &QAction::triggered, this, &FrmMain::mnuJobEdit_Click);
   connect(mnuIntDir, &QAction::triggered, this, &FrmMain::mnuIntDir_Click);
   connect(mnuOutDir, &QAction::triggered, this, &FrmMain::mnuOutDir_Click);
+}
 
-  // The program menu.
+// The program menu.
+void FrmMain::BuildProgramMenu() {
   MnuSet = new QMenu(this);
   MnuStart = MnuSet->addAction(QStringLiteral("Windows 啟動後自動執行"));
   MnuStartMin = MnuSet->addAction(QStringLiteral("程式啟動後隱藏至工作列"));
@@ -302,8 +311,10 @@ void FrmMain::BuildMenus() {
   runs_.RestoreMode = 0;
   mnuZipComp[1]->setChecked(true);
   runs_.CompressLevel = 1;
+}
 
-  // The help menu.
+// The help menu.
+void FrmMain::BuildHelpMenu() {
   mnuHelp = new QMenu(this);
   mnuMail = mnuHelp->addAction(QStringLiteral("寫信給我"));
   mnuWeb = mnuHelp->addAction(QStringLiteral("我的網站"));
@@ -311,8 +322,10 @@ void FrmMain::BuildMenus() {
   connect(mnuMail, &QAction::triggered, this, &FrmMain::mnuMail_Click);
   connect(mnuWeb, &QAction::triggered, this, &FrmMain::mnuWeb_Click);
   connect(mnuAbout, &QAction::triggered, this, &FrmMain::mnuAbout_Click);
+}
 
-  // The log list's menu.
+// The log list's menu.
+void FrmMain::BuildLogMenu() {
   mnuLogDisplay = new QMenu(this);
   const char16_t* const logCaptions[9] = {
       u"大圖示(&G)...",   u"小圖示(&M)...", u"清單(&L)...",     u"詳細資料(&D)...", nullptr,

@@ -181,6 +181,10 @@ class FrmMain : public QMainWindow {
   RunControl runs_;
   void BuildToolbar();
   void BuildMenus();
+  void BuildJobMenu();
+  void BuildProgramMenu();
+  void BuildHelpMenu();
+  void BuildLogMenu();
   void BuildJobList();
   void BuildLogList();
   void BuildProgressPanel();
