@@ -49,7 +49,6 @@ void LoadFileTypeLists() {
     QByteArray bytes;
     bool read = ReadRegularFile(FileTypesFilePath(), bytes) == 0;
     if (!read) {
-      LastApiError = 0;
       WriteDefaultFileTypes();
       read = ReadRegularFile(FileTypesFilePath(), bytes) == 0;
     }
@@ -84,7 +83,6 @@ bool SaveFileTypeLists() {
   Prompts().ShowMessage(QStringLiteral("副檔名清單無法儲存") + QStringLiteral("\r\n") +
                             QStringLiteral("錯誤代碼：") + ApiErrorText(error),
                         MsgIcon::Critical);
-  LastApiError = 0;
   return false;
 }
 
