@@ -36,11 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       qv::FileTypeTable[0].Patterns != QStringLiteral("*.*"))
     std::abort();
 
-  if (!qv::SaveFileTypeLists()) std::abort();
+  if (!qv::SaveFileTypeLists().ok()) std::abort();
   const QByteArray first = ReadBytes(path);
   const size_t count = qv::FileTypeTable.size();
   qv::LoadFileTypeLists();
-  if (!qv::SaveFileTypeLists() || ReadBytes(path) != first) std::abort();
+  if (!qv::SaveFileTypeLists().ok() || ReadBytes(path) != first) std::abort();
   if (qv::FileTypeTable.size() > count) std::abort();
   return 0;
 }

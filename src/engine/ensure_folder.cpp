@@ -7,7 +7,6 @@
 #include "engine/records.h"
 #include "engine/run_context.h"
 #include "platform/file_api.h"
-#include "util/error_text.h"
 
 namespace qv {
 
@@ -52,10 +51,10 @@ int EnsureFolderAt(RunCounts& counts, int parentFd, const QByteArray& name, mode
   return 0;
 }
 
-bool EnsureFolder(RunCounts& counts, const QString& path, quint32 attributes) {
+bool EnsureFolder(RunCounts& counts, const QString& path, quint32 attributes, SysError* error) {
+  if (error != nullptr) *error = SysError();
   if (FolderExists(path)) {
     ApiSetAttr(path, attributes & kExistingFolderMask);
-    LastApiError = 0;
     return true;
   }
   const QStringList parts = path.split(QLatin1Char('/'));
@@ -73,7 +72,7 @@ bool EnsureFolder(RunCounts& counts, const QString& path, quint32 attributes) {
     prefix += component;
     prefix += QLatin1Char('/');
     if (component.isEmpty() || FolderExists(prefix)) continue;
-    if (!ApiCreateFolder(prefix, kCreatedFolderAttributes)) return false;
+    if (!ApiCreateFolder(prefix, kCreatedFolderAttributes, error)) return false;
     counts.CntSrcFolders += 1;
   }
   return true;

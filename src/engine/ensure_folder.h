@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include "platform/posix_fs.h"
+#include "util/sys_error.h"
 
 namespace qv {
 
@@ -23,8 +24,9 @@ int EnsureFolderAt(RunCounts& counts, int parentFd, const QByteArray& name, mode
 mode_t FolderModeFor(int sourceFd);
 
 // Makes a folder path exist by creating its missing folders one level at a time; true
-// when the whole path exists afterwards. Each folder created adds 1 to
-// counts.CntSrcFolders.
-bool EnsureFolder(RunCounts& counts, const QString& path, quint32 attributes);
+// when the whole path exists afterwards, else error (when given) holds the failure of the
+// folder that could not be made. Each folder created adds 1 to counts.CntSrcFolders.
+bool EnsureFolder(RunCounts& counts, const QString& path, quint32 attributes,
+                  SysError* error = nullptr);
 
 }  // namespace qv

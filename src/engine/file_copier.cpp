@@ -30,10 +30,7 @@ constexpr int kPumpEveryBlocks = 5;
 // The one copy buffer, reused for every file.
 alignas(4096) char g_buffer[kCopyBlockSize];
 
-qint32 Fail(int err) {
-  LastApiError = err != 0 ? err : -1;
-  return LastApiError;
-}
+SysError Fail(int err) { return SysError::Of(err != 0 ? err : -1); }
 
 // Errors that another program holding the file can cause and that may pass by themselves.
 bool IsTransientOpenError(int err) {
@@ -77,19 +74,16 @@ int OpenOnce(const QByteArray& path, int flags, bool sequential) {
   return opened.Release();
 }
 
-// Opens with the retry for a busy file. Sets LastApiError.
-int OpenWithRetry(const QByteArray& path, int flags, bool sequential) {
+// Opens with the retry for a busy file; error (when given) tells how it went.
+int OpenWithRetry(const QByteArray& path, int flags, bool sequential, SysError* error) {
   int fd = OpenOnce(path, flags, sequential);
   if (fd < 0 && IsTransientOpenError(errno)) {
     WaitPumping(kOpenRetryMs);
     fd = OpenOnce(path, flags, sequential);
   }
-  if (fd < 0) {
-    Fail(errno);
-    return kInvalidHandle;
-  }
-  LastApiError = 0;
-  return fd;
+  const SysError outcome = fd < 0 ? Fail(errno) : SysError();
+  if (error != nullptr) *error = outcome;
+  return fd < 0 ? kInvalidHandle : fd;
 }
 
 timespec ToTimespec(qint64 raw) {
@@ -106,14 +100,25 @@ timespec ToTimespec(qint64 raw) {
 qint64 RawOf(const timespec& t) { return static_cast<qint64>(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
 QString Message(const char* prefix, int err, const QString& subject) {
-  return QLatin1String(prefix) + QStringLiteral(" (") + ApiErrorText(err != 0 ? err : -1) +
-         QStringLiteral("): ") + subject;
+  return ApiErrorMessage(QLatin1String(prefix), Fail(err), subject);
 }
 
-// ApiErrorMessage with errno set to err first, so that the recorded error is the one meant.
-QString ErrorMessage(const char* prefix, int err, const QString& subject) {
-  errno = err;
-  return ApiErrorMessage(QLatin1String(prefix), subject);
+// A copy that failed with err (-1 when 0), and its message.
+CopyResult Failure(const char* prefix, int err, const QString& subject) {
+  CopyResult result;
+  result.Failed = true;
+  result.Error = Fail(err);
+  result.ErrorText = Message(prefix, err, subject);
+  return result;
+}
+
+// A copy stopped by the user's cancel.
+CopyResult Aborted() {
+  CopyResult result;
+  result.Failed = true;
+  result.Error = SysError::Of(-1);
+  result.ErrorText = QStringLiteral("User Abort");
+  return result;
 }
 
 // Where a record's entry is reached: the open folder the record came with and its name, or,
@@ -157,19 +162,15 @@ int OpenSourceOnce(int dirFd, const QByteArray& name, struct stat& st) {
   return fd.Release();
 }
 
-// As above, with the retry for a busy file. Sets LastApiError.
-int OpenSource(int dirFd, const QByteArray& name, struct stat& st) {
+// As above, with the retry for a busy file; error tells how it went.
+int OpenSource(int dirFd, const QByteArray& name, struct stat& st, SysError& error) {
   int fd = OpenSourceOnce(dirFd, name, st);
   if (fd < 0 && IsTransientOpenError(errno)) {
     WaitPumping(kOpenRetryMs);
     fd = OpenSourceOnce(dirFd, name, st);
   }
-  if (fd < 0) {
-    Fail(errno);
-    return kInvalidHandle;
-  }
-  LastApiError = 0;
-  return fd;
+  error = fd < 0 ? Fail(errno) : SysError();
+  return fd < 0 ? kInvalidHandle : fd;
 }
 
 // True when the record says an entry stands under the destination's name.
@@ -235,22 +236,14 @@ class PartialCopy {
 // A symbolic link is copied as a link: its target text, then its times.
 CopyResult CopyLink(const FileSearchRec& source, const FileSearchRec& destination, bool replace,
                     ProgressSink* progress) {
-  CopyResult result;
-  result.Failed = true;
   const EntryAt from = Locate(source);
   struct stat st;
   int err = from.error != 0 ? from.error : sys::StatAt(from.dirFd, from.name, st);
   if (err == 0 && !S_ISLNK(st.st_mode)) err = EINVAL;
-  if (err != 0) {
-    Fail(err);
-    result.ErrorText = Message("Could Not Open Source File", err, source.FullPath);
-    return result;
-  }
+  if (err != 0) return Failure("Could Not Open Source File", err, source.FullPath);
   QByteArray target;
-  if (const int readErr = sys::ReadLinkAt(from.dirFd, from.name, target)) {
-    result.ErrorText = ErrorMessage("Could Not Read Source File", readErr, source.FullPath);
-    return result;
-  }
+  if (const int readErr = sys::ReadLinkAt(from.dirFd, from.name, target))
+    return Failure("Could Not Read Source File", readErr, source.FullPath);
   const qint64 size = target.size();
   if (progress != nullptr) {
     progress->FileCopyProgress(size, 0, 0, size, 0, kCopyBlockSize);
@@ -261,40 +254,30 @@ CopyResult CopyLink(const FileSearchRec& source, const FileSearchRec& destinatio
   const EntryAt to = Locate(destination);
   if (to.error != 0 || (destination.Found && destination.IsFolder)) {
     const int openErr = to.error != 0 ? to.error : EISDIR;
-    Fail(openErr);
-    result.ErrorText = Message("Could Not Write Destination File", openErr, destination.FullPath);
-    return result;
+    return Failure("Could Not Write Destination File", openErr, destination.FullPath);
   }
   PartialCopy part(to.dirFd);
-  if (const int linkErr = part.CreateLink(target)) {
-    result.ErrorText =
-        ErrorMessage("Could Not Write Destination File", linkErr, destination.FullPath);
-    return result;
-  }
+  if (const int linkErr = part.CreateLink(target))
+    return Failure("Could Not Write Destination File", linkErr, destination.FullPath);
   const timespec times[2] = {st.st_atim, st.st_mtim};
   const int timesErr = sys::SetTimesAt(to.dirFd, part.name(), times);
-  if (const int commitErr = part.Commit(to.name, replace || DestinationExists(destination))) {
-    result.ErrorText =
-        ErrorMessage("Could Not Write Destination File", commitErr, destination.FullPath);
-    return result;
-  }
+  if (const int commitErr = part.Commit(to.name, replace || DestinationExists(destination)))
+    return Failure("Could Not Write Destination File", commitErr, destination.FullPath);
   if (progress != nullptr) progress->FileCopyProgress(size, size, 0, size, size, kCopyBlockSize);
-  result.Failed = false;
+  CopyResult result;
   result.BytesCopied = size;
   if (timesErr != 0) {
-    Fail(timesErr);
     result.ErrorText =
         Message("Could Not Set Destination File Times", timesErr, destination.FullPath);
     result.Warning = true;
   }
-  LastApiError = 0;
   return result;
 }
 
 }  // namespace
 
 int ApiCreateFile(const QString& path, int access, int /*share*/, quint32 /*attributes*/,
-                  bool create, bool sequential) {
+                  bool create, bool sequential, SysError* error) {
   const bool read = (access & 1) != 0;
   const bool write = (access & 2) != 0;
   int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
@@ -304,30 +287,31 @@ int ApiCreateFile(const QString& path, int access, int /*share*/, quint32 /*attr
   } else {
     flags |= O_RDONLY;
   }
-  return OpenWithRetry(ApiPath(path), flags, sequential);
+  return OpenWithRetry(ApiPath(path), flags, sequential, error);
 }
 
-int ApiOpenRead(const QString& path) { return ApiCreateFile(path, 1, 7, kAttrNormal, false, true); }
+int ApiOpenRead(const QString& path, SysError* error) {
+  return ApiCreateFile(path, 1, 7, kAttrNormal, false, true, error);
+}
 
-int ApiOpenWrite(const QString& path) { return ApiCreateFile(path, 2, 1, kAttrNormal, true, true); }
+int ApiOpenWrite(const QString& path, SysError* error) {
+  return ApiCreateFile(path, 2, 1, kAttrNormal, true, true, error);
+}
 
-qint32 ApiCloseHandle(int handle) {
+SysError ApiCloseHandle(int handle) {
   if (handle < 0) return Fail(EBADF);
   if (const int err = sys::CloseReporting(handle)) return Fail(err);
-  LastApiError = 0;
-  return 0;
+  return SysError();
 }
 
-qint32 ApiSetFileTimes(int handle, qint64 /*created*/, qint64 accessed, qint64 written) {
+SysError ApiSetFileTimes(int handle, qint64 /*created*/, qint64 accessed, qint64 written) {
   const timespec times[2] = {ToTimespec(accessed), ToTimespec(written)};
   if (const int err = sys::SetTimesFd(handle, times)) return Fail(err);
-  LastApiError = 0;
-  return 0;
+  return SysError();
 }
 
 CopyResult ApiCopyFile(const FileSearchRec& source, const FileSearchRec& destination, bool replace,
                        ProgressSink* progress, const CancelFlag* cancel) {
-  LastApiError = 0;
   if (source.Kind == kPathFtp || destination.Kind == kPathFtp) return {};
   ProgressSink& sink = Progress();
   sink.DrawStrip(ProgressSink::Strip::Source, SourceStripText(FolderOf(source)));
@@ -340,35 +324,21 @@ CopyResult ApiCopyFile(const FileSearchRec& source, const FileSearchRec& destina
 CopyResult ApiCopyFileData(const FileSearchRec& source, const FileSearchRec& destination,
                            bool replace, ProgressSink* progress, const CancelFlag* cancel) {
   const auto cancelled = [cancel] { return cancel != nullptr && *cancel; };
-  CopyResult result;
-  result.Failed = true;
-  if (cancelled()) {
-    LastApiError = -1;
-    result.ErrorText = QStringLiteral("User Abort");
-    return result;
-  }
+  if (cancelled()) return Aborted();
   PumpWhenDue();
   if (source.IsLink) return CopyLink(source, destination, replace, progress);
   if (source.IsSpecial) {
     // A fifo, socket or device: opening it could block or have effects of its own.
-    Fail(EOPNOTSUPP);
-    result.ErrorText = Message("Could Not Open Source File", EOPNOTSUPP, source.FullPath);
-    return result;
+    return Failure("Could Not Open Source File", EOPNOTSUPP, source.FullPath);
   }
 
   const EntryAt from = Locate(source);
-  if (from.error != 0) {
-    Fail(from.error);
-    result.ErrorText = Message("Could Not Open Source File", from.error, source.FullPath);
-    return result;
-  }
+  if (from.error != 0) return Failure("Could Not Open Source File", from.error, source.FullPath);
   // Size, times and permissions of the data actually copied: those of the open file.
   struct stat st;
-  const sys::Fd in(OpenSource(from.dirFd, from.name, st));
-  if (!in.valid()) {
-    result.ErrorText = Message("Could Not Open Source File", LastApiError, source.FullPath);
-    return result;
-  }
+  SysError openError;
+  const sys::Fd in(OpenSource(from.dirFd, from.name, st, openError));
+  if (!in.valid()) return Failure("Could Not Open Source File", openError.code(), source.FullPath);
   const qint64 size = st.st_size;
 
   // A folder in the way is never replaced by a file.
@@ -379,16 +349,9 @@ CopyResult ApiCopyFileData(const FileSearchRec& source, const FileSearchRec& des
   const bool existed = replace || DestinationExists(destination);
   PartialCopy part(to.dirFd);
   sys::Fd out;
-  if (const int err = openErr != 0 ? openErr : part.Create(out, !existed)) {
-    Fail(err);
-    result.ErrorText = Message("Could Not Open Destination File", err, destination.FullPath);
-    return result;
-  }
+  if (const int err = openErr != 0 ? openErr : part.Create(out, !existed))
+    return Failure("Could Not Open Destination File", err, destination.FullPath);
 
-  auto fail = [&](QString text) {
-    result.ErrorText = std::move(text);
-    return result;
-  };
   auto report = [&](qint64 done) {
     if (progress != nullptr) progress->FileCopyProgress(size, done, 0, size, done, kCopyBlockSize);
   };
@@ -404,17 +367,14 @@ CopyResult ApiCopyFileData(const FileSearchRec& source, const FileSearchRec& des
     const size_t want =
         copied < blocks ? static_cast<size_t>(kCopyBlockSize) : static_cast<size_t>(size - done);
     if (want == 0) break;
-    if (cancelled()) {
-      LastApiError = -1;
-      return fail(QStringLiteral("User Abort"));
-    }
+    if (cancelled()) return Aborted();
     const ssize_t r = sys::ReadUpTo(in.get(), g_buffer, want);
     if (r != static_cast<ssize_t>(want)) {
       const int err = r < 0 ? errno : 0;
-      return fail(ErrorMessage("Could Not Read Source File", err, source.FullPath));
+      return Failure("Could Not Read Source File", err, source.FullPath);
     }
     if (const int err = sys::WriteAll(out.get(), g_buffer, want))
-      return fail(ErrorMessage("Could Not Write Destination File", err, destination.FullPath));
+      return Failure("Could Not Write Destination File", err, destination.FullPath);
     done += static_cast<qint64>(want);
     if (progress != nullptr) {
       report(done);
@@ -424,43 +384,36 @@ CopyResult ApiCopyFileData(const FileSearchRec& source, const FileSearchRec& des
   }
 
   QString warning;
-  if (ApiSetFileTimes(out.get(), -1, RawOf(st.st_atim), RawOf(st.st_mtim)) != 0) {
-    warning = Message("Could Not Set Destination File Times", LastApiError, destination.FullPath);
+  if (const SysError timesError =
+          ApiSetFileTimes(out.get(), -1, RawOf(st.st_atim), RawOf(st.st_mtim));
+      !timesError.ok()) {
+    warning =
+        Message("Could Not Set Destination File Times", timesError.code(), destination.FullPath);
   }
   // The source's permission bits, after data and times; this message replaces a times message.
-  if (const int err = sys::ChmodFd(out.get(), st.st_mode & 07777)) {
-    Fail(err);
+  if (const int err = sys::ChmodFd(out.get(), st.st_mode & 07777))
     warning = Message("Could Not Set Destination File Attributes", err, destination.FullPath);
-  }
   if (part.anonymous()) {
     // Named while open; a write that the close reports failed takes the name away again.
-    if (const int err = part.CommitOpen(out.get(), to.name)) {
-      Fail(err);
-      return fail(ErrorMessage("Could Not Write Destination File", err, destination.FullPath));
-    }
+    if (const int err = part.CommitOpen(out.get(), to.name))
+      return Failure("Could Not Write Destination File", err, destination.FullPath);
     if (const int err = sys::CloseReporting(out.Release())) {
       sys::UnlinkAt(to.dirFd, to.name);
-      Fail(err);
-      return fail(ErrorMessage("Could Not Write Destination File", err, destination.FullPath));
+      return Failure("Could Not Write Destination File", err, destination.FullPath);
     }
   } else {
     // A file system may report a failed write only when the file is closed.
-    if (const int err = sys::CloseReporting(out.Release())) {
-      Fail(err);
-      return fail(ErrorMessage("Could Not Write Destination File", err, destination.FullPath));
-    }
-    if (const int err = part.Commit(to.name, existed)) {
-      Fail(err);
-      return fail(ErrorMessage("Could Not Write Destination File", err, destination.FullPath));
-    }
+    if (const int err = sys::CloseReporting(out.Release()))
+      return Failure("Could Not Write Destination File", err, destination.FullPath);
+    if (const int err = part.Commit(to.name, existed))
+      return Failure("Could Not Write Destination File", err, destination.FullPath);
   }
-  result.Failed = false;
+  CopyResult result;
   result.BytesCopied = size;
   if (!warning.isEmpty()) {
     result.Warning = true;
     result.ErrorText = warning;
   }
-  LastApiError = 0;
   return result;
 }
 

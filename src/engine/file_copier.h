@@ -7,6 +7,7 @@
 #include <QtGlobal>
 
 #include "engine/records.h"
+#include "util/sys_error.h"
 
 namespace qv {
 
@@ -20,6 +21,7 @@ struct CopyResult {
   bool Warning = false;    // copied, but the times or the permissions could not be set
   QString ErrorText;       // empty, or the message of the last problem
   qint64 BytesCopied = 0;  // the source's size after a complete copy, else 0
+  SysError Error;          // the failure's error (-1 for a cancel); 0 unless Failed
 };
 
 constexpr qint64 kCopyBlockSize = 65536;
@@ -30,17 +32,17 @@ constexpr int kInvalidHandle = -1;
 // missing; without write access the file must exist. Links are never followed in the last
 // component, and only regular files are opened (a folder, fifo, socket or device is refused
 // without being opened for reading or writing). A failure caused by another program holding
-// the file (busy) is retried once after one second. Returns a descriptor or kInvalidHandle
-// with LastApiError set.
+// the file (busy) is retried once after one second. Returns a descriptor, or kInvalidHandle
+// with error (when given) set.
 int ApiCreateFile(const QString& path, int access, int share, quint32 attributes, bool create,
-                  bool sequential);
-int ApiOpenRead(const QString& path);
-int ApiOpenWrite(const QString& path);
-// 0 or the error code (a close can report a write that failed).
-qint32 ApiCloseHandle(int handle);
+                  bool sequential, SysError* error = nullptr);
+int ApiOpenRead(const QString& path, SysError* error = nullptr);
+int ApiOpenWrite(const QString& path, SysError* error = nullptr);
+// The error of the close (a close can report a write that failed).
+SysError ApiCloseHandle(int handle);
 // Raw times are nanoseconds since 1970 UTC; a negative value leaves that time as it is. The
-// creation time cannot be set here and is ignored. 0 or the error code.
-qint32 ApiSetFileTimes(int handle, qint64 created, qint64 accessed, qint64 written);
+// creation time cannot be set here and is ignored. Returns the error.
+SysError ApiSetFileTimes(int handle, qint64 created, qint64 accessed, qint64 written);
 
 // The source record needs FullPath, Folder, Kind, IsLink and IsSpecial (size, times and
 // permissions are read from the opened file); the destination record FullPath, Folder, Kind

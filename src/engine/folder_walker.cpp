@@ -18,11 +18,11 @@
 #include "platform/path_helpers.h"
 #include "platform/posix_fs.h"
 #include "rules/exclusion_match.h"
-#include "util/error_text.h"
 #include "util/name_codec.h"
 #include "util/patterns.h"
 #include "util/progress_sink.h"
 #include "util/run_flags.h"
+#include "util/sys_error.h"
 
 namespace qv {
 
@@ -106,8 +106,9 @@ int OpenDestination(RunContext& run, PathBlock& destination, int sourceFd,
   if (parent == nullptr) {
     // The job's own destination: its path is the user's, links in it are followed.
     const quint32 attributes = FolderAttributesFor(AddBackslash(destination.RunPath));
-    if (!EnsureFolder(run.counts, destination.RunPath, attributes))
-      return LastApiError != 0 ? LastApiError : EIO;
+    SysError error;
+    if (!EnsureFolder(run.counts, destination.RunPath, attributes, &error))
+      return error.code() != 0 ? error.code() : EIO;
     return sys::OpenFolderPath(destination.RunPath, true, out);
   }
   return EnsureFolderAt(run.counts, parent->destinationFd, NameToBytes(parent->folder->name),
@@ -134,7 +135,6 @@ bool FilesPass(RunContext& run, int sourceFd, int destinationFd, PathBlock& sour
     const bool empty = !exclude && r.ErrorCode == ENOENT;
     SearchClose(r);
     if (empty) {
-      LastApiError = 0;
       if (complete != nullptr) *complete = false;
       return true;
     }
@@ -241,7 +241,6 @@ void WalkFolder(RunContext& run, PathBlock& source, PathBlock& destination, Back
     const ParentLevel level{sourceFd.get(), destinationFd.get(), &sub};
     WalkFolder(run, childSource, childDestination, job, &level);
   }
-  LastApiError = 0;
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include "platform/path_helpers.h"
 #include "platform/posix_fs.h"
 #include "platform/trash.h"
-#include "util/error_text.h"
 #include "util/name_codec.h"
 #include "util/run_flags.h"
 
@@ -35,11 +34,7 @@ bool SourceStillThere(const RunContext& run, int sourceFd) {
 }
 
 // Deletes a file or a link (never a link's target).
-bool DeleteEntry(int dirFd, const QByteArray& name) {
-  const int err = sys::UnlinkAt(dirFd, name);
-  LastApiError = err;
-  return err == 0;
-}
+bool DeleteEntry(int dirFd, const QByteArray& name) { return sys::UnlinkAt(dirFd, name) == 0; }
 
 // A link that cannot go to the trash (a volume without a usable trash) holds no data: it is
 // deleted.
@@ -83,15 +78,9 @@ void DeleteTreeAt(RunContext& run, int parentFd, const QString& name, const QStr
   const QString folder = AddBackslash(path);
   const QByteArray nameBytes = NameToBytes(name);
   sys::Fd fd;
-  if (sys::OpenFolderAt(parentFd, nameBytes, fd) != 0) {
-    LastApiError = 0;
-    return;
-  }
+  if (sys::OpenFolderAt(parentFd, nameBytes, fd) != 0) return;
   const FolderListing content = ListFolderAt(fd.get(), ListOptions());
-  if (content.error != 0) {
-    LastApiError = 0;
-    return;
-  }
+  if (content.error != 0) return;
   for (const FolderListing::Entry& e : content.entries) {
     if (run.Cancelled() || run.mirror.stopped) return;
     const QByteArray item = NameToBytes(e.name);
@@ -132,7 +121,6 @@ void DeleteTreeAt(RunContext& run, int parentFd, const QString& name, const QStr
     WriteRunLog(LineTime() + QStringLiteral(": 移到資源回收筒 (失敗)：") + folder + kFolderInUse);
     run.counts.CntFailedFiles += 1;
   }
-  LastApiError = 0;
 }
 
 }  // namespace
@@ -165,19 +153,14 @@ void MirrorFolderAt(RunContext& run, int sourceFd, int destinationFd, const Path
   ListOptions options;
   options.sorted = false;
   const FolderListing extra = ListFolderAt(destinationFd, options);
-  if (extra.error != 0 || extra.entries.empty()) {
-    LastApiError = 0;
-    return;
-  }
+  if (extra.error != 0 || extra.entries.empty()) return;
   const FolderListing have = ListFolderAt(sourceFd, options);
   if (have.error != 0) {
     RefuseMirrorFolder(run, destinationFolder);
-    LastApiError = 0;
     return;
   }
   if (top && have.entries.empty()) {
     StopMirrorDeletions(run, destinationFolder, SourceEmptyReason());
-    LastApiError = 0;
     return;
   }
   // The destination's items without a counterpart of the same name and kind, removed in the
@@ -197,17 +180,13 @@ void MirrorFolderAt(RunContext& run, int sourceFd, int destinationFd, const Path
   std::vector<FolderListing::Entry> missing;
   for (const FolderListing::Entry& e : extra.entries)
     if (!counterpart(e)) missing.push_back(e);
-  if (missing.empty()) {
-    LastApiError = 0;
-    return;
-  }
+  if (missing.empty()) return;
   SortEntries(missing);
 
   // What the listing says no longer exists is removed only while the source folder is still
   // in place and the root still the root.
   if (!SourceStillThere(run, sourceFd)) {
     StopMirrorDeletions(run, destinationFolder, SourceChangedReason());
-    LastApiError = 0;
     return;
   }
   for (const FolderListing::Entry& e : missing) {
@@ -215,7 +194,6 @@ void MirrorFolderAt(RunContext& run, int sourceFd, int destinationFd, const Path
     RemoveMissing(run, destinationFd, e, destinationFolder, job);
     PumpWhenDue();
   }
-  LastApiError = 0;
 }
 
 }  // namespace qv

@@ -22,7 +22,6 @@
 #include "platform/path_helpers.h"
 #include "platform/posix_fs.h"
 #include "platform/process_priority.h"
-#include "util/error_text.h"
 #include "util/locale_text.h"
 #include "util/name_codec.h"
 #include "util/progress_sink.h"
@@ -163,7 +162,6 @@ void RestoreFolder(RunContext& run, PathBlock& from, PathBlock& to, BackupJob& j
     const RestoreLevel level{fromFd.get(), toFd.get(), &e.name};
     RestoreFolder(run, childFrom, childTo, job, &level);
   }
-  LastApiError = 0;
 }
 
 }  // namespace

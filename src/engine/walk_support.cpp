@@ -41,7 +41,7 @@ bool ClearLinkInTheWay(const QString& folder) {
   while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
   struct stat st;
   if (sys::StatPath(ApiPath(path), false, st) != 0 || !S_ISLNK(st.st_mode)) return true;
-  return ApiDeleteFile(path) == 0;
+  return ApiDeleteFile(path).ok();
 }
 
 bool ResolvesInside(const QString& inner, const QString& outer) {

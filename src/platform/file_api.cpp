@@ -11,7 +11,7 @@
 
 #include "platform/file_stat.h"
 #include "platform/path_helpers.h"
-#include "util/error_text.h"
+#include "util/sys_error.h"
 
 namespace qv {
 
@@ -31,14 +31,11 @@ bool IsBlank(const QString& s) {
   return true;
 }
 
-qint32 Succeed() {
-  LastApiError = 0;
-  return 0;
-}
+SysError Fail(int err) { return SysError::Of(err != 0 ? err : -1); }
 
-qint32 Fail(int err) {
-  LastApiError = err != 0 ? err : -1;
-  return LastApiError;
+// Hands the error to a caller that asked for it.
+void Report(SysError* out, SysError error) {
+  if (out != nullptr) *out = error;
 }
 
 // Changes the owner's write permission of a non-link without following a link in the last
@@ -82,41 +79,41 @@ int MakeFolder(const QByteArray& p) {
 
 }  // namespace
 
-quint32 ApiGetAttr(const QString& path) {
+quint32 ApiGetAttr(const QString& path, SysError* error) {
   struct stat st;
   if (::fstatat(AT_FDCWD, ApiPath(path).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    Fail(errno);
+    Report(error, Fail(errno));
     return kInvalidAttributes;
   }
   const QStringView name = LastComponent(path);
   const bool hidden = name.startsWith(QLatin1Char('.')) && name != QLatin1String(".") &&
                       name != QLatin1String("..");
-  Succeed();
+  Report(error, SysError());
   return detail::AttributesOf(st.st_mode, hidden);
 }
 
-qint32 ApiSetAttr(const QString& path, quint32 attributes) {
+SysError ApiSetAttr(const QString& path, quint32 attributes) {
   mode_t previous = 0;
   bool changed = false;
   const int err =
       SetOwnerWrite(ApiPath(path), (attributes & kAttrReadOnly) == 0, &previous, &changed);
-  return err != 0 ? Fail(err) : Succeed();
+  return err != 0 ? Fail(err) : SysError();
 }
 
-qint32 ApiDeleteFile(const QString& path) {
+SysError ApiDeleteFile(const QString& path) {
   if (path.endsWith(kSep)) return ApiRemoveFolder(path);
   const QByteArray p = ApiPath(path);
   mode_t previous = 0;
   bool changed = false;
   SetOwnerWrite(p, true, &previous, &changed);
-  if (::unlink(p.constData()) == 0) return Succeed();
+  if (::unlink(p.constData()) == 0) return SysError();
   const int err = errno;
   if (changed) RestoreMode(p, previous);
   return Fail(err);
 }
 
-qint32 ApiRemoveFolder(const QString& path) {
-  if (path.isEmpty()) return Succeed();
+SysError ApiRemoveFolder(const QString& path) {
+  if (path.isEmpty()) return SysError();
   if (IsRootPath(path)) return Fail(-1);
   // Without a trailing separator, so that a link is never resolved.
   QString folder = path;
@@ -125,16 +122,16 @@ qint32 ApiRemoveFolder(const QString& path) {
   mode_t previous = 0;
   bool changed = false;
   SetOwnerWrite(p, true, &previous, &changed);
-  if (::rmdir(p.constData()) == 0) return Succeed();
+  if (::rmdir(p.constData()) == 0) return SysError();
   const int err = errno;
   if (changed) RestoreMode(p, previous);
   return Fail(err);
 }
 
-bool ApiCreateFolder(const QString& path, quint32 attributes) {
+bool ApiCreateFolder(const QString& path, quint32 attributes, SysError* error) {
   const QString target = AddBackslash(path);
   if (ApiPath(target).size() >= PATH_MAX) {
-    Fail(ENAMETOOLONG);
+    Report(error, Fail(ENAMETOOLONG));
     return false;
   }
   const QString root = AddBackslash(GetPathRoot(path));
@@ -146,7 +143,7 @@ bool ApiCreateFolder(const QString& path, quint32 attributes) {
     if (err == 0) break;
     const qsizetype i = current.lastIndexOf(kSep, current.size() - 2);
     if (err == ENOTDIR || err == EEXIST || i < 0 || i + 1 <= root.size()) {
-      Fail(err);
+      Report(error, Fail(err));
       return false;
     }
     pending.push_back(current);
@@ -159,47 +156,47 @@ bool ApiCreateFolder(const QString& path, quint32 attributes) {
     current = std::move(pending.back());
     pending.pop_back();
     if (const int err = MakeFolder(ApiPath(current))) {
-      Fail(err);
+      Report(error, Fail(err));
       return false;
     }
     made.push_back(current);
   }
   for (auto it = made.rbegin(); it != made.rend(); ++it) ApiSetAttr(*it, attributes);
-  Succeed();
+  Report(error, SysError());
   return true;
 }
 
-bool ApiMoveFile(const QString& from, const QString& to) {
+bool ApiMoveFile(const QString& from, const QString& to, SysError* error) {
   const QByteArray f = ApiPath(from), t = ApiPath(to);
   if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0) {
-    Succeed();
+    Report(error, SysError());
     return true;
   }
   if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
-    Fail(errno);
+    Report(error, Fail(errno));
     return false;
   }
   // The file system cannot refuse to replace by itself.
   struct stat st;
   if (::fstatat(AT_FDCWD, t.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-    Fail(EEXIST);
+    Report(error, Fail(EEXIST));
     return false;
   }
   if (::rename(f.constData(), t.constData()) != 0) {
-    Fail(errno);
+    Report(error, Fail(errno));
     return false;
   }
-  Succeed();
+  Report(error, SysError());
   return true;
 }
 
-qint64 ApiFileSize(const QString& path) {
+qint64 ApiFileSize(const QString& path, SysError* error) {
   struct stat st;
   if (::fstatat(AT_FDCWD, ApiPath(path).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    Fail(errno);
+    Report(error, Fail(errno));
     return -1;
   }
-  Succeed();
+  Report(error, SysError());
   return S_ISDIR(st.st_mode) ? 0 : static_cast<qint64>(st.st_size);
 }
 
@@ -217,18 +214,15 @@ FileSearchRec ApiFileInfo(const QString& path) {
   if (const int err = detail::StatInto(AT_FDCWD, ApiPath(path).constData(), r)) {
     r.Error = true;
     r.ErrorCode = err;
-    LastApiError = err;
     return r;
   }
   r.Found = true;
-  Succeed();
   return r;
 }
 
 bool FileExists(const QString& path) {
   if (IsBlank(path)) return false;
   const quint32 a = ApiGetAttr(path);
-  LastApiError = 0;
   return a != kInvalidAttributes && (a & kAttrDirectory) == 0;
 }
 
@@ -249,7 +243,6 @@ bool FolderExists(const QString& path) {
       exists = FileExists(folder + QStringLiteral("nul"));
     }
   }
-  LastApiError = 0;
   return exists;
 }
 

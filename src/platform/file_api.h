@@ -1,40 +1,42 @@
 #pragma once
-// The file-system helpers. Each sets LastApiError (error_text.h): 0 after success, errno after
-// a failure, -1 for a refusal. Symbolic links are never followed through the last component
-// of a path (a trailing "/" resolves a link, as the kernel does); none of these shows anything.
+// The file-system helpers. Each reports its error (sys_error.h), as its result or through an
+// optional out-parameter: 0 after success, errno after a failure, -1 for a refusal. Symbolic
+// links are never followed through the last component of a path (a trailing "/" resolves a
+// link, as the kernel does); none of these shows anything.
 #include <QString>
 #include <QtGlobal>
 
 #include "platform/file_record.h"
+#include "util/sys_error.h"
 
 namespace qv {
 
 // The attribute bits of the path (file_record.h), or kInvalidAttributes on failure.
-quint32 ApiGetAttr(const QString& path);
+quint32 ApiGetAttr(const QString& path, SysError* error = nullptr);
 
 // Maps the read-only bit onto the owner's write permission (set: removed, clear: granted);
 // the other bits are ignored. A symbolic link has no permissions of its own and is left
-// alone (success). Returns 0 or the error code.
-qint32 ApiSetAttr(const QString& path, quint32 attributes);
+// alone (success). Returns the error.
+SysError ApiSetAttr(const QString& path, quint32 attributes);
 
 // Deletes a file or a symbolic link (the link itself, never its target) after clearing the
-// read-only bit. A path ending with "/" goes to ApiRemoveFolder. Returns 0 or the error code.
-qint32 ApiDeleteFile(const QString& path);
+// read-only bit. A path ending with "/" goes to ApiRemoveFolder. Returns the error.
+SysError ApiDeleteFile(const QString& path);
 
 // Removes an empty folder (never through a link). An empty path does nothing (0); a root
-// (IsRootPath) is refused with -1. Returns 0 or the error code.
-qint32 ApiRemoveFolder(const QString& path);
+// (IsRootPath) is refused with -1. Returns the error.
+SysError ApiRemoveFolder(const QString& path);
 
 // Creates the folder, and its missing parents below the path's root (GetPathRoot), then
 // applies the attributes (ApiSetAttr) to each folder made, deepest first. True when the path
 // is a folder afterwards; a file in the way gives ENOTDIR, a missing root ENOENT.
-bool ApiCreateFolder(const QString& path, quint32 attributes);
+bool ApiCreateFolder(const QString& path, quint32 attributes, SysError* error = nullptr);
 
 // Renames from to to; an existing to is never replaced (EEXIST). True on success.
-bool ApiMoveFile(const QString& from, const QString& to);
+bool ApiMoveFile(const QString& from, const QString& to, SysError* error = nullptr);
 
 // The size in bytes (of a link: its target text), 0 for a folder; -1 on failure.
-qint64 ApiFileSize(const QString& path);
+qint64 ApiFileSize(const QString& path, SysError* error = nullptr);
 
 // A record describing the path itself: Spec, Kind and Folder as SplitSearchPath sets them,
 // Name (last component, a trailing "/" removed), Extension, FullPath and ShortName are filled
@@ -43,12 +45,12 @@ qint64 ApiFileSize(const QString& path);
 FileSearchRec ApiFileInfo(const QString& path);
 
 // True when the path names an existing entry that is not a folder (a link counts as a file).
-// The path is taken as given: names may begin or end with blanks. Leaves LastApiError at 0.
+// The path is taken as given: names may begin or end with blanks.
 bool FileExists(const QString& path);
 
 // True when the path names an existing folder, or a link to one (it opens as a folder: a
 // user's folder may be a link). An enumerated entry's own IsLink tells the two apart. A blank
-// path is no folder. Leaves LastApiError at 0.
+// path is no folder.
 bool FolderExists(const QString& path);
 
 }  // namespace qv

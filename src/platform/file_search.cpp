@@ -12,7 +12,6 @@
 #include "platform/file_stat.h"
 #include "platform/path_helpers.h"
 #include "platform/posix_fs.h"
-#include "util/error_text.h"
 #include "util/name_codec.h"
 #include "util/patterns.h"
 #include "util/wildcard.h"
@@ -287,7 +286,6 @@ bool Advance(FileSearchRec& r, bool first) {
     if (!dotMatched) {
       r.Error = true;
       r.ErrorCode = s.openError != 0 ? s.openError : ENOENT;
-      LastApiError = r.ErrorCode;
       r.State.reset();
       r.Handle = -1;
       return false;
@@ -296,11 +294,9 @@ bool Advance(FileSearchRec& r, bool first) {
       // An empty folder: the search itself succeeded.
       s.CloseFolder();
       s.finished = true;
-      LastApiError = 0;
       return false;
     }
   }
-  LastApiError = 0;
   r.State.reset();
   r.Handle = -1;
   return false;
@@ -367,7 +363,6 @@ qint32 Start(FileSearchRec& r, const QString& folder, const QString& patterns, i
   if (r.Kind == kPathFtp) {
     r.State.reset();
     r.Folder.clear();
-    LastApiError = 0;
     return 0;
   }
   r.Handle = NewHandle();
@@ -388,7 +383,6 @@ qint32 SearchFirstAt(FileSearchRec& r, int folderFd, const QString& folder,
     r.Found = false;
     r.Error = true;
     r.ErrorCode = ENOENT;
-    LastApiError = ENOENT;
     return -1;
   }
   return Start(r, folder, patterns, folderFd);
@@ -397,7 +391,6 @@ qint32 SearchFirstAt(FileSearchRec& r, int folderFd, const QString& folder,
 bool SearchNext(FileSearchRec& r) {
   if (!r.State || r.State->finished) {
     SearchClose(r);
-    LastApiError = 0;
     return false;
   }
   return Advance(r, false);

@@ -7,7 +7,7 @@
 #include <cerrno>
 
 #include "platform/path_helpers.h"
-#include "util/error_text.h"
+#include "util/sys_error.h"
 
 namespace qv {
 
@@ -18,16 +18,16 @@ std::function<bool(const QString&)>& Hook() {
   return hook;
 }
 
-bool Open(const QString& text) {
+bool Report(SysError* out, SysError error) {
+  if (out != nullptr) *out = error;
+  return error.ok();
+}
+
+bool Open(const QString& text, SysError* error) {
   errno = 0;
   const bool ok =
       Hook() ? Hook()(text) : QProcess::startDetached(QStringLiteral("xdg-open"), {text});
-  if (ok) {
-    LastApiError = 0;
-    return true;
-  }
-  ApiErrorMessage();
-  return false;
+  return Report(error, ok ? SysError() : SysError::FromErrno());
 }
 
 }  // namespace
@@ -36,23 +36,18 @@ void SetShellOpenHook(std::function<bool(const QString& pathOrUrl)> hook) {
   Hook() = std::move(hook);
 }
 
-bool ShellOpen(const QString& path) {
+bool ShellOpen(const QString& path, SysError* error) {
   const QString absolute =
       QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path);
   struct stat st;
-  if (path.isEmpty() || ::stat(ApiPath(absolute).constData(), &st) != 0) {
-    LastApiError = path.isEmpty() || errno == 0 ? ENOENT : errno;
-    return false;
-  }
-  return Open(absolute);
+  if (path.isEmpty() || ::stat(ApiPath(absolute).constData(), &st) != 0)
+    return Report(error, SysError::Of(path.isEmpty() || errno == 0 ? ENOENT : errno));
+  return Open(absolute, error);
 }
 
-bool ShellOpenUrl(const QString& address) {
-  if (address.isEmpty()) {
-    LastApiError = EINVAL;
-    return false;
-  }
-  return Open(address);
+bool ShellOpenUrl(const QString& address, SysError* error) {
+  if (address.isEmpty()) return Report(error, SysError::Of(EINVAL));
+  return Open(address, error);
 }
 
 }  // namespace qv

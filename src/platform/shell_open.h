@@ -3,6 +3,8 @@
 #include <QString>
 #include <functional>
 
+#include "util/sys_error.h"
+
 namespace qv {
 
 // The application's opener (QDesktopServices::openUrl over QUrl::fromUserInput). It receives
@@ -11,11 +13,11 @@ namespace qv {
 void SetShellOpenHook(std::function<bool(const QString& pathOrUrl)> hook);
 
 // Opens a file or folder (relative paths are taken from the current folder). A path that does
-// not exist fails with its errno. True when the request was accepted (LastApiError 0);
-// otherwise the error is recorded.
-bool ShellOpen(const QString& path);
+// not exist fails with its errno. True when the request was accepted (error 0); otherwise
+// error tells why.
+bool ShellOpen(const QString& path, SysError* error = nullptr);
 
-// Opens a web or mail address, passed unchanged.
-bool ShellOpenUrl(const QString& address);
+// Opens a web or mail address, passed unchanged. An empty address fails with EINVAL.
+bool ShellOpenUrl(const QString& address, SysError* error = nullptr);
 
 }  // namespace qv

@@ -13,8 +13,8 @@
 #include "platform/path_helpers.h"
 #include "platform/posix_fs.h"
 #include "util/clock.h"
-#include "util/error_text.h"
 #include "util/name_codec.h"
+#include "util/sys_error.h"
 
 namespace qv {
 
@@ -176,33 +176,35 @@ int MoveIntoTrash(int dirFd, const QByteArray& name, const TrashDirs& trash,
   return EEXIST;
 }
 
-bool Fail(int err) {
-  LastApiError = err;
+// Hands err to a caller that asked for it; false.
+bool Fail(SysError* error, int err) {
+  if (error != nullptr) *error = SysError::Of(err);
   return false;
 }
 
 // Splits a path without a trailing separator into its folder and last name, opens the
 // folder (following links: the path is the user's) and moves the entry.
-bool RecyclePath(const QString& path) {
+bool RecyclePath(const QString& path, SysError* error) {
   const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
   const QString parent = slash < 0    ? QString()
                          : slash == 0 ? QStringLiteral("/")
                                       : path.left(slash);
   sys::Fd dir;
-  if (const int err = sys::OpenFolderPath(parent, true, dir)) return Fail(err);
-  return ApiRecycleAt(dir.get(), NameToBytes(path.mid(slash + 1)), path);
+  if (const int err = sys::OpenFolderPath(parent, true, dir)) return Fail(error, err);
+  return ApiRecycleAt(dir.get(), NameToBytes(path.mid(slash + 1)), path, error);
 }
 
 }  // namespace
 
-bool ApiRecycleAt(int dirFd, const QByteArray& name, const QString& path) {
-  if (name.isEmpty() || name == "." || name == ".." || name.contains('/')) return Fail(EINVAL);
+bool ApiRecycleAt(int dirFd, const QByteArray& name, const QString& path, SysError* error) {
+  if (name.isEmpty() || name == "." || name == ".." || name.contains('/'))
+    return Fail(error, EINVAL);
   struct stat st, parentSt;
-  if (const int err = sys::StatAt(dirFd, name, st)) return Fail(err);
-  if (const int err = sys::StatFd(dirFd, parentSt)) return Fail(err);
+  if (const int err = sys::StatAt(dirFd, name, st)) return Fail(error, err);
+  if (const int err = sys::StatFd(dirFd, parentSt)) return Fail(error, err);
   const bool folder = S_ISDIR(st.st_mode);
   // A folder on a device of its own is a mount point: it is not moved.
-  if (folder && st.st_dev != parentSt.st_dev) return Fail(-1);
+  if (folder && st.st_dev != parentSt.st_dev) return Fail(error, -1);
 
   QString absolute = path;
   if (!QDir::isAbsolutePath(absolute)) absolute = QDir::currentPath() + QLatin1Char('/') + path;
@@ -214,9 +216,9 @@ bool ApiRecycleAt(int dirFd, const QByteArray& name, const QString& path) {
     trash = TrashDirs();
     const QString top = MountPointOf(absolute);
     // Never a copy across volumes: without a trash on the entry's own volume it stays.
-    if (top.isEmpty() || OpenTopTrash(top, st.st_dev, trash) != 0) return Fail(EXDEV);
+    if (top.isEmpty() || OpenTopTrash(top, st.st_dev, trash) != 0) return Fail(error, EXDEV);
   } else if (err != 0) {
-    return Fail(err);
+    return Fail(error, err);
   }
 
   // A folder without write permission cannot be moved into another folder (its ".." entry
@@ -227,24 +229,24 @@ bool ApiRecycleAt(int dirFd, const QByteArray& name, const QString& path) {
   err = MoveIntoTrash(dirFd, name, trash, InfoText(RecordedPath(absolute, trash.topDir)));
   if (err != 0) {
     if (madeWritable) sys::ChmodAt(dirFd, name, mode);
-    return Fail(err);
+    return Fail(error, err);
   }
-  LastApiError = 0;
+  if (error != nullptr) *error = SysError();
   return true;
 }
 
-bool ApiRecycleFile(const QString& path) {
-  if (path.endsWith(QLatin1Char('/'))) return ApiRecycleFolder(path);
-  if (path.isEmpty()) return Fail(-1);
-  return RecyclePath(path);
+bool ApiRecycleFile(const QString& path, SysError* error) {
+  if (path.endsWith(QLatin1Char('/'))) return ApiRecycleFolder(path, error);
+  if (path.isEmpty()) return Fail(error, -1);
+  return RecyclePath(path, error);
 }
 
-bool ApiRecycleFolder(const QString& path) {
-  if (path.isEmpty()) return Fail(0);
-  if (IsRootPath(path)) return Fail(-1);
+bool ApiRecycleFolder(const QString& path, SysError* error) {
+  if (path.isEmpty()) return Fail(error, 0);
+  if (IsRootPath(path)) return Fail(error, -1);
   QString folder = path;
   while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
-  return RecyclePath(folder);
+  return RecyclePath(folder, error);
 }
 
 }  // namespace qv

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "util/sys_error.h"
+
 namespace qv {
 
 // Moves the entry name of the open folder dirFd (a file, a link itself, or a folder with all
@@ -10,18 +12,18 @@ namespace qv {
 // volume, as the freedesktop.org trash defines it (the home trash when the entry lies on the
 // home volume, else the volume's top-level trash folder). path is the entry's full path,
 // recorded in the trash so that the entry can be put back. A folder is made writable first;
-// a mount point is refused (-1). Nothing is ever copied or deleted. LastApiError is 0 on
-// success, else the error (EXDEV when the volume has no trash the user may use); true on
-// success.
-bool ApiRecycleAt(int dirFd, const QByteArray& name, const QString& path);
+// a mount point is refused (-1). Nothing is ever copied or deleted. error is 0 on success,
+// else the error (EXDEV when the volume has no trash the user may use); true on success.
+bool ApiRecycleAt(int dirFd, const QByteArray& name, const QString& path,
+                  SysError* error = nullptr);
 
 // Moves one file or link (the link itself) to the trash; a path ending with "/" goes to
-// ApiRecycleFolder. Links in the folders of the path are followed. LastApiError is 0 on
-// success; true on success.
-bool ApiRecycleFile(const QString& path);
+// ApiRecycleFolder. Links in the folders of the path are followed. error is 0 on success;
+// true on success.
+bool ApiRecycleFile(const QString& path, SysError* error = nullptr);
 
-// Moves a folder to the trash. An empty path does nothing; a mount point is refused
-// (LastApiError -1); otherwise the folder is made writable and moved. True on success.
-bool ApiRecycleFolder(const QString& path);
+// Moves a folder to the trash. An empty path does nothing (false, error 0); a mount point is
+// refused (error -1); otherwise the folder is made writable and moved. True on success.
+bool ApiRecycleFolder(const QString& path, SysError* error = nullptr);
 
 }  // namespace qv

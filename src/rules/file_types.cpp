@@ -8,8 +8,6 @@
 #include "platform/read_file.h"
 #include "rules/default_files.h"
 #include "rules/text_lines.h"
-#include "util/error_text.h"
-#include "util/prompter.h"
 #include "util/text_codec.h"
 
 namespace qv {
@@ -49,7 +47,6 @@ void LoadFileTypeLists() {
     QByteArray bytes;
     bool read = ReadRegularFile(FileTypesFilePath(), bytes) == 0;
     if (!read) {
-      LastApiError = 0;
       WriteDefaultFileTypes();
       read = ReadRegularFile(FileTypesFilePath(), bytes) == 0;
     }
@@ -69,7 +66,7 @@ void LoadFileTypeLists() {
   FileTypeTable = std::move(table);
 }
 
-bool SaveFileTypeLists() {
+SysError SaveFileTypeLists() {
   QString text;
   for (size_t i = 1; i < FileTypeTable.size(); ++i) {
     const FileTypeList& list = FileTypeTable[i];
@@ -79,13 +76,7 @@ bool SaveFileTypeLists() {
     text += Flat(list.Patterns);
     text += QStringLiteral("\r\n");
   }
-  const int error = WriteFileAtomically(FileTypesFilePath(), ToSystemCodePage(text));
-  if (error == 0) return true;
-  Prompts().ShowMessage(QStringLiteral("副檔名清單無法儲存") + QStringLiteral("\r\n") +
-                            QStringLiteral("錯誤代碼：") + ApiErrorText(error),
-                        MsgIcon::Critical);
-  LastApiError = 0;
-  return false;
+  return SysError::Of(WriteFileAtomically(FileTypesFilePath(), ToSystemCodePage(text)));
 }
 
 }  // namespace qv

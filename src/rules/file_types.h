@@ -4,6 +4,8 @@
 #include <QString>
 #include <vector>
 
+#include "util/sys_error.h"
+
 namespace qv {
 
 struct FileTypeList {
@@ -25,9 +27,9 @@ FileTypeList AllFilesList();
 void LoadFileTypeLists();
 
 // Writes the lists from element 1 on, skipping those with an empty name or pattern text, as
-// name TAB patterns CR LF, whole or not at all. On failure shows "副檔名清單無法儲存" with
-// the error and returns false; the table stays as it is.
-bool SaveFileTypeLists();
+// name TAB patterns CR LF, whole or not at all. Returns the error of the write; the table
+// stays as it is either way.
+SysError SaveFileTypeLists();
 
 // Replaces FileType.txt by the nine built-in lists; failures are ignored.
 void WriteDefaultFileTypes();

@@ -304,7 +304,9 @@ void FrmFFEdit::btnDone_Click() {
     else
       btnFFCancel_Click();
   }
-  SaveFileTypeLists();
+  if (const SysError error = SaveFileTypeLists(); !error.ok())
+    Prompts().ShowMessage(QStringLiteral("副檔名清單無法儲存\r\n錯誤代碼：") + error.text(),
+                          MsgIcon::Critical);
   accept();
 }
 

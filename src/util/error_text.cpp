@@ -10,8 +10,6 @@
 
 namespace qv {
 
-qint32 LastApiError = 0;
-
 namespace {
 
 // The C library's messages in the user's language: the locale of the user's language when
@@ -73,15 +71,8 @@ QString ApiErrorText(qint32 code) {
   return QStringLiteral("錯誤：") + QString::number(code) + QStringLiteral(" - ") + message;
 }
 
-qint32 RecordApiError() {
-  const int e = errno;
-  LastApiError = e != 0 ? e : -1;
-  return LastApiError;
-}
-
-QString ApiErrorMessage(const QString& prefix, const QString& subject) {
-  RecordApiError();
-  return prefix + QStringLiteral(" (") + ApiErrorText(LastApiError) + QStringLiteral("): ") +
+QString ApiErrorMessage(const QString& prefix, SysError error, const QString& subject) {
+  return prefix + QStringLiteral(" (") + ApiErrorText(error.code()) + QStringLiteral("): ") +
          subject;
 }
 

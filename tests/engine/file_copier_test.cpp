@@ -83,7 +83,7 @@ TEST_F(CopierTest, CopiesInBlocksAndReportsEveryBlock) {
     const FileSearchRec copy = ApiFileInfo(Path(QStringLiteral("dst/f.bin")));
     EXPECT_EQ(copy.Written.Raw, ApiFileInfo(from).Written.Raw);
     EXPECT_EQ(ModeOf(Path(QStringLiteral("dst/f.bin"))) & 07777, 0640u);
-    EXPECT_EQ(LastApiError, 0);
+    EXPECT_EQ(r.Error.code(), 0);
   }
 }
 
@@ -113,7 +113,7 @@ TEST_F(CopierTest, CancelDuringCopyRestoresThePreviousDestination) {
   const CopyResult over = Copy(QStringLiteral("src/big.bin"), QStringLiteral("dst/big.bin"));
   EXPECT_TRUE(over.Failed);
   EXPECT_EQ(over.ErrorText, QStringLiteral("User Abort"));
-  EXPECT_EQ(LastApiError, -1);
+  EXPECT_EQ(over.Error.code(), -1);
   EXPECT_EQ(calls, 4);  // stopped before the next block
   EXPECT_EQ(ReadFile(QStringLiteral("dst/big.bin")), "previous");
   EXPECT_TRUE(TempFilesIn(QStringLiteral("dst")).isEmpty());

@@ -109,9 +109,9 @@ class RecycleBinTest : public DataFolderTest {
     return fd;
   }
   // Moves the entry name of the folder at path; the path text recorded is folder/name.
-  bool Recycle(const QByteArray& folder, const QByteArray& name) const {
+  bool Recycle(const QByteArray& folder, const QByteArray& name, SysError* error = nullptr) const {
     const sys::Fd dir = OpenFolder(folder);
-    return ApiRecycleAt(dir.get(), name, NameFromBytes(folder + "/" + name));
+    return ApiRecycleAt(dir.get(), name, NameFromBytes(folder + "/" + name), error);
   }
 
   struct Saved {
@@ -136,8 +136,9 @@ TEST_F(RecycleBinTest, MovesFilesLinksAndFoldersWithoutFollowingLinks) {
 
   for (const char* name : {"f.txt", "ln", "dangling", "tree", "locked"}) {
     SCOPED_TRACE(name);
-    EXPECT_TRUE(Recycle(dst, name));
-    EXPECT_EQ(LastApiError, 0);
+    SysError error = SysError::Of(99);
+    EXPECT_TRUE(Recycle(dst, name, &error));
+    EXPECT_EQ(error.code(), 0);
     EXPECT_FALSE(Exists(dst + "/" + name));
     EXPECT_TRUE(Exists(HomeTrash() + "/files/" + name));
     EXPECT_EQ(ReadAll(HomeTrash() + "/info/" + name + ".trashinfo"),
@@ -238,19 +239,21 @@ TEST_F(RecycleBinTest, FolderSwappedForALinkMovesNothingOutside) {
 }
 
 TEST_F(RecycleBinTest, PathHelpersKeepTheirRules) {
-  EXPECT_FALSE(ApiRecycleFile(QString()));
-  EXPECT_EQ(LastApiError, -1);
-  EXPECT_FALSE(ApiRecycleFolder(QString()));
-  EXPECT_EQ(LastApiError, 0);
-  EXPECT_FALSE(ApiRecycleFolder(QStringLiteral("/")));
-  EXPECT_EQ(LastApiError, -1);
-  EXPECT_FALSE(ApiRecycleFile(Path(QStringLiteral("dst/missing"))));
-  EXPECT_EQ(LastApiError, ENOENT);
+  SysError error;
+  EXPECT_FALSE(ApiRecycleFile(QString(), &error));
+  EXPECT_EQ(error.code(), -1);
+  EXPECT_FALSE(ApiRecycleFolder(QString(), &error));
+  EXPECT_EQ(error.code(), 0);
+  EXPECT_FALSE(ApiRecycleFolder(QStringLiteral("/"), &error));
+  EXPECT_EQ(error.code(), -1);
+  EXPECT_FALSE(ApiRecycleFile(Path(QStringLiteral("dst/missing")), &error));
+  EXPECT_EQ(error.code(), ENOENT);
 
   // A relative path is recorded as an absolute one; "/" at the end sends a folder.
   WriteFile(QStringLiteral("dst/rel.txt"), "r");
-  EXPECT_TRUE(ApiRecycleFile(QStringLiteral("dst/rel.txt")));
-  EXPECT_EQ(LastApiError, 0);
+  error = SysError::Of(99);
+  EXPECT_TRUE(ApiRecycleFile(QStringLiteral("dst/rel.txt"), &error));
+  EXPECT_EQ(error.code(), 0);
   EXPECT_EQ(ReadAll(HomeTrash() + "/info/rel.txt.trashinfo"),
             InfoFor(Encoded(Path(QStringLiteral("dst/rel.txt")))));
   WriteFile(QStringLiteral("dst/folder/in"), "i");
@@ -270,8 +273,8 @@ TEST_F(RecycleBinTest, PathHelpersKeepTheirRules) {
   if (::lstat("/dev", &dev) == 0 && ::lstat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode) &&
       dev.st_dev != shm.st_dev) {
     const sys::Fd devFd = OpenFolder("/dev");
-    EXPECT_FALSE(ApiRecycleAt(devFd.get(), "shm", QStringLiteral("/dev/shm")));
-    EXPECT_EQ(LastApiError, -1);
+    EXPECT_FALSE(ApiRecycleAt(devFd.get(), "shm", QStringLiteral("/dev/shm"), &error));
+    EXPECT_EQ(error.code(), -1);
     EXPECT_TRUE(Exists("/dev/shm"));
   }
 }
@@ -343,8 +346,9 @@ TEST_F(TopDirTrashTest, UsesTheVolumesOwnTrash) {
       Remove(top_ + "/" + old);
     Write(top_ + "/sub/x", "x");
     c.prepare(top_);
-    EXPECT_TRUE(Recycle(top_ + "/sub", "x"));
-    EXPECT_EQ(LastApiError, 0);
+    SysError error = SysError::Of(99);
+    EXPECT_TRUE(Recycle(top_ + "/sub", "x", &error));
+    EXPECT_EQ(error.code(), 0);
     const QByteArray trash = top_ + "/" + QByteArray(c.trash).replace("$uid", Uid());
     EXPECT_EQ(ReadAll(trash + "/files/x"), "x");
     EXPECT_EQ(ReadAll(trash + "/info/x.trashinfo"), InfoFor("sub/x"));
@@ -381,8 +385,9 @@ TEST_F(TopDirTrashTest, WithoutAUsableTrashTheEntryStays) {
     Remove(trash);
     Remove(trash + "-target");
     if (!c.prepare(trash)) continue;
-    EXPECT_FALSE(Recycle(top_ + "/sub", "x"));
-    EXPECT_EQ(LastApiError, EXDEV);
+    SysError error;
+    EXPECT_FALSE(Recycle(top_ + "/sub", "x", &error));
+    EXPECT_EQ(error.code(), EXDEV);
     EXPECT_EQ(ReadAll(top_ + "/sub/x"), "x");
     EXPECT_FALSE(Exists(trash + "/files"));
     EXPECT_FALSE(Exists(trash + "-target/files"));
@@ -391,8 +396,9 @@ TEST_F(TopDirTrashTest, WithoutAUsableTrashTheEntryStays) {
   // of neither is used.
   Remove(top_ + "/.Trash-" + Uid());
   ASSERT_EQ(::symlink((top_ + "/sub").constData(), Bytes(QStringLiteral("via")).constData()), 0);
-  EXPECT_FALSE(ApiRecycleFile(Path(QStringLiteral("via/x"))));
-  EXPECT_EQ(LastApiError, EXDEV);
+  SysError error;
+  EXPECT_FALSE(ApiRecycleFile(Path(QStringLiteral("via/x")), &error));
+  EXPECT_EQ(error.code(), EXDEV);
   EXPECT_EQ(ReadAll(top_ + "/sub/x"), "x");
   EXPECT_FALSE(Exists(top_ + "/.Trash-" + Uid()));
 }

@@ -65,36 +65,37 @@ TEST_F(FileApiTest, DerivedAttributes) {
       {"dirlink/", kAttrDirectory},                   // a trailing "/" resolves it
       {"fifo", kAttrNormal},
   };
+  SysError error;
   for (const auto& [rel, attr] : cases) {
-    EXPECT_EQ(ApiGetAttr(Path(rel)), attr) << rel;
-    EXPECT_EQ(LastApiError, 0);
+    error = SysError::Of(99);
+    EXPECT_EQ(ApiGetAttr(Path(rel), &error), attr) << rel;
+    EXPECT_EQ(error.code(), 0);
   }
-  EXPECT_EQ(ApiGetAttr(Path("missing")), kInvalidAttributes);
-  EXPECT_EQ(LastApiError, ENOENT);
+  EXPECT_EQ(ApiGetAttr(Path("missing"), &error), kInvalidAttributes);
+  EXPECT_EQ(error.code(), ENOENT);
 }
 
 TEST_F(FileApiTest, SetAttrMapsReadOnlyToOwnerWrite) {
   const QString f = WriteFile("f.txt", "x");
-  EXPECT_EQ(ApiSetAttr(f, kAttrReadOnly | kAttrArchive), 0);
+  EXPECT_EQ(ApiSetAttr(f, kAttrReadOnly | kAttrArchive).code(), 0);
   EXPECT_EQ(ModeOf(f) & S_IWUSR, 0u);
   EXPECT_EQ(ApiGetAttr(f) & kAttrReadOnly, kAttrReadOnly);
-  EXPECT_EQ(ApiSetAttr(f, kAttrNormal), 0);
+  EXPECT_EQ(ApiSetAttr(f, kAttrNormal).code(), 0);
   EXPECT_NE(ModeOf(f) & S_IWUSR, 0u);
 
   // A link is left alone, and so is its target.
   const QString target = WriteFile("target.txt", "x");
   Link(target, "link");
-  EXPECT_EQ(ApiSetAttr(Path("link"), kAttrReadOnly), 0);
+  EXPECT_EQ(ApiSetAttr(Path("link"), kAttrReadOnly).code(), 0);
   EXPECT_NE(ModeOf(target) & S_IWUSR, 0u);
 
-  EXPECT_EQ(ApiSetAttr(Path("missing"), 0), ENOENT);
-  EXPECT_EQ(LastApiError, ENOENT);
+  EXPECT_EQ(ApiSetAttr(Path("missing"), 0).code(), ENOENT);
 }
 
 TEST_F(FileApiTest, DeleteFile) {
   const QString ro = WriteFile("ro.txt", "x");
   ::chmod(Enc(ro).constData(), 0444);
-  EXPECT_EQ(ApiDeleteFile(ro), 0);
+  EXPECT_EQ(ApiDeleteFile(ro).code(), 0);
   EXPECT_FALSE(Exists(ro));
 
   // Links go, their targets stay.
@@ -102,8 +103,8 @@ TEST_F(FileApiTest, DeleteFile) {
   ::chmod(Enc(target).constData(), 0444);
   Link(target, "filelink");
   Link(Path("keep"), "dirlink");
-  EXPECT_EQ(ApiDeleteFile(Path("filelink")), 0);
-  EXPECT_EQ(ApiDeleteFile(Path("dirlink")), 0);
+  EXPECT_EQ(ApiDeleteFile(Path("filelink")).code(), 0);
+  EXPECT_EQ(ApiDeleteFile(Path("dirlink")).code(), 0);
   EXPECT_FALSE(Exists(Path("filelink")));
   EXPECT_FALSE(Exists(Path("dirlink")));
   EXPECT_EQ(ReadFile("keep/target.txt"), "data");
@@ -111,28 +112,27 @@ TEST_F(FileApiTest, DeleteFile) {
 
   // A trailing "/" removes a folder; without it a folder is refused.
   Mkdir("empty");
-  EXPECT_EQ(ApiDeleteFile(Path("empty")), EISDIR);
+  EXPECT_EQ(ApiDeleteFile(Path("empty")).code(), EISDIR);
   EXPECT_TRUE(Exists(Path("empty")));
-  EXPECT_EQ(ApiDeleteFile(Path("empty/")), 0);
+  EXPECT_EQ(ApiDeleteFile(Path("empty/")).code(), 0);
   EXPECT_FALSE(Exists(Path("empty")));
 
-  EXPECT_EQ(ApiDeleteFile(Path("missing")), ENOENT);
-  EXPECT_EQ(LastApiError, ENOENT);
+  EXPECT_EQ(ApiDeleteFile(Path("missing")).code(), ENOENT);
 }
 
 TEST_F(FileApiTest, RemoveFolder) {
-  EXPECT_EQ(ApiRemoveFolder(QString()), 0);
+  EXPECT_EQ(ApiRemoveFolder(QString()).code(), 0);
 
   Mkdir("full");
   WriteFile("full/a", "x");
-  EXPECT_EQ(ApiRemoveFolder(Path("full/")), ENOTEMPTY);
+  EXPECT_EQ(ApiRemoveFolder(Path("full/")).code(), ENOTEMPTY);
   EXPECT_TRUE(Exists(Path("full/a")));
 
   // Never through a link, with or without a trailing "/".
   Mkdir("real");
   Link(Path("real"), "link");
-  EXPECT_EQ(ApiRemoveFolder(Path("link/")), ENOTDIR);
-  EXPECT_EQ(ApiRemoveFolder(Path("link")), ENOTDIR);
+  EXPECT_EQ(ApiRemoveFolder(Path("link/")).code(), ENOTDIR);
+  EXPECT_EQ(ApiRemoveFolder(Path("link")).code(), ENOTDIR);
   EXPECT_TRUE(Exists(Path("real")));
   EXPECT_TRUE(Exists(Path("link")));
 
@@ -140,18 +140,18 @@ TEST_F(FileApiTest, RemoveFolder) {
   Mkdir("mnt");
   SetMountTable({{QStringLiteral("/"), QStringLiteral("ext4"), {}},
                  {Path("mnt"), QStringLiteral("vfat"), {}}});
-  EXPECT_EQ(ApiRemoveFolder(Path("mnt/")), -1);
-  EXPECT_EQ(LastApiError, -1);
+  EXPECT_EQ(ApiRemoveFolder(Path("mnt/")).code(), -1);
   EXPECT_TRUE(Exists(Path("mnt")));
-  EXPECT_EQ(ApiRemoveFolder(QStringLiteral("/")), -1);
+  EXPECT_EQ(ApiRemoveFolder(QStringLiteral("/")).code(), -1);
 
-  EXPECT_EQ(ApiRemoveFolder(Path("real//")), 0);
+  EXPECT_EQ(ApiRemoveFolder(Path("real//")).code(), 0);
   EXPECT_FALSE(Exists(Path("real")));
 }
 
 TEST_F(FileApiTest, CreateFolderWithParents) {
-  EXPECT_TRUE(ApiCreateFolder(Path("a/b/c"), kAttrNormal | kAttrArchive));
-  EXPECT_EQ(LastApiError, 0);
+  SysError error = SysError::Of(99);
+  EXPECT_TRUE(ApiCreateFolder(Path("a/b/c"), kAttrNormal | kAttrArchive, &error));
+  EXPECT_EQ(error.code(), 0);
   EXPECT_TRUE(QFileInfo(Path("a/b/c")).isDir());
   EXPECT_TRUE(ApiCreateFolder(Path("a/b/c/"), kAttrNormal));  // exists already
 
@@ -161,35 +161,38 @@ TEST_F(FileApiTest, CreateFolderWithParents) {
 
   // Not a folder: an existing file, or a file on the way.
   WriteFile("file", "x");
-  EXPECT_FALSE(ApiCreateFolder(Path("file"), kAttrNormal));
-  EXPECT_EQ(LastApiError, ENOTDIR);
-  EXPECT_FALSE(ApiCreateFolder(Path("file/x/y/"), kAttrNormal));
-  EXPECT_EQ(LastApiError, ENOTDIR);
+  EXPECT_FALSE(ApiCreateFolder(Path("file"), kAttrNormal, &error));
+  EXPECT_EQ(error.code(), ENOTDIR);
+  error = SysError();
+  EXPECT_FALSE(ApiCreateFolder(Path("file/x/y/"), kAttrNormal, &error));
+  EXPECT_EQ(error.code(), ENOTDIR);
 
   // The walk up stops at the root: nothing is made on a missing mount point.
   SetMountTable({{QStringLiteral("/"), QStringLiteral("ext4"), {}},
                  {Path("usb"), QStringLiteral("vfat"), {}}});
-  EXPECT_FALSE(ApiCreateFolder(Path("usb/x/y/"), kAttrNormal));
-  EXPECT_EQ(LastApiError, ENOENT);
+  EXPECT_FALSE(ApiCreateFolder(Path("usb/x/y/"), kAttrNormal, &error));
+  EXPECT_EQ(error.code(), ENOENT);
   EXPECT_FALSE(Exists(Path("usb")));
 
-  EXPECT_FALSE(ApiCreateFolder(QStringLiteral("/") + QString(5000, QLatin1Char('n')), kAttrNormal));
-  EXPECT_EQ(LastApiError, ENAMETOOLONG);
+  EXPECT_FALSE(
+      ApiCreateFolder(QStringLiteral("/") + QString(5000, QLatin1Char('n')), kAttrNormal, &error));
+  EXPECT_EQ(error.code(), ENAMETOOLONG);
 }
 
 TEST_F(FileApiTest, MoveFileNeverReplaces) {
   const QString a = WriteFile("a", "A");
   const QString b = WriteFile("b", "B");
-  EXPECT_FALSE(ApiMoveFile(a, b));
-  EXPECT_EQ(LastApiError, EEXIST);
+  SysError error;
+  EXPECT_FALSE(ApiMoveFile(a, b, &error));
+  EXPECT_EQ(error.code(), EEXIST);
   EXPECT_EQ(ReadFile("a"), "A");
   EXPECT_EQ(ReadFile("b"), "B");
-  EXPECT_TRUE(ApiMoveFile(a, Path("c")));
-  EXPECT_EQ(LastApiError, 0);
+  EXPECT_TRUE(ApiMoveFile(a, Path("c"), &error));
+  EXPECT_EQ(error.code(), 0);
   EXPECT_EQ(ReadFile("c"), "A");
   EXPECT_FALSE(Exists(a));
-  EXPECT_FALSE(ApiMoveFile(Path("missing"), Path("d")));
-  EXPECT_EQ(LastApiError, ENOENT);
+  EXPECT_FALSE(ApiMoveFile(Path("missing"), Path("d"), &error));
+  EXPECT_EQ(error.code(), ENOENT);
 }
 
 TEST_F(FileApiTest, FileSize) {
@@ -197,8 +200,9 @@ TEST_F(FileApiTest, FileSize) {
   Mkdir("dir");
   EXPECT_EQ(ApiFileSize(Path("five")), 5);
   EXPECT_EQ(ApiFileSize(Path("dir")), 0);
-  EXPECT_EQ(ApiFileSize(Path("missing")), -1);
-  EXPECT_EQ(LastApiError, ENOENT);
+  SysError error;
+  EXPECT_EQ(ApiFileSize(Path("missing"), &error), -1);
+  EXPECT_EQ(error.code(), ENOENT);
 }
 
 class ZoneGuard {
@@ -233,7 +237,7 @@ TEST_F(FileApiTest, FileInfoOfAFile) {
   const FileSearchRec r = ApiFileInfo(f);
   EXPECT_FALSE(r.Error);
   EXPECT_TRUE(r.Found);
-  EXPECT_EQ(LastApiError, 0);
+  EXPECT_EQ(r.ErrorCode, 0);
   EXPECT_EQ(r.Kind, kPathLocal);
   EXPECT_EQ(r.Spec, f);
   EXPECT_EQ(r.Folder, Path("docs/"));
@@ -259,7 +263,6 @@ TEST_F(FileApiTest, FileInfoOfMissingLinkFolderAndFtp) {
   EXPECT_TRUE(missing.Error);
   EXPECT_FALSE(missing.Found);
   EXPECT_EQ(missing.ErrorCode, ENOENT);
-  EXPECT_EQ(LastApiError, ENOENT);
   EXPECT_EQ(missing.FullPath, Path("out/new.txt"));  // the copier writes there
   EXPECT_EQ(missing.Folder, Path("out/"));
   EXPECT_EQ(missing.Size, -1);
@@ -305,12 +308,8 @@ TEST_F(FileApiTest, FileAndFolderExistence) {
       {"trailing ", true, false}, {"trailing", false, false}, {"f/x", false, false},
   };
   for (const Case& c : cases) {
-    LastApiError = 99;
     EXPECT_EQ(FileExists(Path(c.rel)), c.file) << c.rel;
-    EXPECT_EQ(LastApiError, 0);
-    LastApiError = 99;
     EXPECT_EQ(FolderExists(Path(c.rel)), c.folder) << c.rel;
-    EXPECT_EQ(LastApiError, 0);
   }
   EXPECT_FALSE(FileExists(QStringLiteral("  ")));
   EXPECT_FALSE(FolderExists(QString()));

@@ -151,9 +151,6 @@ TEST_F(FileSearchTest, NothingFoundAndErrors) {
     EXPECT_EQ(r.Error, c.error);
     EXPECT_EQ(r.ErrorCode, c.code);
     EXPECT_EQ(h > 0, c.handle);
-    if (c.error) {
-      EXPECT_EQ(LastApiError, c.code);
-    }
     EXPECT_FALSE(SearchNext(r));
     EXPECT_TRUE(SearchClose(r));
     EXPECT_EQ(r.Handle, -1);

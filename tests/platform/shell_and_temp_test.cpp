@@ -40,13 +40,14 @@ TEST_F(ShellAndTempTest, MakeTempNameCountsPastNamesInUse) {
 
 TEST_F(ShellAndTempTest, ShellOpenHandsOverAbsolutePaths) {
   WriteFile("log.txt", "x");
-  EXPECT_TRUE(ShellOpen(QStringLiteral("log.txt")));  // relative to the current folder
-  EXPECT_EQ(LastApiError, 0);
+  SysError error = SysError::Of(99);
+  EXPECT_TRUE(ShellOpen(QStringLiteral("log.txt"), &error));  // relative to the current folder
+  EXPECT_EQ(error.code(), 0);
   EXPECT_TRUE(ShellOpen(Home()));
   EXPECT_EQ(opened, (QStringList{Path("log.txt"), Home()}));
 
-  EXPECT_FALSE(ShellOpen(Path("missing.txt")));
-  EXPECT_EQ(LastApiError, ENOENT);
+  EXPECT_FALSE(ShellOpen(Path("missing.txt"), &error));
+  EXPECT_EQ(error.code(), ENOENT);
   EXPECT_FALSE(ShellOpen(QString()));
   EXPECT_EQ(opened.size(), 2);
 
@@ -54,8 +55,8 @@ TEST_F(ShellAndTempTest, ShellOpenHandsOverAbsolutePaths) {
   EXPECT_EQ(opened.last(), QStringLiteral("mailto:someone@example.com"));
   accept = false;
   errno = 0;
-  EXPECT_FALSE(ShellOpenUrl(QStringLiteral("https://example.com/")));
-  EXPECT_EQ(LastApiError, -1);
+  EXPECT_FALSE(ShellOpenUrl(QStringLiteral("https://example.com/"), &error));
+  EXPECT_EQ(error.code(), -1);
 }
 
 TEST(SpecialFoldersTest, MapToTheUserFolders) {

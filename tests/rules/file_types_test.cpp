@@ -12,7 +12,7 @@
 namespace qv {
 namespace {
 
-using ::testing::Truly;
+using ::testing::_;
 
 class FileTypesTest : public test::DataFolderTest {
  protected:
@@ -69,24 +69,22 @@ TEST_F(FileTypesTest, SaveSkipsTheBuiltInAndEmptyLists) {
   FileTypeTable[2].Patterns.clear();  // emptied in the editor
   FileTypeTable[3].Name.clear();      // deleted in the editor
   FileTypeTable.push_back({QStringLiteral("*.n\tx"), QStringLiteral("新")});
-  ASSERT_TRUE(SaveFileTypeLists());
+  ASSERT_TRUE(SaveFileTypeLists().ok());
   EXPECT_EQ(ReadFile("FileType.txt"), ToSystemCodePage(QStringLiteral("A\t*.a\r\n新\t*.n x\r\n")));
   LoadFileTypeLists();
   EXPECT_EQ(Names(), QStringList({"所有檔案", "A", "新"}));
 }
 
-TEST_F(FileTypesTest, SaveFailureIsShownAndKeepsTheTable) {
+TEST_F(FileTypesTest, SaveFailureIsReturnedAndKeepsTheTable) {
   LoadFileTypeLists();
   QFile::remove(Path("FileType.txt"));
   QDir().mkpath(Path("FileType.txt/x"));  // a folder in the way cannot be replaced
   test::MockPrompter prompter;
-  EXPECT_CALL(prompter, ShowMessage(Truly([](const QString& text) {
-                                      return text.startsWith(
-                                          QStringLiteral("副檔名清單無法儲存\r\n錯誤代碼：錯誤："));
-                                    }),
-                                    MsgIcon::Critical));
+  EXPECT_CALL(prompter, ShowMessage(_, _)).Times(0);  // the editor shows it (its own test)
   FileTypeTable[1].Name = QStringLiteral("改過");
-  EXPECT_FALSE(SaveFileTypeLists());
+  const SysError error = SaveFileTypeLists();
+  EXPECT_FALSE(error.ok());
+  EXPECT_TRUE(error.text().startsWith(QStringLiteral("錯誤："))) << error.text().toStdString();
   EXPECT_EQ(FileTypeTable.size(), 10u);
   EXPECT_EQ(FileTypeTable[1].Name, QStringLiteral("改過"));
 }

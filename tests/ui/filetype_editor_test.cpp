@@ -1,11 +1,14 @@
 #include "ui/filetype_editor.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "rules/file_types.h"
 #include "support/test_env.h"
 #include "ui/editor_test_util.h"
+#include "util/error_text.h"
 #include "util/text_codec.h"
 
 namespace qv {
@@ -200,6 +203,19 @@ TEST_F(FileTypeEditorTest, DoneAsksAboutPendingChangesAndSaves) {
   editor->btnDone->click();
   EXPECT_EQ(FromSystemCodePage(ReadFile(QStringLiteral("FileType.txt"))),
             QStringLiteral("文書\t*.txt;*.doc\r\n圖片\t*.jpg; *.png\r\n聲音\t*.mp3;*.ogg\r\n"));
+}
+
+TEST_F(FileTypeEditorTest, DoneShowsAFailedSaveAndCloses) {
+  QFile::remove(Path(QStringLiteral("FileType.txt")));
+  QDir().mkpath(Path(QStringLiteral("FileType.txt/x")));  // a folder in the way
+  const SysError error = SaveFileTypeLists();
+  ASSERT_FALSE(error.ok());
+  const QString shown =
+      QStringLiteral("副檔名清單無法儲存\r\n錯誤代碼：") + ApiErrorText(error.code());
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("副檔名清單無法儲存\r\n錯誤代碼：錯誤：")));
+  EXPECT_CALL(*prompter, ShowMessage(shown, MsgIcon::Critical));
+  editor->btnDone->click();
+  EXPECT_EQ(editor->result(), QDialog::Accepted);
 }
 
 TEST_F(FileTypeEditorTest, CancellingAnEditKeepsTheTable) {

@@ -65,18 +65,22 @@ TEST(ApiErrorTextTest, KnownUnknownAndCurrentCodes) {
   EXPECT_TRUE(ApiErrorText(0).startsWith(QStringLiteral("錯誤：13 - ")));
 }
 
-TEST(ApiErrorTextTest, MessageRecordsTheCurrentError) {
+TEST(ApiErrorTextTest, MessageOfTheCurrentError) {
   errno = EIO;
+  const SysError io = SysError::FromErrno();
   const QString m =
-      ApiErrorMessage(QStringLiteral("Could Not Read Source File"), QStringLiteral("/x/a"));
-  EXPECT_EQ(LastApiError, EIO);
+      ApiErrorMessage(QStringLiteral("Could Not Read Source File"), io, QStringLiteral("/x/a"));
+  EXPECT_EQ(io.code(), EIO);
+  EXPECT_FALSE(io.ok());
+  EXPECT_EQ(io.text(), ApiErrorText(EIO));
   EXPECT_EQ(m, QStringLiteral("Could Not Read Source File (") + ApiErrorText(EIO) +
                    QStringLiteral("): /x/a"));
 
   errno = 0;
-  EXPECT_EQ(ApiErrorMessage(QStringLiteral("P"), QStringLiteral("s")),
+  const SysError none = SysError::FromErrno();
+  EXPECT_EQ(ApiErrorMessage(QStringLiteral("P"), none, QStringLiteral("s")),
             QStringLiteral("P (錯誤： -1 - 未知錯誤): s"));
-  EXPECT_EQ(LastApiError, -1);
+  EXPECT_EQ(none.code(), -1);
 }
 
 TEST(MatchPatternsTest, Table) {

@@ -1,0 +1,16 @@
+#include "util/sys_error.h"
+
+#include <cerrno>
+
+#include "util/error_text.h"
+
+namespace qv {
+
+SysError SysError::FromErrno() {
+  const int e = errno;
+  return SysError(e != 0 ? e : -1);
+}
+
+QString SysError::text() const { return ApiErrorText(code_); }
+
+}  // namespace qv
