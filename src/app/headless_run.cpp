@@ -98,11 +98,13 @@ int RunHeadless(const QStringList& arguments) {
   SetPrompter(&prompter);
   SetProgressSink(progress.get());
 
-  // Start-up as the window does it, without the window.
+  // Start-up as the window does it, without the window; the file-type lists are read as
+  // there (a missing FileType.txt is put back), though no run uses them.
   ExclusionsEnabled = ExclusionsEnabledOption();
   SetLogRestrictionIndex(LogRestrictionsOption());
   LoadExclusions();
-  LoadFileTypeLists();
+  std::vector<FileTypeList> fileTypes;
+  LoadFileTypeLists(fileTypes);
   LoadJobSettings();
   LoadLogIndex();
 

@@ -31,7 +31,8 @@ QPushButton* Button(const QString& caption, QWidget* parent) {
 
 }  // namespace
 
-FrmFFEdit::FrmFFEdit(QWidget* owner) : QDialog(owner) {
+FrmFFEdit::FrmFFEdit(std::vector<FileTypeList>& fileTypeTable, QWidget* owner)
+    : QDialog(owner), FileTypeTable(fileTypeTable) {
   setWindowTitle(QStringLiteral("副檔名編輯設定"));
   auto* layout = new QHBoxLayout(this);
 
@@ -304,7 +305,7 @@ void FrmFFEdit::btnDone_Click() {
     else
       btnFFCancel_Click();
   }
-  SaveFileTypeLists();
+  SaveFileTypeLists(FileTypeTable);
   accept();
 }
 

@@ -43,7 +43,8 @@ QPushButton* Button(const QString& caption, QWidget* parent) {
 
 }  // namespace
 
-FrmSet::FrmSet(QWidget* owner) : QWidget(owner, Qt::Window) {
+FrmSet::FrmSet(std::vector<FileTypeList>& fileTypeTable, QWidget* owner)
+    : QWidget(owner, Qt::Window), FileTypeTable(fileTypeTable) {
   setWindowTitle(QStringLiteral("新增 / 編輯備份專案"));
   auto* layout = new QVBoxLayout(this);
   clsTabStrip = new QTabWidget(this);
@@ -566,10 +567,10 @@ void FrmSet::cmdLoadFFs_Click() {
   if (FileTypeEditorHook) {
     FileTypeEditorHook();
   } else {
-    FrmFFEdit editor(this);
+    FrmFFEdit editor(FileTypeTable, this);
     editor.exec();
   }
-  LoadFileTypeLists();
+  LoadFileTypeLists(FileTypeTable);
   FillFileTypeCombo(remembered);
 }
 

@@ -7,6 +7,9 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
+
+#include "rules/file_types.h"
 
 class QAction;
 class QLabel;
@@ -91,6 +94,8 @@ class FrmMain : public QMainWindow {
 
   // State of the window.
   int BackupPriority = 3;
+  // The file-type lists, read at start-up; the job editor shows and reloads them.
+  std::vector<FileTypeList> FileTypeTable = {AllFilesList()};
   QString CommandLine() const { return commandLine_; }
   int CompressionLevel() const;
   // How much wider than designed the columns are made for the window's font (at least 1).

@@ -74,7 +74,7 @@ void FrmMain::Form_Load(const QString& commandLine) {
   const bool startHidden = MnuStartMin->isChecked();
 
   LoadExclusions();
-  LoadFileTypeLists();
+  LoadFileTypeLists(FileTypeTable);
 
   BackupPriority = ProcessPriorityOption();
   for (int i = 0; i < 6; ++i) mnuSetPriority[i]->setChecked(i == BackupPriority);
@@ -266,7 +266,7 @@ void FrmMain::OpenJobEditor(int index) {
   if (OpenEditorHook) {
     editor = OpenEditorHook(this, selected, index);
   } else {
-    auto* set = new FrmSet(this);
+    auto* set = new FrmSet(FileTypeTable, this);
     set->setWindowFlag(Qt::Window, true);
     if (selected >= 0) set->SelectJob(selected);
     if (index >= 0) set->BeginEdit(index);

@@ -31,7 +31,7 @@ class EditorScreenshots : public test::DataFolderTest {
     if (dir.isEmpty()) GTEST_SKIP() << "QV_SCREENSHOT_DIR is not set";
     QDir().mkpath(dir);
     prompter = std::make_unique<NiceMock<test::MockPrompter>>();
-    LoadFileTypeLists();
+    LoadFileTypeLists(fileTypes);
     LoadExclusions();
   }
   void TearDown() override {
@@ -45,6 +45,7 @@ class EditorScreenshots : public test::DataFolderTest {
   }
   QString dir;
   std::unique_ptr<NiceMock<test::MockPrompter>> prompter;
+  std::vector<FileTypeList> fileTypes = {AllFilesList()};
 };
 
 TEST_F(EditorScreenshots, JobEditor) {
@@ -60,7 +61,7 @@ TEST_F(EditorScreenshots, JobEditor) {
     JobTable.push_back(j);
   }
   SaveJobSettings();
-  ui::FrmSet editor;
+  ui::FrmSet editor(fileTypes);
   editor.SelectJob(1);
   Shoot(&editor, QStringLiteral("editor_list"));
   editor.BeginEdit(1);
@@ -77,7 +78,7 @@ TEST_F(EditorScreenshots, SmallWindows) {
   ui::FolderPicker picker(nullptr, QStringLiteral("來源資料夾"), Home());
   Shoot(&picker, QStringLiteral("editor_folder_picker"));
 
-  ui::FrmFFEdit lists;
+  ui::FrmFFEdit lists(fileTypes);
   Shoot(&lists, QStringLiteral("editor_file_types"));
   test::DoubleClickRow(lists.LvFFs, 4);
   Shoot(&lists, QStringLiteral("editor_file_types_editing"));

@@ -37,7 +37,7 @@ class FrmSetTest : public test::DataFolderTest {
     clock.emplace(QDateTime(QDate(2007, 5, 3), QTime(9, 30)));
     prompter = std::make_unique<NiceMock<test::MockPrompter>>();
     QDir().mkpath(Path(QStringLiteral("src")));
-    LoadFileTypeLists();
+    LoadFileTypeLists(fileTypes);
   }
   void TearDown() override {
     editor.reset();
@@ -63,7 +63,7 @@ class FrmSetTest : public test::DataFolderTest {
     JobTable = std::move(jobs);
     ASSERT_TRUE(SaveJobSettings());
     JobTable.clear();
-    editor = std::make_unique<FrmSet>();
+    editor = std::make_unique<FrmSet>(fileTypes);
     editor->BrowseHook = [this](const QString& title, const QString& start) {
       browsed << title + QLatin1Char('|') + start;
       return browseResult;
@@ -84,6 +84,7 @@ class FrmSetTest : public test::DataFolderTest {
 
   std::optional<test::FakeClock> clock;
   std::unique_ptr<NiceMock<test::MockPrompter>> prompter;
+  std::vector<FileTypeList> fileTypes = {AllFilesList()};
   std::unique_ptr<FrmSet> editor;
   QStringList browsed;
   QString browseResult;
@@ -272,7 +273,7 @@ TEST_F(FrmSetTest, ListTextOfAListSelectsItsPatterns) {
   editor->BeginEdit(0);
   editor->cboFF->setEditText(QStringLiteral("圖片檔案"));
   editor->btnSaveJob->click();
-  EXPECT_EQ(JobTable[0].FileTypes, FileTypeTable[4].Patterns);
+  EXPECT_EQ(JobTable[0].FileTypes, fileTypes[4].Patterns);
   editor->BeginEdit(0);
   EXPECT_EQ(editor->cboFF->currentText(), QStringLiteral("圖片檔案"));
   EXPECT_EQ(editor->cboFF->currentIndex(), 4);
@@ -405,9 +406,9 @@ TEST_F(FrmSetTest, FileTypeEditorRefillsTheCombo) {
   editor->btnNew->click();
   editor->cboFF->setCurrentIndex(2);
   const QString chosen = editor->cboFF->currentText();
-  editor->FileTypeEditorHook = [] {
-    FileTypeTable.insert(FileTypeTable.begin() + 1, {QStringLiteral("*.a"), QStringLiteral("甲")});
-    SaveFileTypeLists();
+  editor->FileTypeEditorHook = [this] {
+    fileTypes.insert(fileTypes.begin() + 1, {QStringLiteral("*.a"), QStringLiteral("甲")});
+    SaveFileTypeLists(fileTypes);
   };
   editor->cmdLoadFFs->click();
   EXPECT_EQ(editor->cboFF->count(), 11);
