@@ -4,6 +4,7 @@
 // Exit status 0 when no file failed, 1 otherwise, 2 for a name without a job.
 #include <QCoreApplication>
 #include <cstdio>
+#include <vector>
 
 #include "engine/restore.h"
 #include "engine/run_context.h"
@@ -24,9 +25,10 @@ int main(int argc, char** argv) {
   qv::EnsureDataFolder();
   qv::EnterDataFolder();
   qv::StartedFromCommandLine = true;  // no overdue questions while loading
-  qv::LoadJobSettings();
+  std::vector<qv::BackupJob> table;
+  qv::LoadJobSettings(table);
   qv::LoadLogIndex();
-  for (qv::BackupJob& job : qv::JobTable) {
+  for (qv::BackupJob& job : table) {
     if (job.Name.compare(args[1], Qt::CaseInsensitive) != 0) continue;
     qv::RestoreMode = 0;
     qv::IsBackingUp = true;

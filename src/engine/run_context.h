@@ -14,6 +14,7 @@
 namespace qv {
 
 struct BackupJob;
+struct ExclusionRules;
 
 struct RunSettings {
   qint64 sizeLimitBytes = -1;  // files above it are left out; -1: no limit
@@ -41,6 +42,9 @@ struct MirrorGuard {
 struct RunContext {
   RunSettings settings;
   RunCounts counts;
+  // The exclusion rules the run applies; none (a context built without them) excludes
+  // nothing.
+  const ExclusionRules* exclusions = nullptr;
   // The run's destination folder (a restore: its target), once opened.
   KnownFolder destination;
   MirrorGuard mirror;

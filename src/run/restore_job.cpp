@@ -17,6 +17,7 @@
 #include "platform/path_helpers.h"
 #include "platform/process_priority.h"
 #include "run/end_of_runs.h"
+#include "run/program_data.h"
 #include "run/run_driver.h"
 #include "util/locale_text.h"
 #include "util/progress_sink.h"
@@ -39,18 +40,18 @@ QString BackupLocation(const BackupJob& job) {
 
 }  // namespace
 
-void RestoreSelectedJob(int row, const RestoreHooks& hooks) {
+void RestoreSelectedJob(ProgramData& data, int row, const RestoreHooks& hooks) {
   if (IsBackingUp) {
     CancelBackup = true;
     return;
   }
-  if (row < 0 || row >= static_cast<int>(JobTable.size())) return;
+  if (row < 0 || row >= static_cast<int>(data.JobTable.size())) return;
   if (hooks.setSchedulerEnabled) hooks.setSchedulerEnabled(false);
   if (hooks.setControlsEnabled) hooks.setControlsEnabled(false);
   IsBackingUp = true;
   ApplyBackupPriority(hooks.backupPriority);
 
-  RestoreJob(JobTable[static_cast<size_t>(row)]);
+  RestoreJob(data.JobTable[static_cast<size_t>(row)]);
 
   if (hooks.setSchedulerEnabled) hooks.setSchedulerEnabled(true);
   EndRunSteps();

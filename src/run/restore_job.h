@@ -8,6 +8,7 @@
 namespace qv {
 
 struct BackupJob;
+struct ProgramData;
 
 // What the main window does around a restore.
 struct RestoreHooks {
@@ -17,9 +18,9 @@ struct RestoreHooks {
   int backupPriority = 3;  // 0 (realtime) ... 5 (idle)
 };
 
-// The restore command of the job list for the JobTable row (after the user confirmed).
-// While a run is under way it only cancels that run; no row (-1) does nothing.
-void RestoreSelectedJob(int row, const RestoreHooks& hooks);
+// The restore command of the job list for the row of data's JobTable (after the user
+// confirmed). While a run is under way it only cancels that run; no row (-1) does nothing.
+void RestoreSelectedJob(ProgramData& data, int row, const RestoreHooks& hooks);
 
 // One restore of one job, its counts returned. Neither the job's run times nor the job table
 // are changed.

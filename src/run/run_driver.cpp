@@ -18,6 +18,7 @@
 #include "platform/file_api.h"
 #include "platform/path_helpers.h"
 #include "platform/trash.h"
+#include "run/program_data.h"
 #include "util/clock.h"
 #include "util/elapsed_text.h"
 #include "util/locale_text.h"
@@ -59,7 +60,7 @@ QString ArchiveName(const QDateTime& t) {
   return t.toString(QStringLiteral("yyyy年MM月dd日HH時")) + QStringLiteral(".7z");
 }
 
-void RunCompressed(RunContext& run, BackupJob& job) {
+void RunCompressed(RunContext& run, std::vector<BackupJob>& table, BackupJob& job) {
   QString list = job.Source.RunPath;
   if (list.endsWith(QLatin1Char('/'))) list.chop(1);
   run.sourceList = SourceListOf(list);
@@ -69,7 +70,7 @@ void RunCompressed(RunContext& run, BackupJob& job) {
   if (result == 0) {
     job.LastRun = NowValue();
     FinishJob(job, run.counts);
-    SaveJobSettings();
+    SaveJobSettings(table);
     WriteArchiveListing(run, archive, job);
   } else if (result == -1) {
     // Without the archiver nothing was packed: the run counts as failed and the job moves on
@@ -77,7 +78,7 @@ void RunCompressed(RunContext& run, BackupJob& job) {
     run.counts.CntFailedFiles += 1;
     job.LastRun = NowValue();
     FinishJob(job, run.counts);
-    SaveJobSettings();
+    SaveJobSettings(table);
   } else {
     // No archive was written: the run failed, in its counts and in a headless exit status.
     run.counts.CntFailedFiles += 1;
@@ -85,7 +86,7 @@ void RunCompressed(RunContext& run, BackupJob& job) {
     Prompts().ShowMessage(kCompressError, MsgIcon::Information);
     job.LastRun = NowValue();
     FinishJob(job, run.counts);
-    SaveJobSettings();
+    SaveJobSettings(table);
   }
   const QString listFile = CompressListPath();
   if (!listFile.isEmpty() && FileExists(listFile)) ApiRecycleFile(listFile);
@@ -93,7 +94,7 @@ void RunCompressed(RunContext& run, BackupJob& job) {
 
 }  // namespace
 
-RunCounts RunJob(BackupJob& job) {
+RunCounts RunJob(ProgramData& data, BackupJob& job) {
   if (CancelBackup) return {};
   ProgressSink& sink = Progress();
 
@@ -103,6 +104,7 @@ RunCounts RunJob(BackupJob& job) {
 
   RunContext run;
   run.settings = RunSettings::Of(job);
+  run.exclusions = &data.exclusions;
   ResetRunPacing();
   CancelBackup = false;
   sink.ShowProgressPanel(false);
@@ -123,9 +125,9 @@ RunCounts RunJob(BackupJob& job) {
     run.counts.CntFailedFiles += 1;
     job.LastRun = NowValue();
     FinishJob(job, run.counts);
-    SaveJobSettings();
+    SaveJobSettings(data.JobTable);
   } else if (job.Compressed) {
-    RunCompressed(run, job);
+    RunCompressed(run, data.JobTable, job);
   } else {
     RunRecordedWalk(job.Destination.RunPath,
                     [&] { BakFolder(run, job.Source, job.Destination, job); });
@@ -137,7 +139,7 @@ RunCounts RunJob(BackupJob& job) {
     WriteRunSummary(job, run.counts, elapsedText);
     CloseRunLog();
     ApplyLogRestriction();
-    SaveJobSettings();
+    SaveJobSettings(data.JobTable);
   }
   EnterDataFolder();
   return run.counts;
@@ -155,9 +157,10 @@ void RunRecordedWalk(const QString& target, const std::function<void()>& walk) {
   ClearRunTarget(target);
 }
 
-RunCounts RunJobSafely(BackupJob& job, const std::function<void(BackupJob&)>& hook) {
+RunCounts RunJobSafely(ProgramData& data, BackupJob& job,
+                       const std::function<void(BackupJob&)>& hook) {
   try {
-    if (!hook) return RunJob(job);
+    if (!hook) return RunJob(data, job);
     hook(job);
     return {};
   } catch (const std::exception& e) {

@@ -9,9 +9,11 @@
 namespace qv {
 
 struct BackupJob;
+struct ProgramData;
 
-// The run's counts (also copied into the job where it has fields for them).
-RunCounts RunJob(BackupJob& job);
+// The run's counts (also copied into the job where it has fields for them). The run applies
+// data's exclusion rules and saves data's job table, which holds job.
+RunCounts RunJob(ProgramData& data, BackupJob& job);
 
 // The copy walk of a backup or a restore into target: the progress panel shown, the run
 // log opened, partial copies a killed run left removed first, and target recorded for that
@@ -22,6 +24,7 @@ void RunRecordedWalk(const QString& target, const std::function<void()>& walk);
 // exhausted, a thread that could not start) ends only this run: it counts as a failed,
 // interrupted run that moves the job on to its next time, with a line in its log (when one
 // is open) and on the standard error stream, and the runs after it go on.
-RunCounts RunJobSafely(BackupJob& job, const std::function<void(BackupJob&)>& hook = {});
+RunCounts RunJobSafely(ProgramData& data, BackupJob& job,
+                       const std::function<void(BackupJob&)>& hook = {});
 
 }  // namespace qv

@@ -10,6 +10,7 @@
 #include "model/next_run.h"
 #include "model/options.h"
 #include "platform/process_priority.h"
+#include "run/program_data.h"
 #include "run/run_driver.h"
 #include "util/clock.h"
 #include "util/progress_sink.h"
@@ -59,7 +60,8 @@ bool IsDue(DateValue nextRun, DateValue now) {
   return *a <= *b;
 }
 
-TickOutcome SchedulerTick(const QString& commandLine, int backupPriority, const TickHooks& hooks) {
+TickOutcome SchedulerTick(ProgramData& data, const QString& commandLine, int backupPriority,
+                          const TickHooks& hooks) {
   TickOutcome outcome;
   if (IsBackingUp) {
     outcome.skipped = true;
@@ -69,6 +71,7 @@ TickOutcome SchedulerTick(const QString& commandLine, int backupPriority, const 
   CancelBackup = false;
   const QString command = commandLine.trimmed();
   if (command.isEmpty()) {
+    std::vector<BackupJob>& JobTable = data.JobTable;
     // One job's trouble must not keep the tick from the others or from re-arming.
     for (size_t i = 0; i < JobTable.size() && !CancelBackup; ++i) {
       const int row = static_cast<int>(i);
@@ -77,7 +80,7 @@ TickOutcome SchedulerTick(const QString& commandLine, int backupPriority, const 
           if (JobTable[i].Active) {
             ApplyBackupPriority(backupPriority);
             Call(hooks.beforeJob, row);
-            RunJobSafely(JobTable[i], hooks.runJob);
+            RunJobSafely(data, JobTable[i], hooks.runJob);
             ++outcome.ran;
             Call(hooks.afterJob, row);
           } else {
@@ -100,7 +103,7 @@ TickOutcome SchedulerTick(const QString& commandLine, int backupPriority, const 
     // The tick's own closing step below re-enables the window once.
     NamedRunHooks named = hooks.named;
     named.restoreWindow = nullptr;
-    RunNamedJobs(names, named);
+    RunNamedJobs(data, names, named);
     outcome.ran = static_cast<int>(names.size());
   }
 

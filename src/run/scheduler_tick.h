@@ -14,6 +14,7 @@
 namespace qv {
 
 struct BackupJob;
+struct ProgramData;
 
 // Intervals of the scheduler timer.
 constexpr int kTickNearMs = 2000;      // a job is due within one minute boundary, or overdue
@@ -62,10 +63,10 @@ struct TickOutcome {
   bool exitProgram = false;        // a command line was run: the exit command follows
 };
 
-// One tick. commandLine is the program's command line (trimmed here); backupPriority the
-// priority index for scheduled runs. The caller stops the timer before and, unless the
-// outcome asks for the exit, starts it again with intervalMs afterwards.
-TickOutcome SchedulerTick(const QString& commandLine, int backupPriority,
+// One tick over data's JobTable. commandLine is the program's command line (trimmed here);
+// backupPriority the priority index for scheduled runs. The caller stops the timer before and,
+// unless the outcome asks for the exit, starts it again with intervalMs afterwards.
+TickOutcome SchedulerTick(ProgramData& data, const QString& commandLine, int backupPriority,
                           const TickHooks& hooks = {});
 
 }  // namespace qv

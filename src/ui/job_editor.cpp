@@ -43,8 +43,9 @@ QPushButton* Button(const QString& caption, QWidget* parent) {
 
 }  // namespace
 
-FrmSet::FrmSet(std::vector<FileTypeList>& fileTypeTable, QWidget* owner)
-    : QWidget(owner, Qt::Window), FileTypeTable(fileTypeTable) {
+FrmSet::FrmSet(std::vector<BackupJob>& jobTable, std::vector<FileTypeList>& fileTypeTable,
+               QWidget* owner)
+    : QWidget(owner, Qt::Window), JobTable(jobTable), FileTypeTable(fileTypeTable) {
   setWindowTitle(QStringLiteral("新增 / 編輯備份專案"));
   auto* layout = new QVBoxLayout(this);
   clsTabStrip = new QTabWidget(this);
@@ -202,7 +203,7 @@ FrmSet::FrmSet(std::vector<FileTypeList>& fileTypeTable, QWidget* owner)
   ComJobType_Click(true);
   FillFileTypeCombo(QString());
   lstJobs->clear();
-  if (LoadJobSettings()) {
+  if (LoadJobSettings(JobTable)) {
     for (BackupJob& job : JobTable) {
       if (job.Deleted) continue;
       auto* item = new QListWidgetItem(job.Name, lstJobs);
@@ -501,7 +502,7 @@ void FrmSet::btnCancelJob_Click() {
 }
 
 void FrmSet::btnSave_Click() {
-  if (TableChanged && !SaveJobSettings()) {
+  if (TableChanged && !SaveJobSettings(JobTable)) {
     // Closing now would drop the applied changes without a word: the editor stays open.
     Prompts().ShowMessage(QStringLiteral("備份排程無法儲存，變更尚未寫入 Backup.rtm。"),
                           MsgIcon::Critical);
@@ -511,7 +512,7 @@ void FrmSet::btnSave_Click() {
 }
 
 void FrmSet::btnCancel_Click() {
-  LoadJobSettings();
+  LoadJobSettings(JobTable);
   close();
 }
 

@@ -23,14 +23,17 @@ class SchedulePage;
 class FrmSet : public QWidget {
   Q_OBJECT
  public:
-  // fileTypeTable is the owner's table, which outlives the editor.
-  explicit FrmSet(std::vector<FileTypeList>& fileTypeTable, QWidget* owner = nullptr);
+  // jobTable and fileTypeTable are the tables of the owner, which outlive the editor.
+  FrmSet(std::vector<BackupJob>& jobTable, std::vector<FileTypeList>& fileTypeTable,
+         QWidget* owner = nullptr);
   ~FrmSet() override;
   // Selects row index of the job list (lstJobs) when it exists.
   void SelectJob(int index);
   // Opens the job at index for editing.
   void BeginEdit(int index);
 
+  // The program's jobs, which the editor reloads, changes and saves.
+  std::vector<BackupJob>& JobTable;
   // The file-type lists of the combo, reloaded after the list editor.
   std::vector<FileTypeList>& FileTypeTable;
   // The job shown on the settings and timetable pages.

@@ -24,7 +24,8 @@ class QToolButton;
 
 namespace qv {
 struct BackupJob;
-}
+struct ProgramData;
+}  // namespace qv
 
 namespace qv::ui {
 
@@ -36,7 +37,8 @@ class TextStrip;
 class FrmMain : public QMainWindow {
   Q_OBJECT
  public:
-  explicit FrmMain(QWidget* parent = nullptr);
+  // data is the program's job table and exclusion rules; it outlives the window.
+  explicit FrmMain(ProgramData& data, QWidget* parent = nullptr);
   ~FrmMain() override;
 
   // The load handler: options, rules, job table, lists and the scheduler, in the order of
@@ -201,6 +203,7 @@ class FrmMain : public QMainWindow {
   QString JobListCaption() const;
   void EditorClosed();
 
+  ProgramData& data_;
   QString commandLine_;
   QStandardItemModel* jobModel_ = nullptr;
   LogListModel* logModel_ = nullptr;

@@ -4,5 +4,4 @@ namespace qv {
 bool IsBackingUp = false;
 CancelFlag CancelBackup;
 bool StartedFromCommandLine = false;
-bool ExclusionsEnabled = false;
 }  // namespace qv

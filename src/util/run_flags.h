@@ -34,6 +34,5 @@ class CancelFlag {
 extern bool IsBackingUp;             // a run is under way
 extern CancelFlag CancelBackup;      // the user asked the run to stop
 extern bool StartedFromCommandLine;  // the process got a non-empty command line
-extern bool ExclusionsEnabled;       // exclusion rules apply to copy runs
 
 }  // namespace qv

@@ -47,7 +47,7 @@ class ArchiveRestoreTest : public CompressTest {
     job.Password = password;
     {
       StrictMock<MockPrompter> quiet;
-      RunJob(job);
+      RunJob(data, job);
     }
     EXPECT_TRUE(QFile::exists(ArchivePath()));
     QFile::remove(Path("src/docs/a.txt"));
@@ -233,7 +233,7 @@ TEST_F(ArchiveRestoreTest, RestoreNeverWritesThroughLinksInTheSource) {
     QDir(Path("src")).removeRecursively();
     QDir(Path("dst")).removeRecursively();
     QDir(Path("elsewhere")).removeRecursively();
-    JobTable.clear();
+    data.JobTable.clear();
     BackupJob& job = BackedUp();
     const QString elsewhere = QString("elsewhere/") + QString(c.linked).mid(4);
     Put("elsewhere/docs/a.txt", "theirs");
@@ -266,7 +266,7 @@ TEST_F(ArchiveRestoreTest, LinksComeBackWithTheirStoredText) {
   BackupJob& job = AddJob();
   {
     StrictMock<MockPrompter> quiet;
-    RunJob(job);
+    RunJob(data, job);
   }
   // One link gone, one now a file, one pointing elsewhere, one now a link's target's name.
   QFile::remove(Path("src/abs"));
@@ -295,14 +295,14 @@ TEST_F(ArchiveRestoreTest, DamageIsNoWrongPasswordAndNeverReplacesAGoodFile) {
     SCOPED_TRACE(encrypted ? "encrypted" : "plain");
     QDir(Path("src")).removeRecursively();
     QDir(Path("dst")).removeRecursively();
-    JobTable.clear();
+    data.JobTable.clear();
     for (const auto& [name, bytes] : files) Put(name, bytes);
     BackupJob& job = AddJob();
     job.Encrypt = encrypted;
     job.Password = encrypted ? password : QString();
     {
       StrictMock<MockPrompter> quiet;
-      RunJob(job);
+      RunJob(data, job);
     }
     // 8 bytes in the middle of the packed data.
     QFile archive(ArchivePath());

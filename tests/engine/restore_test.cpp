@@ -122,7 +122,7 @@ TEST_F(RestoreTest, SelectedJobRunsUnderTheBusyFlag) {
   sink->onProgress = [&] { busyDuringRun = IsBackingUp; };
   RestoreHooks hooks;
   hooks.setSchedulerEnabled = [&](bool on) { scheduler.push_back(on); };
-  RestoreSelectedJob(0, hooks);
+  RestoreSelectedJob(data, 0, hooks);
   EXPECT_EQ(scheduler, (std::vector<bool>{false, true}));
   EXPECT_TRUE(busyDuringRun);
   EXPECT_FALSE(IsBackingUp);
@@ -132,7 +132,7 @@ TEST_F(RestoreTest, SelectedJobRunsUnderTheBusyFlag) {
   // While a run is under way the command only cancels it.
   IsBackingUp = true;
   scheduler.clear();
-  RestoreSelectedJob(0, hooks);
+  RestoreSelectedJob(data, 0, hooks);
   EXPECT_TRUE(CancelBackup);
   EXPECT_TRUE(scheduler.empty());
 }

@@ -8,6 +8,7 @@
 #include "logs/run_log.h"
 #include "model/backup_job.h"
 #include "model/next_run.h"
+#include "run/program_data.h"
 #include "support/test_env.h"
 #include "util/clock.h"
 #include "util/run_flags.h"
@@ -55,10 +56,8 @@ class SchedulerTickTest : public test::DataFolderTest {
     clock_ = std::make_unique<test::FakeClock>(QDateTime(QDate(2024, 5, 10), QTime(10, 0, 0)));
     ResetRunLogState();
     TheLogList().Clear();
-    JobTable.clear();
   }
   void TearDown() override {
-    JobTable.clear();
     TheLogList().Clear();
     clock_.reset();
     DataFolderTest::TearDown();
@@ -67,14 +66,14 @@ class SchedulerTickTest : public test::DataFolderTest {
     BackupJob job;
     job.Name = name;
     job.Active = active;
-    job.Index = static_cast<qint32>(JobTable.size());
+    job.Index = static_cast<qint32>(data_.JobTable.size());
     job.EveryMinutes = 10;
     job.NextRun = nextRun;
     job.Source.Path = Path(QStringLiteral("src/"));
     job.Destination.Path = Path(QStringLiteral("out/") + name + QLatin1Char('/'));
     job.FileTypes = QStringLiteral("*.*");
-    JobTable.push_back(job);
-    return JobTable.back();
+    data_.JobTable.push_back(job);
+    return data_.JobTable.back();
   }
   // A run driver that records the order and moves the job on as a run does.
   TickHooks Recording() {
@@ -89,6 +88,7 @@ class SchedulerTickTest : public test::DataFolderTest {
     hooks.restoreWindow = [this] { ++restored_; };
     return hooks;
   }
+  ProgramData data_;
   std::unique_ptr<test::FakeClock> clock_;
   std::vector<QString> ran_;
   int restored_ = 0;
@@ -104,14 +104,14 @@ TEST_F(SchedulerTickTest, DueActiveJobsRunInListOrderAndInactiveOnesMoveOn) {
   TickHooks hooks = Recording();
   hooks.showNextRun = [&](int row) { shown.push_back(row); };
 
-  const TickOutcome outcome = SchedulerTick(QString(), 3, hooks);
+  const TickOutcome outcome = SchedulerTick(data_, QString(), 3, hooks);
 
   EXPECT_EQ(ran_, (std::vector<QString>{QStringLiteral("A"), QStringLiteral("B")}));
   EXPECT_EQ(outcome.ran, 2);
   EXPECT_EQ(shown, (std::vector<int>{0, 2, 3}));
-  EXPECT_GT(JobTable[2].NextRun, NowValue());  // moved to the next slot after now
-  EXPECT_EQ(JobTable[2].LastRun, 0);
-  EXPECT_EQ(JobTable[1].NextRun, At(12, 0));
+  EXPECT_GT(data_.JobTable[2].NextRun, NowValue());  // moved to the next slot after now
+  EXPECT_EQ(data_.JobTable[2].LastRun, 0);
+  EXPECT_EQ(data_.JobTable[1].NextRun, At(12, 0));
   EXPECT_EQ(restored_, 1);
   EXPECT_FALSE(IsBackingUp);
   EXPECT_FALSE(CancelBackup);
@@ -129,22 +129,22 @@ TEST_F(SchedulerTickTest, IntervalFollowsTheNearestNextRun) {
       {At(11, 0, 0), kTickFarMs},
   };
   for (const Case& c : cases) {
-    JobTable.clear();
+    data_.JobTable.clear();
     Add(QStringLiteral("Far"), At(15, 0));
     Add(QStringLiteral("Near"), c.nextRun);
-    const TickOutcome outcome = SchedulerTick(QString(), 3, Recording());
+    const TickOutcome outcome = SchedulerTick(data_, QString(), 3, Recording());
     EXPECT_EQ(outcome.intervalMs, c.interval) << c.nextRun;
     EXPECT_EQ(outcome.ran, 0);
   }
   EXPECT_EQ(restored_, 0);  // nothing ran: the window is left alone
-  JobTable.clear();
-  EXPECT_EQ(SchedulerTick(QString(), 3, Recording()).intervalMs, kTickFarMs);  // no jobs
+  data_.JobTable.clear();
+  EXPECT_EQ(SchedulerTick(data_, QString(), 3, Recording()).intervalMs, kTickFarMs);  // no jobs
 }
 
 TEST_F(SchedulerTickTest, ATickDuringARunDoesNothing) {
   Add(QStringLiteral("A"), At(9, 0));
   IsBackingUp = true;
-  const TickOutcome outcome = SchedulerTick(QString(), 3, Recording());
+  const TickOutcome outcome = SchedulerTick(data_, QString(), 3, Recording());
   EXPECT_TRUE(outcome.skipped);
   EXPECT_TRUE(ran_.empty());
   EXPECT_TRUE(IsBackingUp);
@@ -159,15 +159,15 @@ TEST_F(SchedulerTickTest, CancelEndsTheTickAndLeavesTheOtherJobsDue) {
     record(job);
     CancelBackup = true;  // the user pressed "取消備份" during the first job
   };
-  const TickOutcome outcome = SchedulerTick(QString(), 3, hooks);
+  const TickOutcome outcome = SchedulerTick(data_, QString(), 3, hooks);
   EXPECT_EQ(ran_, std::vector<QString>{QStringLiteral("A")});
   EXPECT_FALSE(CancelBackup);
-  EXPECT_TRUE(IsDue(JobTable[1].NextRun, NowValue()));
-  EXPECT_TRUE(IsDue(JobTable[2].NextRun, NowValue()));
+  EXPECT_TRUE(IsDue(data_.JobTable[1].NextRun, NowValue()));
+  EXPECT_TRUE(IsDue(data_.JobTable[2].NextRun, NowValue()));
   EXPECT_LE(outcome.intervalMs, kTickFarMs);
 
   ran_.clear();
-  SchedulerTick(QString(), 3, Recording());  // the next tick starts them
+  SchedulerTick(data_, QString(), 3, Recording());  // the next tick starts them
   EXPECT_EQ(ran_, (std::vector<QString>{QStringLiteral("B"), QStringLiteral("C")}));
 }
 
@@ -184,14 +184,14 @@ TEST_F(SchedulerTickTest, ARunThatThrowsFailsAloneAndTheOthersStillRun) {
   std::vector<int> after;
   hooks.afterJob = [&](int row) { after.push_back(row); };
 
-  const TickOutcome outcome = SchedulerTick(QString(), 3, hooks);
+  const TickOutcome outcome = SchedulerTick(data_, QString(), 3, hooks);
 
   EXPECT_EQ(ran_, std::vector<QString>{QStringLiteral("B")});
   EXPECT_EQ(outcome.ran, 2);
   EXPECT_EQ(after, (std::vector<int>{0, 1}));
-  EXPECT_EQ(JobTable[0].FailedFiles, 1);
-  EXPECT_TRUE(JobTable[0].Interrupted);
-  EXPECT_GT(JobTable[0].NextRun, NowValue());  // not due again at the next tick
+  EXPECT_EQ(data_.JobTable[0].FailedFiles, 1);
+  EXPECT_TRUE(data_.JobTable[0].Interrupted);
+  EXPECT_GT(data_.JobTable[0].NextRun, NowValue());  // not due again at the next tick
   EXPECT_FALSE(IsBackingUp);
 }
 
@@ -199,9 +199,9 @@ TEST_F(SchedulerTickTest, ANonWorkingTimetableDoesNotRunAtEveryTick) {
   NiceMock<test::MockPrompter> prompter;
   BackupJob& job = Add(QStringLiteral("Broken"), At(9, 0), /*active=*/false);
   job.EveryMinutes = 0;
-  SchedulerTick(QString(), 3, Recording());
-  EXPECT_EQ(JobTable[0].NextRun, UnreachableNextRun());
-  EXPECT_EQ(SchedulerTick(QString(), 3, Recording()).intervalMs, kTickFarMs);
+  SchedulerTick(data_, QString(), 3, Recording());
+  EXPECT_EQ(data_.JobTable[0].NextRun, UnreachableNextRun());
+  EXPECT_EQ(SchedulerTick(data_, QString(), 3, Recording()).intervalMs, kTickFarMs);
 }
 
 TEST_F(SchedulerTickTest, CommandLineRunsTheNamedJobsAndAsksForTheExit) {
@@ -218,7 +218,8 @@ TEST_F(SchedulerTickTest, CommandLineRunsTheNamedJobsAndAsksForTheExit) {
   hooks.disableWindow = [&] { ++disabled; };
   hooks.named.beforeJob = [&](int row) { before.push_back(row); };
 
-  const TickOutcome outcome = SchedulerTick(QStringLiteral("  \"two\" Nobody one  "), 3, hooks);
+  const TickOutcome outcome =
+      SchedulerTick(data_, QStringLiteral("  \"two\" Nobody one  "), 3, hooks);
 
   EXPECT_TRUE(outcome.exitProgram);
   EXPECT_EQ(outcome.ran, 3);
@@ -234,7 +235,7 @@ TEST_F(SchedulerTickTest, CommandLineWithoutNamesRunsNothingAndStillExits) {
   StrictMock<test::MockPrompter> prompter;
   Add(QStringLiteral("One"), At(9, 0));  // due, but a command line never checks due jobs
   StartedFromCommandLine = true;
-  const TickOutcome outcome = SchedulerTick(QStringLiteral("\" \""), 3, Recording());
+  const TickOutcome outcome = SchedulerTick(data_, QStringLiteral("\" \""), 3, Recording());
   EXPECT_TRUE(outcome.exitProgram);
   EXPECT_EQ(outcome.ran, 0);
   EXPECT_TRUE(ran_.empty());

@@ -10,6 +10,7 @@
 #include "platform/mount_table.h"
 #include "rules/exclusions.h"
 #include "rules/file_types.h"
+#include "run/program_data.h"
 #include "support/test_env.h"
 #include "ui/date_tag_help.h"
 #include "ui/editor_test_util.h"
@@ -32,7 +33,7 @@ class EditorScreenshots : public test::DataFolderTest {
     QDir().mkpath(dir);
     prompter = std::make_unique<NiceMock<test::MockPrompter>>();
     LoadFileTypeLists(fileTypes);
-    LoadExclusions();
+    LoadExclusions(data.exclusions);
   }
   void TearDown() override {
     prompter.reset();
@@ -45,6 +46,7 @@ class EditorScreenshots : public test::DataFolderTest {
   }
   QString dir;
   std::unique_ptr<NiceMock<test::MockPrompter>> prompter;
+  ProgramData data;
   std::vector<FileTypeList> fileTypes = {AllFilesList()};
 };
 
@@ -58,10 +60,10 @@ TEST_F(EditorScreenshots, JobEditor) {
     j.EveryDays = 1;
     j.RefusedDays = 2 | 128;
     j.NextRun = ToDateValue(QDate(2030, 5, 4), QTime(1, 0));
-    JobTable.push_back(j);
+    data.JobTable.push_back(j);
   }
-  SaveJobSettings();
-  ui::FrmSet editor(fileTypes);
+  SaveJobSettings(data.JobTable);
+  ui::FrmSet editor(data.JobTable, fileTypes);
   editor.SelectJob(1);
   Shoot(&editor, QStringLiteral("editor_list"));
   editor.BeginEdit(1);
@@ -86,7 +88,7 @@ TEST_F(EditorScreenshots, SmallWindows) {
 
 TEST_F(EditorScreenshots, ExclusionEditor) {
   ui::FrmExc::NetProbe = [](const QString&) { return 0; };
-  ui::FrmExc exc;
+  ui::FrmExc exc(data.exclusions);
   Shoot(&exc, QStringLiteral("editor_exclusions"));
   test::ClickRow(exc.lstExc, 7);
   exc.btnEdit->click();
