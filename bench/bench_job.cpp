@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <cstdio>
 #include <map>
+#include <vector>
 
 #include "model/backup_job.h"
 #include "model/job_settings.h"
@@ -33,7 +34,8 @@ int main(int argc, char** argv) {
   const qv::BackupMode backupMode = found->second;
   qv::EnsureDataFolder();
   qv::StartedFromCommandLine = true;  // no overdue questions while loading
-  qv::LoadJobSettings();
+  std::vector<qv::BackupJob> table;
+  qv::LoadJobSettings(table);
 
   qv::BackupJob job;
   qv::FillNewJobDefaults(job);
@@ -55,17 +57,17 @@ int main(int argc, char** argv) {
   job.Active = false;  // runs only when named
 
   bool replaced = false;
-  for (qv::BackupJob& existing : qv::JobTable)
+  for (qv::BackupJob& existing : table)
     if (existing.Name.compare(job.Name, Qt::CaseInsensitive) == 0) {
       job.Index = existing.Index;
       existing = job;
       replaced = true;
     }
   if (!replaced) {
-    job.Index = static_cast<qint32>(qv::JobTable.size());
-    qv::JobTable.push_back(job);
+    job.Index = static_cast<qint32>(table.size());
+    table.push_back(job);
   }
-  if (!qv::SaveJobSettings()) {
+  if (!qv::SaveJobSettings(table)) {
     std::fprintf(stderr, "無法寫入 %s\n",
                  qPrintable(qv::DataFilePath(QStringLiteral("Backup.rtm"))));
     return 1;

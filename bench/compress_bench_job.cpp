@@ -16,6 +16,7 @@
 #include "model/backup_job.h"
 #include "model/job_settings.h"
 #include "platform/data_folder.h"
+#include "run/program_data.h"
 #include "run/run_driver.h"
 #include "util/run_flags.h"
 
@@ -39,7 +40,8 @@ int main(int argc, char** argv) {
   qv::EnsureDataFolder();
   qv::EnterDataFolder();
   qv::StartedFromCommandLine = true;  // no overdue questions while loading
-  qv::LoadJobSettings();
+  qv::ProgramData data;
+  qv::LoadJobSettings(data.JobTable);
   qv::LoadLogIndex();
 
   qv::BackupJob job;
@@ -50,17 +52,16 @@ int main(int argc, char** argv) {
   job.CreateSourceFolder = false;
   job.FileTypes = QStringLiteral("*.*");
   qv::SetBackupMode(job, qv::BackupMode::Compressed);
-  std::erase_if(qv::JobTable, [&](const qv::BackupJob& j) { return j.Name == job.Name; });
-  for (std::size_t i = 0; i < qv::JobTable.size(); ++i) qv::JobTable[i].Index = qint32(i);
-  job.Index = static_cast<qint32>(qv::JobTable.size());
-  qv::JobTable.push_back(job);
+  std::erase_if(data.JobTable, [&](const qv::BackupJob& j) { return j.Name == job.Name; });
+  for (std::size_t i = 0; i < data.JobTable.size(); ++i) data.JobTable[i].Index = qint32(i);
+  job.Index = static_cast<qint32>(data.JobTable.size());
+  data.JobTable.push_back(job);
 
-  qv::RunControl control;
-  control.CompressLevel = level;
-  control.IsBackingUp = true;
-  qv::RunJob(control, qv::JobTable.back());
+  data.runs.CompressLevel = level;
+  data.runs.IsBackingUp = true;
+  qv::RunJob(data, data.JobTable.back());
   qv::SaveLogIndex();
-  const qv::BackupJob& done = qv::JobTable.back();
+  const qv::BackupJob& done = data.JobTable.back();
   const bool written =
       qv::TheLogList().Count() > 0 && qv::TheLogList().Rows().back().fields[0] == job.Name;
   return written && done.FailedFiles == 0 ? 0 : 1;

@@ -4,6 +4,7 @@
 // Exit status 0 when no file failed, 1 otherwise, 2 for a name without a job.
 #include <QCoreApplication>
 #include <cstdio>
+#include <vector>
 
 #include "engine/restore.h"
 #include "engine/run_context.h"
@@ -11,6 +12,7 @@
 #include "model/backup_job.h"
 #include "model/job_settings.h"
 #include "platform/data_folder.h"
+#include "run/program_data.h"
 #include "run/restore_job.h"
 #include "util/run_flags.h"
 
@@ -24,13 +26,13 @@ int main(int argc, char** argv) {
   qv::EnsureDataFolder();
   qv::EnterDataFolder();
   qv::StartedFromCommandLine = true;  // no overdue questions while loading
-  qv::LoadJobSettings();
+  qv::ProgramData data;
+  qv::LoadJobSettings(data.JobTable);
   qv::LoadLogIndex();
-  for (qv::BackupJob& job : qv::JobTable) {
+  for (qv::BackupJob& job : data.JobTable) {
     if (job.Name.compare(args[1], Qt::CaseInsensitive) != 0) continue;
-    qv::RunControl control;
-    control.IsBackingUp = true;
-    qv::RestoreJob(control, job);
+    data.runs.IsBackingUp = true;
+    qv::RestoreJob(data, job);
     qv::SaveLogIndex();
     std::printf("還原：%d 個檔案，失敗 %d\n", job.CopiedFiles, job.FailedFiles);
     return job.FailedFiles == 0 ? 0 : 1;

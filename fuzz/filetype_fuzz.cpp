@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "fuzz_support.h"
 #include "rules/file_types.h"
@@ -31,16 +32,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) std::abort();
     f.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
   }
-  qv::LoadFileTypeLists();
-  if (qv::FileTypeTable.empty() || qv::FileTypeTable[0].Name != QStringLiteral("所有檔案") ||
-      qv::FileTypeTable[0].Patterns != QStringLiteral("*.*"))
+  std::vector<qv::FileTypeList> table;
+  qv::LoadFileTypeLists(table);
+  if (table.empty() || table[0].Name != QStringLiteral("所有檔案") ||
+      table[0].Patterns != QStringLiteral("*.*"))
     std::abort();
 
-  if (!qv::SaveFileTypeLists().ok()) std::abort();
+  if (!qv::SaveFileTypeLists(table).ok()) std::abort();
   const QByteArray first = ReadBytes(path);
-  const size_t count = qv::FileTypeTable.size();
-  qv::LoadFileTypeLists();
-  if (!qv::SaveFileTypeLists().ok() || ReadBytes(path) != first) std::abort();
-  if (qv::FileTypeTable.size() > count) std::abort();
+  const size_t count = table.size();
+  qv::LoadFileTypeLists(table);
+  if (!qv::SaveFileTypeLists(table).ok() || ReadBytes(path) != first) std::abort();
+  if (table.size() > count) std::abort();
   return 0;
 }

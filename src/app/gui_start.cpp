@@ -8,6 +8,7 @@
 #include "platform/data_folder.h"
 #include "platform/instance_lock.h"
 #include "platform/shell_open.h"
+#include "run/program_data.h"
 #include "ui/app_icons.h"
 #include "ui/main_window.h"
 #include "ui/window_prompter.h"
@@ -50,7 +51,8 @@ int RunGui(int argc, char** argv, const QStringList& arguments) {
 
   int status = 0;
   {
-    ui::FrmMain window;
+    ProgramData data;
+    ui::FrmMain window(data);
     ui::WindowPrompter prompter([&window]() -> QWidget* { return &window; });
     SetPrompter(&prompter);
     window.Form_Load(QuotedCommandLine(arguments));

@@ -20,6 +20,7 @@
 #include "platform/terminal.h"
 #include "rules/exclusions.h"
 #include "rules/file_types.h"
+#include "run/program_data.h"
 #include "run/run_named_jobs.h"
 #include "util/prompter.h"
 #include "util/pump.h"
@@ -47,8 +48,7 @@ bool RunHadTrouble(const BackupJob& job) { return job.FailedFiles > 0 || job.Int
 
 }  // namespace
 
-QString JobResultLine(int jobIndex, const RunCounts& counts) {
-  const BackupJob& job = JobTable[static_cast<size_t>(jobIndex)];
+QString JobResultLine(const BackupJob& job, const RunCounts& counts) {
   QString line =
       QStringLiteral("「%1」%2：已複製 %3、未變更 %4、失敗 %5、排除 %6")
           .arg(job.Name, job.Interrupted ? QStringLiteral("備份中斷") : QStringLiteral("備份完成"),
@@ -81,8 +81,8 @@ int RunHeadless(const QStringList& arguments) {
   const QString commandLine = QuotedCommandLine(arguments);
   StartedFromCommandLine = !commandLine.isEmpty();
   EnterDataFolder();
-  RunControl control;
-  const InterruptHandlers interrupts(control.CancelBackup);
+  ProgramData data;
+  const InterruptHandlers interrupts(data.runs.CancelBackup);
   // The engine pumps after every file; without a window there is rarely anything to
   // dispatch, so the event loop is visited at most every 50 ms (each visit polls).
   QElapsedTimer sincePump;
@@ -99,22 +99,24 @@ int RunHeadless(const QStringList& arguments) {
   SetPrompter(&prompter);
   SetProgressSink(progress.get());
 
-  // Start-up as the window does it, without the window.
-  ExclusionsEnabled = ExclusionsEnabledOption();
+  // Start-up as the window does it, without the window; the file-type lists are read as
+  // there (a missing FileType.txt is put back), though no run uses them.
+  data.exclusions.ExclusionsEnabled = ExclusionsEnabledOption();
   SetLogRestrictionIndex(LogRestrictionsOption());
-  LoadExclusions();
-  LoadFileTypeLists();
-  LoadJobSettings();
+  LoadExclusions(data.exclusions);
+  std::vector<FileTypeList> fileTypes;
+  LoadFileTypeLists(fileTypes);
+  LoadJobSettings(data.JobTable);
   LoadLogIndex();
 
   const QStringList names = ParseCommandLine(commandLine.trimmed());
   NamedRunHooks hooks;
   hooks.beforeJob = [&](int index) {
-    if (progress) progress->SetJobName(JobTable[static_cast<size_t>(index)].Name);
+    if (progress) progress->SetJobName(data.JobTable[static_cast<size_t>(index)].Name);
   };
   hooks.afterJob = [&](int index, const RunCounts& counts) {
     if (progress) progress->ClearLine();
-    PrintOutput(JobResultLine(index, counts));
+    PrintOutput(JobResultLine(data.JobTable[static_cast<size_t>(index)], counts));
   };
   hooks.unknownName = [&](const QString& name) {
     if (progress) progress->ClearLine();
@@ -128,16 +130,16 @@ int RunHeadless(const QStringList& arguments) {
   NamedRunResult result;
   if (tokens.isEmpty()) {
     PrintError(QStringLiteral("命令列沒有指定任何備份排程名稱。"));
-  } else if (JobTable.empty()) {
+  } else if (data.JobTable.empty()) {
     PrintError(QStringLiteral("資料夾 %1 中沒有任何備份排程。").arg(DataFolder()));
     result.unknown = tokens;
   } else {
-    result = RunNamedJobs(control, tokens, hooks);
+    result = RunNamedJobs(data, tokens, hooks);
   }
 
   // The exit command's saves. Without a single job loaded nothing ran, and rewriting the
   // job table would only replace a file that could not be read by an empty one.
-  if (!JobTable.empty()) SaveJobSettings();
+  if (!data.JobTable.empty()) SaveJobSettings(data.JobTable);
   SaveLogIndex();
   if (progress) progress->ClearLine();
   SetProgressSink(nullptr);
@@ -148,7 +150,7 @@ int RunHeadless(const QStringList& arguments) {
   // An interrupted run never reports success, even when the signal came between two steps.
   if (result.stopped || InterruptRequested()) return kExitFailures;
   for (int index : result.ran)
-    if (RunHadTrouble(JobTable[static_cast<size_t>(index)])) return kExitFailures;
+    if (RunHadTrouble(data.JobTable[static_cast<size_t>(index)])) return kExitFailures;
   return kExitOk;
 }
 

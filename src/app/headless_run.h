@@ -4,6 +4,7 @@
 
 namespace qv {
 
+struct BackupJob;
 struct RunCounts;
 
 // Exit statuses of a headless run.
@@ -19,6 +20,6 @@ enum HeadlessStatus : int {
 int RunHeadless(const QStringList& arguments);
 
 // The plain result line of one run: "「Job A」備份完成：已複製 12、未變更 3、失敗 0、排除 1".
-QString JobResultLine(int jobIndex, const RunCounts& counts);
+QString JobResultLine(const BackupJob& job, const RunCounts& counts);
 
 }  // namespace qv

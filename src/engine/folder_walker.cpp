@@ -44,7 +44,7 @@ void DecideFile(RunContext& run, const FileSearchRec& source, const QString* des
   if (run.Cancelled()) return;
   run.counts.CntSrcFiles += 1;
   const QString& path = source.FullPath;
-  if (IsExcludedFile(path)) {
+  if (run.exclusions && IsExcludedFile(*run.exclusions, path)) {
     WriteRunLog(LineTime() + QStringLiteral(": 排除檔案 (成功)：") + path);
     run.counts.CntExcFiles += 1;
     return;
@@ -174,7 +174,7 @@ void WalkFolder(RunContext& run, PathBlock& source, PathBlock& destination, Back
   const bool top = parent == nullptr;
   if (top) NoteDestination(run, job);
 
-  if (IsExcludedFolder(source.RunPath)) {
+  if (run.exclusions && IsExcludedFolder(*run.exclusions, source.RunPath)) {
     WriteRunLog(LineTime() + QStringLiteral("排除資料夾 (成功)：") + source.RunPath);
     run.counts.CntExcFolders += 1;
     return;

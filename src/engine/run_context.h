@@ -15,6 +15,7 @@
 namespace qv {
 
 struct BackupJob;
+struct ExclusionRules;
 
 struct RunSettings {
   qint64 sizeLimitBytes = -1;  // files above it are left out; -1: no limit
@@ -47,6 +48,9 @@ struct RunContext {
   const CancelFlag* cancel = nullptr;
   bool Cancelled() const { return cancel != nullptr && *cancel; }
   RunCounts counts;
+  // The exclusion rules the run applies; none (a context built without them) excludes
+  // nothing.
+  const ExclusionRules* exclusions = nullptr;
   // The run's destination folder (a restore: its target), once opened.
   KnownFolder destination;
   MirrorGuard mirror;

@@ -8,8 +8,6 @@
 
 namespace qv {
 
-std::vector<BackupJob> JobTable;
-
 qint32 GetPathKind(const QString& path) {
   if (path.startsWith(QLatin1String("ftp://"), Qt::CaseInsensitive)) return kPathFtp;
   if (path.startsWith(QLatin1String("//"))) return kPathNetwork;

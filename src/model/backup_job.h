@@ -1,5 +1,5 @@
 #pragma once
-// The job record, one side of a job, and the program's table of jobs.
+// The job record and one side of a job.
 #include <QString>
 #include <QtGlobal>
 #include <vector>
@@ -60,9 +60,6 @@ struct BackupJob {
   bool Encrypt = false;         // saved: the archive is protected by Password
   QString Password;             // saved: the archive password
 };
-
-// The program's jobs in list order; element i has Index i after every load.
-extern std::vector<BackupJob> JobTable;
 
 // The Kind of a folder path: "ftp://" (any case) 3, two leading separators 2, else 1.
 qint32 GetPathKind(const QString& path);

@@ -254,8 +254,8 @@ QByteArray WriteJobTable(const std::vector<BackupJob>& table) {
   return ToSystemCodePage(text);
 }
 
-bool LoadJobSettings() {
-  JobTable.clear();
+bool LoadJobSettings(std::vector<BackupJob>& table) {
+  table.clear();
   QByteArray bytes;
   const int err = ReadRegularFile(JobSettingsPath(), bytes);
   const bool missing = err == ENOENT || err == ENOTDIR || err == ENAMETOOLONG;
@@ -266,16 +266,16 @@ bool LoadJobSettings() {
     return false;
   }
   if (bytes.isEmpty()) return false;
-  const JobTableReadResult result = ReadJobTable(bytes, JobTable);
-  if (result.nextRunChanged) SaveJobSettings();
+  const JobTableReadResult result = ReadJobTable(bytes, table);
+  if (result.nextRunChanged) SaveJobSettings(table);
   return result.anyLoaded;
 }
 
-bool SaveJobSettings() {
+bool SaveJobSettings(std::vector<BackupJob>& table) {
   if (!UnreadableTablePath().isEmpty() && UnreadableTablePath() == JobSettingsPath()) return false;
-  if (WriteFileAtomically(JobSettingsPath(), WriteJobTable(JobTable), true) != 0) return false;
+  if (WriteFileAtomically(JobSettingsPath(), WriteJobTable(table), true) != 0) return false;
   // The records now hold what the file holds.
-  for (BackupJob& job : JobTable) {
+  for (BackupJob& job : table) {
     if (job.Deleted) continue;
     job.Name = OneLine(job.Name).trimmed();
     job.Source.Path = OneLine(job.Source.Path).trimmed();

@@ -42,14 +42,15 @@ JobTableReadResult ReadJobTable(const QByteArray& bytes, std::vector<BackupJob>&
 // The bytes of a settings file for every record that is not Deleted.
 QByteArray WriteJobTable(const std::vector<BackupJob>& table);
 
-// Rebuilds JobTable from Backup.rtm; true when at least one job was loaded. A missing file
-// gives an empty table silently; an unreadable one shows the error and is then kept from
-// being written over until a later load reads it (or finds it gone).
-bool LoadJobSettings();
+// Rebuilds table (the program's jobs in list order; element i has Index i after every load)
+// from Backup.rtm; true when at least one job was loaded. A missing file gives an empty
+// table silently; an unreadable one shows the error and is then kept from being written over
+// until a later load reads it (or finds it gone).
+bool LoadJobSettings(std::vector<BackupJob>& table);
 
-// Writes JobTable to Backup.rtm whole or not at all; true when the file was written. On
+// Writes table to Backup.rtm whole or not at all; true when the file was written. On
 // success the names and paths of the records are trimmed as they were written. False
 // without writing while the file on disk is one the last load could not read.
-bool SaveJobSettings();
+bool SaveJobSettings(std::vector<BackupJob>& table);
 
 }  // namespace qv

@@ -4,8 +4,11 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <vector>
 
 namespace qv {
+
+struct BackupJob;
 
 struct JobImportResult {
   bool written = false;    // Backup.rtm now holds the chosen file's lines
@@ -17,10 +20,10 @@ struct JobImportResult {
 QByteArray ImportedLines(const QByteArray& bytes);
 
 // Reads the chosen file, replaces Backup.rtm with its lines (whole or not at all,
-// owner-only), reloads the job table, calls afterLoad (the window refreshes its list and
+// owner-only), reloads table from it, calls afterLoad (the window refreshes its list and
 // restarts its scheduler there), then asks for a restart. A read or write error ends the
 // import silently.
-JobImportResult ImportJobSettings(const QString& path,
+JobImportResult ImportJobSettings(std::vector<BackupJob>& table, const QString& path,
                                   const std::function<void(bool anyLoaded)>& afterLoad = {});
 
 // Copies Backup.rtm as it is on disk to folder/Backup.rtm (owner-only, replacing a file

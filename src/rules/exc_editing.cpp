@@ -120,12 +120,12 @@ ExcRule RuleOfRow(const ExcRow& row) {
   return rule;
 }
 
-int SaveExclusionRows(const std::vector<ExcRow>& rows) {
+int SaveExclusionRows(ExclusionRules& exclusions, const std::vector<ExcRow>& rows) {
   std::vector<ExcRule> rules;
   rules.reserve(rows.size());
   for (const ExcRow& row : rows) rules.push_back(RuleOfRow(row));
-  const int error = SaveExclusionRules(ExcHeaderLines, rules);
-  if (error == 0) LoadExclusions();
+  const int error = SaveExclusionRules(exclusions.ExcHeaderLines, rules);
+  if (error == 0) LoadExclusions(exclusions);
   return error;
 }
 

@@ -61,9 +61,9 @@ ExcRow RowOfPanel(const QString& description, bool enabled, const QString& file,
 // trailing "/"; keys set.
 ExcRule RuleOfRow(const ExcRow& row);
 
-// Writes the header lines and the rows to Exc.txt (whole or not at all) and reloads the
-// rules. Returns 0 or the errno value; on failure nothing is reloaded.
-int SaveExclusionRows(const std::vector<ExcRow>& rows);
+// Writes the header lines of exclusions and the rows to Exc.txt (whole or not at all) and
+// reloads exclusions from it. Returns 0 or the errno value; on failure nothing is reloaded.
+int SaveExclusionRows(ExclusionRules& exclusions, const std::vector<ExcRow>& rows);
 
 // The drives offered by the panel. Built when the editor opens and finds it empty, and on a
 // rescan; it outlives the editor.

@@ -2,7 +2,6 @@
 
 #include "rules/exclusions.h"
 #include "rules/text_lines.h"
-#include "util/run_flags.h"
 #include "util/wildcard.h"
 
 namespace qv {
@@ -44,27 +43,27 @@ const FolderKeys& KeysOfFolder(QString drive, QStringView folder) {
 
 }  // namespace
 
-bool IsExcludedFile(const QString& path) {
-  if (!ExclusionsEnabled) return false;
+bool IsExcludedFile(const ExclusionRules& exclusions, const QString& path) {
+  if (!exclusions.ExclusionsEnabled) return false;
   if (TrimBlanks(path).isEmpty()) return true;
   ExcDriveSplit split = SplitExcDrive(path);
   const QStringView rest = QStringView(path).mid(split.restStart);
   const qsizetype fileStart = rest.lastIndexOf(QLatin1Char('/')) + 1;
   const FolderKeys& keys = KeysOfFolder(std::move(split.drive), rest.left(fileStart));
   const QString fileKey = rest.mid(fileStart).toString().toLower();
-  for (const ExcRule& rule : ExcRules)
+  for (const ExcRule& rule : exclusions.ExcRules)
     if (DriveAndFolderMatch(rule, keys.driveKey, keys.folderKey) &&
         KeyMatches(fileKey, rule.FileKey))
       return true;
   return false;
 }
 
-bool IsExcludedFolder(const QString& path) {
-  if (!ExclusionsEnabled) return false;
+bool IsExcludedFolder(const ExclusionRules& exclusions, const QString& path) {
+  if (!exclusions.ExclusionsEnabled) return false;
   if (TrimBlanks(path).isEmpty()) return true;
   const ExcPathKey key =
       SplitExcPath(path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/'));
-  for (const ExcRule& rule : ExcFolderRules)
+  for (const ExcRule& rule : exclusions.ExcFolderRules)
     if (DriveAndFolderMatch(rule, key.DriveKey, key.FolderKey)) return true;
   return false;
 }

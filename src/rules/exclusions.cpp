@@ -12,10 +12,6 @@
 
 namespace qv {
 
-std::vector<ExcRule> ExcRules;
-std::vector<ExcRule> ExcFolderRules;
-QStringList ExcHeaderLines;
-
 namespace {
 
 const QChar kTab = QLatin1Char('\t');
@@ -89,10 +85,10 @@ void SetExcRuleKeys(ExcRule& rule) {
 // take memory far beyond its size, so reading stops at this many rules.
 constexpr size_t kMaxExcRules = 10000;
 
-void LoadExclusions() {
-  ExcRules.clear();
-  ExcFolderRules.clear();
-  ExcHeaderLines.clear();
+void LoadExclusions(ExclusionRules& exclusions) {
+  exclusions.ExcRules.clear();
+  exclusions.ExcFolderRules.clear();
+  exclusions.ExcHeaderLines.clear();
 
   QString text;
   {
@@ -132,11 +128,11 @@ void LoadExclusions() {
     SetExcRuleKeys(rule);
     folderRules += rule.File == kAll;
   }
-  ExcFolderRules.reserve(folderRules);
+  exclusions.ExcFolderRules.reserve(folderRules);
   for (const ExcRule& rule : rules)
-    if (rule.File == kAll) ExcFolderRules.push_back(rule);
-  ExcRules = std::move(rules);
-  ExcHeaderLines = std::move(header);
+    if (rule.File == kAll) exclusions.ExcFolderRules.push_back(rule);
+  exclusions.ExcRules = std::move(rules);
+  exclusions.ExcHeaderLines = std::move(header);
 }
 
 bool IsAllPattern(const QString& text) {

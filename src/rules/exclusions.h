@@ -21,20 +21,26 @@ struct ExcRule {
   QString FileKey;
 };
 
-// Every rule, in file order.
-extern std::vector<ExcRule> ExcRules;
-// The rules whose File is "*", in file order.
-extern std::vector<ExcRule> ExcFolderRules;
-// Comment and empty lines standing before the first rule line, in file order.
-extern QStringList ExcHeaderLines;
+// The rules of Exc.txt as the program holds them, and whether copy runs apply them.
+struct ExclusionRules {
+  // Every rule, in file order.
+  std::vector<ExcRule> ExcRules;
+  // The rules whose File is "*", in file order.
+  std::vector<ExcRule> ExcFolderRules;
+  // Comment and empty lines standing before the first rule line, in file order.
+  QStringList ExcHeaderLines;
+  // The rules apply to copy runs (the ExcEnabled option).
+  bool ExclusionsEnabled = false;
+};
 
 // Exc.txt in the data folder.
 QString ExclusionsFilePath();
 
-// Reads Exc.txt into the three lists, replacing them. A missing file, or one shorter than
-// 10 bytes, is first replaced by the built-in rules; so is one that cannot be opened, and
-// when even that cannot be read the lists stay empty.
-void LoadExclusions();
+// Reads Exc.txt into the three lists of rules, replacing them; ExclusionsEnabled is left as
+// it is. A missing file, or one shorter than 10 bytes, is first replaced by the built-in
+// rules; so is one that cannot be opened, and when even that cannot be read the lists stay
+// empty.
+void LoadExclusions(ExclusionRules& exclusions);
 
 // Replaces Exc.txt by the built-in rules. False when it could not be written.
 bool WriteDefaultExclusions();

@@ -12,8 +12,6 @@
 
 namespace qv {
 
-std::vector<FileTypeList> FileTypeTable = {AllFilesList()};
-
 namespace {
 
 const QChar kTab = QLatin1Char('\t');
@@ -40,8 +38,8 @@ void WriteDefaultFileTypes() {
 // millions of tiny lines cannot take memory far beyond its size.
 constexpr size_t kMaxFileTypeLists = 10000;
 
-void LoadFileTypeLists() {
-  std::vector<FileTypeList> table = {AllFilesList()};
+void LoadFileTypeLists(std::vector<FileTypeList>& table) {
+  std::vector<FileTypeList> loaded = {AllFilesList()};
   QString text;
   {
     QByteArray bytes;
@@ -54,22 +52,22 @@ void LoadFileTypeLists() {
   }
   size_t lists = 1;
   ForEachLine(text, [&](QStringView line) { lists += line.contains(kTab); });
-  table.reserve(std::min(lists, kMaxFileTypeLists + 1));
+  loaded.reserve(std::min(lists, kMaxFileTypeLists + 1));
   ForEachLine(text, [&](QStringView line) {
-    if (table.size() > kMaxFileTypeLists) return;
+    if (loaded.size() > kMaxFileTypeLists) return;
     const qsizetype tab = line.indexOf(kTab);
     if (tab < 0) return;
     qsizetype end = line.indexOf(kTab, tab + 1);
     if (end < 0) end = line.size();
-    table.push_back({line.mid(tab + 1, end - tab - 1).toString(), line.left(tab).toString()});
+    loaded.push_back({line.mid(tab + 1, end - tab - 1).toString(), line.left(tab).toString()});
   });
-  FileTypeTable = std::move(table);
+  table = std::move(loaded);
 }
 
-SysError SaveFileTypeLists() {
+SysError SaveFileTypeLists(const std::vector<FileTypeList>& table) {
   QString text;
-  for (size_t i = 1; i < FileTypeTable.size(); ++i) {
-    const FileTypeList& list = FileTypeTable[i];
+  for (size_t i = 1; i < table.size(); ++i) {
+    const FileTypeList& list = table[i];
     if (list.Name.isEmpty() || list.Patterns.isEmpty()) continue;
     text += Flat(list.Name);
     text += kTab;

@@ -13,23 +13,21 @@ struct FileTypeList {
   QString Name;      // display name
 };
 
-extern std::vector<FileTypeList> FileTypeTable;
-
 // FileType.txt in the data folder.
 QString FileTypesFilePath();
 
 // The built-in element 0.
 FileTypeList AllFilesList();
 
-// Element 0, then one list per line of FileType.txt that holds a TAB (name before the first
-// TAB, patterns up to the second), as they stand. A file that cannot be read is replaced by
-// the built-in lists first; when even that fails only element 0 remains.
-void LoadFileTypeLists();
+// Replaces table by element 0, then one list per line of FileType.txt that holds a TAB (name
+// before the first TAB, patterns up to the second), as they stand. A file that cannot be read
+// is replaced by the built-in lists first; when even that fails only element 0 remains.
+void LoadFileTypeLists(std::vector<FileTypeList>& table);
 
-// Writes the lists from element 1 on, skipping those with an empty name or pattern text, as
-// name TAB patterns CR LF, whole or not at all. Returns the error of the write; the table
-// stays as it is either way.
-SysError SaveFileTypeLists();
+// Writes the lists of table from element 1 on, skipping those with an empty name or pattern
+// text, as name TAB patterns CR LF, whole or not at all. Returns the error of the write; the
+// table stays as it is either way.
+SysError SaveFileTypeLists(const std::vector<FileTypeList>& table);
 
 // Replaces FileType.txt by the nine built-in lists; failures are ignored.
 void WriteDefaultFileTypes();

@@ -17,6 +17,7 @@
 #include "platform/path_helpers.h"
 #include "platform/process_priority.h"
 #include "run/end_of_runs.h"
+#include "run/program_data.h"
 #include "run/run_driver.h"
 #include "util/locale_text.h"
 #include "util/progress_sink.h"
@@ -39,25 +40,27 @@ QString BackupLocation(const BackupJob& job) {
 
 }  // namespace
 
-void RestoreSelectedJob(RunControl& control, int row, const RestoreHooks& hooks) {
+void RestoreSelectedJob(ProgramData& data, int row, const RestoreHooks& hooks) {
+  RunControl& control = data.runs;
   if (control.IsBackingUp) {
     control.CancelBackup = true;
     return;
   }
-  if (row < 0 || row >= static_cast<int>(JobTable.size())) return;
+  if (row < 0 || row >= static_cast<int>(data.JobTable.size())) return;
   if (hooks.setSchedulerEnabled) hooks.setSchedulerEnabled(false);
   if (hooks.setControlsEnabled) hooks.setControlsEnabled(false);
   control.IsBackingUp = true;
   ApplyBackupPriority(hooks.backupPriority);
 
-  RestoreJob(control, JobTable[static_cast<size_t>(row)]);
+  RestoreJob(data, data.JobTable[static_cast<size_t>(row)]);
 
   if (hooks.setSchedulerEnabled) hooks.setSchedulerEnabled(true);
   EndRunSteps(control);
   if (hooks.setControlsEnabled) hooks.setControlsEnabled(true);
 }
 
-RunCounts RestoreJob(RunControl& control, BackupJob& job) {
+RunCounts RestoreJob(ProgramData& data, BackupJob& job) {
+  RunControl& control = data.runs;
   if (control.CancelBackup) return {};
   job.SourceFolders = job.CopiedFiles = job.ExistingFiles = job.FailedFiles = 0;
   job.BytesCopied = 0;

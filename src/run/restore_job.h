@@ -8,7 +8,7 @@
 namespace qv {
 
 struct BackupJob;
-struct RunControl;
+struct ProgramData;
 
 // What the main window does around a restore.
 struct RestoreHooks {
@@ -18,13 +18,14 @@ struct RestoreHooks {
   int backupPriority = 3;  // 0 (realtime) ... 5 (idle)
 };
 
-// The restore command of the job list for the JobTable row (after the user confirmed).
+// The restore command of the job list for the row of data's JobTable (after the user
+// confirmed).
 // While a run is under way it only cancels that run; no row (-1) does nothing.
-void RestoreSelectedJob(RunControl& control, int row, const RestoreHooks& hooks);
+void RestoreSelectedJob(ProgramData& data, int row, const RestoreHooks& hooks);
 
-// One restore of one job, its counts returned, following control's restore mode and stopping
-// at its cancel request. Neither the job's run times nor the job table are changed.
-RunCounts RestoreJob(RunControl& control, BackupJob& job);
+// One restore of one job, its counts returned, following data's restore mode and stopping at
+// its cancel request. Neither the job's run times nor the job table are changed.
+RunCounts RestoreJob(ProgramData& data, BackupJob& job);
 
 // The closing part of a restore's run log and its row in the log list.
 void WriteRestoreSummary(const BackupJob& job, const RunCounts& counts);

@@ -18,6 +18,7 @@
 #include "platform/file_api.h"
 #include "platform/path_helpers.h"
 #include "platform/trash.h"
+#include "run/program_data.h"
 #include "util/clock.h"
 #include "util/elapsed_text.h"
 #include "util/locale_text.h"
@@ -60,7 +61,7 @@ QString ArchiveName(const QDateTime& t) {
   return t.toString(QStringLiteral("yyyy年MM月dd日HH時")) + QStringLiteral(".7z");
 }
 
-void RunCompressed(RunContext& run, BackupJob& job) {
+void RunCompressed(RunContext& run, std::vector<BackupJob>& table, BackupJob& job) {
   QString list = job.Source.RunPath;
   if (list.endsWith(QLatin1Char('/'))) list.chop(1);
   run.sourceList = SourceListOf(list);
@@ -70,7 +71,7 @@ void RunCompressed(RunContext& run, BackupJob& job) {
   if (result == 0) {
     job.LastRun = NowValue();
     FinishJob(job, run);
-    SaveJobSettings();
+    SaveJobSettings(table);
     WriteArchiveListing(run, archive, job);
   } else if (result == -1) {
     // Without the archiver nothing was packed: the run counts as failed and the job moves on
@@ -78,7 +79,7 @@ void RunCompressed(RunContext& run, BackupJob& job) {
     run.counts.CntFailedFiles += 1;
     job.LastRun = NowValue();
     FinishJob(job, run);
-    SaveJobSettings();
+    SaveJobSettings(table);
   } else {
     // No archive was written: the run failed, in its counts and in a headless exit status.
     run.counts.CntFailedFiles += 1;
@@ -86,7 +87,7 @@ void RunCompressed(RunContext& run, BackupJob& job) {
     Prompts().ShowMessage(kCompressError, MsgIcon::Information);
     job.LastRun = NowValue();
     FinishJob(job, run);
-    SaveJobSettings();
+    SaveJobSettings(table);
   }
   const QString listFile = CompressListPath();
   if (!listFile.isEmpty() && FileExists(listFile)) ApiRecycleFile(listFile);
@@ -94,7 +95,8 @@ void RunCompressed(RunContext& run, BackupJob& job) {
 
 }  // namespace
 
-RunCounts RunJob(RunControl& control, BackupJob& job) {
+RunCounts RunJob(ProgramData& data, BackupJob& job) {
+  RunControl& control = data.runs;
   if (control.CancelBackup) return {};
   ProgressSink& sink = Progress();
 
@@ -106,6 +108,7 @@ RunCounts RunJob(RunControl& control, BackupJob& job) {
   run.settings = RunSettings::Of(job);
   run.settings.compressLevel = control.CompressLevel;
   run.cancel = &control.CancelBackup;
+  run.exclusions = &data.exclusions;
   ResetRunPacing();
   control.CancelBackup = false;
   sink.ShowProgressPanel(false);
@@ -126,9 +129,9 @@ RunCounts RunJob(RunControl& control, BackupJob& job) {
     run.counts.CntFailedFiles += 1;
     job.LastRun = NowValue();
     FinishJob(job, run);
-    SaveJobSettings();
+    SaveJobSettings(data.JobTable);
   } else if (job.Compressed) {
-    RunCompressed(run, job);
+    RunCompressed(run, data.JobTable, job);
   } else {
     RunRecordedWalk(run, job.Destination.RunPath,
                     [&] { BakFolder(run, job.Source, job.Destination, job); });
@@ -140,7 +143,7 @@ RunCounts RunJob(RunControl& control, BackupJob& job) {
     WriteRunSummary(job, run.counts, elapsedText);
     CloseRunLog();
     ApplyLogRestriction();
-    SaveJobSettings();
+    SaveJobSettings(data.JobTable);
   }
   EnterDataFolder();
   return run.counts;
@@ -159,10 +162,10 @@ void RunRecordedWalk(const RunContext& run, const QString& target,
   ClearRunTarget(target);
 }
 
-RunCounts RunJobSafely(RunControl& control, BackupJob& job,
+RunCounts RunJobSafely(ProgramData& data, BackupJob& job,
                        const std::function<void(BackupJob&)>& hook) {
   try {
-    if (!hook) return RunJob(control, job);
+    if (!hook) return RunJob(data, job);
     hook(job);
     return {};
   } catch (const std::exception& e) {

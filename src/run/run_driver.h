@@ -5,16 +5,17 @@
 #include <functional>
 
 #include "model/run_counts.h"
-#include "util/run_flags.h"
 
 namespace qv {
 
 struct BackupJob;
+struct ProgramData;
 struct RunContext;
 
-// The run's counts (also copied into the job where it has fields for them). The run follows
-// control's menu choices and stops at its cancel request.
-RunCounts RunJob(RunControl& control, BackupJob& job);
+// The run's counts (also copied into the job where it has fields for them). The run applies
+// data's exclusion rules, follows its menu choices, stops at its cancel request and saves
+// data's job table, which holds job.
+RunCounts RunJob(ProgramData& data, BackupJob& job);
 
 // The copy walk of a backup or a restore into target: the progress panel shown, the run
 // log opened, partial copies a killed run left removed first, and target recorded for that
@@ -26,7 +27,7 @@ void RunRecordedWalk(const RunContext& run, const QString& target,
 // exhausted, a thread that could not start) ends only this run: it counts as a failed,
 // interrupted run that moves the job on to its next time, with a line in its log (when one
 // is open) and on the standard error stream, and the runs after it go on.
-RunCounts RunJobSafely(RunControl& control, BackupJob& job,
+RunCounts RunJobSafely(ProgramData& data, BackupJob& job,
                        const std::function<void(BackupJob&)>& hook = {});
 
 }  // namespace qv

@@ -8,6 +8,7 @@
 #include "platform/data_folder.h"
 #include "platform/process_priority.h"
 #include "run/end_of_runs.h"
+#include "run/program_data.h"
 #include "run/run_driver.h"
 #include "util/progress_sink.h"
 #include "util/prompter.h"
@@ -16,19 +17,20 @@
 
 namespace qv {
 
-int FindJobByName(const QString& name) {
-  for (size_t i = 0; i < JobTable.size(); ++i) {
-    const BackupJob& job = JobTable[i];
+int FindJobByName(const std::vector<BackupJob>& table, const QString& name) {
+  for (size_t i = 0; i < table.size(); ++i) {
+    const BackupJob& job = table[i];
     if (!job.Deleted && job.Name.compare(name, Qt::CaseInsensitive) == 0)
       return static_cast<int>(i);
   }
   return -1;
 }
 
-NamedRunResult RunNamedJobs(RunControl& control, const QStringList& names,
+NamedRunResult RunNamedJobs(ProgramData& data, const QStringList& names,
                             const NamedRunHooks& hooks) {
+  RunControl& control = data.runs;
   NamedRunResult result;
-  if (JobTable.empty()) {
+  if (data.JobTable.empty()) {
     for (const QString& name : names)
       if (!name.isEmpty()) result.unknown << name;
     return result;
@@ -39,7 +41,7 @@ NamedRunResult RunNamedJobs(RunControl& control, const QStringList& names,
       break;
     }
     if (name.isEmpty()) continue;
-    const int index = FindJobByName(name);
+    const int index = FindJobByName(data.JobTable, name);
     if (index < 0) {
       MsgBeep(kBeepInformation);
       result.unknown << name;
@@ -50,7 +52,7 @@ NamedRunResult RunNamedJobs(RunControl& control, const QStringList& names,
     if (hooks.setSchedulerEnabled) hooks.setSchedulerEnabled(false);
     control.IsBackingUp = true;
     // One failing job must not keep the others from running.
-    const RunCounts counts = RunJobSafely(control, JobTable[static_cast<size_t>(index)]);
+    const RunCounts counts = RunJobSafely(data, data.JobTable[static_cast<size_t>(index)]);
     result.ran.push_back(index);
     if (hooks.afterJob) hooks.afterJob(index, counts);
     control.CancelBackup = false;

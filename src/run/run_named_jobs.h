@@ -9,6 +9,8 @@
 
 namespace qv {
 
+struct BackupJob;
+struct ProgramData;
 struct RunControl;
 
 // What the caller shows around the runs. Every hook is optional: the main window fills
@@ -35,16 +37,16 @@ struct NamedRunResult {
   bool stopped = false;  // keepGoing ended the runs early
 };
 
-// The first JobTable element (not deleted) whose Name equals name without regard to case;
+// The first element of table (not deleted) whose Name equals name without regard to case;
 // -1 when there is none.
-int FindJobByName(const QString& name);
+int FindJobByName(const std::vector<BackupJob>& table, const QString& name);
 
-// Runs each named job through RunJob, in order. A name that matches no job sounds the
-// information beep and is skipped; a cancel ends only the job that was running. When a
+// Runs each named job of data's JobTable through RunJob, in order. A name that matches no job
+// sounds the information beep and is skipped; a cancel ends only the job that was running. When a
 // job ran, the closing steps follow: status panel 2 emptied, normal priority, progress
 // panel hidden, control's IsBackingUp and CancelBackup cleared, messages pumped, the log index
 // saved, and the data folder made the current directory again.
-NamedRunResult RunNamedJobs(RunControl& control, const QStringList& names,
+NamedRunResult RunNamedJobs(ProgramData& data, const QStringList& names,
                             const NamedRunHooks& hooks = {});
 
 // The closing steps after the runs of a tick or of a command line: the window back (unless

@@ -10,6 +10,7 @@
 #include "model/next_run.h"
 #include "model/options.h"
 #include "platform/process_priority.h"
+#include "run/program_data.h"
 #include "run/run_driver.h"
 #include "util/clock.h"
 #include "util/progress_sink.h"
@@ -59,8 +60,10 @@ bool IsDue(DateValue nextRun, DateValue now) {
   return *a <= *b;
 }
 
-TickOutcome SchedulerTick(RunControl& control, const QString& commandLine, int backupPriority,
+TickOutcome SchedulerTick(ProgramData& data, const QString& commandLine, int backupPriority,
                           const TickHooks& hooks) {
+  RunControl& control = data.runs;
+  std::vector<BackupJob>& jobs = data.JobTable;
   TickOutcome outcome;
   if (control.IsBackingUp) {
     outcome.skipped = true;
@@ -71,18 +74,18 @@ TickOutcome SchedulerTick(RunControl& control, const QString& commandLine, int b
   const QString command = commandLine.trimmed();
   if (command.isEmpty()) {
     // One job's trouble must not keep the tick from the others or from re-arming.
-    for (size_t i = 0; i < JobTable.size() && !control.CancelBackup; ++i) {
+    for (size_t i = 0; i < jobs.size() && !control.CancelBackup; ++i) {
       const int row = static_cast<int>(i);
       try {
-        if (IsDue(JobTable[i].NextRun, NowValue())) {
-          if (JobTable[i].Active) {
+        if (IsDue(jobs[i].NextRun, NowValue())) {
+          if (jobs[i].Active) {
             ApplyBackupPriority(backupPriority);
             Call(hooks.beforeJob, row);
-            RunJobSafely(control, JobTable[i], hooks.runJob);
+            RunJobSafely(data, jobs[i], hooks.runJob);
             ++outcome.ran;
             Call(hooks.afterJob, row);
           } else {
-            JobTable[i].NextRun = AdvanceNextRun(JobTable[i]);
+            jobs[i].NextRun = AdvanceNextRun(jobs[i]);
           }
           Call(hooks.showNextRun, row);
         }
@@ -90,8 +93,8 @@ TickOutcome SchedulerTick(RunControl& control, const QString& commandLine, int b
         // From a step around the run (the run's own trouble is handled inside it).
         std::fprintf(stderr, "排程檢查發生內部錯誤：%s\n", e.what());
       }
-      if (i >= JobTable.size()) break;
-      const auto m = MinuteBoundaries(NowValue(), JobTable[i].NextRun);
+      if (i >= jobs.size()) break;
+      const auto m = MinuteBoundaries(NowValue(), jobs[i].NextRun);
       if (m && *m < outcome.nearest) outcome.nearest = *m;
     }
     outcome.intervalMs = NextTickInterval(outcome.nearest);
@@ -101,7 +104,7 @@ TickOutcome SchedulerTick(RunControl& control, const QString& commandLine, int b
     // The tick's own closing step below re-enables the window once.
     NamedRunHooks named = hooks.named;
     named.restoreWindow = nullptr;
-    RunNamedJobs(control, names, named);
+    RunNamedJobs(data, names, named);
     outcome.ran = static_cast<int>(names.size());
   }
 

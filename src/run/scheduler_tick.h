@@ -14,7 +14,7 @@
 namespace qv {
 
 struct BackupJob;
-struct RunControl;
+struct ProgramData;
 
 // Intervals of the scheduler timer.
 constexpr int kTickNearMs = 2000;      // a job is due within one minute boundary, or overdue
@@ -66,7 +66,7 @@ struct TickOutcome {
 // One tick. commandLine is the program's command line (trimmed here); backupPriority the
 // priority index for scheduled runs. The caller stops the timer before and, unless the
 // outcome asks for the exit, starts it again with intervalMs afterwards.
-TickOutcome SchedulerTick(RunControl& control, const QString& commandLine, int backupPriority,
+TickOutcome SchedulerTick(ProgramData& data, const QString& commandLine, int backupPriority,
                           const TickHooks& hooks = {});
 
 }  // namespace qv

@@ -54,7 +54,8 @@ NetAnswer AskNetworkQuestion(const QString& text, bool withCancel) {
 std::function<int(const QString&)> FrmExc::NetProbe;
 std::function<NetAnswer(const QString&, bool)> FrmExc::NetQuestion = AskNetworkQuestion;
 
-FrmExc::FrmExc(QWidget* owner) : QDialog(owner) {
+FrmExc::FrmExc(ExclusionRules& exclusions, QWidget* owner)
+    : QDialog(owner), Exclusions(exclusions) {
   setWindowTitle(QStringLiteral("資料夾 / 檔案排除設定"));
   auto* layout = new QVBoxLayout(this);
   pages_ = new QStackedWidget(this);
@@ -247,7 +248,7 @@ void FrmExc::FormInit() {
 
 void FrmExc::FillRuleList() {
   lstExc->Clear();
-  for (const ExcRule& rule : ExcRules) {
+  for (const ExcRule& rule : Exclusions.ExcRules) {
     const ExcRow row = RowOfRule(rule);
     lstExc->AddRow({row.description, row.state, row.file, row.folder, row.drive});
     PumpMessages();
@@ -466,7 +467,7 @@ void FrmExc::btnRestore_Click() {
           MsgIcon::Question))
     return;
   WriteDefaultExclusions();
-  LoadExclusions();
+  LoadExclusions(Exclusions);
   FillRuleList();
   MsgBeep(kBeepInformation);
 }
@@ -482,7 +483,7 @@ std::vector<ExcRow> FrmExc::Rows() const {
 
 void FrmExc::btnDone_Click() {
   if (modified_) {
-    const int error = SaveExclusionRows(Rows());
+    const int error = SaveExclusionRows(Exclusions, Rows());
     if (error != 0) {
       // The rows stay on screen, so the user can try again or leave without saving.
       Prompts().ShowMessage(QStringLiteral("排除清單無法儲存\r\n錯誤代碼：") + ApiErrorText(error),

@@ -23,8 +23,12 @@ class EditorList;
 class FrmExc : public QDialog {
   Q_OBJECT
  public:
-  explicit FrmExc(QWidget* owner = nullptr);
+  // exclusions is the owner's, which outlives the editor.
+  explicit FrmExc(ExclusionRules& exclusions, QWidget* owner = nullptr);
   ~FrmExc() override;
+
+  // The rules the list shows; saving or restoring the built-in rules reloads them.
+  ExclusionRules& Exclusions;
 
   // How the drive walk probes a mounted network file system (empty: a status request that
   // the editor's close stops) and asks after a failure (tests replace them).

@@ -31,7 +31,8 @@ QPushButton* Button(const QString& caption, QWidget* parent) {
 
 }  // namespace
 
-FrmFFEdit::FrmFFEdit(QWidget* owner) : QDialog(owner) {
+FrmFFEdit::FrmFFEdit(std::vector<FileTypeList>& fileTypeTable, QWidget* owner)
+    : QDialog(owner), FileTypeTable(fileTypeTable) {
   setWindowTitle(QStringLiteral("副檔名編輯設定"));
   auto* layout = new QHBoxLayout(this);
 
@@ -304,7 +305,7 @@ void FrmFFEdit::btnDone_Click() {
     else
       btnFFCancel_Click();
   }
-  if (const SysError error = SaveFileTypeLists(); !error.ok())
+  if (const SysError error = SaveFileTypeLists(FileTypeTable); !error.ok())
     Prompts().ShowMessage(QStringLiteral("副檔名清單無法儲存\r\n錯誤代碼：") + error.text(),
                           MsgIcon::Critical);
   accept();

@@ -2,6 +2,9 @@
 // The file-type list editor "副檔名編輯設定": the lists of FileTypeTable, an editing frame
 // for one list's name and patterns, and the save of all lists to FileType.txt.
 #include <QDialog>
+#include <vector>
+
+#include "rules/file_types.h"
 
 class QLabel;
 class QLineEdit;
@@ -15,8 +18,11 @@ class EditorList;
 class FrmFFEdit : public QDialog {
   Q_OBJECT
  public:
-  explicit FrmFFEdit(QWidget* owner = nullptr);
+  // fileTypeTable is the owner's table, which outlives the editor.
+  explicit FrmFFEdit(std::vector<FileTypeList>& fileTypeTable, QWidget* owner = nullptr);
 
+  // The lists the editor shows and changes, saved to FileType.txt by btnDone.
+  std::vector<FileTypeList>& FileTypeTable;
   // Position in FileTypeTable of the list in the editing controls; -1 for a new list.
   int CurrentList = 0;
   bool Dirty() const { return dirty_; }

@@ -43,7 +43,9 @@ QPushButton* Button(const QString& caption, QWidget* parent) {
 
 }  // namespace
 
-FrmSet::FrmSet(QWidget* owner) : QWidget(owner, Qt::Window) {
+FrmSet::FrmSet(std::vector<BackupJob>& jobTable, std::vector<FileTypeList>& fileTypeTable,
+               QWidget* owner)
+    : QWidget(owner, Qt::Window), JobTable(jobTable), FileTypeTable(fileTypeTable) {
   setWindowTitle(QStringLiteral("新增 / 編輯備份專案"));
   auto* layout = new QVBoxLayout(this);
   clsTabStrip = new QTabWidget(this);
@@ -63,7 +65,7 @@ FrmSet::FrmSet(QWidget* owner) : QWidget(owner, Qt::Window) {
   ComJobType_Click(true);
   FillFileTypeCombo(QString());
   lstJobs->clear();
-  if (LoadJobSettings()) {
+  if (LoadJobSettings(JobTable)) {
     for (BackupJob& job : JobTable) {
       if (job.Deleted) continue;
       auto* item = new QListWidgetItem(job.Name, lstJobs);
@@ -512,7 +514,7 @@ void FrmSet::btnCancelJob_Click() {
 }
 
 void FrmSet::btnSave_Click() {
-  if (TableChanged && !SaveJobSettings()) {
+  if (TableChanged && !SaveJobSettings(JobTable)) {
     // Closing now would drop the applied changes without a word: the editor stays open.
     Prompts().ShowMessage(QStringLiteral("備份排程無法儲存，變更尚未寫入 Backup.rtm。"),
                           MsgIcon::Critical);
@@ -522,7 +524,7 @@ void FrmSet::btnSave_Click() {
 }
 
 void FrmSet::btnCancel_Click() {
-  LoadJobSettings();
+  LoadJobSettings(JobTable);
   close();
 }
 
@@ -578,10 +580,10 @@ void FrmSet::cmdLoadFFs_Click() {
   if (FileTypeEditorHook) {
     FileTypeEditorHook();
   } else {
-    FrmFFEdit editor(this);
+    FrmFFEdit editor(FileTypeTable, this);
     editor.exec();
   }
-  LoadFileTypeLists();
+  LoadFileTypeLists(FileTypeTable);
   FillFileTypeCombo(remembered);
 }
 

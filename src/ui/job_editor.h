@@ -3,8 +3,10 @@
 // timetable, on three tabs, with two button places at the bottom.
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 #include "model/backup_job.h"
+#include "rules/file_types.h"
 
 class QLayout;
 class QCheckBox;
@@ -22,13 +24,19 @@ class SchedulePage;
 class FrmSet : public QWidget {
   Q_OBJECT
  public:
-  explicit FrmSet(QWidget* owner = nullptr);
+  // jobTable and fileTypeTable are the tables of the owner, which outlive the editor.
+  FrmSet(std::vector<BackupJob>& jobTable, std::vector<FileTypeList>& fileTypeTable,
+         QWidget* owner = nullptr);
   ~FrmSet() override;
   // Selects row index of the job list (lstJobs) when it exists.
   void SelectJob(int index);
   // Opens the job at index for editing.
   void BeginEdit(int index);
 
+  // The program's jobs, which the editor reloads, changes and saves.
+  std::vector<BackupJob>& JobTable;
+  // The file-type lists of the combo, reloaded after the list editor.
+  std::vector<FileTypeList>& FileTypeTable;
   // The job shown on the settings and timetable pages.
   BackupJob EditJob;
   // The job table holds changes that the settings file does not.

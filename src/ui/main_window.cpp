@@ -31,6 +31,7 @@
 #include "model/job_settings.h"
 #include "model/options.h"
 #include "platform/shell_open.h"
+#include "run/program_data.h"
 #include "run/restore_job.h"
 #include "ui/app_icons.h"
 #include "ui/controls/list_panel.h"
@@ -93,7 +94,7 @@ void MakeRadioGroup(QObject* owner, QAction* const* actions, int count) {
 
 }  // namespace
 
-FrmMain::FrmMain(QWidget* parent) : QMainWindow(parent) {
+FrmMain::FrmMain(ProgramData& data, QWidget* parent) : QMainWindow(parent), data_(data) {
   setObjectName(QStringLiteral("FrmMain"));
   setWindowTitle(kMessageTitle);
   setWindowIcon(ProgramIcon());
@@ -308,9 +309,9 @@ void FrmMain::BuildProgramMenu() {
   connect(mnuShortcut, &QAction::triggered, this, &FrmMain::mnuShortcut_Click);
   // Restore mode and compression level start the same at every start.
   mnuResAll[0]->setChecked(true);
-  runs_.RestoreMode = 0;
+  data_.runs.RestoreMode = 0;
   mnuZipComp[1]->setChecked(true);
-  runs_.CompressLevel = 1;
+  data_.runs.CompressLevel = 1;
 }
 
 // The help menu.
@@ -532,7 +533,7 @@ void FrmMain::SetJobChecked(int row, bool checked) {
 
 void FrmMain::RefreshJobList() {
   jobModel_->removeRows(0, jobModel_->rowCount());
-  for (const BackupJob& job : JobTable) {
+  for (const BackupJob& job : data_.JobTable) {
     const bool active = job.Active;
     const QStringList texts = JobRowTexts(job);
     QList<QStandardItem*> items;
@@ -553,17 +554,18 @@ void FrmMain::RefreshJobList() {
 }
 
 void FrmMain::RedrawJobList() {
-  for (int row = 0; row < jobModel_->rowCount() && row < static_cast<int>(JobTable.size()); ++row) {
-    const QStringList texts = JobRowTexts(JobTable[static_cast<size_t>(row)]);
+  for (int row = 0; row < jobModel_->rowCount() && row < static_cast<int>(data_.JobTable.size());
+       ++row) {
+    const QStringList texts = JobRowTexts(data_.JobTable[static_cast<size_t>(row)]);
     for (int c = 1; c < kJobColumnCount; ++c) SetJobCell(row, c, texts.value(c));
   }
   PiclstJob->CurrentView()->viewport()->update();
 }
 
 void FrmMain::lstJob_ItemCheck(int row) {
-  if (row < 0 || row >= static_cast<int>(JobTable.size())) return;
-  JobTable[static_cast<size_t>(row)].Active = JobChecked(row);
-  if (isVisible()) SaveJobSettings();
+  if (row < 0 || row >= static_cast<int>(data_.JobTable.size())) return;
+  data_.JobTable[static_cast<size_t>(row)].Active = JobChecked(row);
+  if (isVisible()) SaveJobSettings(data_.JobTable);
 }
 
 void FrmMain::lstJob_DbClick() { mnuJobNow_Click(); }
@@ -678,9 +680,9 @@ void FrmMain::MnuStart_Click() { ApplyStartWithSystem(MnuStart->isChecked()); }
 void FrmMain::MnuStartMin_Click() { SetStartMinimizedOption(MnuStartMin->isChecked()); }
 
 void FrmMain::mnuExcEnabled_Click() {
-  ExclusionsEnabled = mnuExcEnabled->isChecked();
-  mnuExc->setEnabled(ExclusionsEnabled);
-  SetExclusionsEnabledOption(ExclusionsEnabled);
+  data_.exclusions.ExclusionsEnabled = mnuExcEnabled->isChecked();
+  mnuExc->setEnabled(data_.exclusions.ExclusionsEnabled);
+  SetExclusionsEnabledOption(data_.exclusions.ExclusionsEnabled);
 }
 
 void FrmMain::mnuExc_Click() {
@@ -688,18 +690,18 @@ void FrmMain::mnuExc_Click() {
     ShowExclusionEditor(this);
     return;
   }
-  FrmExc editor(this);
+  FrmExc editor(data_.exclusions, this);
   editor.exec();
 }
 
 void FrmMain::mnuResAll_Click(int index) {
   if (index >= 0 && index < 2) mnuResAll[index]->setChecked(true);
-  runs_.RestoreMode = index;
+  data_.runs.RestoreMode = index;
 }
 
 void FrmMain::mnuZipComp_Click(int index) {
   if (index >= 0 && index < 3) mnuZipComp[index]->setChecked(true);
-  runs_.CompressLevel = index;
+  data_.runs.CompressLevel = index;
 }
 
 void FrmMain::mnuSetPriority_Click(int index) {
@@ -716,7 +718,7 @@ void FrmMain::mnuShortcut_Click() {
   if (ShowShortcutWindow) {
     ShowShortcutWindow(this);
   } else {
-    FrmShortcut window(this);
+    FrmShortcut window(data_.JobTable, this);
     window.exec();
   }
   if (wasRunning) SetSchedulerEnabled(true);

@@ -7,8 +7,10 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
-#include "util/run_flags.h"
+#include "rules/file_types.h"
+#include "run/program_data.h"
 
 class QAction;
 class QLabel;
@@ -23,7 +25,7 @@ class QToolButton;
 
 namespace qv {
 struct BackupJob;
-}
+}  // namespace qv
 
 namespace qv::ui {
 
@@ -35,7 +37,8 @@ class TextStrip;
 class FrmMain : public QMainWindow {
   Q_OBJECT
  public:
-  explicit FrmMain(QWidget* parent = nullptr);
+  // data is the program's job table and exclusion rules; it outlives the window.
+  explicit FrmMain(ProgramData& data, QWidget* parent = nullptr);
   ~FrmMain() override;
 
   // The load handler: options, rules, job table, lists and the scheduler, in the order of
@@ -93,10 +96,12 @@ class FrmMain : public QMainWindow {
 
   // State of the window.
   int BackupPriority = 3;
+  // The file-type lists, read at start-up; the job editor shows and reloads them.
+  std::vector<FileTypeList> FileTypeTable = {AllFilesList()};
   QString CommandLine() const { return commandLine_; }
-  int CompressionLevel() const { return runs_.CompressLevel; }
+  int CompressionLevel() const { return data_.runs.CompressLevel; }
   // The window's runs: whether one is under way, its cancel request, the menu's choices.
-  RunControl& Runs() { return runs_; }
+  RunControl& Runs() { return data_.runs; }
   // How much wider than designed the columns are made for the window's font (at least 1).
   double ColumnScale() const;
   int ScaledWidth(int designWidth) const;
@@ -178,7 +183,6 @@ class FrmMain : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  RunControl runs_;
   void BuildToolbar();
   void BuildMenus();
   void BuildJobMenu();
@@ -205,6 +209,7 @@ class FrmMain : public QMainWindow {
   QString JobListCaption() const;
   void EditorClosed();
 
+  ProgramData& data_;
   QString commandLine_;
   QStandardItemModel* jobModel_ = nullptr;
   LogListModel* logModel_ = nullptr;

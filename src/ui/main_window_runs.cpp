@@ -23,6 +23,7 @@
 #include "rules/exclusions.h"
 #include "rules/file_types.h"
 #include "run/end_of_runs.h"
+#include "run/program_data.h"
 #include "run/restore_job.h"
 #include "run/run_driver.h"
 #include "run/scheduler_tick.h"
@@ -66,15 +67,15 @@ void FrmMain::Form_Load(const QString& commandLine) {
 
   MnuStart->setChecked(StartWithSystemOption());
   MnuStartMin->setChecked(StartMinimizedOption());
-  ExclusionsEnabled = ExclusionsEnabledOption();
-  mnuExcEnabled->setChecked(ExclusionsEnabled);
-  mnuExc->setEnabled(ExclusionsEnabled);
+  data_.exclusions.ExclusionsEnabled = ExclusionsEnabledOption();
+  mnuExcEnabled->setChecked(data_.exclusions.ExclusionsEnabled);
+  mnuExc->setEnabled(data_.exclusions.ExclusionsEnabled);
 
   if (QSystemTrayIcon::isSystemTrayAvailable()) cTIcon->show();
   const bool startHidden = MnuStartMin->isChecked();
 
-  LoadExclusions();
-  LoadFileTypeLists();
+  LoadExclusions(data_.exclusions);
+  LoadFileTypeLists(FileTypeTable);
 
   BackupPriority = ProcessPriorityOption();
   for (int i = 0; i < 6; ++i) mnuSetPriority[i]->setChecked(i == BackupPriority);
@@ -85,7 +86,7 @@ void FrmMain::Form_Load(const QString& commandLine) {
   commandLine_ = commandLine;
   StartedFromCommandLine = !commandLine.isEmpty();
 
-  if (LoadJobSettings()) RefreshJobList();
+  if (LoadJobSettings(data_.JobTable)) RefreshJobList();
   LoadLogIndex();
   SetSchedulerEnabled(true);
   Form_Resize();
@@ -117,7 +118,7 @@ void FrmMain::TimerWake_Timer() {
 }
 
 void FrmMain::cmdCancel_Click() {
-  if (runs_.IsBackingUp) runs_.CancelBackup = true;
+  if (data_.runs.IsBackingUp) data_.runs.CancelBackup = true;
 }
 
 // ---------------------------------------------------------------- runs started by hand
@@ -133,13 +134,13 @@ void FrmMain::SetRunControlsEnabled(bool enabled) {
 
 void FrmMain::BeginManualRun() {
   SetSchedulerEnabled(false);
-  runs_.IsBackingUp = true;
+  data_.runs.IsBackingUp = true;
   SetRunControlsEnabled(false);
   ApplyBackupPriority(BackupPriority);
 }
 
 void FrmMain::EndManualRun(bool restartScheduler) {
-  EndRunSteps(runs_);
+  EndRunSteps(data_.runs);
   sink_->Flush();  // the emptied status panel shows at once
   SetRunControlsEnabled(true);
   if (restartScheduler) SetSchedulerEnabled(true);
@@ -147,9 +148,9 @@ void FrmMain::EndManualRun(bool restartScheduler) {
 }
 
 void FrmMain::RunOneJob(int row) {
-  BackupJob& job = JobTable[static_cast<size_t>(row)];
+  BackupJob& job = data_.JobTable[static_cast<size_t>(row)];
   // A failing run must still give the window back.
-  RunJobSafely(runs_, job, RunJobHook);
+  RunJobSafely(data_, job, RunJobHook);
 }
 
 void FrmMain::RunAllChecked() {
@@ -159,19 +160,19 @@ void FrmMain::RunAllChecked() {
     PiclstJob->CurrentView()->viewport()->update();
     return;
   }
-  if (runs_.IsBackingUp) {
-    runs_.CancelBackup = true;
+  if (data_.runs.IsBackingUp) {
+    data_.runs.CancelBackup = true;
     return;
   }
   BeginManualRun();
-  for (int row = 0; row < jobModel_->rowCount() && row < static_cast<int>(JobTable.size()) &&
-                    !runs_.CancelBackup;
+  for (int row = 0; row < jobModel_->rowCount() && row < static_cast<int>(data_.JobTable.size()) &&
+                    !data_.runs.CancelBackup;
        ++row) {
     if (!JobChecked(row)) continue;
     PiclstJob->SelectRow(row);
     SetJobCell(row, 3, GeneralDateText(NowValue()));
     RunOneJob(row);
-    const BackupJob& job = JobTable[static_cast<size_t>(row)];
+    const BackupJob& job = data_.JobTable[static_cast<size_t>(row)];
     SetJobCell(row, 3, GeneralDateText(job.LastRun));
     SetJobCell(row, 4, GeneralDateText(job.NextRun));
   }
@@ -179,15 +180,15 @@ void FrmMain::RunAllChecked() {
 }
 
 void FrmMain::RunSelectedJob() {
-  if (runs_.IsBackingUp) {
-    runs_.CancelBackup = true;
+  if (data_.runs.IsBackingUp) {
+    data_.runs.CancelBackup = true;
     return;
   }
   const int row = PiclstJob->SelectedRow();
-  if (row < 0 || row >= static_cast<int>(JobTable.size())) return;
+  if (row < 0 || row >= static_cast<int>(data_.JobTable.size())) return;
   BeginManualRun();
   RunOneJob(row);
-  const BackupJob& job = JobTable[static_cast<size_t>(row)];
+  const BackupJob& job = data_.JobTable[static_cast<size_t>(row)];
   SetJobCell(row, 3, GeneralDateText(job.LastRun));
   SetJobCell(row, 4, GeneralDateText(job.NextRun));
   EndManualRun(!StartedFromCommandLine);
@@ -199,13 +200,13 @@ void FrmMain::RestoreSelectedJob() {
   hooks.setControlsEnabled = [this](bool on) { SetRunControlsEnabled(on); };
   hooks.backupPriority = BackupPriority;
   const int row = PiclstJob->SelectedRow();
-  qv::RestoreSelectedJob(runs_, row < static_cast<int>(JobTable.size()) ? row : -1, hooks);
+  qv::RestoreSelectedJob(data_, row < static_cast<int>(data_.JobTable.size()) ? row : -1, hooks);
 }
 
 // ---------------------------------------------------------------- the scheduler tick
 
 void FrmMain::TimerMin_Timer() {
-  if (runs_.IsBackingUp) return;
+  if (data_.runs.IsBackingUp) return;
   TimerMin->stop();
 
   const auto showStart = [this](int row) {
@@ -213,10 +214,10 @@ void FrmMain::TimerMin_Timer() {
     SetJobCell(row, 3, GeneralDateText(NowValue()));
   };
   const auto lastRun = [this](int row) {
-    SetJobCell(row, 3, GeneralDateText(JobTable[static_cast<size_t>(row)].LastRun));
+    SetJobCell(row, 3, GeneralDateText(data_.JobTable[static_cast<size_t>(row)].LastRun));
   };
   const auto nextRun = [this](int row) {
-    SetJobCell(row, 4, GeneralDateText(JobTable[static_cast<size_t>(row)].NextRun));
+    SetJobCell(row, 4, GeneralDateText(data_.JobTable[static_cast<size_t>(row)].NextRun));
   };
 
   TickHooks hooks;
@@ -240,7 +241,7 @@ void FrmMain::TimerMin_Timer() {
   };
   hooks.named.setSchedulerEnabled = [this](bool on) { SetSchedulerEnabled(on); };
 
-  const TickOutcome outcome = SchedulerTick(runs_, commandLine_, BackupPriority, hooks);
+  const TickOutcome outcome = SchedulerTick(data_, commandLine_, BackupPriority, hooks);
   if (outcome.skipped) return;
   if (outcome.exitProgram) {
     ExitProgram();
@@ -260,13 +261,13 @@ void FrmMain::SetMainEnabled(bool enabled) {
 void FrmMain::OpenJobEditor(int index) {
   SetMainEnabled(false);
   if (TimerMin->isActive()) SetSchedulerEnabled(false);
-  SaveJobSettings();
+  SaveJobSettings(data_.JobTable);
   const int selected = PiclstJob->SelectedRow();
   QWidget* editor = nullptr;
   if (OpenEditorHook) {
     editor = OpenEditorHook(this, selected, index);
   } else {
-    auto* set = new FrmSet(this);
+    auto* set = new FrmSet(data_.JobTable, FileTypeTable, this);
     set->setWindowFlag(Qt::Window, true);
     if (selected >= 0) set->SelectJob(selected);
     if (index >= 0) set->BeginEdit(index);
@@ -304,7 +305,7 @@ void FrmMain::EditorClosed() {
 }
 
 void FrmMain::SetDone() {
-  LoadJobSettings();
+  LoadJobSettings(data_.JobTable);
   RefreshJobList();
   SetSchedulerEnabled(jobModel_->rowCount() > 0);
   show();
@@ -316,7 +317,7 @@ void FrmMain::SetDone() {
 void FrmMain::ImportSettings() {
   const QString path = ChooseImportFile ? ChooseImportFile(this) : DefaultImportFile(this);
   if (path.isEmpty()) return;
-  ImportJobSettings(path, [this](bool) {
+  ImportJobSettings(data_.JobTable, path, [this](bool) {
     // Refilled even when nothing loaded: rows of jobs that are gone must not stay.
     RefreshJobList();
     SetSchedulerEnabled(true);
@@ -329,7 +330,7 @@ void FrmMain::ExportSettings() {
 }
 
 void FrmMain::ExitProgram() {
-  SaveJobSettings();
+  SaveJobSettings(data_.JobTable);
   SaveLogIndex();
   exiting_ = true;
   TimerMin->stop();

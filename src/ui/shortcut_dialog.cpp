@@ -56,7 +56,8 @@ QString ShortcutArguments(const QStringList& names) {
   return quoted.join(QLatin1Char(' '));
 }
 
-FrmShortcut::FrmShortcut(QWidget* owner) : QDialog(owner) {
+FrmShortcut::FrmShortcut(std::vector<BackupJob>& jobTable, QWidget* owner)
+    : QDialog(owner), JobTable(jobTable) {
   setWindowTitle(QStringLiteral("建立備份排程捷徑"));
   setWindowIcon(ProgramIcon());
   setModal(true);
@@ -88,7 +89,7 @@ FrmShortcut::FrmShortcut(QWidget* owner) : QDialog(owner) {
 void FrmShortcut::Form_Load() {
   QSignalBlocker block(lstJobs);
   lstJobs->clear();
-  LoadJobSettings();
+  LoadJobSettings(JobTable);
   for (size_t i = 0; i < JobTable.size(); ++i) {
     const BackupJob& job = JobTable[i];
     if (job.Deleted) continue;

@@ -5,10 +5,15 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 class QLabel;
 class QListWidget;
 class QPushButton;
+
+namespace qv {
+struct BackupJob;
+}
 
 namespace qv::ui {
 
@@ -22,7 +27,11 @@ constexpr int kShortcutCommandLimit = 261;
 class FrmShortcut : public QDialog {
   Q_OBJECT
  public:
-  explicit FrmShortcut(QWidget* owner = nullptr);
+  // jobTable is the owner's, which outlives the window.
+  explicit FrmShortcut(std::vector<BackupJob>& jobTable, QWidget* owner = nullptr);
+
+  // The program's jobs, reloaded from Backup.rtm as the window opens; the list shows them.
+  std::vector<BackupJob>& JobTable;
 
   // Asks for the path of the new entry; empty when cancelled. The default shows the
   // save-file dialog.

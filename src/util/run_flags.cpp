@@ -2,5 +2,4 @@
 
 namespace qv {
 bool StartedFromCommandLine = false;
-bool ExclusionsEnabled = false;
 }  // namespace qv

@@ -43,6 +43,5 @@ struct RunControl {
 };
 
 extern bool StartedFromCommandLine;  // the process got a non-empty command line
-extern bool ExclusionsEnabled;       // exclusion rules apply to copy runs
 
 }  // namespace qv

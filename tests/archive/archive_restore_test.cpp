@@ -48,7 +48,7 @@ class ArchiveRestoreTest : public CompressTest {
     job.Password = password;
     {
       StrictMock<MockPrompter> quiet;
-      RunJob(runs, job);
+      RunJob(data, job);
     }
     EXPECT_TRUE(QFile::exists(ArchivePath()));
     QFile::remove(Path("src/docs/a.txt"));
@@ -66,7 +66,7 @@ class ArchiveRestoreTest : public CompressTest {
     ::testing::Sequence seq;
     for (const QString& p : passwords)
       EXPECT_CALL(prompter, AskPassword(_)).InSequence(seq).WillOnce(Return(p));
-    RestoreJob(runs, job);
+    RestoreJob(data, job);
   }
   void Link(const QByteArray& target, const QString& at) {
     QFile::remove(Path(at));
@@ -112,7 +112,7 @@ TEST_F(ArchiveRestoreTest, RestoreExtractsTheChosenArchiveIntoTheSource) {
   StrictMock<MockPrompter> prompter;
   EXPECT_CALL(prompter, ChoosePath(kTitle, QStringList{ArchivePath()}))
       .WillOnce(Return(ArchivePath()));
-  RestoreJob(runs, job);
+  RestoreJob(data, job);
   EXPECT_EQ(Restored(), (QStringList{"alpha", "bravo", "new"}));
   // No log, summary or log-list row for this kind of restore.
   EXPECT_EQ(QDir(Path("Log")).entryList(QDir::Files), logs);
@@ -132,10 +132,10 @@ TEST_F(ArchiveRestoreTest, EncryptedArchivesAskForTheirPassword) {
       .WillOnce(Return(std::nullopt))
       .WillOnce(Return(QString("wrong")))
       .WillOnce(Return(password));
-  RestoreJob(runs, job);
+  RestoreJob(data, job);
   EXPECT_EQ(Restored(), (QStringList{"", "changed", "new"}));
   // A wrong password is asked again; the right one extracts.
-  RestoreJob(runs, job);
+  RestoreJob(data, job);
   EXPECT_EQ(Restored(), (QStringList{"alpha", "bravo", "new"}));
 }
 
@@ -145,7 +145,7 @@ TEST_F(ArchiveRestoreTest, NothingChosenShowsTheMessage) {
     StrictMock<MockPrompter> prompter;
     EXPECT_CALL(prompter, ChoosePath(kTitle, _)).WillOnce(Return(QString()));
     EXPECT_CALL(prompter, ShowMessage(kExtractError, MsgIcon::Information));
-    RestoreJob(runs, job);
+    RestoreJob(data, job);
   }
   EXPECT_EQ(Restored(), (QStringList{"", "changed", "new"}));
   // A backup folder without archives: no choice is offered, the message all the same, even
@@ -153,7 +153,7 @@ TEST_F(ArchiveRestoreTest, NothingChosenShowsTheMessage) {
   QFile::remove(ArchivePath());
   StrictMock<MockPrompter> prompter;
   EXPECT_CALL(prompter, ShowMessage(kExtractError, MsgIcon::Information));
-  RestoreJob(runs, job);
+  RestoreJob(data, job);
 }
 
 TEST_F(ArchiveRestoreTest, ExtractArchiveChecksTheArchiveFirst) {
@@ -234,7 +234,7 @@ TEST_F(ArchiveRestoreTest, RestoreNeverWritesThroughLinksInTheSource) {
     QDir(Path("src")).removeRecursively();
     QDir(Path("dst")).removeRecursively();
     QDir(Path("elsewhere")).removeRecursively();
-    JobTable.clear();
+    data.JobTable.clear();
     BackupJob& job = BackedUp();
     const QString elsewhere = QString("elsewhere/") + QString(c.linked).mid(4);
     Put("elsewhere/docs/a.txt", "theirs");
@@ -267,7 +267,7 @@ TEST_F(ArchiveRestoreTest, LinksComeBackWithTheirStoredText) {
   BackupJob& job = AddJob();
   {
     StrictMock<MockPrompter> quiet;
-    RunJob(runs, job);
+    RunJob(data, job);
   }
   // One link gone, one now a file, one pointing elsewhere, one now a link's target's name.
   QFile::remove(Path("src/abs"));
@@ -296,14 +296,14 @@ TEST_F(ArchiveRestoreTest, DamageIsNoWrongPasswordAndNeverReplacesAGoodFile) {
     SCOPED_TRACE(encrypted ? "encrypted" : "plain");
     QDir(Path("src")).removeRecursively();
     QDir(Path("dst")).removeRecursively();
-    JobTable.clear();
+    data.JobTable.clear();
     for (const auto& [name, bytes] : files) Put(name, bytes);
     BackupJob& job = AddJob();
     job.Encrypt = encrypted;
     job.Password = encrypted ? password : QString();
     {
       StrictMock<MockPrompter> quiet;
-      RunJob(runs, job);
+      RunJob(data, job);
     }
     // 8 bytes in the middle of the packed data.
     QFile archive(ArchivePath());
@@ -331,7 +331,7 @@ TEST_F(ArchiveRestoreTest, DamageIsNoWrongPasswordAndNeverReplacesAGoodFile) {
     QString message;
     EXPECT_CALL(prompter, ShowMessage(_, MsgIcon::Exclamation))
         .WillOnce(::testing::SaveArg<0>(&message));
-    RestoreJob(runs, job);
+    RestoreJob(data, job);
 
     EXPECT_TRUE(message.contains(QString::fromUtf8("已損壞"))) << message.toStdString();
     int restored = 0, missing = 0;

@@ -19,13 +19,11 @@ void CompressTest::SetUp() {
   sink = std::make_unique<RecordingSink>();
   ResetRunLogState();
   TheLogList().Clear();
-  JobTable.clear();
   runs.CompressLevel = 1;
 }
 
 void CompressTest::TearDown() {
   ResetRunLogState();
-  JobTable.clear();
   runs.CompressLevel = 1;
   sink.reset();
   clock.reset();
@@ -36,7 +34,7 @@ BackupJob& CompressTest::AddJob(const QString& name) {
   BackupJob job;
   job.Name = name;
   job.Active = true;
-  job.Index = static_cast<qint32>(JobTable.size());
+  job.Index = static_cast<qint32>(data.JobTable.size());
   job.ListPosition = job.Index + 1;
   job.Source.Path = Path(QStringLiteral("src"));
   job.Destination.Path = Path(QStringLiteral("dst/"));
@@ -46,8 +44,8 @@ BackupJob& CompressTest::AddJob(const QString& name) {
   job.EveryMinutes = 10;
   job.NextRun = ToDateValue(clock->Get());
   QDir().mkpath(Path(QStringLiteral("src")));
-  JobTable.push_back(job);
-  return JobTable.back();
+  data.JobTable.push_back(job);
+  return data.JobTable.back();
 }
 
 QString CompressTest::ArchivePath() const {

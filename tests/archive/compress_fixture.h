@@ -7,6 +7,7 @@
 
 #include "archive/archive_fixture.h"
 #include "model/backup_job.h"
+#include "run/program_data.h"
 
 namespace qv::test {
 
@@ -15,8 +16,8 @@ class CompressTest : public ArchiveTest {
   void SetUp() override;
   void TearDown() override;
 
-  // A compressed job in JobTable packing Path("src") into Path("dst/"): every file type, no
-  // source folder name appended, a 10-minute interval.
+  // A compressed job in data.JobTable packing Path("src") into Path("dst/"): every file type,
+  // no source folder name appended, a 10-minute interval.
   BackupJob& AddJob(const QString& name = QStringLiteral("壓縮排程"));
   // The archive the run at the fixed clock writes: dst/2007年11月23日13時.7z.
   QString ArchivePath() const;

@@ -326,23 +326,23 @@ TEST_F(CompressTest, EveryLevelWithAndWithoutPasswordsMakesArchivesThatOpen) {
     for (Password kind : {kNone, kOwn, kDefault}) {
       SCOPED_TRACE(testing::Message() << "level " << level << " password " << kind);
       QDir(Path("dst")).removeRecursively();
-      JobTable.clear();
+      data.JobTable.clear();
       BackupJob& job = AddJob();
       job.Encrypt = kind != kNone;
       job.Password = kind == kOwn ? QString::fromUtf8("my \"own\" 密碼") : QString();
       if (kind == kDefault) {
         // A job whose settings line holds no password gets the default one.
-        ASSERT_TRUE(SaveJobSettings());
-        ASSERT_TRUE(LoadJobSettings());
-        ASSERT_EQ(JobTable.front().Password, DefaultArchivePassword());
+        ASSERT_TRUE(SaveJobSettings(data.JobTable));
+        ASSERT_TRUE(LoadJobSettings(data.JobTable));
+        ASSERT_EQ(data.JobTable.front().Password, DefaultArchivePassword());
       }
-      const QString password = JobTable.front().Password;
+      const QString password = data.JobTable.front().Password;
       runs.CompressLevel = level;
-      RunJob(runs, JobTable.front());
+      RunJob(data, data.JobTable.front());
 
       ASSERT_TRUE(QFile::exists(ArchivePath()));
-      EXPECT_EQ(JobTable.front().FailedFiles, 0);
-      EXPECT_GT(JobTable.front().LastRun, 0);
+      EXPECT_EQ(data.JobTable.front().FailedFiles, 0);
+      EXPECT_GT(data.JobTable.front().LastRun, 0);
       if (kind == kNone) {
         EXPECT_EQ(Extracted(ArchivePath()), files);
         EXPECT_TRUE(QFileInfo(LastExtraction() + "/link").isSymLink()) << "stored as a link";
@@ -371,7 +371,7 @@ TEST_F(CompressTest, ThePasswordNeverAppearsAmongTheArguments) {
   runs.CompressLevel = 0;
   QStringList seen;
   SetPumpHook([&] { seen << ChildCommandLines(); });
-  RunJob(runs, job);
+  RunJob(data, job);
   SetPumpHook({});
   ASSERT_FALSE(seen.isEmpty()) << "the program ended before it could be seen";
   for (const QString& cmd : seen) EXPECT_FALSE(cmd.contains("quoted")) << cmd.toStdString();
@@ -386,7 +386,7 @@ TEST_F(CompressTest, TheRunLogListsTheArchive) {
   BackupJob& job = AddJob(QStringLiteral("壓縮 & 排程"));
   job.CreateSourceFolder = false;
   runs.CompressLevel = 1;
-  RunJob(runs, job);
+  RunJob(data, job);
 
   const QString archive = ArchivePath();
   const QStringList lines = LogLines();
@@ -454,11 +454,11 @@ TEST_F(CompressTest, OddCharactersInPathsAndNamesAreTakenLiterally) {
     const QString tag = QString::number(++n);
     const QString source = Path(QString::fromUtf8(c.source));
     for (const QString& name : names) Put(QString::fromUtf8(c.source) + "/" + name, name.toUtf8());
-    JobTable.clear();
+    data.JobTable.clear();
     BackupJob& job = AddJob();
     job.Source.Path = source;
     job.Destination.Path = Path(QString::fromUtf8(c.destination) + tag) + "/";
-    RunJob(runs, job);
+    RunJob(data, job);
 
     const QString archive = job.Destination.Path + QString::fromUtf8("2007年11月23日13時.7z");
     ASSERT_TRUE(QFileInfo(archive).isFile()) << MainArchiver().DebugCommand().toStdString();
@@ -525,10 +525,10 @@ TEST_F(CompressTest, NoListedFileGoesMissingWithoutAFailure) {
     Put("src/gone.txt", "listed, then removed");
     ASSERT_EQ(::mkfifo(QFile::encodeName(Path("src/fifo")).constData(), 0644), 0);
     ASSERT_EQ(::mknod(QFile::encodeName(Path("src/sock")).constData(), S_IFSOCK | 0644, 0), 0);
-    JobTable.clear();
+    data.JobTable.clear();
     ResetRunLogState();
     BackupJob& job = AddJob();
-    RunJob(runs, job);
+    RunJob(data, job);
 
     ASSERT_TRUE(QFile::exists(ArchivePath()));
     EXPECT_EQ(Extracted(ArchivePath()), (QStringList{"a.txt", wildcardName ? "w*.txt" : "w.txt"}));
@@ -562,13 +562,13 @@ TEST_F(CompressTest, TheArchiveIsNoWiderThanItsSource) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << std::oct << c.source);
     QDir(Path("dst")).removeRecursively();
-    JobTable.clear();
+    data.JobTable.clear();
     BackupJob& job = AddJob();
     job.Destination.Path = Path("dst/deep/");
     Put("src/a.txt", "secret");
     ASSERT_EQ(::chmod(QFile::encodeName(Path("src/a.txt")).constData(), 0600), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(Path("src")).constData(), c.source), 0);
-    RunJob(runs, job);
+    RunJob(data, job);
     ::chmod(QFile::encodeName(Path("src")).constData(), 0755);
     const QString archive = Path(QString::fromUtf8("dst/deep/2007年11月23日13時.7z"));
     ASSERT_TRUE(QFile::exists(archive));
@@ -588,7 +588,7 @@ TEST_F(CompressTest, WithoutTheArchiverOnlyTheJobTableIsSaved) {
     RunContext run;
     run.sourceList = SourceListOf(Path("src"));
     EXPECT_EQ(CompressFolder(run, ArchivePath(), "*.*", false), -1);
-    RunJob(runs, job);
+    RunJob(data, job);
   }
   EXPECT_TRUE(QFile::exists(JobSettingsPath()));
   EXPECT_FALSE(QFile::exists(Path("dst")));
@@ -604,7 +604,7 @@ TEST_F(CompressTest, AFailedArchiverRunShowsTheMessageAndWritesNoLog) {
   job.Destination.Path = Path("dst/");
   MockPrompter prompter;
   EXPECT_CALL(prompter, ShowMessage(kCompressError, MsgIcon::Information)).Times(1);
-  RunJob(runs, job);
+  RunJob(data, job);
   EXPECT_GT(job.LastRun, 0);
   EXPECT_TRUE(QDir(Path("Log")).entryList(QDir::Files).isEmpty());
   EXPECT_EQ(TheLogList().Count(), 0);
@@ -615,7 +615,7 @@ TEST_F(CompressTest, AFailedArchiverRunShowsTheMessageAndWritesNoLog) {
   QFile::remove(Path("dst"));
   job.FileTypes = "*.none";
   EXPECT_CALL(prompter, ShowMessage(kCompressError, MsgIcon::Information)).Times(1);
-  RunJob(runs, job);
+  RunJob(data, job);
   EXPECT_TRUE(MainArchiver().DebugCommand().endsWith(" @"))
       << MainArchiver().DebugCommand().toStdString();
 }
@@ -632,7 +632,7 @@ TEST_F(CompressTest, FilesLeftOutAreFailuresOfAnArchiveThatStillCounts) {
   }
   Put("src/line\nbreak.txt", "nl");
   BackupJob& job = AddJob();
-  RunJob(runs, job);
+  RunJob(data, job);
 
   ASSERT_TRUE(QFile::exists(ArchivePath()));
   EXPECT_EQ(Extracted(ArchivePath()), QStringList{"good.txt"});

@@ -110,7 +110,7 @@ TEST_F(DescriptorWalkTest, DestinationFolderSwappedForALinkDuringARunIsNeverWrit
     SwapForLink(QStringLiteral("dst/A"), QStringLiteral("outside"));
     SwapForLink(QStringLiteral("dst/B"), QStringLiteral("outside"));
   });
-  RunJob(runs, job);
+  RunJob(data, job);
   EXPECT_EQ(FilesBelow(QStringLiteral("outside")), QStringList{"mine.txt"});
   EXPECT_EQ(FilesBelow(QStringLiteral("dst/A.moved")).size(), 5);
   EXPECT_EQ(FilesBelow(QStringLiteral("dst/B")).size(), 5);  // the link replaced by a folder
@@ -128,7 +128,7 @@ TEST_F(DescriptorWalkTest, MirrorNeverDeletesThroughALinkThatAppearsDuringTheRun
   job.Mirror = true;
   OnceWhileCopying(QStringLiteral("first.txt"),
                    [&] { SwapForLink(QStringLiteral("dst/A"), QStringLiteral("outside")); });
-  RunJob(runs, job);
+  RunJob(data, job);
   EXPECT_EQ(FilesBelow(QStringLiteral("outside")).size(), 6);
   EXPECT_EQ(FilesBelow(QStringLiteral("dst/A.moved")), (QStringList{"extra.txt", "keep.txt"}));
 }
@@ -153,7 +153,7 @@ TEST_F(DescriptorWalkTest, AFolderSwappedForALinkWhileTheMirrorEmptiesItKeepsThe
     swapped = true;
     SwapForLink(QStringLiteral("dst/old"), QStringLiteral("outside"));
   });
-  RunJob(runs, job);
+  RunJob(data, job);
   SetPumpHook({});
   ASSERT_TRUE(swapped);
   EXPECT_EQ(QDir(Path(QStringLiteral("outside"))).entryList(QDir::Files).size(), kFiles);
@@ -165,7 +165,7 @@ TEST_F(DescriptorWalkTest, MirrorOfAnEmptySourceDeletesNothingAndFails) {
   WriteFile(QStringLiteral("dst/sub/b.txt"), "b");
   BackupJob& job = AddJob();
   job.Mirror = true;
-  RunJob(runs, job);
+  RunJob(data, job);
   EXPECT_EQ(FilesBelow(QStringLiteral("dst")), (QStringList{"a.txt", "sub/b.txt"}));
   EXPECT_EQ(job.MirrorDeletedFiles + job.MirrorDeletedFolders, 0);
   EXPECT_EQ(job.FailedFiles, 1);
@@ -188,7 +188,7 @@ TEST_F(DescriptorWalkTest, SourceSwappedDuringAMirrorStopsEveryFurtherDeletion) 
     ASSERT_EQ(::rename(Enc(Path("src")).constData(), Enc(Path("src.old")).constData()), 0);
     for (const char* f : {"src/A", "src/B", "src/C"}) QDir().mkpath(Path(f));
   });
-  RunJob(runs, job);
+  RunJob(data, job);
   EXPECT_EQ(FilesBelow(QStringLiteral("dst/B")), (QStringList{"extra.txt", "one.txt"}));
   EXPECT_EQ(FilesBelow(QStringLiteral("dst/C")), (QStringList{"extra.txt", "one.txt"}));
   EXPECT_EQ(job.MirrorDeletedFiles, 0);
@@ -203,7 +203,7 @@ TEST_F(DescriptorWalkTest, TreesDeeperThanAnyPathAreBackedUpMirroredAndRestored)
   Tree::MakeDeep(Path("dst/old"), depth, level, "gone.txt", "old");
   BackupJob& job = AddJob();
   job.Mirror = true;
-  RunJob(runs, job);
+  RunJob(data, job);
   EXPECT_EQ(Tree::ReadDeep(Path("dst"), depth, level, "bottom.txt"), "deep");
   EXPECT_FALSE(QFileInfo::exists(Path("dst/old")));
   EXPECT_EQ(job.FailedFiles, 0);
@@ -221,7 +221,7 @@ TEST_F(DescriptorWalkTest, TreesDeeperThanAnyPathAreBackedUpMirroredAndRestored)
     }
     ASSERT_EQ(sys::UnlinkAt(fd.get(), "bottom.txt"), 0);
   }
-  RestoreJob(runs, job);
+  RestoreJob(data, job);
   EXPECT_EQ(Tree::ReadDeep(Path("src"), depth, level, "bottom.txt"), "deep");
   EXPECT_EQ(job.FailedFiles, 0);
 }
@@ -244,7 +244,7 @@ TEST_F(DescriptorWalkTest, NamesThatAreNoUtf8KeepTheirBytesThroughEveryRun) {
   ASSERT_EQ(::close(::open((dst + "old\xff").constData(), O_WRONLY | O_CREAT, 0644)), 0);
   BackupJob& job = AddJob();
   job.Mirror = true;
-  RunJob(runs, job);
+  RunJob(data, job);
   struct stat st;
   EXPECT_EQ(::stat((dst + folder + "/" + file).constData(), &st), 0);
   EXPECT_EQ(::stat((dst + file).constData(), &st), 0);
@@ -258,11 +258,11 @@ TEST_F(DescriptorWalkTest, NamesThatAreNoUtf8KeepTheirBytesThroughEveryRun) {
   EXPECT_TRUE(LinesWith(ReadableName(NameFromBytes(folder + "/" + file)))[0].contains("\\xB3"));
 
   // A differential run finds them unchanged; a restore puts a lost one back by its bytes.
-  RunJob(runs, job);
+  RunJob(data, job);
   EXPECT_EQ(job.CopiedFiles, 0);
   EXPECT_EQ(job.ExistingFiles, 2);
   ASSERT_EQ(::unlink((src + folder + "/" + file).constData()), 0);
-  RestoreJob(runs, job);
+  RestoreJob(data, job);
   EXPECT_EQ(::stat((src + folder + "/" + file).constData(), &st), 0);
 }
 
@@ -272,7 +272,7 @@ TEST_F(DescriptorWalkTest, FoldersMadeInTheBackupAreNoWiderThanTheirSource) {
   ::chmod(Enc(Path("src/private")).constData(), 0700);
   ::chmod(Enc(Path("src/shared")).constData(), 0755);
   BackupJob& job = AddJob();
-  RunJob(runs, job);
+  RunJob(data, job);
   struct stat st;
   ASSERT_EQ(::stat(Enc(Path("dst/private")).constData(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0700u);

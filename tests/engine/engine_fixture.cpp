@@ -12,7 +12,6 @@
 #include "engine/run_context.h"
 #include "logs/log_index.h"
 #include "logs/run_log.h"
-#include "rules/exclusions.h"
 #include "util/pump.h"
 
 namespace qv::test {
@@ -24,9 +23,6 @@ void EngineTest::SetUp() {
   sink = std::make_unique<RecordingSink>();
   ResetRunLogState();
   TheLogList().Clear();
-  JobTable.clear();
-  ExcRules.clear();
-  ExcFolderRules.clear();
   runs.RestoreMode = 0;
   SetPumpHook({});
 }
@@ -34,9 +30,6 @@ void EngineTest::SetUp() {
 void EngineTest::TearDown() {
   ResetRunLogState();
   SetPumpHook({});
-  JobTable.clear();
-  ExcRules.clear();
-  ExcFolderRules.clear();
   sink.reset();
   clock.reset();
   DataFolderTest::TearDown();
@@ -46,7 +39,7 @@ BackupJob& EngineTest::AddJob(const QString& name) {
   BackupJob job;
   job.Name = name;
   job.Active = true;
-  job.Index = static_cast<qint32>(JobTable.size());
+  job.Index = static_cast<qint32>(data.JobTable.size());
   job.ListPosition = job.Index + 1;
   job.Source.Path = Path(QStringLiteral("src/"));
   job.Destination.Path = Path(QStringLiteral("dst/"));
@@ -56,8 +49,8 @@ BackupJob& EngineTest::AddJob(const QString& name) {
   job.EveryMinutes = 10;
   job.NextRun = ToDateValue(clock->Get());
   QDir().mkpath(Path(QStringLiteral("src")));
-  JobTable.push_back(job);
-  return JobTable.back();
+  data.JobTable.push_back(job);
+  return data.JobTable.back();
 }
 
 QStringList EngineTest::LogLines() const { return test::ReadRunLogLines(LogFilePath()); }

@@ -1,12 +1,14 @@
 #pragma once
-// A data folder with a Log folder, a fixed clock, a recording progress sink and an empty job
-// table, plus helpers for building trees and reading the run log.
+// A data folder with a Log folder, a fixed clock, a recording progress sink and program data
+// of its own (no job, no exclusion rule), plus helpers for building trees and reading the run
+// log.
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <memory>
 
 #include "engine/records.h"
+#include "run/program_data.h"
 #include "support/test_env.h"
 
 // Readable texts in test failures.
@@ -21,8 +23,8 @@ class EngineTest : public DataFolderTest {
   void SetUp() override;
   void TearDown() override;
 
-  // A job in JobTable copying Path("src/") to Path("dst/"): differential mode, subfolders,
-  // every file type, no source folder name appended, a 10-minute interval.
+  // A job in data.JobTable copying Path("src/") to Path("dst/"): differential mode,
+  // subfolders, every file type, no source folder name appended, a 10-minute interval.
   BackupJob& AddJob(const QString& name = QStringLiteral("測試排程"));
   // The lines of the last run log (UTF-16LE, CR LF), without the final empty text.
   QStringList LogLines() const;

@@ -55,7 +55,7 @@ TEST_F(MirrorTest, ExtraFileIsRemovedBeforeTheCopy) {
   WriteFile(QStringLiteral("dst/x.txt"), "x");
   WriteFile(QStringLiteral("dst/y.txt"), "y");
   BackupJob& job = MirrorJob();
-  RunJob(runs, job);
+  RunJob(data, job);
   EXPECT_EQ(FilesBelow(QStringLiteral("dst")), QStringList{"x.txt"});
   EXPECT_EQ(job.MirrorDeletedFiles, 1);
   QStringList decisions = LinesWith(QStringLiteral("檔案 ("));
@@ -72,7 +72,7 @@ TEST_F(MirrorTest, ExtraFolderIsRemovedWithItsFiles) {
   WriteFile(QStringLiteral("src/n"), "file");
   WriteFile(QStringLiteral("dst/n/inner"), "i");
   BackupJob& job = MirrorJob();
-  RunCounts counts = RunJob(runs, job);
+  RunCounts counts = RunJob(data, job);
   EXPECT_EQ(FilesBelow(QStringLiteral("dst")), (QStringList{"keep.txt", "n"}));
   EXPECT_EQ(job.MirrorDeletedFiles, 4);
   EXPECT_EQ(job.MirrorDeletedFolders, 2);
@@ -91,7 +91,7 @@ TEST_F(MirrorTest, RecycleSendsItemsToTheTrash) {
   MakeLink(QStringLiteral("nowhere"), QStringLiteral("dst/dangling"));
   BackupJob& job = MirrorJob();
   job.RecycleDeleted = true;
-  RunCounts counts = RunJob(runs, job);
+  RunCounts counts = RunJob(data, job);
   EXPECT_EQ(FilesBelow(QStringLiteral("dst")), QStringList{"keep.txt"});
   EXPECT_FALSE(QFile::exists(Path(QStringLiteral("dst/gone"))));
   EXPECT_EQ(counts.CntRecycledFiles, 5);
@@ -113,7 +113,7 @@ TEST_F(MirrorTest, LinksInTheDestinationAreRemovedNotFollowed) {
   // A link where the source has a folder.
   MakeLink(Path(QStringLiteral("src/data")), QStringLiteral("dst/data"));
   BackupJob& job = MirrorJob();
-  RunJob(runs, job);
+  RunJob(data, job);
   EXPECT_EQ(FilesBelow(QStringLiteral("src")), (QStringList{"a.txt", "data/precious.txt"}));
   EXPECT_FALSE(QFileInfo(Path(QStringLiteral("dst/extra"))).exists());
   EXPECT_FALSE(QFileInfo(Path(QStringLiteral("dst/extra.txt"))).isSymLink());
@@ -150,7 +150,7 @@ TEST_F(MirrorTest, SourceFolderGoneMidRunRemovesNothing) {
         QDir(Path(QStringLiteral("src/B"))).removeRecursively();
       }
     };
-    RunJob(runs, job);
+    RunJob(data, job);
     EXPECT_EQ(FilesBelow(QStringLiteral("dst/B")),
               (QStringList{"one.txt", "sub/three.txt", "two.txt"}));
     EXPECT_EQ(job.MirrorDeletedFiles, 0);
@@ -166,7 +166,7 @@ TEST_F(MirrorTest, CaseDiffersMeansAnotherName) {
   WriteFile(QStringLiteral("src/readme.txt"), "r");
   WriteFile(QStringLiteral("dst/README.TXT"), "R");
   BackupJob& job = MirrorJob();
-  RunJob(runs, job);
+  RunJob(data, job);
   EXPECT_EQ(FilesBelow(QStringLiteral("dst")), QStringList{"readme.txt"});
   EXPECT_EQ(LinesWith(QStringLiteral("刪除檔案 (")),
             QStringList{QStringLiteral(": 刪除檔案 (成功)：README.TXT")});
@@ -180,7 +180,7 @@ TEST_F(MirrorTest, UndeletableFileIsReportedAndTheRestGoesOn) {
   Immutable guard(locked);
   if (!guard.on) GTEST_SKIP() << "no immutable files here";
   BackupJob& job = MirrorJob();
-  RunJob(runs, job);
+  RunJob(data, job);
   EXPECT_FALSE(QFile::exists(Path(QStringLiteral("dst/z.txt"))));
   EXPECT_TRUE(QFile::exists(locked));
   EXPECT_EQ(job.FailedFiles, 2);  // the file and its folder

@@ -35,7 +35,7 @@ TEST_F(RestoreTest, ModeZeroCopiesEveryFile) {
   BackupJob& job = BackedUpJob();
   WriteFile(QStringLiteral("src/a.txt"), "a");  // identical, copied all the same
   runs.RestoreMode = 0;
-  RestoreJob(runs, job);
+  RestoreJob(data, job);
   EXPECT_EQ(FilesBelow(QStringLiteral("src")), (QStringList{"a.txt", "sub/b.txt"}));
   EXPECT_EQ(job.CopiedFiles, 2);
   EXPECT_EQ(job.BytesCopied, 3);
@@ -53,9 +53,9 @@ TEST_F(RestoreTest, ModeZeroCopiesEveryFile) {
 TEST_F(RestoreTest, ModeOneSkipsFilesInPlace) {
   BackupJob& job = BackedUpJob();
   runs.RestoreMode = 1;
-  RunCounts counts = RestoreJob(runs, job);
+  RunCounts counts = RestoreJob(data, job);
   EXPECT_EQ(job.CopiedFiles, 2);
-  counts = RestoreJob(runs, job);
+  counts = RestoreJob(data, job);
   EXPECT_EQ(job.CopiedFiles, 0);
   EXPECT_EQ(job.ExistingFiles, counts.CntSrcFiles);
   EXPECT_EQ(LinesWith(QStringLiteral(": 比對檔案 (成功)：")).size(), 2);
@@ -67,7 +67,7 @@ TEST_F(RestoreTest, BackupLocationFollowsTheSourceFolderName) {
   job.Source.Path = Path(QStringLiteral("Docs/"));
   job.Destination.Path = Path(QStringLiteral("bak/"));
   job.CreateSourceFolder = true;
-  RestoreJob(runs, job);
+  RestoreJob(data, job);
   EXPECT_EQ(ReadFile(QStringLiteral("Docs/d.txt")), "d");
   EXPECT_EQ(job.Source.RunPath, Path(QStringLiteral("bak/Docs/")));
 }
@@ -78,7 +78,7 @@ TEST_F(RestoreTest, BackupInsideTheSourceIsNotRestored) {
   WriteFile(QStringLiteral("src/Bak/a.txt"), "a");
   BackupJob& job = AddJob();
   job.Destination.Path = Path(QStringLiteral("src/Bak/"));
-  RunCounts counts = RestoreJob(runs, job);
+  RunCounts counts = RestoreJob(data, job);
   EXPECT_EQ(FilesBelow(QStringLiteral("src")), QStringList{"Bak/a.txt"});
   EXPECT_EQ(counts.CntCopiedFiles, 0);
 }
@@ -88,7 +88,7 @@ TEST_F(RestoreTest, MissingBackupOnlyBeeps) {
   EXPECT_CALL(prompter, Beep(64)).Times(1);
   BackupJob& job = AddJob();
   job.Destination.Path = Path(QStringLiteral("nothing/"));
-  RestoreJob(runs, job);
+  RestoreJob(data, job);
   EXPECT_TRUE(QDir(Path(QStringLiteral("Log"))).entryList(QDir::Files).isEmpty());
   EXPECT_EQ(TheLogList().Count(), 0);
 }
@@ -101,7 +101,7 @@ TEST_F(RestoreTest, CompressedJobWithoutArchiveShowsTheMessage) {
   EXPECT_CALL(prompter, ShowMessage(message, MsgIcon::Information)).Times(1);
   BackupJob& job = BackedUpJob();
   job.Compressed = true;
-  RestoreJob(runs, job);
+  RestoreJob(data, job);
   EXPECT_TRUE(QDir(Path(QStringLiteral("Log"))).entryList(QDir::Files).isEmpty());
   EXPECT_TRUE(FilesBelow(QStringLiteral("src")).isEmpty());
 }
@@ -109,7 +109,7 @@ TEST_F(RestoreTest, CompressedJobWithoutArchiveShowsTheMessage) {
 TEST_F(RestoreTest, CancelGivesAnInterruptedRestore) {
   BackupJob& job = BackedUpJob();
   sink->onProgress = [this] { runs.CancelBackup = true; };
-  RestoreJob(runs, job);
+  RestoreJob(data, job);
   EXPECT_TRUE(job.Interrupted);
   EXPECT_TRUE(LogLines().contains(QStringLiteral("還原執行狀態　　　：還原中斷")));
   EXPECT_EQ(TheLogList().Rows().back().fields[1], QStringLiteral("還原中斷"));
@@ -122,7 +122,7 @@ TEST_F(RestoreTest, SelectedJobRunsUnderTheBusyFlag) {
   sink->onProgress = [&] { busyDuringRun = runs.IsBackingUp; };
   RestoreHooks hooks;
   hooks.setSchedulerEnabled = [&](bool on) { scheduler.push_back(on); };
-  RestoreSelectedJob(runs, 0, hooks);
+  RestoreSelectedJob(data, 0, hooks);
   EXPECT_EQ(scheduler, (std::vector<bool>{false, true}));
   EXPECT_TRUE(busyDuringRun);
   EXPECT_FALSE(runs.IsBackingUp);
@@ -132,7 +132,7 @@ TEST_F(RestoreTest, SelectedJobRunsUnderTheBusyFlag) {
   // While a run is under way the command only cancels it.
   runs.IsBackingUp = true;
   scheduler.clear();
-  RestoreSelectedJob(runs, 0, hooks);
+  RestoreSelectedJob(data, 0, hooks);
   EXPECT_TRUE(runs.CancelBackup);
   EXPECT_TRUE(scheduler.empty());
 }

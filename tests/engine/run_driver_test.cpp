@@ -29,7 +29,7 @@ TEST_F(RunDriverTest, MissingSourceBeepsAndWritesNoLog) {
   BackupJob& job = AddJob();
   job.Source.Path = Path(QStringLiteral("gone/"));
   const DateValue before = job.NextRun;
-  RunJob(runs, job);
+  RunJob(data, job);
   EXPECT_EQ(job.FailedFiles, 1);
   EXPECT_TRUE(job.Interrupted);
   EXPECT_TRUE(runs.CancelBackup) << "a run of all checked jobs stops after this one";
@@ -37,8 +37,8 @@ TEST_F(RunDriverTest, MissingSourceBeepsAndWritesNoLog) {
   EXPECT_EQ(job.LastRun, ToDateValue(clock->Get()));
   EXPECT_TRUE(QDir(Path(QStringLiteral("Log"))).entryList(QDir::Files).isEmpty());
   EXPECT_FALSE(QFile::exists(Path(QStringLiteral("dst"))));
-  ASSERT_TRUE(LoadJobSettings());
-  EXPECT_GT(JobTable.front().NextRun, before);
+  ASSERT_TRUE(LoadJobSettings(data.JobTable));
+  EXPECT_GT(data.JobTable.front().NextRun, before);
 }
 
 TEST_F(RunDriverTest, BlankDestinationRunsNothing) {
@@ -47,7 +47,7 @@ TEST_F(RunDriverTest, BlankDestinationRunsNothing) {
   WriteFile(QStringLiteral("src/a.txt"), "a");
   BackupJob& job = AddJob();
   job.Destination.Path = QStringLiteral("  ");
-  RunJob(runs, job);
+  RunJob(data, job);
   EXPECT_EQ(job.FailedFiles, 1);
   EXPECT_EQ(job.CopiedFiles, 0);
   EXPECT_TRUE(QDir(Path(QStringLiteral("Log"))).entryList(QDir::Files).isEmpty());
@@ -57,7 +57,7 @@ TEST_F(RunDriverTest, PendingCancelRunsNothing) {
   BackupJob& job = AddJob();
   WriteFile(QStringLiteral("src/a.txt"), "a");
   runs.CancelBackup = true;
-  RunJob(runs, job);
+  RunJob(data, job);
   EXPECT_FALSE(QFile::exists(Path(QStringLiteral("dst"))));
   EXPECT_EQ(job.LastRun, 0);
 }
@@ -67,7 +67,7 @@ TEST_F(RunDriverTest, SourceFolderNameIsAppendedToTheDestination) {
   BackupJob& job = AddJob();
   job.Source.Path = Path(QStringLiteral("src/Photos/"));
   job.CreateSourceFolder = true;
-  RunJob(runs, job);
+  RunJob(data, job);
   EXPECT_EQ(job.Destination.RunPath, Path(QStringLiteral("dst/Photos/")));
   EXPECT_EQ(ReadFile(QStringLiteral("dst/Photos/p.jpg")), "p");
   EXPECT_EQ(
@@ -78,7 +78,7 @@ TEST_F(RunDriverTest, SourceFolderNameIsAppendedToTheDestination) {
 TEST_F(RunDriverTest, SummaryOfAQuickRun) {
   WriteFile(QStringLiteral("src/a.txt"), "a");
   BackupJob& job = AddJob(QStringLiteral("A&B"));
-  RunJob(runs, job);
+  RunJob(data, job);
   const QStringList lines = LogLines();
   ASSERT_FALSE(lines.isEmpty());
   EXPECT_TRUE(lines.front().startsWith(QStringLiteral("################### - 開始時間：")));
@@ -103,7 +103,7 @@ TEST_F(RunDriverTest, CompressedJobWithoutArchiverFailsAndMovesOn) {
   // No archiver on the search path.
   const QByteArray path = qgetenv("PATH");
   qputenv("PATH", QFile::encodeName(Path(QStringLiteral("src"))));
-  RunJob(runs, job);
+  RunJob(data, job);
   qputenv("PATH", path);
   EXPECT_EQ(job.FailedFiles, 1);
   EXPECT_GT(job.NextRun, before);
@@ -118,7 +118,7 @@ TEST_F(RunDriverTest, CompressedJobPacksADatedArchive) {
   BackupJob& job = AddJob();
   job.Compressed = true;
   job.ChangedOnly = false;
-  RunJob(runs, job);
+  RunJob(data, job);
   EXPECT_TRUE(QFile::exists(Path(QStringLiteral("dst/2007年11月23日13時.7z"))));
   EXPECT_EQ(job.FailedFiles, 0);
   EXPECT_EQ(job.LastRun, ToDateValue(clock->Get()));
@@ -135,7 +135,7 @@ TEST_F(RunDriverTest, CompressedJobThatFailsShowsTheMessage) {
   BackupJob& job = AddJob();  // an empty source: no file to pack
   job.Compressed = true;
   job.ChangedOnly = false;
-  RunJob(runs, job);
+  RunJob(data, job);
   EXPECT_EQ(job.LastRun, ToDateValue(clock->Get()));
 }
 

@@ -36,9 +36,9 @@ class WalkerTest : public EngineTest {
     rule.Folder = folder;
     rule.File = file;
     SetExcRuleKeys(rule);
-    ExcRules.push_back(rule);
-    if (rule.File == QStringLiteral("*")) ExcFolderRules.push_back(rule);
-    ExclusionsEnabled = true;
+    data.exclusions.ExcRules.push_back(rule);
+    if (rule.File == QStringLiteral("*")) data.exclusions.ExcFolderRules.push_back(rule);
+    data.exclusions.ExclusionsEnabled = true;
   }
 };
 
@@ -48,7 +48,7 @@ TEST_F(WalkerTest, FullRunCopiesEveryFileEveryTime) {
   job.ChangedOnly = false;
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run);
-    RunCounts counts = RunJob(runs, job);
+    RunCounts counts = RunJob(data, job);
     EXPECT_EQ(FilesBelow(QStringLiteral("dst")),
               (QStringList{"a.txt", "b.doc", "sub/c.txt", "sub/deep/d.txt"}));
     EXPECT_EQ(counts.CntSrcFiles, 4);
@@ -68,17 +68,17 @@ TEST_F(WalkerTest, FullRunCopiesEveryFileEveryTime) {
 TEST_F(WalkerTest, DifferentialRunCopiesOnlyWhatChanged) {
   SmallTree();
   BackupJob& job = AddJob();
-  RunCounts counts = RunJob(runs, job);
+  RunCounts counts = RunJob(data, job);
   EXPECT_EQ(job.CopiedFiles, 4);
 
-  counts = RunJob(runs, job);
+  counts = RunJob(data, job);
   EXPECT_EQ(job.CopiedFiles, 0);
   EXPECT_EQ(job.ExistingFiles, counts.CntSrcFiles);
   EXPECT_EQ(LinesWith(QStringLiteral(": 比對檔案 (成功)：")).size(), 4);
 
   WriteFile(QStringLiteral("src/sub/c.txt"), "changed");
   WriteFile(QStringLiteral("src/new.txt"), "new");
-  counts = RunJob(runs, job);
+  counts = RunJob(data, job);
   EXPECT_EQ(job.CopiedFiles, 2);
   EXPECT_EQ(job.ExistingFiles, 3);
   EXPECT_EQ(ReadFile(QStringLiteral("dst/sub/c.txt")), "changed");
@@ -90,7 +90,7 @@ TEST_F(WalkerTest, DestinationInsideSourceIsNotCopiedIntoItself) {
   WriteFile(QStringLiteral("src/backup/old.txt"), "o");
   BackupJob& job = AddJob();
   job.Destination.Path = Path(QStringLiteral("src/backup/"));
-  RunJob(runs, job);
+  RunJob(data, job);
   EXPECT_TRUE(QFile::exists(Path(QStringLiteral("src/backup/a.txt"))));
   EXPECT_TRUE(QFile::exists(Path(QStringLiteral("src/backup/backupOld/b.txt"))));
   EXPECT_FALSE(QFile::exists(Path(QStringLiteral("src/backup/backup"))));
@@ -103,7 +103,7 @@ TEST_F(WalkerTest, DestinationReachedThroughALinkIsStillRecognised) {
   MakeLink(Path(QStringLiteral("src/backup")), QStringLiteral("alias"));
   BackupJob& job = AddJob();
   job.Destination.Path = Path(QStringLiteral("alias/"));
-  RunJob(runs, job);
+  RunJob(data, job);
   EXPECT_TRUE(QFile::exists(Path(QStringLiteral("src/backup/a.txt"))));
   EXPECT_FALSE(QFile::exists(Path(QStringLiteral("src/backup/backup"))));
 }
@@ -113,7 +113,7 @@ TEST_F(WalkerTest, SourceInsideDestinationIsNotWalked) {
   BackupJob& job = AddJob();
   job.Source.Path = Path(QStringLiteral("dst/data/"));
   job.Mirror = true;
-  RunCounts counts = RunJob(runs, job);
+  RunCounts counts = RunJob(data, job);
   EXPECT_EQ(FilesBelow(QStringLiteral("dst")), QStringList{"data/a.txt"});
   EXPECT_EQ(counts.CntSrcFolders, 1);
   EXPECT_EQ(counts.CntSrcFiles, 0);
@@ -127,7 +127,7 @@ TEST_F(WalkerTest, ExcludedFoldersAndFiles) {
   AddRule(QStringLiteral("Skip/"), QStringLiteral("*"));
   AddRule(QStringLiteral("*"), QStringLiteral("*.bak"));
   BackupJob& job = AddJob();
-  RunCounts counts = RunJob(runs, job);
+  RunCounts counts = RunJob(data, job);
   EXPECT_FALSE(QFile::exists(Path(QStringLiteral("dst/Skip"))));
   EXPECT_FALSE(QFile::exists(Path(QStringLiteral("dst/sub/e.bak"))));
   EXPECT_EQ(counts.CntExcFolders, 1);
@@ -173,7 +173,7 @@ TEST_F(WalkerTest, FilePatterns) {
     BackupJob& job = AddJob();
     job.FileTypes = c.patterns;
     job.SkipFileTypes = c.skip;
-    RunJob(runs, job);
+    RunJob(data, job);
     EXPECT_EQ(FilesBelow(QStringLiteral("dst")), c.copied);
     EXPECT_EQ(job.FailedFiles, 0);
   }
@@ -185,7 +185,7 @@ TEST_F(WalkerTest, IncludeModeWalksBelowFoldersWithoutMatches) {
   WriteFile(QStringLiteral("src/a/b/report.doc"), "d");
   BackupJob& job = AddJob();
   job.FileTypes = QStringLiteral("*.doc");
-  RunCounts counts = RunJob(runs, job);
+  RunCounts counts = RunJob(data, job);
   EXPECT_EQ(FilesBelow(QStringLiteral("dst")), QStringList{"a/b/report.doc"});
   EXPECT_EQ(job.FailedFiles, 0);
   EXPECT_EQ(counts.CntSrcFiles, 1);
@@ -197,7 +197,7 @@ TEST_F(WalkerTest, FilesAboveTheSizeLimitAreLeftOut) {
   BackupJob& job = AddJob();
   job.LimitSize = true;
   job.SizeLimitKB = 1;
-  RunCounts counts = RunJob(runs, job);
+  RunCounts counts = RunJob(data, job);
   EXPECT_EQ(FilesBelow(QStringLiteral("dst")), QStringList{"small.bin"});
   EXPECT_EQ(job.CopiedFiles, 1);
   EXPECT_EQ(job.BytesCopied, 1024);
@@ -214,7 +214,7 @@ TEST_F(WalkerTest, LinksAreCopiedAsLinksAndNeverFollowed) {
   MakeLink(Path(QStringLiteral("elsewhere")), QStringLiteral("src/to-folder"));
   MakeLink(QStringLiteral("missing"), QStringLiteral("src/dangling"));
   BackupJob& job = AddJob();
-  RunCounts counts = RunJob(runs, job);
+  RunCounts counts = RunJob(data, job);
   for (const QString& name :
        {QStringLiteral("to-file"), QStringLiteral("to-folder"), QStringLiteral("dangling")})
     EXPECT_TRUE(IsLink(Path(QStringLiteral("dst/") + name))) << name.toStdString();
@@ -222,7 +222,7 @@ TEST_F(WalkerTest, LinksAreCopiedAsLinksAndNeverFollowed) {
   EXPECT_EQ(job.FailedFiles, 0);
   EXPECT_EQ(counts.CntSrcFolders, 2);  // src and the created dst: the linked folder is not walked
 
-  counts = RunJob(runs, job);
+  counts = RunJob(data, job);
   EXPECT_EQ(job.ExistingFiles, 4);
   EXPECT_EQ(job.CopiedFiles, 0);
 }
@@ -232,7 +232,7 @@ TEST_F(WalkerTest, FifoIsReportedAsFailedAndTheRunGoesOn) {
   ASSERT_EQ(::mkfifo(QFile::encodeName(Path(QStringLiteral("src/pipe"))).constData(), 0600), 0);
   WriteFile(QStringLiteral("src/z.txt"), "z");
   BackupJob& job = AddJob();
-  RunJob(runs, job);
+  RunJob(data, job);
   EXPECT_EQ(job.FailedFiles, 1);
   EXPECT_EQ(job.CopiedFiles, 2);
   EXPECT_EQ(LinesWith(QStringLiteral("備份檔案 (失敗)")),
@@ -245,7 +245,7 @@ TEST_F(WalkerTest, LinkWhereADestinationFolderBelongsIsReplaced) {
   WriteFile(QStringLiteral("outside/keep.txt"), "k");
   MakeLink(Path(QStringLiteral("outside")), QStringLiteral("dst/sub"));
   BackupJob& job = AddJob();
-  RunJob(runs, job);
+  RunJob(data, job);
   EXPECT_FALSE(IsLink(Path(QStringLiteral("dst/sub"))));
   EXPECT_EQ(ReadFile(QStringLiteral("dst/sub/x.txt")), "x");
   EXPECT_EQ(FilesBelow(QStringLiteral("outside")), QStringList{"keep.txt"});
@@ -260,7 +260,7 @@ TEST_F(WalkerTest, CancelStopsBeforeTheNextFile) {
     // During the second file.
     if (++reports == 6) runs.CancelBackup = true;
   };
-  RunCounts counts = RunJob(runs, job);
+  RunCounts counts = RunJob(data, job);
   EXPECT_TRUE(job.Interrupted);
   EXPECT_EQ(job.CopiedFiles, 1);
   EXPECT_EQ(job.FailedFiles, 1);  // the file being copied
@@ -278,7 +278,7 @@ TEST_F(WalkerTest, CancelPressedBetweenFilesIsNotLost) {
   SetPumpHook([this] {
     if (sink->clears > 0) runs.CancelBackup = true;  // a file has been taken up
   });
-  const RunCounts counts = RunJob(runs, job);
+  const RunCounts counts = RunJob(data, job);
   EXPECT_TRUE(job.Interrupted);
   EXPECT_EQ(job.CopiedFiles, 0);
   EXPECT_EQ(counts.CntSrcFiles, 1);
@@ -303,7 +303,7 @@ TEST_F(WalkerTest, FolderThatCannotBeCreatedCountsOneFailure) {
   WriteFile(QStringLiteral("src/y.txt"), "y");
   WriteFile(QStringLiteral("dst/sub"), "a file in the way");
   BackupJob& job = AddJob();
-  RunJob(runs, job);
+  RunJob(data, job);
   EXPECT_EQ(job.FailedFiles, 1);
   EXPECT_EQ(job.CopiedFiles, 1);
   EXPECT_EQ(LinesWith(QStringLiteral("建立目錄 (失敗)")),

@@ -64,15 +64,14 @@ class JobSettingsTest : public test::DataFolderTest {
  protected:
   void SetUp() override {
     DataFolderTest::SetUp();
-    JobTable.clear();
     clock_ = std::make_unique<test::FakeClock>(QDateTime(QDate(2024, 3, 9), QTime(9, 0)));
   }
   void TearDown() override {
     clock_.reset();
-    JobTable.clear();
     DataFolderTest::TearDown();
   }
   std::unique_ptr<test::FakeClock> clock_;
+  std::vector<BackupJob> table;
 };
 
 BackupJob FullJob(int n) {
@@ -106,14 +105,14 @@ BackupJob FullJob(int n) {
 }
 
 TEST_F(JobSettingsTest, EverySavedFieldReadsBack) {
-  for (int n = 1; n <= 3; ++n) JobTable.push_back(FullJob(n));
-  ASSERT_TRUE(SaveJobSettings());
-  JobTable.clear();
-  ASSERT_TRUE(LoadJobSettings());
-  ASSERT_EQ(JobTable.size(), 3u);
+  for (int n = 1; n <= 3; ++n) table.push_back(FullJob(n));
+  ASSERT_TRUE(SaveJobSettings(table));
+  table.clear();
+  ASSERT_TRUE(LoadJobSettings(table));
+  ASSERT_EQ(table.size(), 3u);
   for (int n = 1; n <= 3; ++n) {
     const BackupJob want = FullJob(n);
-    const BackupJob& got = JobTable[n - 1];
+    const BackupJob& got = table[n - 1];
     SCOPED_TRACE(n);
     EXPECT_EQ(got.Index, n - 1);
     EXPECT_EQ(got.ListPosition, n);
@@ -159,17 +158,17 @@ TEST_F(JobSettingsTest, PathsKeepTheirBytesThroughTheTable) {
   BackupJob j = FullJob(1);
   j.Source.Path = NameFromBytes(source);
   j.Destination.Path = NameFromBytes(destination);
-  JobTable.push_back(j);
-  ASSERT_TRUE(SaveJobSettings());
+  table.push_back(j);
+  ASSERT_TRUE(SaveJobSettings(table));
   const QByteArray file = ReadFile(QStringLiteral("Backup.rtm"));
   EXPECT_TRUE(file.contains("\t" + source + "\t" + destination + "\t"));
-  JobTable.clear();
-  ASSERT_TRUE(LoadJobSettings());
-  ASSERT_EQ(JobTable.size(), 1u);
-  EXPECT_EQ(NameToBytes(JobTable[0].Source.Path), source);
-  EXPECT_EQ(NameToBytes(JobTable[0].Destination.Path), destination);
+  table.clear();
+  ASSERT_TRUE(LoadJobSettings(table));
+  ASSERT_EQ(table.size(), 1u);
+  EXPECT_EQ(NameToBytes(table[0].Source.Path), source);
+  EXPECT_EQ(NameToBytes(table[0].Destination.Path), destination);
   // Saved again unchanged, the file keeps the same bytes.
-  ASSERT_TRUE(SaveJobSettings());
+  ASSERT_TRUE(SaveJobSettings(table));
   EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm")), file);
 }
 
@@ -180,11 +179,11 @@ TEST_F(JobSettingsTest, WrittenLineLayout) {
   j.Destination.Path = QStringLiteral("/d/\t");
   j.NextRun = At(2007, 11, 23, 13, 39, 58);
   j.LastRun = 0;
-  JobTable.push_back(j);
+  table.push_back(j);
   BackupJob gone = FullJob(2);
   gone.Deleted = true;
-  JobTable.push_back(gone);
-  ASSERT_TRUE(SaveJobSettings());
+  table.push_back(gone);
+  ASSERT_TRUE(SaveJobSettings(table));
   const QByteArray expected = Line({"1",
                                     "a \"b\"",
                                     "0",
@@ -211,30 +210,30 @@ TEST_F(JobSettingsTest, WrittenLineLayout) {
                                     "0"});
   EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm")), expected);
   // The record holds what was written.
-  EXPECT_EQ(JobTable[0].Name, QStringLiteral("a \"b\""));
-  EXPECT_EQ(JobTable[0].Source.Path, QStringLiteral("/s/"));
-  EXPECT_EQ(JobTable[0].Destination.Path, QStringLiteral("/d/"));
+  EXPECT_EQ(table[0].Name, QStringLiteral("a \"b\""));
+  EXPECT_EQ(table[0].Source.Path, QStringLiteral("/s/"));
+  EXPECT_EQ(table[0].Destination.Path, QStringLiteral("/d/"));
   struct stat st {};
   ASSERT_EQ(::stat(QFile::encodeName(Path("Backup.rtm")).constData(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
   // The deleted record is gone and a double quote comes back as an apostrophe.
-  ASSERT_TRUE(LoadJobSettings());
-  ASSERT_EQ(JobTable.size(), 1u);
-  EXPECT_EQ(JobTable[0].Name, QStringLiteral("a 'b'"));
+  ASSERT_TRUE(LoadJobSettings(table));
+  ASSERT_EQ(table.size(), 1u);
+  EXPECT_EQ(table[0].Name, QStringLiteral("a 'b'"));
 }
 
 TEST_F(JobSettingsTest, DeletedJobsVanishAndIndicesCloseTheGap) {
-  for (int n = 1; n <= 3; ++n) JobTable.push_back(FullJob(n));
-  ClearDeletedJob(JobTable[0]);
-  ASSERT_TRUE(SaveJobSettings());
-  ASSERT_TRUE(LoadJobSettings());
-  ASSERT_EQ(JobTable.size(), 2u);
+  for (int n = 1; n <= 3; ++n) table.push_back(FullJob(n));
+  ClearDeletedJob(table[0]);
+  ASSERT_TRUE(SaveJobSettings(table));
+  ASSERT_TRUE(LoadJobSettings(table));
+  ASSERT_EQ(table.size(), 2u);
   for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(JobTable[i].Name, FullJob(i + 2).Name);
-    EXPECT_EQ(JobTable[i].Index, i);
-    EXPECT_EQ(JobTable[i].ListPosition, i + 1);
-    EXPECT_FALSE(JobTable[i].Deleted);
+    EXPECT_EQ(table[i].Name, FullJob(i + 2).Name);
+    EXPECT_EQ(table[i].Index, i);
+    EXPECT_EQ(table[i].ListPosition, i + 1);
+    EXPECT_FALSE(table[i].Deleted);
   }
 }
 
@@ -242,13 +241,13 @@ TEST_F(JobSettingsTest, BreaksInsideTextsCannotSplitARecord) {
   BackupJob j = FullJob(2);
   j.Name = QStringLiteral("a\tb");
   j.Password = QStringLiteral("x\r\n1\tinjected");
-  JobTable.push_back(j);
-  ASSERT_TRUE(SaveJobSettings());
-  ASSERT_TRUE(LoadJobSettings());
-  ASSERT_EQ(JobTable.size(), 1u);
-  EXPECT_EQ(JobTable[0].Name, QStringLiteral("a b"));
-  EXPECT_EQ(JobTable[0].Password, QStringLiteral("x  1 injected"));
-  EXPECT_EQ(JobTable[0].CreateSourceFolder, FullJob(2).CreateSourceFolder);
+  table.push_back(j);
+  ASSERT_TRUE(SaveJobSettings(table));
+  ASSERT_TRUE(LoadJobSettings(table));
+  ASSERT_EQ(table.size(), 1u);
+  EXPECT_EQ(table[0].Name, QStringLiteral("a b"));
+  EXPECT_EQ(table[0].Password, QStringLiteral("x  1 injected"));
+  EXPECT_EQ(table[0].CreateSourceFolder, FullJob(2).CreateSourceFolder);
 }
 
 TEST_F(JobSettingsTest, ShortAndEmptyFieldsTakeTheirDefaults) {
@@ -261,14 +260,14 @@ TEST_F(JobSettingsTest, ShortAndEmptyFieldsTakeTheirDefaults) {
   // 14 parts without a trailing TAB is still a job line: fields 0 to 13.
   const QByteArray bare = fourteen.join(QLatin1Char('\t')).toUtf8() + "\r\n";
   WriteFile(QStringLiteral("Backup.rtm"), Line(full) + thirteen + Line(fourteen) + bare);
-  ASSERT_TRUE(LoadJobSettings());
-  ASSERT_EQ(JobTable.size(), 3u);
-  const BackupJob& f = JobTable[0];
+  ASSERT_TRUE(LoadJobSettings(table));
+  ASSERT_EQ(table.size(), 3u);
+  const BackupJob& f = table[0];
   EXPECT_EQ(f.FileTypes, QStringLiteral("*.*"));
   EXPECT_EQ(f.Password, QStringLiteral("80962"));
   EXPECT_TRUE(f.CreateSourceFolder);
   for (size_t i = 1; i < 3; ++i) {
-    const BackupJob& s = JobTable[i];
+    const BackupJob& s = table[i];
     SCOPED_TRACE(i);
     EXPECT_EQ(s.Index, static_cast<int>(i));  // the 13-field line does not count
     EXPECT_FALSE(s.SkipFileTypes || s.Mirror || s.RecycleDeleted || s.LimitSize || s.Encrypt);
@@ -322,8 +321,8 @@ TEST_F(JobSettingsTest, UnconvertibleFieldsKeepBlankDefaults) {
     QStringList f = Fields(QStringLiteral("j"), QStringLiteral("2030/1/1"), false);
     f[c.field] = QString::fromUtf8(c.text);
     WriteFile(QStringLiteral("Backup.rtm"), Line(f));
-    ASSERT_TRUE(LoadJobSettings()) << c.text;
-    const BackupJob& j = JobTable.at(0);
+    ASSERT_TRUE(LoadJobSettings(table)) << c.text;
+    const BackupJob& j = table.at(0);
     const QString what = QString::fromUtf8(c.what);
     const QString key = what.section(QLatin1Char('='), 0, 0);
     const QString value = what.section(QLatin1Char('='), 1);
@@ -394,25 +393,25 @@ TEST_F(JobSettingsTest, LineEnds) {
   QByteArray noEnd = c;
   noEnd.chop(2);
   WriteFile(QStringLiteral("Backup.rtm"), crOnly + b + "\r\n\n" + noEnd);
-  ASSERT_TRUE(LoadJobSettings());
-  ASSERT_EQ(JobTable.size(), 3u);
-  EXPECT_EQ(JobTable[0].Name, QStringLiteral("a"));
-  EXPECT_EQ(JobTable[1].Name, QStringLiteral("b\nc"));
-  EXPECT_EQ(JobTable[2].Name, QStringLiteral("d"));
-  EXPECT_EQ(JobTable[2].Index, 2);
+  ASSERT_TRUE(LoadJobSettings(table));
+  ASSERT_EQ(table.size(), 3u);
+  EXPECT_EQ(table[0].Name, QStringLiteral("a"));
+  EXPECT_EQ(table[1].Name, QStringLiteral("b\nc"));
+  EXPECT_EQ(table[2].Name, QStringLiteral("d"));
+  EXPECT_EQ(table[2].Index, 2);
 }
 
 TEST_F(JobSettingsTest, MissingEmptyAndUnreadableFiles) {
   StrictMock<test::MockPrompter> prompter;
-  JobTable.push_back(FullJob(1));
-  EXPECT_FALSE(LoadJobSettings());  // missing: silent
-  EXPECT_TRUE(JobTable.empty());
+  table.push_back(FullJob(1));
+  EXPECT_FALSE(LoadJobSettings(table));  // missing: silent
+  EXPECT_TRUE(table.empty());
 
   WriteFile(QStringLiteral("Backup.rtm"), {});
-  EXPECT_FALSE(LoadJobSettings());  // empty
+  EXPECT_FALSE(LoadJobSettings(table));  // empty
 
   WriteFile(QStringLiteral("Backup.rtm"), "not\ta\tjob\r\n");
-  EXPECT_FALSE(LoadJobSettings());  // no job line
+  EXPECT_FALSE(LoadJobSettings(table));  // no job line
 
   QFile::remove(Path("Backup.rtm"));
   ASSERT_TRUE(QDir().mkpath(Path("Backup.rtm")));
@@ -421,16 +420,16 @@ TEST_F(JobSettingsTest, MissingEmptyAndUnreadableFiles) {
                               .arg(EISDIR)
                               .arg(QString::fromLocal8Bit(strerror(EISDIR))),
                           MsgIcon::Critical));
-  EXPECT_FALSE(LoadJobSettings());
-  EXPECT_TRUE(JobTable.empty());
+  EXPECT_FALSE(LoadJobSettings(table));
+  EXPECT_TRUE(table.empty());
 }
 
 TEST_F(JobSettingsTest, AFailedSaveLeavesTheOldFile) {
-  JobTable.push_back(FullJob(1));
-  ASSERT_TRUE(SaveJobSettings());
+  table.push_back(FullJob(1));
+  ASSERT_TRUE(SaveJobSettings(table));
   const QByteArray before = ReadFile(QStringLiteral("Backup.rtm"));
-  for (int i = 0; i < 50; ++i) JobTable.push_back(FullJob(2));
-  JobTable[0].Name = QStringLiteral("  changed  ");
+  for (int i = 0; i < 50; ++i) table.push_back(FullJob(2));
+  table[0].Name = QStringLiteral("  changed  ");
   // A file size limit makes the write fail part-way, even for root.
   struct rlimit old {};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
@@ -438,12 +437,12 @@ TEST_F(JobSettingsTest, AFailedSaveLeavesTheOldFile) {
   struct rlimit small = old;
   small.rlim_cur = static_cast<rlim_t>(before.size() + 10);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool saved = SaveJobSettings();
+  const bool saved = SaveJobSettings(table);
   setrlimit(RLIMIT_FSIZE, &old);
   signal(SIGXFSZ, oldHandler);
   EXPECT_FALSE(saved);
   EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm")), before);
-  EXPECT_EQ(JobTable[0].Name, QStringLiteral("  changed  "));  // the table is untouched
+  EXPECT_EQ(table[0].Name, QStringLiteral("  changed  "));  // the table is untouched
   EXPECT_EQ(QDir(Home()).entryList(QDir::Files | QDir::Hidden).size(), 1);  // no temporary left
 }
 
@@ -459,24 +458,24 @@ TEST_F(JobSettingsTest, ATableThatCouldNotBeReadIsNeverWrittenOver) {
                                       return text.startsWith(QStringLiteral("無法載入設定"));
                                     }),
                                     MsgIcon::Critical));
-  EXPECT_FALSE(LoadJobSettings());
-  JobTable.push_back(FullJob(1));  // e.g. a job made in the editor afterwards
-  EXPECT_FALSE(SaveJobSettings());
+  EXPECT_FALSE(LoadJobSettings(table));
+  table.push_back(FullJob(1));  // e.g. a job made in the editor afterwards
+  EXPECT_FALSE(SaveJobSettings(table));
   EXPECT_TRUE(isFifo());
 
   // Once the file is gone (or readable again), saving works again.
   ASSERT_EQ(::unlink(name.constData()), 0);
-  EXPECT_FALSE(LoadJobSettings());
-  JobTable.push_back(FullJob(1));
-  EXPECT_TRUE(SaveJobSettings());
-  EXPECT_TRUE(LoadJobSettings());
+  EXPECT_FALSE(LoadJobSettings(table));
+  table.push_back(FullJob(1));
+  EXPECT_TRUE(SaveJobSettings(table));
+  EXPECT_TRUE(LoadJobSettings(table));
 
   if (::geteuid() != 0) {  // permissions refuse nothing to root
     const QByteArray before = ReadFile(QStringLiteral("Backup.rtm"));
     ASSERT_EQ(::chmod(name.constData(), 0), 0);
-    EXPECT_FALSE(LoadJobSettings());
-    JobTable.push_back(FullJob(2));
-    EXPECT_FALSE(SaveJobSettings());
+    EXPECT_FALSE(LoadJobSettings(table));
+    table.push_back(FullJob(2));
+    EXPECT_FALSE(SaveJobSettings(table));
     ::chmod(name.constData(), 0600);
     EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm")), before);
   }
@@ -499,9 +498,9 @@ TEST_F(OverdueTest, ExactlyNowIsNotOverdueOneSecondEarlierIs) {
                                            QStringLiteral("2024/3/9 上午 08:59:59")),
                                    QStringLiteral("立刻備份")))
       .WillOnce(Return(OverdueAnswer{true, false}));
-  ASSERT_TRUE(LoadJobSettings());
-  EXPECT_EQ(JobTable[0].NextRun, At(2024, 3, 9, 9));
-  EXPECT_EQ(JobTable[1].NextRun, At(2024, 3, 10, 8, 59, 59));  // later: the next daily slot
+  ASSERT_TRUE(LoadJobSettings(table));
+  EXPECT_EQ(table[0].NextRun, At(2024, 3, 9, 9));
+  EXPECT_EQ(table[1].NextRun, At(2024, 3, 10, 8, 59, 59));  // later: the next daily slot
   // The move was saved.
   EXPECT_TRUE(ReadFile(QStringLiteral("Backup.rtm")).contains("2024/3/10 上午 08:59:59"));
 }
@@ -516,10 +515,10 @@ TEST_F(OverdueTest, ATimedOutPromptAnswersForTheRest) {
       prompter,
       AskOverdue(Message(QStringLiteral("one"), QStringLiteral("2024/3/8 上午 01:00:00")), _))
       .WillOnce(Return(OverdueAnswer{false, true}));
-  ASSERT_TRUE(LoadJobSettings());
+  ASSERT_TRUE(LoadJobSettings(table));
   // Both stay due, so the first tick runs them; nothing was moved, nothing rewritten.
-  EXPECT_EQ(JobTable[0].NextRun, At(2024, 3, 8, 1));
-  EXPECT_EQ(JobTable[1].NextRun, At(2024, 3, 8, 2));
+  EXPECT_EQ(table[0].NextRun, At(2024, 3, 8, 1));
+  EXPECT_EQ(table[1].NextRun, At(2024, 3, 8, 2));
   EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm")), file);
 }
 
@@ -546,11 +545,11 @@ TEST_F(OverdueTest, EachPromptAnswersForItsJobUntilOneTimesOut) {
         AskOverdue(Message(QStringLiteral("three"), QStringLiteral("2024/3/8 上午 03:00:00")), _))
         .WillOnce(Return(OverdueAnswer{true, true}));
   }
-  ASSERT_TRUE(LoadJobSettings());
-  EXPECT_EQ(JobTable[0].NextRun, At(2024, 3, 10, 1));
-  EXPECT_EQ(JobTable[1].NextRun, At(2024, 3, 8, 2));
-  EXPECT_EQ(JobTable[2].NextRun, At(2024, 3, 10, 3));
-  EXPECT_EQ(JobTable[3].NextRun, At(2024, 3, 10, 4));
+  ASSERT_TRUE(LoadJobSettings(table));
+  EXPECT_EQ(table[0].NextRun, At(2024, 3, 10, 1));
+  EXPECT_EQ(table[1].NextRun, At(2024, 3, 8, 2));
+  EXPECT_EQ(table[2].NextRun, At(2024, 3, 10, 3));
+  EXPECT_EQ(table[3].NextRun, At(2024, 3, 10, 4));
 }
 
 TEST_F(OverdueTest, InactiveJobsMoveSilentlyAndTheFileIsRewritten) {
@@ -560,8 +559,8 @@ TEST_F(OverdueTest, InactiveJobsMoveSilentlyAndTheFileIsRewritten) {
   f[9] = QStringLiteral("30");      // every 30 minutes
   f[15] = QString::number(1 << 7);  // Saturday refused: inactive jobs ignore it here
   WriteFile(QStringLiteral("Backup.rtm"), Line(f));
-  ASSERT_TRUE(LoadJobSettings());
-  EXPECT_EQ(JobTable[0].NextRun, At(2024, 3, 9, 9));
+  ASSERT_TRUE(LoadJobSettings(table));
+  EXPECT_EQ(table[0].NextRun, At(2024, 3, 9, 9));
   f[8] = QStringLiteral("2024/3/9 上午 09:00:00");
   EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm")), Line(f));
 }
@@ -573,9 +572,9 @@ TEST_F(OverdueTest, FromTheCommandLineNothingMovesAndNothingIsWritten) {
       Line(Fields(QStringLiteral("a"), QStringLiteral("2024/3/8 上午 01:00:00"))) +
       Line(Fields(QStringLiteral("b"), QStringLiteral("2024/3/8 上午 01:00:00"), false));
   WriteFile(QStringLiteral("Backup.rtm"), file);
-  ASSERT_TRUE(LoadJobSettings());
-  EXPECT_EQ(JobTable[0].NextRun, At(2024, 3, 8, 1));
-  EXPECT_EQ(JobTable[1].NextRun, At(2024, 3, 8, 1));
+  ASSERT_TRUE(LoadJobSettings(table));
+  EXPECT_EQ(table[0].NextRun, At(2024, 3, 8, 1));
+  EXPECT_EQ(table[1].NextRun, At(2024, 3, 8, 1));
   EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm")), file);
 }
 

@@ -23,18 +23,12 @@ QByteArray JobLine(const char* name) {
 
 class JobTransferTest : public test::DataFolderTest {
  protected:
-  void SetUp() override {
-    DataFolderTest::SetUp();
-    JobTable.clear();
-  }
-  void TearDown() override {
-    JobTable.clear();
-    DataFolderTest::TearDown();
-  }
   static unsigned Mode(const QString& path) {
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 0777) : 0;
   }
+
+  std::vector<BackupJob> table;
 };
 
 TEST(ImportedLinesTest, LinesComeBackWithCrLf) {
@@ -62,7 +56,7 @@ TEST_F(JobTransferTest, ImportReplacesTheFileReloadsAndAsksForARestart) {
   EXPECT_CALL(prompter, ShowMessage(kRestart, MsgIcon::Information)).WillOnce([&] {
     EXPECT_EQ(calls, 1);  // after the window took the new table
   });
-  const JobImportResult r = ImportJobSettings(chosen, [&](bool loaded) {
+  const JobImportResult r = ImportJobSettings(table, chosen, [&](bool loaded) {
     ++calls;
     calledWith = loaded;
   });
@@ -70,21 +64,21 @@ TEST_F(JobTransferTest, ImportReplacesTheFileReloadsAndAsksForARestart) {
   EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm")),
             JobLine("one") + "\r\n" + "junk\n" + JobLine("two") + "\r\n");
   EXPECT_EQ(Mode(Path("Backup.rtm")), 0600u);
-  ASSERT_EQ(JobTable.size(), 2u);
-  EXPECT_EQ(JobTable[0].Name, QStringLiteral("one"));
-  EXPECT_EQ(JobTable[1].Name, QStringLiteral("two"));
-  EXPECT_TRUE(JobTable[1].Active == false);
+  ASSERT_EQ(table.size(), 2u);
+  EXPECT_EQ(table[0].Name, QStringLiteral("one"));
+  EXPECT_EQ(table[1].Name, QStringLiteral("two"));
+  EXPECT_TRUE(table[1].Active == false);
 }
 
 TEST_F(JobTransferTest, ImportOfAnotherKindOfFileEmptiesTheTable) {
   StrictMock<test::MockPrompter> prompter;
-  JobTable.resize(2);
+  table.resize(2);
   const QString chosen = WriteFile(QStringLiteral("notes.txt"), "just some text\r\n");
   EXPECT_CALL(prompter, ShowMessage(kRestart, MsgIcon::Information));
-  const JobImportResult r = ImportJobSettings(chosen);
+  const JobImportResult r = ImportJobSettings(table, chosen);
   EXPECT_TRUE(r.written);
   EXPECT_FALSE(r.anyLoaded);
-  EXPECT_TRUE(JobTable.empty());
+  EXPECT_TRUE(table.empty());
 }
 
 TEST_F(JobTransferTest, AnUnreadableImportChangesNothingAndSaysNothing) {
@@ -93,7 +87,8 @@ TEST_F(JobTransferTest, AnUnreadableImportChangesNothingAndSaysNothing) {
   WriteFile(QStringLiteral("Backup.rtm"), old);
   QDir().mkpath(Path("folder.rtm"));
   for (const QString& p : {Path("missing.rtm"), Path("folder.rtm")}) {
-    const JobImportResult r = ImportJobSettings(p, [](bool) { ADD_FAILURE() << "reloaded"; });
+    const JobImportResult r =
+        ImportJobSettings(table, p, [](bool) { ADD_FAILURE() << "reloaded"; });
     EXPECT_FALSE(r.written);
     EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm")), old);
   }
@@ -103,7 +98,7 @@ TEST_F(JobTransferTest, ExportCopiesTheFileAsItIsOnDisk) {
   StrictMock<test::MockPrompter> prompter;
   const QByteArray onDisk = JobLine("disk") + "\r\n";
   WriteFile(QStringLiteral("Backup.rtm"), onDisk);
-  JobTable.resize(3);  // not saved first
+  table.resize(3);  // not saved first
   WriteFile(QStringLiteral("out/Backup.rtm"), "older export");
   EXPECT_TRUE(ExportJobSettings(Path("out")));
   EXPECT_EQ(ReadFile(QStringLiteral("out/Backup.rtm")), onDisk);

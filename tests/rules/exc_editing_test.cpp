@@ -114,22 +114,25 @@ TEST(ExcEditingTest, RowsReadBackAsRules) {
   EXPECT_EQ(shown.file, kAllShown);
 }
 
-class ExcSaveTest : public test::DataFolderTest {};
+class ExcSaveTest : public test::DataFolderTest {
+ protected:
+  ExclusionRules exclusions;
+};
 
 TEST_F(ExcSaveTest, SavesHeaderAndRowsThenReloads) {
   WriteFile(QStringLiteral("Exc.txt"),
             ToSystemCodePage(QStringLiteral("# 說明\r\n\r\n舊\tTrue\t*\t/Recycler/\t*\t\r\n")));
-  LoadExclusions();
-  ASSERT_EQ(ExcRules.size(), 1u);
-  std::vector<ExcRow> rows = {RowOfRule(ExcRules[0]),
+  LoadExclusions(exclusions);
+  ASSERT_EQ(exclusions.ExcRules.size(), 1u);
+  std::vector<ExcRow> rows = {RowOfRule(exclusions.ExcRules[0]),
                               RowOfPanel(QStringLiteral("新"), false, QStringLiteral("*.tmp"),
                                          QStringLiteral("Temp"), QStringLiteral("*"))};
-  ASSERT_EQ(SaveExclusionRows(rows), 0);
+  ASSERT_EQ(SaveExclusionRows(exclusions, rows), 0);
   EXPECT_EQ(FromSystemCodePage(ReadFile(QStringLiteral("Exc.txt"))),
             QStringLiteral("# 說明\r\n\r\n舊\tTrue\t*\t/Recycler/\t*\t\r\n"
                            "新\tFalse\t*\tTemp/\t*.tmp\t\r\n"));
-  ASSERT_EQ(ExcRules.size(), 2u);
-  EXPECT_EQ(ExcRules[1].Folder, QStringLiteral("Temp/"));
+  ASSERT_EQ(exclusions.ExcRules.size(), 2u);
+  EXPECT_EQ(exclusions.ExcRules[1].Folder, QStringLiteral("Temp/"));
 }
 
 class ExcDrivesTest : public test::DataFolderTest {

@@ -9,7 +9,6 @@
 #include "platform/mount_table.h"
 #include "rules/default_files.h"
 #include "support/test_env.h"
-#include "util/run_flags.h"
 #include "util/text_codec.h"
 
 namespace qv {
@@ -22,7 +21,7 @@ class ExclusionsTest : public test::DataFolderTest {
     SetMountTable({{"/", "ext4", "/dev/sda1"},
                    {"/media/u/USB", "vfat", "/dev/sdb1"},
                    {"/mnt/disk [1]", "ext4", "/dev/sdc1"}});
-    ExclusionsEnabled = true;
+    exclusions.ExclusionsEnabled = true;
   }
   void TearDown() override {
     RefreshMountTable();
@@ -30,39 +29,42 @@ class ExclusionsTest : public test::DataFolderTest {
   }
   void Load(const QString& text) {
     WriteFile("Exc.txt", ToSystemCodePage(text));
-    LoadExclusions();
+    LoadExclusions(exclusions);
   }
+
+  ExclusionRules exclusions;
 };
 
 TEST_F(ExclusionsTest, MissingOrShortFileGetsTheBuiltInRules) {
-  LoadExclusions();
+  LoadExclusions(exclusions);
   EXPECT_EQ(ReadFile("Exc.txt"), BuiltInFile("EXCLUSIONS"));
   EXPECT_FALSE(ReadFile("Exc.txt").endsWith("\r\n"));
-  ASSERT_EQ(ExcRules.size(), 14u);
-  EXPECT_TRUE(ExcHeaderLines.isEmpty());
-  EXPECT_EQ(ExcRules[0].Description, QStringLiteral("資源回收筒"));
-  EXPECT_EQ(ExcRules[0].FolderKey, QStringLiteral("/recycler/"));
-  EXPECT_EQ(ExcRules[2].FileKey, QStringLiteral("pagefile.sys"));
-  EXPECT_EQ(ExcRules[12].FolderKey, QStringLiteral("*/temp/"));
-  for (const ExcRule& r : ExcRules) EXPECT_TRUE(r.Enabled && r.Drive == QStringLiteral("*"));
-  EXPECT_EQ(ExcFolderRules.size(), 10u);
+  ASSERT_EQ(exclusions.ExcRules.size(), 14u);
+  EXPECT_TRUE(exclusions.ExcHeaderLines.isEmpty());
+  EXPECT_EQ(exclusions.ExcRules[0].Description, QStringLiteral("資源回收筒"));
+  EXPECT_EQ(exclusions.ExcRules[0].FolderKey, QStringLiteral("/recycler/"));
+  EXPECT_EQ(exclusions.ExcRules[2].FileKey, QStringLiteral("pagefile.sys"));
+  EXPECT_EQ(exclusions.ExcRules[12].FolderKey, QStringLiteral("*/temp/"));
+  for (const ExcRule& r : exclusions.ExcRules)
+    EXPECT_TRUE(r.Enabled && r.Drive == QStringLiteral("*"));
+  EXPECT_EQ(exclusions.ExcFolderRules.size(), 10u);
 
   WriteFile("Exc.txt", "# x\r\n");  // below 10 bytes
-  LoadExclusions();
-  EXPECT_EQ(ExcRules.size(), 14u);
+  LoadExclusions(exclusions);
+  EXPECT_EQ(exclusions.ExcRules.size(), 14u);
   EXPECT_EQ(ReadFile("Exc.txt"), BuiltInFile("EXCLUSIONS"));
 }
 
 TEST_F(ExclusionsTest, UnreadableFileLeavesNoRules) {
   QDir().mkpath(Path("Exc.txt"));  // a folder in its place cannot be replaced either
-  LoadExclusions();
-  EXPECT_TRUE(ExcRules.empty());
-  ExclusionsEnabled = true;
-  EXPECT_FALSE(IsExcludedFile(QStringLiteral("/pagefile.sys")));
+  LoadExclusions(exclusions);
+  EXPECT_TRUE(exclusions.ExcRules.empty());
+  exclusions.ExclusionsEnabled = true;
+  EXPECT_FALSE(IsExcludedFile(exclusions, QStringLiteral("/pagefile.sys")));
 }
 
 TEST_F(ExclusionsTest, DefaultsMatchWithMountPointsAsDrives) {
-  LoadExclusions();
+  LoadExclusions(exclusions);
   const std::pair<const char*, bool> folders[] = {
       {"/RECYCLER", true},
       {"/Recycler/", true},
@@ -81,7 +83,7 @@ TEST_F(ExclusionsTest, DefaultsMatchWithMountPointsAsDrives) {
       {"/", false},
   };
   for (const auto& [path, excluded] : folders)
-    EXPECT_EQ(IsExcludedFolder(QString::fromUtf8(path)), excluded) << path;
+    EXPECT_EQ(IsExcludedFolder(exclusions, QString::fromUtf8(path)), excluded) << path;
   const std::pair<const char*, bool> files[] = {
       {"/pagefile.sys", true},         {"/media/u/USB/Photos/Thumbs.db", true},
       {"/data/THUMBS.DB", true},       {"/data/desktop.ini", true},
@@ -90,18 +92,18 @@ TEST_F(ExclusionsTest, DefaultsMatchWithMountPointsAsDrives) {
       {"/data/RECYCLER/a.txt", false},
   };
   for (const auto& [path, excluded] : files)
-    EXPECT_EQ(IsExcludedFile(QString::fromUtf8(path)), excluded) << path;
+    EXPECT_EQ(IsExcludedFile(exclusions, QString::fromUtf8(path)), excluded) << path;
 }
 
 TEST_F(ExclusionsTest, SwitchedOffNothingIsExcluded) {
-  LoadExclusions();
-  EXPECT_TRUE(IsExcludedFile(QString()));
-  EXPECT_TRUE(IsExcludedFolder(QStringLiteral("  ")));
-  ExclusionsEnabled = false;
-  EXPECT_FALSE(IsExcludedFile(QString()));
-  EXPECT_FALSE(IsExcludedFolder(QString()));
-  EXPECT_FALSE(IsExcludedFile(QStringLiteral("/pagefile.sys")));
-  EXPECT_FALSE(IsExcludedFolder(QStringLiteral("/RECYCLER")));
+  LoadExclusions(exclusions);
+  EXPECT_TRUE(IsExcludedFile(exclusions, QString()));
+  EXPECT_TRUE(IsExcludedFolder(exclusions, QStringLiteral("  ")));
+  exclusions.ExclusionsEnabled = false;
+  EXPECT_FALSE(IsExcludedFile(exclusions, QString()));
+  EXPECT_FALSE(IsExcludedFolder(exclusions, QString()));
+  EXPECT_FALSE(IsExcludedFile(exclusions, QStringLiteral("/pagefile.sys")));
+  EXPECT_FALSE(IsExcludedFolder(exclusions, QStringLiteral("/RECYCLER")));
 }
 
 TEST_F(ExclusionsTest, ReadsLinesAsTheFileFormatSays) {
@@ -116,31 +118,32 @@ TEST_F(ExclusionsTest, ReadsLinesAsTheFileFormatSays) {
                      "Off\tfalse\t/media/u/USB\tCache\t\r\n"
                      "Odd\tyes\t*\t\t*\n"  // LF alone ends a line too
                      "Last\tTrue\t*\t/Keep/\tk.txt"));
-  EXPECT_EQ(ExcHeaderLines,
+  EXPECT_EQ(exclusions.ExcHeaderLines,
             QStringList({"# my rules", "", "; kept", "# still before the first rule"}));
-  ASSERT_EQ(ExcRules.size(), 4u);
-  const ExcRule& tmp = ExcRules[0];
+  ASSERT_EQ(exclusions.ExcRules.size(), 4u);
+  const ExcRule& tmp = exclusions.ExcRules[0];
   EXPECT_EQ(tmp.Description, QStringLiteral("Tmp files"));
   EXPECT_TRUE(tmp.Enabled);
   EXPECT_EQ(tmp.Drive, QStringLiteral("*"));
   EXPECT_EQ(tmp.Folder, QString());
   EXPECT_EQ(tmp.FolderKey, QStringLiteral("*/"));
   EXPECT_EQ(tmp.File, QStringLiteral("*.tmp"));
-  const ExcRule& off = ExcRules[1];
+  const ExcRule& off = exclusions.ExcRules[1];
   EXPECT_FALSE(off.Enabled);
   EXPECT_EQ(off.DriveKey, QStringLiteral("/media/u/usb"));
   EXPECT_EQ(off.FolderKey, QStringLiteral("*/cache/*"));
   EXPECT_EQ(off.File, QStringLiteral("*"));
-  EXPECT_FALSE(ExcRules[2].Enabled);
-  EXPECT_EQ(ExcRules[3].FolderKey, QStringLiteral("/keep/"));
-  ASSERT_EQ(ExcFolderRules.size(), 2u);
-  EXPECT_EQ(ExcFolderRules[0].Description, QStringLiteral("Off"));
-  EXPECT_EQ(ExcFolderRules[1].Description, QStringLiteral("Odd"));
+  EXPECT_FALSE(exclusions.ExcRules[2].Enabled);
+  EXPECT_EQ(exclusions.ExcRules[3].FolderKey, QStringLiteral("/keep/"));
+  ASSERT_EQ(exclusions.ExcFolderRules.size(), 2u);
+  EXPECT_EQ(exclusions.ExcFolderRules[0].Description, QStringLiteral("Off"));
+  EXPECT_EQ(exclusions.ExcFolderRules[1].Description, QStringLiteral("Odd"));
 
   // Keys are lower case: *.tmp takes A.TMP on every drive.
-  EXPECT_TRUE(IsExcludedFile(QStringLiteral("/media/u/USB/x/A.TMP")));
-  EXPECT_FALSE(IsExcludedFile(QStringLiteral("/x/a.tmpx")));
-  EXPECT_FALSE(IsExcludedFolder(QStringLiteral("/media/u/USB/Cache")));  // rule disabled
+  EXPECT_TRUE(IsExcludedFile(exclusions, QStringLiteral("/media/u/USB/x/A.TMP")));
+  EXPECT_FALSE(IsExcludedFile(exclusions, QStringLiteral("/x/a.tmpx")));
+  EXPECT_FALSE(
+      IsExcludedFolder(exclusions, QStringLiteral("/media/u/USB/Cache")));  // rule disabled
 }
 
 TEST_F(ExclusionsTest, DriveLimitedRules) {
@@ -149,30 +152,30 @@ TEST_F(ExclusionsTest, DriveLimitedRules) {
                      "bracketed\tTrue\t/mnt/disk [1]\t*\t*\t\r\n"
                      "share\tTrue\t//nas/photos\tCache\t*\t\r\n"
                      "named\tTrue\t*\t*\tcopy#1.txt\t\r\n"));
-  EXPECT_TRUE(IsExcludedFile(QStringLiteral("/media/u/USB/a/b.BAK")));
-  EXPECT_FALSE(IsExcludedFile(QStringLiteral("/home/u/b.bak")));
-  EXPECT_FALSE(IsExcludedFile(QStringLiteral("/media/u/USB2/b.bak")));
+  EXPECT_TRUE(IsExcludedFile(exclusions, QStringLiteral("/media/u/USB/a/b.BAK")));
+  EXPECT_FALSE(IsExcludedFile(exclusions, QStringLiteral("/home/u/b.bak")));
+  EXPECT_FALSE(IsExcludedFile(exclusions, QStringLiteral("/media/u/USB2/b.bak")));
   // A rule for every folder of a drive excludes all of its folders, and only its own.
-  EXPECT_TRUE(IsExcludedFolder(QStringLiteral("/mnt/disk [1]/x")));
-  EXPECT_FALSE(IsExcludedFolder(QStringLiteral("/mnt/x")));
+  EXPECT_TRUE(IsExcludedFolder(exclusions, QStringLiteral("/mnt/disk [1]/x")));
+  EXPECT_FALSE(IsExcludedFolder(exclusions, QStringLiteral("/mnt/x")));
   // The drive of a network path reaches to its share.
-  EXPECT_TRUE(IsExcludedFolder(QStringLiteral("//nas/photos/2007/Cache")));
-  EXPECT_TRUE(IsExcludedFolder(QStringLiteral("//NAS/Photos/Cache/sub")));
-  EXPECT_FALSE(IsExcludedFolder(QStringLiteral("//nas/music/Cache")));
+  EXPECT_TRUE(IsExcludedFolder(exclusions, QStringLiteral("//nas/photos/2007/Cache")));
+  EXPECT_TRUE(IsExcludedFolder(exclusions, QStringLiteral("//NAS/Photos/Cache/sub")));
+  EXPECT_FALSE(IsExcludedFolder(exclusions, QStringLiteral("//nas/music/Cache")));
   // A name holding a wildcard character is still matched by itself.
-  EXPECT_TRUE(IsExcludedFile(QStringLiteral("/data/copy#1.txt")));
-  EXPECT_FALSE(IsExcludedFile(QStringLiteral("/data/copy#2.txt")));
+  EXPECT_TRUE(IsExcludedFile(exclusions, QStringLiteral("/data/copy#1.txt")));
+  EXPECT_FALSE(IsExcludedFile(exclusions, QStringLiteral("/data/copy#2.txt")));
 }
 
 TEST_F(ExclusionsTest, FollowsTheMountTable) {
-  LoadExclusions();
+  LoadExclusions(exclusions);
   // The same folder asked about twice, with the volume mounted and after it went away.
-  EXPECT_TRUE(IsExcludedFile(QStringLiteral("/media/u/USB/RECYCLER/a")));
-  EXPECT_FALSE(IsExcludedFile(QStringLiteral("/media/u/USB/docs/a")));
-  EXPECT_TRUE(IsExcludedFile(QStringLiteral("/media/u/USB/RECYCLER/b")));
+  EXPECT_TRUE(IsExcludedFile(exclusions, QStringLiteral("/media/u/USB/RECYCLER/a")));
+  EXPECT_FALSE(IsExcludedFile(exclusions, QStringLiteral("/media/u/USB/docs/a")));
+  EXPECT_TRUE(IsExcludedFile(exclusions, QStringLiteral("/media/u/USB/RECYCLER/b")));
   SetMountTable({{"/", "ext4", "/dev/sda1"}});
-  EXPECT_FALSE(IsExcludedFile(QStringLiteral("/media/u/USB/RECYCLER/a")));
-  EXPECT_FALSE(IsExcludedFolder(QStringLiteral("/media/u/USB/RECYCLER")));
+  EXPECT_FALSE(IsExcludedFile(exclusions, QStringLiteral("/media/u/USB/RECYCLER/a")));
+  EXPECT_FALSE(IsExcludedFolder(exclusions, QStringLiteral("/media/u/USB/RECYCLER")));
 }
 
 TEST(ExcKeysTest, NormalizeFolderPattern) {
@@ -228,7 +231,7 @@ TEST(ExcKeysTest, SplitExcPath) {
 
 TEST_F(ExclusionsTest, SaveWritesHeaderAndRulesAndReadsBack) {
   Load(QStringLiteral("; header\r\nA\tTrue\t*\tTemp\t*\t\r\n; later\r\n"));
-  std::vector<ExcRule> rules = ExcRules;
+  std::vector<ExcRule> rules = exclusions.ExcRules;
   ExcRule added;
   added.Enabled = false;
   added.Description = QStringLiteral("tab\there\r\nand line");
@@ -236,16 +239,16 @@ TEST_F(ExclusionsTest, SaveWritesHeaderAndRulesAndReadsBack) {
   added.Folder = QStringLiteral("");
   added.File = QStringLiteral("*.tmp\tx");
   rules.push_back(added);
-  ASSERT_EQ(SaveExclusionRules(ExcHeaderLines, rules), 0);
+  ASSERT_EQ(SaveExclusionRules(exclusions.ExcHeaderLines, rules), 0);
   EXPECT_EQ(ReadFile("Exc.txt"),
             ToSystemCodePage(QStringLiteral("; header\r\n"
                                             "A\tTrue\t*\tTemp/\t*\t\r\n"
                                             "tab here  and line\tFalse\t*\t*\t*.tmp x\t\r\n")));
-  LoadExclusions();
-  ASSERT_EQ(ExcRules.size(), 2u);
-  EXPECT_EQ(ExcRules[1].Description, QStringLiteral("tab here  and line"));
-  EXPECT_EQ(ExcRules[1].File, QStringLiteral("*.tmp x"));
-  EXPECT_EQ(ExcHeaderLines, QStringList{"; header"});
+  LoadExclusions(exclusions);
+  ASSERT_EQ(exclusions.ExcRules.size(), 2u);
+  EXPECT_EQ(exclusions.ExcRules[1].Description, QStringLiteral("tab here  and line"));
+  EXPECT_EQ(exclusions.ExcRules[1].File, QStringLiteral("*.tmp x"));
+  EXPECT_EQ(exclusions.ExcHeaderLines, QStringList{"; header"});
 
   // A save that cannot be done reports its error.
   QFile::remove(Path("Exc.txt"));
@@ -263,9 +266,9 @@ TEST_F(ExclusionsTest, AHugeFileOfTinyRulesIsReadOnlyUpToTheLimit) {
   QByteArray text;
   for (int i = 0; i < 30000; ++i) text += "r\tTrue\t\t\t\r\n";
   WriteFile(QStringLiteral("Exc.txt"), text);
-  LoadExclusions();
-  EXPECT_EQ(ExcRules.size(), 10000u);
-  EXPECT_EQ(ExcFolderRules.size(), 10000u);
+  LoadExclusions(exclusions);
+  EXPECT_EQ(exclusions.ExcRules.size(), 10000u);
+  EXPECT_EQ(exclusions.ExcFolderRules.size(), 10000u);
 }
 
 }  // namespace

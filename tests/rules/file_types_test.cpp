@@ -16,19 +16,17 @@ using ::testing::_;
 
 class FileTypesTest : public test::DataFolderTest {
  protected:
-  void TearDown() override {
-    FileTypeTable = {AllFilesList()};
-    DataFolderTest::TearDown();
-  }
-  static QStringList Names() {
+  QStringList Names() const {
     QStringList names;
-    for (const FileTypeList& l : FileTypeTable) names << l.Name;
+    for (const FileTypeList& l : table) names << l.Name;
     return names;
   }
+
+  std::vector<FileTypeList> table = {AllFilesList()};
 };
 
 TEST_F(FileTypesTest, MissingFileGetsTheNineBuiltInLists) {
-  LoadFileTypeLists();
+  LoadFileTypeLists(table);
   const QByteArray bytes = ReadFile("FileType.txt");
   EXPECT_EQ(bytes, BuiltInFile("FILEFILTERS"));
   EXPECT_EQ(bytes.count("\r\n"), 8);
@@ -38,8 +36,8 @@ TEST_F(FileTypesTest, MissingFileGetsTheNineBuiltInLists) {
       ToSystemCodePage(QStringLiteral("系統暫存檔\t*.tmp;*._mp;*.bak;*.old;*.log;*.chk;*.gid"))));
   EXPECT_EQ(Names(), QStringList({"所有檔案", "文書檔案", "執行檔案", "網頁檔案", "圖片檔案",
                                   "壓縮檔案", "聲音檔案", "影片檔案", "光碟映像檔", "系統暫存檔"}));
-  EXPECT_EQ(FileTypeTable[0].Patterns, QStringLiteral("*.*"));
-  EXPECT_EQ(FileTypeTable[2].Patterns, QStringLiteral("*.exe;*.dll;*.ocx;*.com"));
+  EXPECT_EQ(table[0].Patterns, QStringLiteral("*.*"));
+  EXPECT_EQ(table[2].Patterns, QStringLiteral("*.exe;*.dll;*.ocx;*.com"));
 }
 
 TEST_F(FileTypesTest, LinesAreTakenAsTheyStand) {
@@ -49,49 +47,49 @@ TEST_F(FileTypesTest, LinesAreTakenAsTheyStand) {
                                                             "Empty\t\n"
                                                             "\t*.x\r\n"
                                                             "Docs\t*.dup")));
-  LoadFileTypeLists();
-  ASSERT_EQ(FileTypeTable.size(), 6u);
+  LoadFileTypeLists(table);
+  ASSERT_EQ(table.size(), 6u);
   EXPECT_EQ(Names(), QStringList({"所有檔案", "Docs", " Spaced ", "Empty", "", "Docs"}));
-  EXPECT_EQ(FileTypeTable[1].Patterns, QStringLiteral("*.doc; *.txt"));
-  EXPECT_EQ(FileTypeTable[2].Patterns, QStringLiteral(" *.a "));
-  EXPECT_EQ(FileTypeTable[3].Patterns, QString());
+  EXPECT_EQ(table[1].Patterns, QStringLiteral("*.doc; *.txt"));
+  EXPECT_EQ(table[2].Patterns, QStringLiteral(" *.a "));
+  EXPECT_EQ(table[3].Patterns, QString());
 
   // An empty file is read as it is: only the built-in list.
   WriteFile("FileType.txt", "");
-  LoadFileTypeLists();
+  LoadFileTypeLists(table);
   EXPECT_EQ(Names(), QStringList{"所有檔案"});
 }
 
 TEST_F(FileTypesTest, SaveSkipsTheBuiltInAndEmptyLists) {
   WriteFile("FileType.txt",
             ToSystemCodePage(QStringLiteral("A\t*.a\r\nno tab\r\nB\t*.b\r\nC\t*.c\r\n")));
-  LoadFileTypeLists();
-  FileTypeTable[2].Patterns.clear();  // emptied in the editor
-  FileTypeTable[3].Name.clear();      // deleted in the editor
-  FileTypeTable.push_back({QStringLiteral("*.n\tx"), QStringLiteral("新")});
-  ASSERT_TRUE(SaveFileTypeLists().ok());
+  LoadFileTypeLists(table);
+  table[2].Patterns.clear();  // emptied in the editor
+  table[3].Name.clear();      // deleted in the editor
+  table.push_back({QStringLiteral("*.n\tx"), QStringLiteral("新")});
+  ASSERT_TRUE(SaveFileTypeLists(table).ok());
   EXPECT_EQ(ReadFile("FileType.txt"), ToSystemCodePage(QStringLiteral("A\t*.a\r\n新\t*.n x\r\n")));
-  LoadFileTypeLists();
+  LoadFileTypeLists(table);
   EXPECT_EQ(Names(), QStringList({"所有檔案", "A", "新"}));
 }
 
 TEST_F(FileTypesTest, SaveFailureIsReturnedAndKeepsTheTable) {
-  LoadFileTypeLists();
+  LoadFileTypeLists(table);
   QFile::remove(Path("FileType.txt"));
   QDir().mkpath(Path("FileType.txt/x"));  // a folder in the way cannot be replaced
   test::MockPrompter prompter;
   EXPECT_CALL(prompter, ShowMessage(_, _)).Times(0);  // the editor shows it (its own test)
-  FileTypeTable[1].Name = QStringLiteral("改過");
-  const SysError error = SaveFileTypeLists();
+  table[1].Name = QStringLiteral("改過");
+  const SysError error = SaveFileTypeLists(table);
   EXPECT_FALSE(error.ok());
   EXPECT_TRUE(error.text().startsWith(QStringLiteral("錯誤："))) << error.text().toStdString();
-  EXPECT_EQ(FileTypeTable.size(), 10u);
-  EXPECT_EQ(FileTypeTable[1].Name, QStringLiteral("改過"));
+  EXPECT_EQ(table.size(), 10u);
+  EXPECT_EQ(table[1].Name, QStringLiteral("改過"));
 }
 
 TEST_F(FileTypesTest, UnreadableFileLeavesTheBuiltInListOnly) {
   QDir().mkpath(Path("FileType.txt/x"));
-  LoadFileTypeLists();
+  LoadFileTypeLists(table);
   EXPECT_EQ(Names(), QStringList{"所有檔案"});
 }
 
@@ -105,8 +103,8 @@ TEST_F(FileTypesTest, AHugeFileOfTinyListsIsReadOnlyUpToTheLimit) {
   QByteArray text;
   for (int i = 0; i < 30000; ++i) text += "n\t*\r\n";
   WriteFile(QStringLiteral("FileType.txt"), text);
-  LoadFileTypeLists();
-  EXPECT_EQ(FileTypeTable.size(), 10001u);  // the built-in list, then the file's
+  LoadFileTypeLists(table);
+  EXPECT_EQ(table.size(), 10001u);  // the built-in list, then the file's
 }
 
 }  // namespace

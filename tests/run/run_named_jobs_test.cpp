@@ -6,6 +6,7 @@
 #include "logs/log_index.h"
 #include "logs/run_log.h"
 #include "model/backup_job.h"
+#include "run/program_data.h"
 #include "support/test_env.h"
 #include "util/run_flags.h"
 
@@ -21,7 +22,6 @@ class RunNamedJobsTest : public test::DataFolderTest {
     ResetRunLogState();
     TheLogList().Clear();
     QDir().mkpath(Path(QStringLiteral("Log")));
-    JobTable.clear();
     WriteFile(QStringLiteral("src/a.txt"), "alpha");
     AddJob(QStringLiteral("Alpha"), Path(QStringLiteral("src/")), Path(QStringLiteral("out1/")));
     AddJob(QStringLiteral("Missing"), Path(QStringLiteral("nothing/")),
@@ -29,7 +29,6 @@ class RunNamedJobsTest : public test::DataFolderTest {
     AddJob(QStringLiteral("Gamma"), Path(QStringLiteral("src/")), Path(QStringLiteral("out3/")));
   }
   void TearDown() override {
-    JobTable.clear();
     TheLogList().Clear();
     ResetRunLogState();
     DataFolderTest::TearDown();
@@ -37,14 +36,14 @@ class RunNamedJobsTest : public test::DataFolderTest {
   void AddJob(const QString& name, const QString& source, const QString& destination) {
     BackupJob job;
     job.Name = name;
-    job.Index = static_cast<qint32>(JobTable.size());
+    job.Index = static_cast<qint32>(data.JobTable.size());
     job.Source.Path = source;
     job.Destination.Path = destination;
     job.FileTypes = QStringLiteral("*.*");
     job.SubFolders = true;
     job.EveryDays = 1;
     job.NextRun = ToDateValue(QDate(2020, 1, 1), QTime(1, 0));
-    JobTable.push_back(job);
+    data.JobTable.push_back(job);
   }
 };
 
@@ -65,7 +64,7 @@ TEST_F(RunNamedJobsTest, RunsKnownNamesInOrderAndBeepsForUnknownOnes) {
   bool restored = false;
   hooks.restoreWindow = [&] { restored = true; };
 
-  const NamedRunResult result = RunNamedJobs(runs,
+  const NamedRunResult result = RunNamedJobs(data,
                                              {QStringLiteral("gamma"), QStringLiteral("Nobody"),
                                               QStringLiteral("MISSING"), QStringLiteral("Alpha")},
                                              hooks);
@@ -75,11 +74,11 @@ TEST_F(RunNamedJobsTest, RunsKnownNamesInOrderAndBeepsForUnknownOnes) {
   EXPECT_EQ(events, (std::vector<QString>{"before 2", "after 2", "unknown Nobody", "before 1",
                                           "after 1", "before 0", "after 0"}));
   // The missing source cancelled only its own run.
-  EXPECT_TRUE(JobTable[1].Interrupted);
-  EXPECT_EQ(JobTable[1].FailedFiles, 1);
-  EXPECT_FALSE(JobTable[0].Interrupted);
+  EXPECT_TRUE(data.JobTable[1].Interrupted);
+  EXPECT_EQ(data.JobTable[1].FailedFiles, 1);
+  EXPECT_FALSE(data.JobTable[0].Interrupted);
   EXPECT_TRUE(QFile::exists(Path(QStringLiteral("out1/a.txt"))));
-  for (int i : {0, 2}) EXPECT_GT(JobTable[static_cast<size_t>(i)].LastRun, 0.0);
+  for (int i : {0, 2}) EXPECT_GT(data.JobTable[static_cast<size_t>(i)].LastRun, 0.0);
 
   // The closing steps.
   EXPECT_TRUE(restored);
@@ -95,19 +94,19 @@ TEST_F(RunNamedJobsTest, FromTheCommandLineTheWindowIsNotRestored) {
   bool restored = false;
   NamedRunHooks hooks;
   hooks.restoreWindow = [&] { restored = true; };
-  EXPECT_EQ(RunNamedJobs(runs, {QStringLiteral("Alpha")}, hooks).ran, std::vector<int>{0});
+  EXPECT_EQ(RunNamedJobs(data, {QStringLiteral("Alpha")}, hooks).ran, std::vector<int>{0});
   EXPECT_FALSE(restored);
 }
 
 TEST_F(RunNamedJobsTest, NothingHappensWithoutJobsOrWithoutKnownNames) {
   StrictMock<test::MockPrompter> prompter;
   EXPECT_CALL(prompter, Beep(kBeepInformation)).Times(1);
-  NamedRunResult result = RunNamedJobs(runs, {QStringLiteral("Nobody"), QString()});
+  NamedRunResult result = RunNamedJobs(data, {QStringLiteral("Nobody"), QString()});
   EXPECT_TRUE(result.ran.empty());
   EXPECT_FALSE(QFile::exists(Path(QStringLiteral("Log/RADove.log"))));  // no closing steps
 
-  JobTable.clear();
-  result = RunNamedJobs(runs, {QStringLiteral("Alpha")});  // no job at all: not even a beep
+  data.JobTable.clear();
+  result = RunNamedJobs(data, {QStringLiteral("Alpha")});  // no job at all: not even a beep
   EXPECT_TRUE(result.ran.empty());
   EXPECT_EQ(result.unknown, QStringList{QStringLiteral("Alpha")});
 }
@@ -117,10 +116,10 @@ TEST_F(RunNamedJobsTest, KeepGoingStopsTheRemainingNames) {
   NamedRunHooks hooks;
   hooks.keepGoing = [&] { return ++asked < 2; };
   const NamedRunResult result =
-      RunNamedJobs(runs, {QStringLiteral("Alpha"), QStringLiteral("Gamma")}, hooks);
+      RunNamedJobs(data, {QStringLiteral("Alpha"), QStringLiteral("Gamma")}, hooks);
   EXPECT_EQ(result.ran, std::vector<int>{0});
   EXPECT_TRUE(result.stopped);
-  EXPECT_EQ(JobTable[2].LastRun, 0.0);
+  EXPECT_EQ(data.JobTable[2].LastRun, 0.0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "logs/run_log.h"
 #include "model/backup_job.h"
 #include "model/next_run.h"
+#include "run/program_data.h"
 #include "support/test_env.h"
 #include "util/clock.h"
 #include "util/run_flags.h"
@@ -55,10 +56,8 @@ class SchedulerTickTest : public test::DataFolderTest {
     clock_ = std::make_unique<test::FakeClock>(QDateTime(QDate(2024, 5, 10), QTime(10, 0, 0)));
     ResetRunLogState();
     TheLogList().Clear();
-    JobTable.clear();
   }
   void TearDown() override {
-    JobTable.clear();
     TheLogList().Clear();
     clock_.reset();
     DataFolderTest::TearDown();
@@ -67,14 +66,14 @@ class SchedulerTickTest : public test::DataFolderTest {
     BackupJob job;
     job.Name = name;
     job.Active = active;
-    job.Index = static_cast<qint32>(JobTable.size());
+    job.Index = static_cast<qint32>(data.JobTable.size());
     job.EveryMinutes = 10;
     job.NextRun = nextRun;
     job.Source.Path = Path(QStringLiteral("src/"));
     job.Destination.Path = Path(QStringLiteral("out/") + name + QLatin1Char('/'));
     job.FileTypes = QStringLiteral("*.*");
-    JobTable.push_back(job);
-    return JobTable.back();
+    data.JobTable.push_back(job);
+    return data.JobTable.back();
   }
   // A run driver that records the order and moves the job on as a run does.
   TickHooks Recording() {
@@ -104,14 +103,14 @@ TEST_F(SchedulerTickTest, DueActiveJobsRunInListOrderAndInactiveOnesMoveOn) {
   TickHooks hooks = Recording();
   hooks.showNextRun = [&](int row) { shown.push_back(row); };
 
-  const TickOutcome outcome = SchedulerTick(runs, QString(), 3, hooks);
+  const TickOutcome outcome = SchedulerTick(data, QString(), 3, hooks);
 
   EXPECT_EQ(ran_, (std::vector<QString>{QStringLiteral("A"), QStringLiteral("B")}));
   EXPECT_EQ(outcome.ran, 2);
   EXPECT_EQ(shown, (std::vector<int>{0, 2, 3}));
-  EXPECT_GT(JobTable[2].NextRun, NowValue());  // moved to the next slot after now
-  EXPECT_EQ(JobTable[2].LastRun, 0);
-  EXPECT_EQ(JobTable[1].NextRun, At(12, 0));
+  EXPECT_GT(data.JobTable[2].NextRun, NowValue());  // moved to the next slot after now
+  EXPECT_EQ(data.JobTable[2].LastRun, 0);
+  EXPECT_EQ(data.JobTable[1].NextRun, At(12, 0));
   EXPECT_EQ(restored_, 1);
   EXPECT_FALSE(runs.IsBackingUp);
   EXPECT_FALSE(runs.CancelBackup);
@@ -129,22 +128,22 @@ TEST_F(SchedulerTickTest, IntervalFollowsTheNearestNextRun) {
       {At(11, 0, 0), kTickFarMs},
   };
   for (const Case& c : cases) {
-    JobTable.clear();
+    data.JobTable.clear();
     Add(QStringLiteral("Far"), At(15, 0));
     Add(QStringLiteral("Near"), c.nextRun);
-    const TickOutcome outcome = SchedulerTick(runs, QString(), 3, Recording());
+    const TickOutcome outcome = SchedulerTick(data, QString(), 3, Recording());
     EXPECT_EQ(outcome.intervalMs, c.interval) << c.nextRun;
     EXPECT_EQ(outcome.ran, 0);
   }
   EXPECT_EQ(restored_, 0);  // nothing ran: the window is left alone
-  JobTable.clear();
-  EXPECT_EQ(SchedulerTick(runs, QString(), 3, Recording()).intervalMs, kTickFarMs);  // no jobs
+  data.JobTable.clear();
+  EXPECT_EQ(SchedulerTick(data, QString(), 3, Recording()).intervalMs, kTickFarMs);  // no jobs
 }
 
 TEST_F(SchedulerTickTest, ATickDuringARunDoesNothing) {
   Add(QStringLiteral("A"), At(9, 0));
   runs.IsBackingUp = true;
-  const TickOutcome outcome = SchedulerTick(runs, QString(), 3, Recording());
+  const TickOutcome outcome = SchedulerTick(data, QString(), 3, Recording());
   EXPECT_TRUE(outcome.skipped);
   EXPECT_TRUE(ran_.empty());
   EXPECT_TRUE(runs.IsBackingUp);
@@ -159,15 +158,15 @@ TEST_F(SchedulerTickTest, CancelEndsTheTickAndLeavesTheOtherJobsDue) {
     record(job);
     runs.CancelBackup = true;  // the user pressed "取消備份" during the first job
   };
-  const TickOutcome outcome = SchedulerTick(runs, QString(), 3, hooks);
+  const TickOutcome outcome = SchedulerTick(data, QString(), 3, hooks);
   EXPECT_EQ(ran_, std::vector<QString>{QStringLiteral("A")});
   EXPECT_FALSE(runs.CancelBackup);
-  EXPECT_TRUE(IsDue(JobTable[1].NextRun, NowValue()));
-  EXPECT_TRUE(IsDue(JobTable[2].NextRun, NowValue()));
+  EXPECT_TRUE(IsDue(data.JobTable[1].NextRun, NowValue()));
+  EXPECT_TRUE(IsDue(data.JobTable[2].NextRun, NowValue()));
   EXPECT_LE(outcome.intervalMs, kTickFarMs);
 
   ran_.clear();
-  SchedulerTick(runs, QString(), 3, Recording());  // the next tick starts them
+  SchedulerTick(data, QString(), 3, Recording());  // the next tick starts them
   EXPECT_EQ(ran_, (std::vector<QString>{QStringLiteral("B"), QStringLiteral("C")}));
 }
 
@@ -184,14 +183,14 @@ TEST_F(SchedulerTickTest, ARunThatThrowsFailsAloneAndTheOthersStillRun) {
   std::vector<int> after;
   hooks.afterJob = [&](int row) { after.push_back(row); };
 
-  const TickOutcome outcome = SchedulerTick(runs, QString(), 3, hooks);
+  const TickOutcome outcome = SchedulerTick(data, QString(), 3, hooks);
 
   EXPECT_EQ(ran_, std::vector<QString>{QStringLiteral("B")});
   EXPECT_EQ(outcome.ran, 2);
   EXPECT_EQ(after, (std::vector<int>{0, 1}));
-  EXPECT_EQ(JobTable[0].FailedFiles, 1);
-  EXPECT_TRUE(JobTable[0].Interrupted);
-  EXPECT_GT(JobTable[0].NextRun, NowValue());  // not due again at the next tick
+  EXPECT_EQ(data.JobTable[0].FailedFiles, 1);
+  EXPECT_TRUE(data.JobTable[0].Interrupted);
+  EXPECT_GT(data.JobTable[0].NextRun, NowValue());  // not due again at the next tick
   EXPECT_FALSE(runs.IsBackingUp);
 }
 
@@ -199,9 +198,9 @@ TEST_F(SchedulerTickTest, ANonWorkingTimetableDoesNotRunAtEveryTick) {
   NiceMock<test::MockPrompter> prompter;
   BackupJob& job = Add(QStringLiteral("Broken"), At(9, 0), /*active=*/false);
   job.EveryMinutes = 0;
-  SchedulerTick(runs, QString(), 3, Recording());
-  EXPECT_EQ(JobTable[0].NextRun, UnreachableNextRun());
-  EXPECT_EQ(SchedulerTick(runs, QString(), 3, Recording()).intervalMs, kTickFarMs);
+  SchedulerTick(data, QString(), 3, Recording());
+  EXPECT_EQ(data.JobTable[0].NextRun, UnreachableNextRun());
+  EXPECT_EQ(SchedulerTick(data, QString(), 3, Recording()).intervalMs, kTickFarMs);
 }
 
 TEST_F(SchedulerTickTest, CommandLineRunsTheNamedJobsAndAsksForTheExit) {
@@ -219,7 +218,7 @@ TEST_F(SchedulerTickTest, CommandLineRunsTheNamedJobsAndAsksForTheExit) {
   hooks.named.beforeJob = [&](int row) { before.push_back(row); };
 
   const TickOutcome outcome =
-      SchedulerTick(runs, QStringLiteral("  \"two\" Nobody one  "), 3, hooks);
+      SchedulerTick(data, QStringLiteral("  \"two\" Nobody one  "), 3, hooks);
 
   EXPECT_TRUE(outcome.exitProgram);
   EXPECT_EQ(outcome.ran, 3);
@@ -235,7 +234,7 @@ TEST_F(SchedulerTickTest, CommandLineWithoutNamesRunsNothingAndStillExits) {
   StrictMock<test::MockPrompter> prompter;
   Add(QStringLiteral("One"), At(9, 0));  // due, but a command line never checks due jobs
   StartedFromCommandLine = true;
-  const TickOutcome outcome = SchedulerTick(runs, QStringLiteral("\" \""), 3, Recording());
+  const TickOutcome outcome = SchedulerTick(data, QStringLiteral("\" \""), 3, Recording());
   EXPECT_TRUE(outcome.exitProgram);
   EXPECT_EQ(outcome.ran, 0);
   EXPECT_TRUE(ran_.empty());

@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "run/program_data.h"
 #include "util/progress_sink.h"
 #include "util/prompter.h"
 #include "util/run_flags.h"
@@ -38,8 +39,9 @@ class DataFolderTest : public ::testing::Test {
   QString WriteFile(const QString& relative, const QByteArray& bytes) const;
   QByteArray ReadFile(const QString& relative) const;
 
-  // The runs of the test: a new one for every test.
-  RunControl runs;
+  // The program's data of the test (a new one for every test) and the state of its runs.
+  ProgramData data;
+  RunControl& runs = data.runs;
 
  private:
   std::unique_ptr<QTemporaryDir> dir_;

@@ -10,6 +10,7 @@
 #include "platform/mount_table.h"
 #include "rules/exclusions.h"
 #include "rules/file_types.h"
+#include "run/program_data.h"
 #include "support/test_env.h"
 #include "ui/date_tag_help.h"
 #include "ui/editor_test_util.h"
@@ -31,8 +32,8 @@ class EditorScreenshots : public test::DataFolderTest {
     if (dir.isEmpty()) GTEST_SKIP() << "QV_SCREENSHOT_DIR is not set";
     QDir().mkpath(dir);
     prompter = std::make_unique<NiceMock<test::MockPrompter>>();
-    LoadFileTypeLists();
-    LoadExclusions();
+    LoadFileTypeLists(fileTypes);
+    LoadExclusions(data.exclusions);
   }
   void TearDown() override {
     prompter.reset();
@@ -45,6 +46,7 @@ class EditorScreenshots : public test::DataFolderTest {
   }
   QString dir;
   std::unique_ptr<NiceMock<test::MockPrompter>> prompter;
+  std::vector<FileTypeList> fileTypes = {AllFilesList()};
 };
 
 TEST_F(EditorScreenshots, JobEditor) {
@@ -57,10 +59,10 @@ TEST_F(EditorScreenshots, JobEditor) {
     j.EveryDays = 1;
     j.RefusedDays = 2 | 128;
     j.NextRun = ToDateValue(QDate(2030, 5, 4), QTime(1, 0));
-    JobTable.push_back(j);
+    data.JobTable.push_back(j);
   }
-  SaveJobSettings();
-  ui::FrmSet editor;
+  SaveJobSettings(data.JobTable);
+  ui::FrmSet editor(data.JobTable, fileTypes);
   editor.SelectJob(1);
   Shoot(&editor, QStringLiteral("editor_list"));
   editor.BeginEdit(1);
@@ -77,7 +79,7 @@ TEST_F(EditorScreenshots, SmallWindows) {
   ui::FolderPicker picker(nullptr, QStringLiteral("來源資料夾"), Home());
   Shoot(&picker, QStringLiteral("editor_folder_picker"));
 
-  ui::FrmFFEdit lists;
+  ui::FrmFFEdit lists(fileTypes);
   Shoot(&lists, QStringLiteral("editor_file_types"));
   test::DoubleClickRow(lists.LvFFs, 4);
   Shoot(&lists, QStringLiteral("editor_file_types_editing"));
@@ -85,7 +87,7 @@ TEST_F(EditorScreenshots, SmallWindows) {
 
 TEST_F(EditorScreenshots, ExclusionEditor) {
   ui::FrmExc::NetProbe = [](const QString&) { return 0; };
-  ui::FrmExc exc;
+  ui::FrmExc exc(data.exclusions);
   Shoot(&exc, QStringLiteral("editor_exclusions"));
   test::ClickRow(exc.lstExc, 7);
   exc.btnEdit->click();

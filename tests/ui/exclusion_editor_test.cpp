@@ -43,7 +43,7 @@ class ExcEditorTest : public test::DataFolderTest {
       return answer;
     };
     WriteFile(QStringLiteral("Exc.txt"), kFile);
-    LoadExclusions();
+    LoadExclusions(exclusions);
   }
   void TearDown() override {
     editor.reset();
@@ -55,7 +55,7 @@ class ExcEditorTest : public test::DataFolderTest {
     test::DataFolderTest::TearDown();
   }
   void Open() {
-    editor = std::make_unique<FrmExc>();
+    editor = std::make_unique<FrmExc>(exclusions);
     test::ShowWindow(editor.get());
     QTest::qWait(1);  // the drive list and the rows are filled once the window is up
     QCoreApplication::processEvents();
@@ -72,6 +72,7 @@ class ExcEditorTest : public test::DataFolderTest {
                                       "快取\tFalse\t/media/USB\t*/Cache/\t*\t\r\n"
                                       "暫存\tTrue\t/mnt/old\tTemp/\t*.tmp\t\r\n"));
   std::unique_ptr<NiceMock<test::MockPrompter>> prompter;
+  ExclusionRules exclusions;
   std::unique_ptr<FrmExc> editor;
   std::function<int(const QString&)> savedProbe;
   std::function<NetAnswer(const QString&, bool)> savedQuestion;
@@ -226,7 +227,7 @@ TEST_F(ExcEditorTest, NewRuleIsSavedOnDone) {
                            "快取\tFalse\t/media/USB\t*/Cache/\t*\t\r\n"
                            "暫存\tTrue\t/mnt/old\tTemp/\t*.tmp\t\r\n"
                            "備份檔\tTrue\t*\tTemp/\t*.bak\t\r\n"));
-  ASSERT_EQ(ExcRules.size(), 4u);
+  ASSERT_EQ(exclusions.ExcRules.size(), 4u);
 }
 
 TEST_F(ExcEditorTest, EditDeleteAndUnchangedDone) {
@@ -265,7 +266,7 @@ TEST_F(ExcEditorTest, RestoreDefaults) {
   EXPECT_CALL(*prompter, Beep(kBeepInformation));
   editor->btnRestore->click();
   EXPECT_EQ(editor->lstExc->RowCount(), 14);
-  EXPECT_EQ(ExcRules.size(), 14u);
+  EXPECT_EQ(exclusions.ExcRules.size(), 14u);
   EXPECT_NE(ReadFile(QStringLiteral("Exc.txt")), kFile);
 }
 
@@ -309,7 +310,7 @@ TEST_F(ExcEditorTest, NetworkShareThatDoesNotAnswer) {
 TEST_F(ExcEditorTest, CancelDuringTheWalkClosesTheEditor) {
   probeError = ETIMEDOUT;
   answer = NetAnswer::Cancel;
-  editor = std::make_unique<FrmExc>();
+  editor = std::make_unique<FrmExc>(exclusions);
   editor->show();
   QTRY_VERIFY(!editor->isVisible());
   EXPECT_EQ(editor->result(), QDialog::Rejected);

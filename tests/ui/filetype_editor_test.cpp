@@ -25,8 +25,8 @@ class FileTypeEditorTest : public test::DataFolderTest {
     test::DataFolderTest::SetUp();
     prompter = std::make_unique<NiceMock<test::MockPrompter>>();
     WriteFile(QStringLiteral("FileType.txt"), kFile);
-    LoadFileTypeLists();
-    editor = std::make_unique<FrmFFEdit>();
+    LoadFileTypeLists(fileTypes);
+    editor = std::make_unique<FrmFFEdit>(fileTypes);
     test::ShowWindow(editor.get());
   }
   void TearDown() override {
@@ -47,6 +47,7 @@ class FileTypeEditorTest : public test::DataFolderTest {
   const QByteArray kFile = ToSystemCodePage(
       QStringLiteral("文書\t*.txt;*.doc\r\n圖片\t*.jpg; *.png\r\n聲音\t*.mp3\r\n"));
   std::unique_ptr<NiceMock<test::MockPrompter>> prompter;
+  std::vector<FileTypeList> fileTypes = {AllFilesList()};
   std::unique_ptr<FrmFFEdit> editor;
 };
 
@@ -100,7 +101,7 @@ TEST_F(FileTypeEditorTest, PatternsKeepTheirBlanksAndAddingReplacesWithoutRegard
   EXPECT_EQ(Patterns().size(), 3);
 
   editor->btnFFSave->click();
-  EXPECT_EQ(FileTypeTable[2].Patterns, QStringLiteral("*.JPG; *.png;*.gif"));
+  EXPECT_EQ(fileTypes[2].Patterns, QStringLiteral("*.JPG; *.png;*.gif"));
   EXPECT_FALSE(editor->Editing());
 }
 
@@ -121,9 +122,9 @@ TEST_F(FileTypeEditorTest, NewListKeepsItsProposedName) {
   AddPattern(QStringLiteral("*.iso"));
   ASSERT_TRUE(editor->btnFFSave->isEnabled());
   editor->btnFFSave->click();
-  ASSERT_EQ(FileTypeTable.size(), 5u);
-  EXPECT_EQ(FileTypeTable[4].Name, QStringLiteral("請輸入新的名稱"));
-  EXPECT_EQ(FileTypeTable[4].Patterns, QStringLiteral("*.iso"));
+  ASSERT_EQ(fileTypes.size(), 5u);
+  EXPECT_EQ(fileTypes[4].Name, QStringLiteral("請輸入新的名稱"));
+  EXPECT_EQ(fileTypes[4].Patterns, QStringLiteral("*.iso"));
   EXPECT_EQ(editor->LvFFs->RowCount(), 5);
   EXPECT_EQ(editor->LvFFs->Text(4), QStringLiteral("請輸入新的名稱"));
   EXPECT_EQ(editor->LvFFs->SelectedRow(), 0);
@@ -141,14 +142,14 @@ TEST_F(FileTypeEditorTest, ListWithoutPatternsCannotBeStored) {
   EXPECT_FALSE(editor->btnFFSave->isEnabled());
   EXPECT_CALL(*prompter, Beep(kBeepInformation));
   editor->btnFFSave_Click();
-  EXPECT_EQ(FileTypeTable[3].Patterns, QStringLiteral("*.mp3"));
+  EXPECT_EQ(fileTypes[3].Patterns, QStringLiteral("*.mp3"));
 }
 
 TEST_F(FileTypeEditorTest, RowsStandForTheirListsAfterDeletions) {
   test::ClickRow(editor->LvFFs, 2);
   editor->btnDelFF->click();  // 圖片
   ASSERT_EQ(editor->LvFFs->RowCount(), 3);
-  EXPECT_TRUE(FileTypeTable[2].Name.isEmpty());
+  EXPECT_TRUE(fileTypes[2].Name.isEmpty());
   EXPECT_EQ(editor->LvFFs->SelectedRow(), 1);
   // The row that moved into the deleted row's place shows its own list.
   test::ClickRow(editor->LvFFs, 2);
@@ -157,9 +158,9 @@ TEST_F(FileTypeEditorTest, RowsStandForTheirListsAfterDeletions) {
   test::DoubleClickRow(editor->LvFFs, 2);
   editor->txtDesc->setText(QStringLiteral("音樂"));
   editor->btnFFSave->click();
-  EXPECT_EQ(FileTypeTable[3].Name, QStringLiteral("音樂"));
+  EXPECT_EQ(fileTypes[3].Name, QStringLiteral("音樂"));
   EXPECT_EQ(editor->LvFFs->Text(2), QStringLiteral("音樂"));
-  EXPECT_TRUE(FileTypeTable[2].Name.isEmpty());
+  EXPECT_TRUE(fileTypes[2].Name.isEmpty());
 }
 
 TEST_F(FileTypeEditorTest, DeletingTheListBeingEditedDoesNotBringItBack) {
@@ -182,7 +183,7 @@ TEST_F(FileTypeEditorTest, UnsavedChangesAskBeforeLoadingAnotherList) {
                                   MsgIcon::Question))
       .WillOnce(Return(true));
   test::ClickRow(editor->LvFFs, 3);
-  EXPECT_EQ(FileTypeTable[1].Name, QStringLiteral("文件"));
+  EXPECT_EQ(fileTypes[1].Name, QStringLiteral("文件"));
   EXPECT_EQ(editor->txtDesc->text(), QStringLiteral("聲音"));
 }
 
@@ -208,7 +209,7 @@ TEST_F(FileTypeEditorTest, DoneAsksAboutPendingChangesAndSaves) {
 TEST_F(FileTypeEditorTest, DoneShowsAFailedSaveAndCloses) {
   QFile::remove(Path(QStringLiteral("FileType.txt")));
   QDir().mkpath(Path(QStringLiteral("FileType.txt/x")));  // a folder in the way
-  const SysError error = SaveFileTypeLists();
+  const SysError error = SaveFileTypeLists(fileTypes);
   ASSERT_FALSE(error.ok());
   const QString shown =
       QStringLiteral("副檔名清單無法儲存\r\n錯誤代碼：") + ApiErrorText(error.code());
@@ -224,7 +225,7 @@ TEST_F(FileTypeEditorTest, CancellingAnEditKeepsTheTable) {
   editor->btnFFCancel->click();
   EXPECT_FALSE(editor->Editing());
   EXPECT_FALSE(editor->Dirty());
-  EXPECT_EQ(FileTypeTable[3].Patterns, QStringLiteral("*.mp3"));
+  EXPECT_EQ(fileTypes[3].Patterns, QStringLiteral("*.mp3"));
   // Cancelling a new list loads the selected row's list.
   editor->btnNewFF->click();
   editor->btnFFCancel->click();

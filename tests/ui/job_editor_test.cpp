@@ -37,7 +37,7 @@ class FrmSetTest : public test::DataFolderTest {
     clock.emplace(QDateTime(QDate(2007, 5, 3), QTime(9, 30)));
     prompter = std::make_unique<NiceMock<test::MockPrompter>>();
     QDir().mkpath(Path(QStringLiteral("src")));
-    LoadFileTypeLists();
+    LoadFileTypeLists(fileTypes);
   }
   void TearDown() override {
     editor.reset();
@@ -60,10 +60,10 @@ class FrmSetTest : public test::DataFolderTest {
   }
   // Writes the jobs to Backup.rtm and opens the editor on them.
   void Open(std::vector<BackupJob> jobs) {
-    JobTable = std::move(jobs);
-    ASSERT_TRUE(SaveJobSettings());
-    JobTable.clear();
-    editor = std::make_unique<FrmSet>();
+    table = std::move(jobs);
+    ASSERT_TRUE(SaveJobSettings(table));
+    table.clear();
+    editor = std::make_unique<FrmSet>(table, fileTypes);
     editor->BrowseHook = [this](const QString& title, const QString& start) {
       browsed << title + QLatin1Char('|') + start;
       return browseResult;
@@ -84,6 +84,8 @@ class FrmSetTest : public test::DataFolderTest {
 
   std::optional<test::FakeClock> clock;
   std::unique_ptr<NiceMock<test::MockPrompter>> prompter;
+  std::vector<BackupJob> table;
+  std::vector<FileTypeList> fileTypes = {AllFilesList()};
   std::unique_ptr<FrmSet> editor;
   QStringList browsed;
   QString browseResult;
@@ -173,8 +175,8 @@ TEST_F(FrmSetTest, ApplyAddsTheJobAndSaveWritesIt) {
   editor->FamTime1->CountBox[1]->setCurrentIndex(2);
   editor->btnSaveJob->click();
 
-  ASSERT_EQ(JobTable.size(), 2u);
-  const BackupJob& j = JobTable[1];
+  ASSERT_EQ(table.size(), 2u);
+  const BackupJob& j = table[1];
   EXPECT_EQ(j.Index, 1);
   EXPECT_EQ(j.ListPosition, 1);
   EXPECT_EQ(j.Name, QStringLiteral("新的"));
@@ -196,9 +198,9 @@ TEST_F(FrmSetTest, ApplyAddsTheJobAndSaveWritesIt) {
   QSignalSpy closed(editor.get(), &FrmSet::closed);
   editor->btnSave->click();
   EXPECT_EQ(closed.count(), 1);
-  ASSERT_TRUE(LoadJobSettings());
-  ASSERT_EQ(JobTable.size(), 2u);
-  EXPECT_EQ(JobTable[1].Name, QStringLiteral("新的"));
+  ASSERT_TRUE(LoadJobSettings(table));
+  ASSERT_EQ(table.size(), 2u);
+  EXPECT_EQ(table[1].Name, QStringLiteral("新的"));
 }
 
 TEST_F(FrmSetTest, TimetableIsStoredBeforeTheNameIsChecked) {
@@ -216,7 +218,7 @@ TEST_F(FrmSetTest, TimetableIsStoredBeforeTheNameIsChecked) {
   editor->btnSaveJob->click();
   EXPECT_EQ(editor->EditJob.EveryDays, 3);
   EXPECT_EQ(editor->EditJob.EveryMinutes, 0);
-  EXPECT_EQ(JobTable.size(), 1u);
+  EXPECT_EQ(table.size(), 1u);
   EXPECT_EQ(editor->lstJobs->count(), 1);
   EXPECT_FALSE(editor->FamTime1->isEnabled());
   EXPECT_TRUE(editor->btnSaveJob->isVisible());  // still editing
@@ -254,9 +256,9 @@ TEST_F(FrmSetTest, EditingAnExistingJob) {
 
   editor->txtDesc->setText(QStringLiteral("a"));  // its own name in other letters
   editor->btnSaveJob->click();
-  ASSERT_EQ(JobTable.size(), 2u);
-  EXPECT_EQ(JobTable[0].Name, QStringLiteral("a"));
-  EXPECT_EQ(JobTable[0].FileTypes, QStringLiteral("*.mp3;*.xyz"));
+  ASSERT_EQ(table.size(), 2u);
+  EXPECT_EQ(table[0].Name, QStringLiteral("a"));
+  EXPECT_EQ(table[0].FileTypes, QStringLiteral("*.mp3;*.xyz"));
   EXPECT_EQ(Rows(), (QStringList{QStringLiteral("a"), QStringLiteral("B")}));
 
   // A new job keeps the compressed mode and the size limit of the job shown before.
@@ -272,7 +274,7 @@ TEST_F(FrmSetTest, ListTextOfAListSelectsItsPatterns) {
   editor->BeginEdit(0);
   editor->cboFF->setEditText(QStringLiteral("圖片檔案"));
   editor->btnSaveJob->click();
-  EXPECT_EQ(JobTable[0].FileTypes, FileTypeTable[4].Patterns);
+  EXPECT_EQ(table[0].FileTypes, fileTypes[4].Patterns);
   editor->BeginEdit(0);
   EXPECT_EQ(editor->cboFF->currentText(), QStringLiteral("圖片檔案"));
   EXPECT_EQ(editor->cboFF->currentIndex(), 4);
@@ -283,7 +285,7 @@ TEST_F(FrmSetTest, LeavingAJobTouchesNothing) {
   editor->BeginEdit(0);
   editor->txtDesc->setText(QStringLiteral("changed"));
   editor->btnCancelJob->click();
-  EXPECT_EQ(JobTable[0].Name, QStringLiteral("A"));
+  EXPECT_EQ(table[0].Name, QStringLiteral("A"));
   EXPECT_TRUE(editor->lstJobs->isEnabled());
   EXPECT_TRUE(editor->btnCancel->isEnabled());
   EXPECT_FALSE(editor->btnCancelJob->isVisible());
@@ -302,8 +304,8 @@ TEST_F(FrmSetTest, RemovingJobs) {
   editor->btnDel->click();
   EXPECT_EQ(Rows(), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
   EXPECT_EQ(editor->lstJobs->currentRow(), 1);  // the new last row
-  EXPECT_TRUE(JobTable[2].Deleted);
-  EXPECT_TRUE(JobTable[2].Name.isEmpty());
+  EXPECT_TRUE(table[2].Deleted);
+  EXPECT_TRUE(table[2].Name.isEmpty());
   EXPECT_EQ(editor->btnSave->text(), QStringLiteral("儲 存 變 更"));
   EXPECT_TRUE(editor->btnDel->isEnabled());
 
@@ -311,8 +313,8 @@ TEST_F(FrmSetTest, RemovingJobs) {
   QSignalSpy closed(editor.get(), &FrmSet::closed);
   editor->btnCancel->click();
   EXPECT_EQ(closed.count(), 1);
-  ASSERT_TRUE(LoadJobSettings());
-  EXPECT_EQ(JobTable.size(), 3u);
+  ASSERT_TRUE(LoadJobSettings(table));
+  EXPECT_EQ(table.size(), 3u);
 }
 
 TEST_F(FrmSetTest, RemovingTheOnlyJobAndSaving) {
@@ -323,7 +325,7 @@ TEST_F(FrmSetTest, RemovingTheOnlyJobAndSaving) {
   EXPECT_EQ(editor->lstJobs->count(), 0);
   EXPECT_FALSE(editor->btnEdit->isEnabled());
   editor->btnSave->click();
-  EXPECT_FALSE(LoadJobSettings());
+  EXPECT_FALSE(LoadJobSettings(table));
   EXPECT_TRUE(ReadFile(QStringLiteral("Backup.rtm")).isEmpty());
 }
 
@@ -331,7 +333,7 @@ TEST_F(FrmSetTest, SaveThatFailsKeepsTheEditorOpen) {
   Open({Job(QStringLiteral("A"))});
   NewJobWithSource(QStringLiteral("B"));
   editor->btnSaveJob->click();
-  ASSERT_EQ(JobTable.size(), 2u);
+  ASSERT_EQ(table.size(), 2u);
   // Backup.rtm cannot be replaced while a folder stands in its place.
   QFile::remove(Path(QStringLiteral("Backup.rtm")));
   WriteFile(QStringLiteral("Backup.rtm/keep"), "x");
@@ -341,7 +343,7 @@ TEST_F(FrmSetTest, SaveThatFailsKeepsTheEditorOpen) {
   editor->btnSave->click();
   EXPECT_EQ(closed.count(), 0);
   EXPECT_TRUE(editor->isVisible());
-  EXPECT_EQ(JobTable.size(), 2u);
+  EXPECT_EQ(table.size(), 2u);
 }
 
 TEST_F(FrmSetTest, CloseBoxSavesNothingAndReportsOnce) {
@@ -353,7 +355,7 @@ TEST_F(FrmSetTest, CloseBoxSavesNothingAndReportsOnce) {
   editor->close();
   editor->close();
   EXPECT_EQ(closed.count(), 1);
-  EXPECT_TRUE(LoadJobSettings());
+  EXPECT_TRUE(LoadJobSettings(table));
 }
 
 TEST_F(FrmSetTest, Presets) {
@@ -405,9 +407,9 @@ TEST_F(FrmSetTest, FileTypeEditorRefillsTheCombo) {
   editor->btnNew->click();
   editor->cboFF->setCurrentIndex(2);
   const QString chosen = editor->cboFF->currentText();
-  editor->FileTypeEditorHook = [] {
-    FileTypeTable.insert(FileTypeTable.begin() + 1, {QStringLiteral("*.a"), QStringLiteral("甲")});
-    SaveFileTypeLists();
+  editor->FileTypeEditorHook = [this] {
+    fileTypes.insert(fileTypes.begin() + 1, {QStringLiteral("*.a"), QStringLiteral("甲")});
+    SaveFileTypeLists(fileTypes);
   };
   editor->cmdLoadFFs->click();
   EXPECT_EQ(editor->cboFF->count(), 11);

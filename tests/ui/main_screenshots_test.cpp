@@ -62,7 +62,7 @@ TEST_F(MainScreenshots, SmallWindowsAndMenus) {
   Shoot(&picker, QStringLiteral("zip_list"));
   picker.reject();
 
-  ui::FrmShortcut shortcut;
+  ui::FrmShortcut shortcut(data.JobTable);
   shortcut.lstJobs->item(0)->setCheckState(Qt::Checked);
   Shoot(&shortcut, QStringLiteral("shortcut"));
   shortcut.reject();
@@ -121,7 +121,7 @@ TEST_F(MainScreenshots, RunInProgress) {
   SetPumpHook({});
 
   EXPECT_TRUE(shot);
-  EXPECT_EQ(JobTable[2].CopiedFiles, 3);
+  EXPECT_EQ(data.JobTable[2].CopiedFiles, 3);
   EXPECT_FALSE(w.PicLogs->isVisible());
 }
 

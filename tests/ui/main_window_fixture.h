@@ -13,6 +13,7 @@
 #include "model/backup_job.h"
 #include "model/job_settings.h"
 #include "model/options.h"
+#include "run/program_data.h"
 #include "support/test_env.h"
 #include "ui/main_window.h"
 #include "util/clock.h"
@@ -28,7 +29,6 @@ class MainWindowTest : public DataFolderTest {
   void SetUp() override {
     DataFolderTest::SetUp();
     QFile::remove(OptionsFilePath());
-    JobTable.clear();
     TheLogList().Clear();
     ResetRunLogState();
     clock = std::make_unique<FakeClock>(QDateTime(QDate(2024, 5, 10), QTime(10, 0, 0)));
@@ -38,7 +38,6 @@ class MainWindowTest : public DataFolderTest {
     window.reset();
     prompter.reset();
     clock.reset();
-    JobTable.clear();
     TheLogList().Clear();
     QFile::remove(OptionsFilePath());
     DataFolderTest::TearDown();
@@ -69,7 +68,7 @@ class MainWindowTest : public DataFolderTest {
   // Builds the window and runs its start-up; the scheduler is stopped again so that no
   // tick interferes with the test unless it drives the tick itself.
   ui::FrmMain& Load(const QString& commandLine = QString()) {
-    window = std::make_unique<ui::FrmMain>();
+    window = std::make_unique<ui::FrmMain>(data);
     window->QuitHook = [this] { ++quits; };
     window->RunJobHook = [this](BackupJob& job) {
       ran.push_back(job.Name);

@@ -33,7 +33,7 @@ TEST_F(MainWindowTest, RunAllCheckedAsksFirstAndDoesNothingWithoutJobs) {
   ::testing::Mock::VerifyAndClearExpectations(prompter.get());
 
   WriteJobs({Job("A"), Job("B", false), Job("C")});
-  LoadJobSettings();
+  LoadJobSettings(data.JobTable);
   w.RefreshJobList();
   w.tbrButton[4]->trigger();  // log list in front
   EXPECT_CALL(*prompter,
@@ -115,17 +115,17 @@ TEST_F(MainWindowTest, TheTickRunsDueJobsAndReArms) {
   WriteJobs(
       {Job("Due", true, At(10, 0)), Job("Far", true, At(15, 0)), Job("Off", false, At(9, 0))});
   StartedFromCommandLine = true;  // load without the overdue prompt
-  LoadJobSettings();
+  LoadJobSettings(data.JobTable);
   StartedFromCommandLine = false;
   ui::FrmMain& w = Load();
-  ASSERT_EQ(JobTable[0].NextRun, At(10, 0));
+  ASSERT_EQ(data.JobTable[0].NextRun, At(10, 0));
   EXPECT_CALL(*prompter, Beep(kBeepInformation)).Times(1);  // visible window after runs
 
   w.TimerMin_Timer();
   EXPECT_THAT(ran, ElementsAre(QStringLiteral("Due")));
   EXPECT_EQ(w.JobCell(0, 4), GeneralDateText(At(23, 0)));
-  EXPECT_EQ(w.JobCell(2, 4), GeneralDateText(JobTable[2].NextRun));
-  EXPECT_GT(JobTable[2].NextRun, NowValue());
+  EXPECT_EQ(w.JobCell(2, 4), GeneralDateText(data.JobTable[2].NextRun));
+  EXPECT_GT(data.JobTable[2].NextRun, NowValue());
   EXPECT_TRUE(w.TimerMin->isActive());
   EXPECT_EQ(w.TimerMin->interval(), 30000);
   EXPECT_TRUE(w.TimerWake->isActive() && w.PiclstJob->isEnabled());
@@ -148,7 +148,7 @@ TEST_F(MainWindowTest, TheFirstTickRunsTheCommandLineAndExits) {
   EXPECT_EQ(quits, 1);
   EXPECT_TRUE(QFile::exists(Path(QStringLiteral("out/Two words/a.txt"))));
   EXPECT_FALSE(QFile::exists(Path(QStringLiteral("out/One/a.txt"))));
-  EXPECT_GT(JobTable[1].LastRun, 0);
+  EXPECT_GT(data.JobTable[1].LastRun, 0);
 }
 
 TEST_F(MainWindowTest, TheClockWritesTheTimeEverySecond) {

@@ -62,7 +62,7 @@ TEST_F(MainWindowTest, FirstStartShowsTheDefaultsAndFillsTheListWithoutSaving) {
   for (int c = 0; c < 14; ++c)
     EXPECT_EQ(w.PiclstJob->ColumnWidth(c), w.ScaledWidth(widths[c])) << c;
   EXPECT_GE(w.ColumnScale(), 1.0);
-  EXPECT_FALSE(ExclusionsEnabled);
+  EXPECT_FALSE(data.exclusions.ExclusionsEnabled);
   EXPECT_FALSE(w.mnuExc->isEnabled());
   EXPECT_EQ(w.BackupPriority, 3);
   EXPECT_TRUE(w.mnuSetPriority[3]->isChecked());
@@ -88,8 +88,8 @@ TEST_F(MainWindowTest, OverdueJobsAreOfferedBeforeTheWindowShows) {
       });
   ui::FrmMain& w = Load();
   EXPECT_TRUE(w.isVisible());
-  ASSERT_EQ(JobTable.size(), 1u);
-  EXPECT_GE(JobTable[0].NextRun, NowValue());  // "later" moved it on
+  ASSERT_EQ(data.JobTable.size(), 1u);
+  EXPECT_GE(data.JobTable[0].NextRun, NowValue());  // "later" moved it on
 }
 
 TEST_F(MainWindowTest, ACommandLineSuppressesTheOverduePromptAndStartHiddenHidesTheWindow) {
@@ -98,7 +98,7 @@ TEST_F(MainWindowTest, ACommandLineSuppressesTheOverduePromptAndStartHiddenHides
   EXPECT_CALL(*prompter, AskOverdue(_, _)).Times(0);
   ui::FrmMain& w = Load(QStringLiteral("\"Missed\""));
   EXPECT_TRUE(StartedFromCommandLine);
-  EXPECT_EQ(JobTable[0].NextRun, At(8, 0));
+  EXPECT_EQ(data.JobTable[0].NextRun, At(8, 0));
   EXPECT_TRUE(w.MnuStartMin->isChecked());
   // Offscreen there is no tray: the window is minimised instead of hidden, to stay reachable.
   EXPECT_TRUE(w.isMinimized());
@@ -108,13 +108,13 @@ TEST_F(MainWindowTest, CheckBoxesSaveOnlyWhileTheWindowIsShown) {
   WriteJobs({Job("A"), Job("B", false)});
   ui::FrmMain& w = Load();
   w.SetJobChecked(1, true);
-  EXPECT_TRUE(JobTable[1].Active);
+  EXPECT_TRUE(data.JobTable[1].Active);
   EXPECT_TRUE(ReadBack(ReadFile(QStringLiteral("Backup.rtm")))[1].Active);
 
   w.hide();
   const QByteArray saved = ReadFile(QStringLiteral("Backup.rtm"));
   w.SetJobChecked(0, false);
-  EXPECT_FALSE(JobTable[0].Active);
+  EXPECT_FALSE(data.JobTable[0].Active);
   EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm")), saved);
 
   // A refill keeps every job's value.
@@ -167,7 +167,7 @@ TEST_F(MainWindowTest, ColumnMenuTogglesColumnsAndStoresThem) {
 
   // The next start builds the columns from the stored keys.
   w.mnuSetWidth[0]->trigger();
-  ui::FrmMain next;
+  ui::FrmMain next(data);
   EXPECT_EQ(next.PiclstJob->ColumnWidth(1), next.ScaledWidth(250));
   EXPECT_TRUE(next.mnuSetWidth[0]->isChecked());
 }
@@ -185,7 +185,7 @@ TEST_F(MainWindowTest, ViewMenuChoosesTheViewAndGridLines) {
   EXPECT_TRUE(w.PiclstJob->GridLines());
   EXPECT_EQ(Stored(QStringLiteral("ProtGlidLine")), QStringLiteral("True"));
   w.mnu_Display_1[1]->trigger();
-  ui::FrmMain next;
+  ui::FrmMain next(data);
   EXPECT_EQ(next.PiclstJob->View(), 1);
   EXPECT_TRUE(next.PiclstJob->GridLines());
   EXPECT_TRUE(next.mnu_Display_1[5]->isChecked());
@@ -202,7 +202,7 @@ TEST_F(MainWindowTest, ProgramMenuStoresItsOptions) {
   for (int i = 0; i < 6; ++i) EXPECT_EQ(w.mnuSetPriority[i]->isChecked(), i == 1);
 
   w.mnuExcEnabled->trigger();
-  EXPECT_TRUE(ExclusionsEnabled);
+  EXPECT_TRUE(data.exclusions.ExclusionsEnabled);
   EXPECT_TRUE(w.mnuExc->isEnabled());
   EXPECT_EQ(Stored(QStringLiteral("ExcEnabled")), QStringLiteral("-1"));
   w.mnuExcEnabled->trigger();
@@ -220,12 +220,12 @@ TEST_F(MainWindowTest, ProgramMenuStoresItsOptions) {
   // Compression level and restore mode are never stored.
   w.mnuZipComp[2]->trigger();
   w.mnuResAll[1]->trigger();
-  EXPECT_EQ(w.Runs().CompressLevel, 2);
-  EXPECT_EQ(w.Runs().RestoreMode, 1);
+  EXPECT_EQ(runs.CompressLevel, 2);
+  EXPECT_EQ(runs.RestoreMode, 1);
   EXPECT_TRUE(w.mnuZipComp[2]->isChecked() && !w.mnuZipComp[1]->isChecked());
-  ui::FrmMain next;
-  EXPECT_EQ(next.Runs().CompressLevel, 1);
-  EXPECT_EQ(next.Runs().RestoreMode, 0);
+  ui::FrmMain next(data);
+  EXPECT_EQ(runs.CompressLevel, 1);
+  EXPECT_EQ(runs.RestoreMode, 0);
   next.Form_Load(QString());
   EXPECT_EQ(next.BackupPriority, 1);
   EXPECT_TRUE(next.MnuStartMin->isChecked());
@@ -243,7 +243,7 @@ TEST_F(MainWindowTest, ContextMenuNamesTheSelectedJob) {
   EXPECT_EQ(w.mnuJobEdit->data().toString(), QStringLiteral("-1"));
 
   WriteJobs({Job("A"), Job("Photos")});
-  LoadJobSettings();
+  LoadJobSettings(data.JobTable);
   w.RefreshJobList();
   w.PiclstJob->SelectRow(1);
   w.PrepareJobMenu();
@@ -350,7 +350,7 @@ TEST_F(MainWindowTest, AJobTableThatCouldNotBeReadSurvivesTheExit) {
   const QByteArray name = QFile::encodeName(Path(QStringLiteral("Backup.rtm")));
   ASSERT_EQ(::mkfifo(name.constData(), 0600), 0);
   ui::FrmMain& w = Load();
-  EXPECT_TRUE(JobTable.empty());
+  EXPECT_TRUE(data.JobTable.empty());
   w.tbrButton[11]->trigger();
   EXPECT_EQ(quits, 1);
   struct stat st {};
@@ -363,7 +363,7 @@ TEST_F(MainWindowTest, TheEditorGetsTheSavedTableAndGivesItBack) {
   ui::FrmMain& w = Load();
   w.SetSchedulerEnabled(true);
   w.PiclstJob->SelectRow(1);
-  JobTable[0].Active = false;  // a change not yet in the file
+  data.JobTable[0].Active = false;  // a change not yet in the file
   w.hide();
   w.show();
   QPointer<QWidget> editor;
@@ -436,7 +436,7 @@ TEST_F(MainWindowTest, ImportRefillsTheListAndAsksForARestart) {
   chosen = junk;  // nothing loads: no stale rows may stay
   w.tbrButton[8]->trigger();
   EXPECT_EQ(w.JobModel()->rowCount(), 0);
-  EXPECT_TRUE(JobTable.empty());
+  EXPECT_TRUE(data.JobTable.empty());
 
   chosen.clear();  // cancelled
   w.tbrButton[8]->trigger();

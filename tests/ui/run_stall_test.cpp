@@ -102,7 +102,7 @@ class RunStallTest : public test::MainWindowTest {
         what, static_cast<long long>(ms), meter.Ticks(), meter.WorstMs(),
         static_cast<double>(ms) - meter.WorstAtMs());
     std::fflush(stdout);
-    EXPECT_EQ(JobTable[0].FailedFiles, 0);
+    EXPECT_EQ(data.JobTable[0].FailedFiles, 0);
     return meter.WorstMs();
   }
 };
@@ -119,7 +119,7 @@ TEST_F(RunStallTest, TwentyThousandFiles) {
   }
   WriteJobs({Job("Many")});
   MeasureRun("20,000 files of 512 bytes");
-  EXPECT_EQ(JobTable[0].CopiedFiles, 20000);
+  EXPECT_EQ(data.JobTable[0].CopiedFiles, 20000);
 }
 
 TEST_F(RunStallTest, OneGibibyteFile) {
@@ -132,7 +132,7 @@ TEST_F(RunStallTest, OneGibibyteFile) {
   }
   WriteJobs({Job("Big")});
   MeasureRun("one 1 GiB file");
-  EXPECT_EQ(JobTable[0].BytesCopied, qint64(1) << 30);
+  EXPECT_EQ(data.JobTable[0].BytesCopied, qint64(1) << 30);
 }
 
 }  // namespace

@@ -142,15 +142,13 @@ class FrmShortcutTest : public test::DataFolderTest {
     }
     WriteFile(QStringLiteral("Backup.rtm"), WriteJobTable(jobs));
   }
-  void TearDown() override {
-    JobTable.clear();
-    DataFolderTest::TearDown();
-  }
+
+  std::vector<BackupJob> table;
 };
 
 TEST_F(FrmShortcutTest, SavesTheTickedJobsAsADesktopEntry) {
   NiceMock<test::MockPrompter> prompter;
-  FrmShortcut window;
+  FrmShortcut window(table);
   ASSERT_EQ(window.lstJobs->count(), 3);
   EXPECT_EQ(window.lstJobs->currentRow(), 0);
   EXPECT_FALSE(window.btnSave->isEnabled());
@@ -180,7 +178,7 @@ TEST_F(FrmShortcutTest, SavesTheTickedJobsAsADesktopEntry) {
 
 TEST_F(FrmShortcutTest, CancelOrTooLongWritesNothing) {
   NiceMock<test::MockPrompter> prompter;
-  FrmShortcut window;
+  FrmShortcut window(table);
   int writes = 0;
   window.WriteLink = [&](const QString&, const DesktopLink&) { return ++writes > 0; };
   window.ChooseLinkPath = [](QWidget*, const QString&) { return QString(); };
@@ -192,7 +190,7 @@ TEST_F(FrmShortcutTest, CancelOrTooLongWritesNothing) {
   ::testing::Mock::VerifyAndClearExpectations(&prompter);
 
   // Names too long for one command line: a beep and no dialog.
-  JobTable.clear();
+  table.clear();
   std::vector<BackupJob> jobs(2);
   jobs[0].Name = QString(150, QLatin1Char('x'));
   jobs[1].Name = QString(150, QLatin1Char('y'));

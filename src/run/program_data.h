@@ -1,0 +1,24 @@
+#pragma once
+// What the program holds while it runs: the job table, the exclusion rules and the state of
+// its runs. The program's
+// top object (the windowed start-up or the headless run) owns one and hands it to what reads
+// or changes it.
+#include <vector>
+
+#include "model/backup_job.h"
+#include "rules/exclusions.h"
+#include "util/run_flags.h"
+
+namespace qv {
+
+struct ProgramData {
+  // The jobs in list order, as Backup.rtm holds them after a load; element i has Index i
+  // after every load.
+  std::vector<BackupJob> JobTable;
+  // The rules of Exc.txt and whether copy runs apply them.
+  ExclusionRules exclusions;
+  // Whether a run is under way, its cancel request and the menu's choices for runs.
+  RunControl runs;
+};
+
+}  // namespace qv
