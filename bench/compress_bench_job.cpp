@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
   qv::StartedFromCommandLine = true;  // no overdue questions while loading
   qv::ProgramData data;
   qv::LoadJobSettings(data.JobTable);
-  qv::LoadLogIndex();
+  qv::LoadLogIndex(data.logs);
 
   qv::BackupJob job;
   qv::FillNewJobDefaults(job);
@@ -60,9 +60,8 @@ int main(int argc, char** argv) {
   data.runs.CompressLevel = level;
   data.runs.IsBackingUp = true;
   qv::RunJob(data, data.JobTable.back());
-  qv::SaveLogIndex();
+  qv::SaveLogIndex(data.logs);
   const qv::BackupJob& done = data.JobTable.back();
-  const bool written =
-      qv::TheLogList().Count() > 0 && qv::TheLogList().Rows().back().fields[0] == job.Name;
+  const bool written = data.logs.Count() > 0 && data.logs.Rows().back().fields[0] == job.Name;
   return written && done.FailedFiles == 0 ? 0 : 1;
 }

@@ -28,12 +28,12 @@ int main(int argc, char** argv) {
   qv::StartedFromCommandLine = true;  // no overdue questions while loading
   qv::ProgramData data;
   qv::LoadJobSettings(data.JobTable);
-  qv::LoadLogIndex();
+  qv::LoadLogIndex(data.logs);
   for (qv::BackupJob& job : data.JobTable) {
     if (job.Name.compare(args[1], Qt::CaseInsensitive) != 0) continue;
     data.runs.IsBackingUp = true;
     qv::RestoreJob(data, job);
-    qv::SaveLogIndex();
+    qv::SaveLogIndex(data.logs);
     std::printf("還原：%d 個檔案，失敗 %d\n", job.CopiedFiles, job.FailedFiles);
     return job.FailedFiles == 0 ? 0 : 1;
   }

@@ -102,12 +102,12 @@ int RunHeadless(const QStringList& arguments) {
   // Start-up as the window does it, without the window; the file-type lists are read as
   // there (a missing FileType.txt is put back), though no run uses them.
   data.exclusions.ExclusionsEnabled = ExclusionsEnabledOption();
-  SetLogRestrictionIndex(LogRestrictionsOption());
+  data.logs.SetRestrictionIndex(LogRestrictionsOption());
   LoadExclusions(data.exclusions);
   std::vector<FileTypeList> fileTypes;
   LoadFileTypeLists(fileTypes);
   LoadJobSettings(data.JobTable);
-  LoadLogIndex();
+  LoadLogIndex(data.logs);
 
   const QStringList names = ParseCommandLine(commandLine.trimmed());
   NamedRunHooks hooks;
@@ -140,7 +140,7 @@ int RunHeadless(const QStringList& arguments) {
   // The exit command's saves. Without a single job loaded nothing ran, and rewriting the
   // job table would only replace a file that could not be read by an empty one.
   if (!data.JobTable.empty()) SaveJobSettings(data.JobTable);
-  SaveLogIndex();
+  SaveLogIndex(data.logs);
   if (progress) progress->ClearLine();
   SetProgressSink(nullptr);
   SetPrompter(nullptr);

@@ -46,7 +46,8 @@ QString ListingTotals(qint32 entries) {
          kCrLf + ListingRule() + kCrLf;
 }
 
-void WriteArchiveListing(RunContext& run, const QString& archivePath, const BackupJob& job) {
+void WriteArchiveListing(RunContext& run, LogList& list, const QString& archivePath,
+                         const BackupJob& job) {
   ClsArc arc;
   bool listed = arc.CheckFile(archivePath) >= 0;
   if (listed) {
@@ -56,25 +57,25 @@ void WriteArchiveListing(RunContext& run, const QString& archivePath, const Back
   ForgetArchiveListing();
   // The log is opened in every case, so that the row below names this run's log (with the
   // notes of the run, if any) and never the log of an earlier run.
-  OpenRunLog();
+  if (run.log != nullptr) run.log->Open();
   QStringList& notes = run.archiveNotes;
-  for (const QString& note : notes) WriteRunLog(note);
+  for (const QString& note : notes) run.Log(note);
   notes.clear();
   if (listed) {
-    WriteRunLog(QString());
-    WriteRunLog(QStringLiteral("來源資料夾：") + job.Source.Path);
-    WriteRunLog(QStringLiteral("目標資料夾：") + ExpandDateTags(job.Destination.Path) +
-                GetSourceFolderName(job.Source.Path));
-    WriteRunLog(ListingHeader(archivePath));
+    run.Log(QString());
+    run.Log(QStringLiteral("來源資料夾：") + job.Source.Path);
+    run.Log(QStringLiteral("目標資料夾：") + ExpandDateTags(job.Destination.Path) +
+            GetSourceFolderName(job.Source.Path));
+    run.Log(ListingHeader(archivePath));
     for (qint32 i = 0; i <= arc.ArrayCount(); ++i) {
       const QString name = arc.FileName(i);
       if (name.isEmpty()) continue;
-      WriteRunLog(ListingEntryLine(arc.FileSize(i).toLongLong(), arc.FileType(i),
-                                   arc.FileDateTime(i), arc.FileCRC(i), name));
+      run.Log(ListingEntryLine(arc.FileSize(i).toLongLong(), arc.FileType(i), arc.FileDateTime(i),
+                               arc.FileCRC(i), name));
     }
-    WriteRunLog(ListingTotals(arc.ArrayCount() + 1));
+    run.Log(ListingTotals(arc.ArrayCount() + 1));
   }
-  CloseRunLog();
+  if (run.log != nullptr) run.log->Close();
 
   LogRow row;
   row.fields[0] = job.Name;
@@ -84,8 +85,8 @@ void WriteArchiveListing(RunContext& run, const QString& archivePath, const Back
   row.fields[4] = QStringLiteral("---");
   row.fields[5] = GeneralDateText(job.RunStart);
   row.fields[6] = GeneralDateText(job.NextRun);
-  row.fields[7] = LogFilePath();
-  AddLogRowTexts(row);
+  row.fields[7] = run.log != nullptr ? run.log->FilePath() : QString();
+  AddLogRowTexts(list, row);
 }
 
 }  // namespace qv

@@ -7,6 +7,7 @@
 
 namespace qv {
 
+class LogList;
 struct RunContext;
 
 struct BackupJob;
@@ -41,7 +42,8 @@ QString WriteCompressList(RunContext& run, const QString& patterns, bool exclude
 // Lists the new archive in the run log, after the lines the run gathered for it
 // (run.archiveNotes: files left out, the archiver's warnings), and adds its row to the log
 // list.
-void WriteArchiveListing(RunContext& run, const QString& archivePath, const BackupJob& job);
+void WriteArchiveListing(RunContext& run, LogList& list, const QString& archivePath,
+                         const BackupJob& job);
 
 // The list file written for the archiver ("~complist.lst" in the private temporary folder).
 QString CompressListPath();

@@ -45,7 +45,7 @@ void DecideFile(RunContext& run, const FileSearchRec& source, const QString* des
   run.counts.CntSrcFiles += 1;
   const QString& path = source.FullPath;
   if (run.exclusions && IsExcludedFile(*run.exclusions, path)) {
-    WriteRunLog(LineTime() + QStringLiteral(": 排除檔案 (成功)：") + path);
+    run.Log(LineTime() + QStringLiteral(": 排除檔案 (成功)：") + path);
     run.counts.CntExcFiles += 1;
     return;
   }
@@ -64,20 +64,20 @@ void DecideFile(RunContext& run, const FileSearchRec& source, const QString* des
   sink.ClearStrips();
   if (IsSameFile(source, destination, changedOnly)) {
     sink.FileProgressToMaximum();
-    RecordUnchangedFile(run.counts, source, path, destinationFolder, sink);
+    RecordUnchangedFile(run, source, path, destinationFolder, sink);
     return;
   }
   // A file above the size limit is left out like an excluded file.
   const qint64 limit = run.settings.sizeLimitBytes;
   if (limit >= 0 && source.Size > limit) {
-    WriteRunLog(LineTime() + QStringLiteral(": 排除檔案 (成功)：") + path);
+    run.Log(LineTime() + QStringLiteral(": 排除檔案 (成功)：") + path);
     run.counts.CntExcFiles += 1;
     return;
   }
 
   destination.FullPath =
       destinationPath != nullptr ? *destinationPath : destinationFolder + source.Name;
-  RecordCopyOutcome(run.counts, ApiCopyFile(source, destination, false, &sink, run.cancel),
+  RecordCopyOutcome(run, ApiCopyFile(source, destination, false, &sink, run.cancel),
                     CopyAction::Backup, path);
 }
 
@@ -96,8 +96,8 @@ struct ParentLevel {
 
 void FailFolderCreation(RunContext& run, const PathBlock& destination) {
   run.counts.CntFailedFiles += 1;
-  WriteRunLog(LineTime() + QStringLiteral(": 建立目錄 (失敗)：") + destination.RunPath +
-              QStringLiteral(" 該資料夾有可能是非正體中文..."));
+  run.Log(LineTime() + QStringLiteral(": 建立目錄 (失敗)：") + destination.RunPath +
+          QStringLiteral(" 該資料夾有可能是非正體中文..."));
 }
 
 // Opens (making it when missing) the destination folder of this level.
@@ -175,7 +175,7 @@ void WalkFolder(RunContext& run, PathBlock& source, PathBlock& destination, Back
   if (top) NoteDestination(run, job);
 
   if (run.exclusions && IsExcludedFolder(*run.exclusions, source.RunPath)) {
-    WriteRunLog(LineTime() + QStringLiteral("排除資料夾 (成功)：") + source.RunPath);
+    run.Log(LineTime() + QStringLiteral("排除資料夾 (成功)：") + source.RunPath);
     run.counts.CntExcFolders += 1;
     return;
   }

@@ -54,19 +54,19 @@ void RemoveMissing(RunContext& run, int dirFd, const FolderListing::Entry& e, co
   } else if (job.RecycleDeleted) {
     if (ApiRecycleAt(dirFd, name, folder + e.name)) {
       run.counts.CntRecycledFiles += 1;
-      WriteRunLog(LineTime() + QStringLiteral(": 移到資源回收筒 (成功)：") + e.name);
+      run.Log(LineTime() + QStringLiteral(": 移到資源回收筒 (成功)：") + e.name);
     } else if (DeleteRefusedLink(dirFd, name, e.isLink)) {
       run.counts.CntSyncDelFiles += 1;
-      WriteRunLog(LineTime() + QStringLiteral(": 刪除檔案 (成功)：") + e.name);
+      run.Log(LineTime() + QStringLiteral(": 刪除檔案 (成功)：") + e.name);
     } else {
-      WriteRunLog(LineTime() + QStringLiteral(": 移到資源回收筒 (失敗)：") + e.name + kFileInUse);
+      run.Log(LineTime() + QStringLiteral(": 移到資源回收筒 (失敗)：") + e.name + kFileInUse);
       run.counts.CntFailedFiles += 1;
     }
   } else if (DeleteEntry(dirFd, name)) {
     run.counts.CntSyncDelFiles += 1;
-    WriteRunLog(LineTime() + QStringLiteral(": 刪除檔案 (成功)：") + e.name);
+    run.Log(LineTime() + QStringLiteral(": 刪除檔案 (成功)：") + e.name);
   } else {
-    WriteRunLog(LineTime() + QStringLiteral(": 刪除檔案 (失敗)：") + e.name + kFileInUse);
+    run.Log(LineTime() + QStringLiteral(": 刪除檔案 (失敗)：") + e.name + kFileInUse);
     run.counts.CntFailedFiles += 1;
   }
 }
@@ -108,17 +108,17 @@ void DeleteTreeAt(RunContext& run, int parentFd, const QString& name, const QStr
   fd.Reset();
   if (!job.RecycleDeleted) {
     if (sys::RemoveFolderAt(parentFd, nameBytes) == 0) {
-      WriteRunLog(LineTime() + QStringLiteral(": 刪除目錄 (成功)：") + folder);
+      run.Log(LineTime() + QStringLiteral(": 刪除目錄 (成功)：") + folder);
       run.counts.CntSyncDelFolders += 1;
     } else {
-      WriteRunLog(LineTime() + QStringLiteral(": 刪除目錄 (失敗)：") + folder + kFolderInUse);
+      run.Log(LineTime() + QStringLiteral(": 刪除目錄 (失敗)：") + folder + kFolderInUse);
       run.counts.CntFailedFiles += 1;
     }
   } else if (ApiRecycleAt(parentFd, nameBytes, folder)) {
     run.counts.CntRecycledFolders += 1;
-    WriteRunLog(LineTime() + QStringLiteral(": 移到資源回收筒 (成功)：") + folder);
+    run.Log(LineTime() + QStringLiteral(": 移到資源回收筒 (成功)：") + folder);
   } else {
-    WriteRunLog(LineTime() + QStringLiteral(": 移到資源回收筒 (失敗)：") + folder + kFolderInUse);
+    run.Log(LineTime() + QStringLiteral(": 移到資源回收筒 (失敗)：") + folder + kFolderInUse);
     run.counts.CntFailedFiles += 1;
   }
 }
@@ -127,15 +127,15 @@ void DeleteTreeAt(RunContext& run, int parentFd, const QString& name, const QStr
 
 void RefuseMirrorFolder(RunContext& run, const QString& destinationFolder) {
   run.counts.CntFailedFiles += 1;
-  WriteRunLog(LineTime() + QStringLiteral(": 同步刪除 (失敗)：") + destinationFolder +
-              QStringLiteral(" 無法確認來源資料夾的內容，未刪除任何項目..."));
+  run.Log(LineTime() + QStringLiteral(": 同步刪除 (失敗)：") + destinationFolder +
+          QStringLiteral(" 無法確認來源資料夾的內容，未刪除任何項目..."));
 }
 
 void StopMirrorDeletions(RunContext& run, const QString& folder, const QString& reason) {
   if (run.mirror.stopped) return;
   run.mirror.stopped = true;
   run.counts.CntFailedFiles += 1;
-  WriteRunLog(LineTime() + QStringLiteral(": 同步刪除 (失敗)：") + folder + reason);
+  run.Log(LineTime() + QStringLiteral(": 同步刪除 (失敗)：") + folder + reason);
 }
 
 QString SourceChangedReason() {

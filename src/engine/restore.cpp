@@ -64,12 +64,12 @@ void RestoreFile(RunContext& run, const FileSearchRec& from, const QString* toPa
   sink.ClearStrips();
   const QString& path = from.FullPath;
   if (IsSameFile(from, to, compare)) {
-    RecordUnchangedFile(run.counts, from, path, toFolder, sink);
+    RecordUnchangedFile(run, from, path, toFolder, sink);
     return;
   }
   to.FullPath = toPath != nullptr ? *toPath : toFolder + from.Name;
-  RecordCopyOutcome(run.counts, ApiCopyFile(from, to, false, &sink, run.cancel),
-                    CopyAction::Restore, path);
+  RecordCopyOutcome(run, ApiCopyFile(from, to, false, &sink, run.cancel), CopyAction::Restore,
+                    path);
 }
 
 }  // namespace

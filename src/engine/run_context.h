@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include "logs/run_log.h"
 #include "model/run_counts.h"
 #include "platform/posix_fs.h"
 #include "util/run_flags.h"
@@ -47,6 +48,11 @@ struct RunContext {
   // The program's request to stop the run; none: the run is never asked to stop.
   const CancelFlag* cancel = nullptr;
   bool Cancelled() const { return cancel != nullptr && *cancel; }
+  // The program's run log; none: the run's lines go nowhere.
+  RunLog* log = nullptr;
+  void Log(const QString& line) const {
+    if (log != nullptr) log->Write(line);
+  }
   RunCounts counts;
   // The exclusion rules the run applies; none (a context built without them) excludes
   // nothing.

@@ -85,17 +85,17 @@ FileSearchRec& TargetRecord() {
   return record;
 }
 
-void RecordUnchangedFile(RunCounts& counts, const FileSearchRec& source, const QString& path,
+void RecordUnchangedFile(RunContext& run, const FileSearchRec& source, const QString& path,
                          const QString& destinationFolder, ProgressSink& sink) {
-  WriteRunLog(LineTime() + QStringLiteral(": 比對檔案 (成功)：") + path);
+  run.Log(LineTime() + QStringLiteral(": 比對檔案 (成功)：") + path);
   sink.DrawStrip(ProgressSink::Strip::Source, SourceStripText(FolderOf(source)));
   sink.DrawStrip(ProgressSink::Strip::Destination, DestinationStripText(destinationFolder));
   sink.DrawStrip(ProgressSink::Strip::FileName, QStringLiteral("檔案名稱：") + source.Name);
   PumpWhenDue();
-  counts.CntExistFiles += 1;
+  run.counts.CntExistFiles += 1;
 }
 
-void RecordCopyOutcome(RunCounts& counts, const CopyResult& result, CopyAction action,
+void RecordCopyOutcome(RunContext& run, const CopyResult& result, CopyAction action,
                        const QString& path) {
   static const QString kBackupFailed = QStringLiteral(": 備份檔案 (失敗)：");
   static const QString kBackupDone = QStringLiteral(": 備份檔案 (成功)：");
@@ -103,16 +103,16 @@ void RecordCopyOutcome(RunCounts& counts, const CopyResult& result, CopyAction a
   static const QString kRestoreDone = QStringLiteral(": 還原檔案 (成功)：");
   const bool backup = action == CopyAction::Backup;
   if (result.Failed) {
-    counts.CntFailedFiles += 1;
-    WriteRunLog(LineTime() + (backup ? kBackupFailed : kRestoreFailed) + path +
-                QStringLiteral(" 可能正在使用中..."));
+    run.counts.CntFailedFiles += 1;
+    run.Log(LineTime() + (backup ? kBackupFailed : kRestoreFailed) + path +
+            QStringLiteral(" 可能正在使用中..."));
   } else if (result.Warning) {
-    counts.CntWarnFiles += 1;
-    WriteRunLog(LineTime() + result.ErrorText);
+    run.counts.CntWarnFiles += 1;
+    run.Log(LineTime() + result.ErrorText);
   } else {
-    counts.CntCopiedFiles += 1;
-    counts.CopiedBytes += result.BytesCopied;
-    WriteRunLog(LineTime() + (backup ? kBackupDone : kRestoreDone) + path);
+    run.counts.CntCopiedFiles += 1;
+    run.counts.CopiedBytes += result.BytesCopied;
+    run.Log(LineTime() + (backup ? kBackupDone : kRestoreDone) + path);
   }
 }
 

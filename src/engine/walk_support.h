@@ -25,16 +25,16 @@ QString FolderOf(const FileSearchRec& record);
 FileSearchRec& TargetRecord();
 
 struct CopyResult;
-struct RunCounts;
+struct RunContext;
 class ProgressSink;
 
 // A file found unchanged: its "(成功)" comparison line, the three strips, a pump when due and
 // the count.
-void RecordUnchangedFile(RunCounts& counts, const FileSearchRec& source, const QString& path,
+void RecordUnchangedFile(RunContext& run, const FileSearchRec& source, const QString& path,
                          const QString& destinationFolder, ProgressSink& sink);
 // Counts and logs the outcome of one copy of a backup or of a restore.
 enum class CopyAction { Backup, Restore };
-void RecordCopyOutcome(RunCounts& counts, const CopyResult& result, CopyAction action,
+void RecordCopyOutcome(RunContext& run, const CopyResult& result, CopyAction action,
                        const QString& path);
 
 // The progress panel's folder texts, rebuilt only when the folder changes (the files of one

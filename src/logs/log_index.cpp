@@ -5,7 +5,6 @@
 #include <QFileInfo>
 
 #include "logs/index_record.h"
-#include "logs/run_log.h"
 #include "model/backup_job.h"
 #include "platform/atomic_file.h"
 #include "platform/data_folder.h"
@@ -17,11 +16,6 @@
 
 namespace qv {
 namespace {
-
-int& RestrictionIndex() {
-  static int index = 3;
-  return index;
-}
 
 QString LogFolder() { return DataFilePath(QStringLiteral("Log")); }
 QString IndexPath() { return DataFilePath(QStringLiteral("Log/RADove.log")); }
@@ -55,24 +49,13 @@ void LogList::Clear() {
   selected_.clear();
 }
 
-LogList& TheLogList() {
-  static LogList list;
-  return list;
-}
-
-int LogRestrictionIndex() { return RestrictionIndex(); }
-void SetLogRestrictionIndex(int index) {
-  RestrictionIndex() = (index >= 0 && index <= 4) ? index : -1;
-}
-
-void LoadLogIndex() {
-  LogList& list = TheLogList();
+void LoadLogIndex(LogList& list) {
   list.Clear();
   // Only a regular file is read, so that a pipe or a device standing there cannot hang us.
   QByteArray bytes;
   if (ReadRegularFile(IndexPath(), bytes) != 0) {
     QDir().mkpath(LogFolder());
-    SaveLogIndex();
+    SaveLogIndex(list);
     if (ReadRegularFile(IndexPath(), bytes) != 0) {
       list.NotifyChanged();
       return;
@@ -82,18 +65,19 @@ void LoadLogIndex() {
   list.NotifyChanged();
 }
 
-bool SaveLogIndex() {
+bool SaveLogIndex(const LogList& list) {
   QDir().mkpath(LogFolder());
-  const QString text = FormatLogIndex(TheLogList().Rows());
+  const QString text = FormatLogIndex(list.Rows());
   // Owner-only, as the logs it points at: it names every job and log path.
   return WriteFileAtomically(IndexPath(), ToSystemCodePage(text), true) == 0;
 }
 
-void AddLogRow(const BackupJob& job) {
-  AddLogRow(job, job.Interrupted ? QStringLiteral("備份中斷") : QStringLiteral("備份完成"));
+void AddLogRow(LogList& list, const BackupJob& job, const QString& logPath) {
+  AddLogRow(list, job, logPath,
+            job.Interrupted ? QStringLiteral("備份中斷") : QStringLiteral("備份完成"));
 }
 
-void AddLogRow(const BackupJob& job, const QString& status) {
+void AddLogRow(LogList& list, const BackupJob& job, const QString& logPath, const QString& status) {
   LogRow row;
   row.fields[0] = job.Name;
   row.fields[1] = status;
@@ -102,20 +86,18 @@ void AddLogRow(const BackupJob& job, const QString& status) {
   row.fields[4] = GroupedInteger(job.FailedFiles);
   row.fields[5] = GeneralDateText(job.RunStart);
   row.fields[6] = GeneralDateText(job.NextRun);
-  row.fields[7] = LogFilePath();
-  AddLogRowTexts(row);
+  row.fields[7] = logPath;
+  AddLogRowTexts(list, row);
 }
 
-void AddLogRowTexts(const LogRow& row) {
-  LogList& list = TheLogList();
+void AddLogRowTexts(LogList& list, const LogRow& row) {
   list.Append(row);
   list.NotifyChanged();
 }
 
-void ApplyLogRestriction() {
-  LogList& list = TheLogList();
+void ApplyLogRestriction(LogList& list) {
   if (list.Count() == 0) return;
-  const int index = LogRestrictionIndex();
+  const int index = list.RestrictionIndex();
   if (index >= 0 && index <= 4) {
     const int limit = 100 * (index + 1);
     const int removed = limit - 30;
@@ -127,11 +109,10 @@ void ApplyLogRestriction() {
       list.NotifyChanged();
     }
   }
-  SaveLogIndex();
+  SaveLogIndex(list);
 }
 
-QString DeleteSelectedLogs() {
-  LogList& list = TheLogList();
+QString DeleteSelectedLogs(LogList& list) {
   if (list.Count() == 0) return QString();
   bool any = false;
   for (int i = list.Count() - 1; i >= 0; --i) {
@@ -144,32 +125,31 @@ QString DeleteSelectedLogs() {
   }
   if (!any) return QString();
   list.NotifyChanged();
-  SaveLogIndex();
-  return LogCountCaption();
+  SaveLogIndex(list);
+  return LogCountCaption(list);
 }
 
-QString ClearAllLogs() {
-  LogList& list = TheLogList();
+QString ClearAllLogs(LogList& list, const QString& openLog) {
   if (list.Count() == 0) return QString();
   list.Clear();
   const QDir folder(LogFolder());
   const QStringList names =
       folder.entryList({QStringLiteral("*.txt")}, QDir::Files | QDir::Hidden | QDir::System);
   // The log of a run that is still being written stays: its row comes when the run ends.
-  const QString open = LogOpen() ? QFileInfo(LogFilePath()).absoluteFilePath() : QString();
+  const QString open = openLog.isEmpty() ? QString() : QFileInfo(openLog).absoluteFilePath();
   for (const QString& name : names) {
     const QString path = folder.filePath(name);
     if (!open.isEmpty() && QFileInfo(path).absoluteFilePath() == open) continue;
     QFile::remove(path);
   }
   list.NotifyChanged();
-  SaveLogIndex();
-  return LogCountCaption();
+  SaveLogIndex(list);
+  return LogCountCaption(list);
 }
 
-QString LogCountCaption() {
-  return kMessageTitle + QStringLiteral(" [ 備份紀錄總計：") +
-         QString::number(TheLogList().Count()) + QStringLiteral(" 筆 ]");
+QString LogCountCaption(const LogList& list) {
+  return kMessageTitle + QStringLiteral(" [ 備份紀錄總計：") + QString::number(list.Count()) +
+         QStringLiteral(" 筆 ]");
 }
 
 }  // namespace qv

@@ -28,41 +28,40 @@ class LogList {
   void NotifyChanged() const {
     if (changed_) changed_();
   }
+  // Index of the checked restriction item, 0..4; -1: no limit.
+  int RestrictionIndex() const { return restriction_; }
+  void SetRestrictionIndex(int index) { restriction_ = (index >= 0 && index <= 4) ? index : -1; }
 
  private:
   std::vector<LogRow> rows_;
   std::vector<bool> selected_;
   std::function<void()> changed_;
+  int restriction_ = 3;
 };
-
-// The program's one log list.
-LogList& TheLogList();
-
-// Index of the checked restriction item, 0..4; -1: no limit.
-int LogRestrictionIndex();
-void SetLogRestrictionIndex(int index);
 
 // Fills the list from Log/RADove.log; creates the Log folder and an empty index when the
 // index cannot be read.
-void LoadLogIndex();
+void LoadLogIndex(LogList& list);
 // Rewrites the index from the list, whole or not at all, owner-only (mode 0600); true when
 // it was written.
-bool SaveLogIndex();
-void AddLogRow(const BackupJob& job);
+bool SaveLogIndex(const LogList& list);
+// The row of a finished run whose log is logPath.
+void AddLogRow(LogList& list, const BackupJob& job, const QString& logPath);
 // The same row with another status text (a restore's "還原完成").
-void AddLogRow(const BackupJob& job, const QString& status);
+void AddLogRow(LogList& list, const BackupJob& job, const QString& logPath, const QString& status);
 // Appends a row built from texts (compressed and restore runs build their own).
-void AddLogRowTexts(const LogRow& row);
+void AddLogRowTexts(LogList& list, const LogRow& row);
 // Removes the oldest rows and their log files when the list is over the chosen limit, then
 // saves the index. Log files are only ever deleted inside the Log folder.
-void ApplyLogRestriction();
+void ApplyLogRestriction(LogList& list);
 // Removes the selected rows and their log files and saves the index; returns the new
 // caption, or an empty text when no row was selected (the caption stays).
-QString DeleteSelectedLogs();
-// Removes every row and every Log/*.txt and saves the index; returns the new caption, or an
-// empty text when the list was already empty (nothing is done then).
-QString ClearAllLogs();
+QString DeleteSelectedLogs(LogList& list);
+// Removes every row and every Log/*.txt but openLog (the log of a run still being written,
+// when there is one) and saves the index; returns the new caption, or an empty text when the
+// list was already empty (nothing is done then).
+QString ClearAllLogs(LogList& list, const QString& openLog);
 // "Quorvane 2007 Ver 2.05 專業版 [ 備份紀錄總計：N 筆 ]"
-QString LogCountCaption();
+QString LogCountCaption(const LogList& list);
 
 }  // namespace qv

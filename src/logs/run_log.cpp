@@ -29,24 +29,10 @@ constexpr qsizetype kFlushSize = 256 * 1024;
 // Attempts at a free name when several logs start within the same second.
 constexpr int kMaxNameAttempts = 1000;
 
-struct RunLogState {
-  bool open = false;
-  bool failed = false;
-  int fd = -1;
-  QString path;
-  QByteArray buffer;
-};
-
-RunLogState& State() {
-  static RunLogState s;
-  return s;
-}
-
 // Writes the buffer to the file; a write error marks the log failed.
-void Flush(RunLogState& s) {
-  if (!s.failed && sys::WriteAll(s.fd, s.buffer.constData(), size_t(s.buffer.size())) != 0)
-    s.failed = true;
-  s.buffer.resize(0);  // keeps the capacity for the next chunk
+void Flush(int fd, QByteArray& buffer, bool& failed) {
+  if (!failed && sys::WriteAll(fd, buffer.constData(), size_t(buffer.size())) != 0) failed = true;
+  buffer.resize(0);  // keeps the capacity for the next chunk
 }
 
 void AppendUtf16Le(QByteArray& out, const QString& text) {
@@ -97,50 +83,52 @@ int CreateLogFile(const QString& folder, const QString& stem, QString* path) {
 
 }  // namespace
 
-void OpenRunLog() {
-  RunLogState& s = State();
+RunLog::~RunLog() {
+  if (fd_ >= 0) sys::CloseReporting(fd_);
+}
+
+void RunLog::Open() {
   // After a failure no further log is started (not even an empty file).
-  if (s.open || s.failed) return;
+  if (open_ || failed_) return;
   const QDateTime now = Now();  // one reading for the name and the banner
-  s.fd = CreateLogFile(DataFilePath(QStringLiteral("Log/")), FileNameStem(now), &s.path);
-  if (s.fd < 0) {
-    s.failed = true;
+  fd_ = CreateLogFile(DataFilePath(QStringLiteral("Log/")), FileNameStem(now), &path_);
+  if (fd_ < 0) {
+    failed_ = true;
     return;
   }
-  s.buffer.resize(0);
-  s.buffer.reserve(kFlushSize + 4096);
-  s.buffer.append("\xFF\xFE", 2);
-  s.open = true;
-  WriteRunLog(QStringLiteral("################### - 開始時間：") + BannerDateText(now) +
-              QStringLiteral(" - ###################"));
+  buffer_.resize(0);
+  buffer_.reserve(kFlushSize + 4096);
+  buffer_.append("\xFF\xFE", 2);
+  open_ = true;
+  Write(QStringLiteral("################### - 開始時間：") + BannerDateText(now) +
+        QStringLiteral(" - ###################"));
 }
 
-void WriteRunLog(const QString& text) {
-  RunLogState& s = State();
-  if (s.failed) return;
-  if (!s.open) {
-    OpenRunLog();
-    if (!s.open) return;
+void RunLog::Write(const QString& text) {
+  if (failed_) return;
+  if (!open_) {
+    Open();
+    if (!open_) return;
   }
   // Names whose bytes are no valid UTF-8 are shown escaped, so the log stays valid text.
-  AppendUtf16Le(s.buffer, ReadableName(text));
-  AppendUtf16Le(s.buffer, QStringLiteral("\r\n"));
-  if (s.buffer.size() >= kFlushSize) Flush(s);
+  AppendUtf16Le(buffer_, ReadableName(text));
+  AppendUtf16Le(buffer_, QStringLiteral("\r\n"));
+  if (buffer_.size() >= kFlushSize) Flush(fd_, buffer_, failed_);
 }
 
-void CloseRunLog() {
-  RunLogState& s = State();
-  if (!s.open) return;
-  WriteRunLog(QStringLiteral("################### - 完成時間：") + BannerDateText(Now()) +
-              QStringLiteral(" - ###################"));
-  if (!s.failed) Flush(s);
-  s.buffer.clear();
-  if (sys::CloseReporting(s.fd) != 0) s.failed = true;
-  s.fd = -1;
-  s.open = false;
+void RunLog::Close() {
+  if (!open_) return;
+  Write(QStringLiteral("################### - 完成時間：") + BannerDateText(Now()) +
+        QStringLiteral(" - ###################"));
+  if (!failed_) Flush(fd_, buffer_, failed_);
+  buffer_.clear();
+  if (sys::CloseReporting(fd_) != 0) failed_ = true;
+  fd_ = -1;
+  open_ = false;
 }
 
-void WriteSummarySection(const BackupJob& job, const QString (*rows)[2], size_t count) {
+void WriteSummarySection(RunLog& log, const BackupJob& job, const QString (*rows)[2],
+                         size_t count) {
   QString block;
   for (size_t i = 0; i < count; ++i) {
     if (!block.isEmpty()) block += QStringLiteral("\r\n");
@@ -151,16 +139,17 @@ void WriteSummarySection(const BackupJob& job, const QString (*rows)[2], size_t 
   const QString rule = QStringLiteral("-=").repeated(49);
   QString destination = ExpandDateTags(job.Destination.Path);
   if (job.CreateSourceFolder) destination += GetSourceFolderName(job.Source.Path);
-  WriteRunLog(QString());
-  WriteRunLog(rule);
-  WriteRunLog(QStringLiteral("來源備份資料夾　　：") + job.Source.Path);
-  WriteRunLog(QStringLiteral("目標存放資料夾　　：") + destination);
-  WriteRunLog(block);
-  WriteRunLog(rule);
-  WriteRunLog(QString());
+  log.Write(QString());
+  log.Write(rule);
+  log.Write(QStringLiteral("來源備份資料夾　　：") + job.Source.Path);
+  log.Write(QStringLiteral("目標存放資料夾　　：") + destination);
+  log.Write(block);
+  log.Write(rule);
+  log.Write(QString());
 }
 
-void WriteRunSummary(const BackupJob& job, const RunCounts& counts, const QString& elapsedText) {
+void WriteRunSummary(RunLog& log, LogList& list, const BackupJob& job, const RunCounts& counts,
+                     const QString& elapsedText) {
   const QString rows[][2] = {
       {QStringLiteral("備份排程名稱　　　："), job.Name},
       {QStringLiteral("本次執行備份時間　："), FormatDateText(GeneralDateText(job.RunStart))},
@@ -183,18 +172,8 @@ void WriteRunSummary(const BackupJob& job, const RunCounts& counts, const QStrin
        FormatFileSize(static_cast<quint64>(qMax<qint64>(0, job.BytesCopied)), 2)},
       {QStringLiteral("執行備份所花費時間："), elapsedText},
   };
-  WriteSummarySection(job, rows, std::size(rows));
-  AddLogRow(job);
-}
-
-QString LogFilePath() { return State().path; }
-bool LogOpen() { return State().open; }
-bool LogFailed() { return State().failed; }
-
-void ResetRunLogState() {
-  RunLogState& s = State();
-  if (s.fd >= 0) sys::CloseReporting(s.fd);
-  s = RunLogState();
+  WriteSummarySection(log, job, rows, std::size(rows));
+  AddLogRow(list, job, log.FilePath());
 }
 
 QString FormatDateText(const QString& dateText) {

@@ -1,33 +1,53 @@
 #pragma once
 // The run log: one UTF-16LE text file per run in the Log folder of the data folder, with
 // start and end banners, one line per decision and the summary block.
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
 namespace qv {
 
 struct BackupJob;
+class LogList;
 struct RunCounts;
 
-// Opens a new run log when none is open (file named after the current time; two logs
-// started within the same second get distinct names).
-void OpenRunLog();
-// Appends text + CR LF; opens the log first when needed; does nothing once a log failed.
-void WriteRunLog(const QString& text);
-// Writes the end banner and closes the log; nothing when none is open.
-void CloseRunLog();
+// The program's run log: the log of the run under way, opened by the run and closed at its
+// end. Once a log could not be made or written, no further log is started for as long as
+// the object lives (the program keeps one).
+class RunLog {
+ public:
+  RunLog() = default;
+  ~RunLog();
+  RunLog(const RunLog&) = delete;
+  RunLog& operator=(const RunLog&) = delete;
+
+  // Opens a new run log when none is open (file named after the current time; two logs
+  // started within the same second get distinct names).
+  void Open();
+  // Appends text + CR LF; opens the log first when needed; does nothing once a log failed.
+  void Write(const QString& text);
+  // Writes the end banner and closes the log; nothing when none is open.
+  void Close();
+  // Full path of the current (or last) run log.
+  const QString& FilePath() const { return path_; }
+  bool IsOpen() const { return open_; }
+  bool Failed() const { return failed_; }
+
+ private:
+  bool open_ = false;
+  bool failed_ = false;
+  int fd_ = -1;
+  QString path_;
+  QByteArray buffer_;
+};
+
 // The closing part of a copy run's log, and its row in the log list.
-void WriteRunSummary(const BackupJob& job, const RunCounts& counts, const QString& elapsedText);
+void WriteRunSummary(RunLog& log, LogList& list, const BackupJob& job, const RunCounts& counts,
+                     const QString& elapsedText);
 // The closing part of a backup or restore log: an empty line, the rule, the source and
 // destination lines, the label/value rows as one block (every "&" doubled), the rule, an
 // empty line. The destination is the job's, with date tags expanded.
-void WriteSummarySection(const BackupJob& job, const QString (*rows)[2], size_t count);
-// Full path of the current (or last) run log.
-QString LogFilePath();
-bool LogOpen();
-bool LogFailed();
-// Forgets a failure (tests only; the program keeps it until it ends).
-void ResetRunLogState();
+void WriteSummarySection(RunLog& log, const BackupJob& job, const QString (*rows)[2], size_t count);
 
 // The date text of the summary block ("2007 年 11 月 23 日 下午 13 時 5 分 8 秒 星期五").
 QString FormatDateText(const QString& dateText);

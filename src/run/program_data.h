@@ -1,10 +1,11 @@
 #pragma once
-// What the program holds while it runs: the job table, the exclusion rules and the state of
-// its runs. The program's
-// top object (the windowed start-up or the headless run) owns one and hands it to what reads
-// or changes it.
+// What the program holds while it runs: the job table, the exclusion rules, the state of its
+// runs, the run log and the log list. The program's top object (the windowed start-up or the
+// headless run) owns one and hands it to what reads or changes it.
 #include <vector>
 
+#include "logs/log_index.h"
+#include "logs/run_log.h"
 #include "model/backup_job.h"
 #include "rules/exclusions.h"
 #include "util/run_flags.h"
@@ -19,6 +20,10 @@ struct ProgramData {
   ExclusionRules exclusions;
   // Whether a run is under way, its cancel request and the menu's choices for runs.
   RunControl runs;
+  // The log of the run under way (and whether logs can be written at all).
+  RunLog runLog;
+  // The rows of Log/RADove.log and the chosen limit of rows.
+  LogList logs;
 };
 
 }  // namespace qv

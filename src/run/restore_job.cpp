@@ -67,6 +67,7 @@ RunCounts RestoreJob(ProgramData& data, BackupJob& job) {
   RunContext run;
   run.settings.restoreMode = control.RestoreMode;
   run.cancel = &control.CancelBackup;
+  run.log = &data.runLog;
   ResetRunPacing();
   control.CancelBackup = false;
 
@@ -87,7 +88,7 @@ RunCounts RestoreJob(ProgramData& data, BackupJob& job) {
     } else {
       sink.RefreshJobList();
       Prompts().ShowMessage(kExtractError, MsgIcon::Information);
-      CloseRunLog();
+      data.runLog.Close();
     }
   } else {
     RunRecordedWalk(run, job.Destination.RunPath,
@@ -98,16 +99,17 @@ RunCounts RestoreJob(ProgramData& data, BackupJob& job) {
     job.FailedFiles = run.counts.CntFailedFiles;
     job.BytesCopied = run.counts.CopiedBytes;
     job.Interrupted = run.Cancelled();
-    WriteRestoreSummary(job, run.counts);
-    CloseRunLog();
-    ApplyLogRestriction();
-    SaveLogIndex();
+    WriteRestoreSummary(data.runLog, data.logs, job, run.counts);
+    data.runLog.Close();
+    ApplyLogRestriction(data.logs);
+    SaveLogIndex(data.logs);
   }
   EnterDataFolder();
   return run.counts;
 }
 
-void WriteRestoreSummary(const BackupJob& job, const RunCounts& counts) {
+void WriteRestoreSummary(RunLog& log, LogList& list, const BackupJob& job,
+                         const RunCounts& counts) {
   const QString status = job.Interrupted ? QStringLiteral("還原中斷") : QStringLiteral("還原完成");
   const QString rows[][2] = {
       {QStringLiteral("還原排程名稱　　　："), job.Name},
@@ -121,8 +123,8 @@ void WriteRestoreSummary(const BackupJob& job, const RunCounts& counts) {
       {QStringLiteral("完成還原容量總計　："),
        FormatFileSize(static_cast<quint64>(qMax<qint64>(0, job.BytesCopied)), 2)},
   };
-  WriteSummarySection(job, rows, std::size(rows));
-  AddLogRow(job, status);
+  WriteSummarySection(log, job, rows, std::size(rows));
+  AddLogRow(list, job, log.FilePath(), status);
 }
 
 }  // namespace qv

@@ -8,7 +8,9 @@
 namespace qv {
 
 struct BackupJob;
+class LogList;
 struct ProgramData;
+class RunLog;
 
 // What the main window does around a restore.
 struct RestoreHooks {
@@ -28,6 +30,6 @@ void RestoreSelectedJob(ProgramData& data, int row, const RestoreHooks& hooks);
 RunCounts RestoreJob(ProgramData& data, BackupJob& job);
 
 // The closing part of a restore's run log and its row in the log list.
-void WriteRestoreSummary(const BackupJob& job, const RunCounts& counts);
+void WriteRestoreSummary(RunLog& log, LogList& list, const BackupJob& job, const RunCounts& counts);
 
 }  // namespace qv

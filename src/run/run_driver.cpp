@@ -61,7 +61,8 @@ QString ArchiveName(const QDateTime& t) {
   return t.toString(QStringLiteral("yyyy年MM月dd日HH時")) + QStringLiteral(".7z");
 }
 
-void RunCompressed(RunContext& run, std::vector<BackupJob>& table, BackupJob& job) {
+void RunCompressed(RunContext& run, ProgramData& data, BackupJob& job) {
+  std::vector<BackupJob>& table = data.JobTable;
   QString list = job.Source.RunPath;
   if (list.endsWith(QLatin1Char('/'))) list.chop(1);
   run.sourceList = SourceListOf(list);
@@ -72,7 +73,7 @@ void RunCompressed(RunContext& run, std::vector<BackupJob>& table, BackupJob& jo
     job.LastRun = NowValue();
     FinishJob(job, run);
     SaveJobSettings(table);
-    WriteArchiveListing(run, archive, job);
+    WriteArchiveListing(run, data.logs, archive, job);
   } else if (result == -1) {
     // Without the archiver nothing was packed: the run counts as failed and the job moves on
     // to its next time instead of staying due at every tick.
@@ -109,6 +110,7 @@ RunCounts RunJob(ProgramData& data, BackupJob& job) {
   run.settings.compressLevel = control.CompressLevel;
   run.cancel = &control.CancelBackup;
   run.exclusions = &data.exclusions;
+  run.log = &data.runLog;
   ResetRunPacing();
   control.CancelBackup = false;
   sink.ShowProgressPanel(false);
@@ -131,7 +133,7 @@ RunCounts RunJob(ProgramData& data, BackupJob& job) {
     FinishJob(job, run);
     SaveJobSettings(data.JobTable);
   } else if (job.Compressed) {
-    RunCompressed(run, data.JobTable, job);
+    RunCompressed(run, data, job);
   } else {
     RunRecordedWalk(run, job.Destination.RunPath,
                     [&] { BakFolder(run, job.Source, job.Destination, job); });
@@ -140,9 +142,9 @@ RunCounts RunJob(ProgramData& data, BackupJob& job) {
     const QString elapsedText = elapsed > 0 ? ElapsedText(elapsed) : QString();
     job.LastRun = NowValue();
     FinishJob(job, run);
-    WriteRunSummary(job, run.counts, elapsedText);
-    CloseRunLog();
-    ApplyLogRestriction();
+    WriteRunSummary(data.runLog, data.logs, job, run.counts, elapsedText);
+    data.runLog.Close();
+    ApplyLogRestriction(data.logs);
     SaveJobSettings(data.JobTable);
   }
   EnterDataFolder();
@@ -152,7 +154,7 @@ RunCounts RunJob(ProgramData& data, BackupJob& job) {
 void RunRecordedWalk(const RunContext& run, const QString& target,
                      const std::function<void()>& walk) {
   Progress().ShowProgressPanel(true);
-  OpenRunLog();
+  if (run.log != nullptr) run.log->Open();
   EnterDataFolder();
   // Partial copies a killed run left go first; this run's target is recorded until the
   // walk ends.
@@ -171,9 +173,9 @@ RunCounts RunJobSafely(ProgramData& data, BackupJob& job,
   } catch (const std::exception& e) {
     const QString line = LogNow() + QStringLiteral(": 備份中止 (失敗)：") + job.Name +
                          QStringLiteral(" 發生內部錯誤：") + QString::fromLocal8Bit(e.what());
-    if (LogOpen()) {
-      WriteRunLog(line);
-      CloseRunLog();
+    if (data.runLog.IsOpen()) {
+      data.runLog.Write(line);
+      data.runLog.Close();
     }
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     job.FailedFiles += 1;

@@ -59,16 +59,16 @@ NamedRunResult RunNamedJobs(ProgramData& data, const QStringList& names,
   }
   if (result.ran.empty()) return result;
 
-  CloseRuns(control, hooks.restoreWindow);
+  CloseRuns(data, hooks.restoreWindow);
   EnterDataFolder();
   return result;
 }
 
-void CloseRuns(RunControl& control, const std::function<void()>& restoreWindow) {
+void CloseRuns(ProgramData& data, const std::function<void()>& restoreWindow) {
   if (!StartedFromCommandLine && restoreWindow) restoreWindow();
-  EndRunSteps(control);
+  EndRunSteps(data.runs);
   PumpMessages();
-  SaveLogIndex();
+  SaveLogIndex(data.logs);
 }
 
 }  // namespace qv

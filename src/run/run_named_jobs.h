@@ -11,7 +11,6 @@ namespace qv {
 
 struct BackupJob;
 struct ProgramData;
-struct RunControl;
 
 // What the caller shows around the runs. Every hook is optional: the main window fills
 // them, the headless run fills only the reports it prints.
@@ -52,6 +51,6 @@ NamedRunResult RunNamedJobs(ProgramData& data, const QStringList& names,
 // The closing steps after the runs of a tick or of a command line: the window back (unless
 // started from the command line), status panel 2 emptied, normal priority, the progress
 // panel hidden, the run flags cleared, pending events pumped, the log index saved.
-void CloseRuns(RunControl& control, const std::function<void()>& restoreWindow);
+void CloseRuns(ProgramData& data, const std::function<void()>& restoreWindow);
 
 }  // namespace qv

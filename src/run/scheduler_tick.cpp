@@ -108,7 +108,7 @@ TickOutcome SchedulerTick(ProgramData& data, const QString& commandLine, int bac
     outcome.ran = static_cast<int>(names.size());
   }
 
-  if (outcome.ran > 0) CloseRuns(control, hooks.restoreWindow);
+  if (outcome.ran > 0) CloseRuns(data, hooks.restoreWindow);
   control.IsBackingUp = false;
   outcome.exitProgram = !command.isEmpty();
   return outcome;

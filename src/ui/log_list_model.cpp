@@ -2,17 +2,17 @@
 
 namespace qv::ui {
 
-LogListModel::LogListModel(const QIcon& rowIcon, QObject* parent)
-    : QAbstractTableModel(parent), icon_(rowIcon) {
-  TheLogList().SetChangedHook([this] { Reload(); });
+LogListModel::LogListModel(LogList& list, const QIcon& rowIcon, QObject* parent)
+    : QAbstractTableModel(parent), list_(list), icon_(rowIcon) {
+  list_.SetChangedHook([this] { Reload(); });
   Reload();
 }
 
-LogListModel::~LogListModel() { TheLogList().SetChangedHook({}); }
+LogListModel::~LogListModel() { list_.SetChangedHook({}); }
 
 void LogListModel::Reload() {
   beginResetModel();
-  rows_ = TheLogList().Rows();
+  rows_ = list_.Rows();
   endResetModel();
 }
 

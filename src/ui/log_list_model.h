@@ -14,8 +14,8 @@ constexpr int kLogColumnCount = 8;
 class LogListModel : public QAbstractTableModel {
   Q_OBJECT
  public:
-  // Follows TheLogList() (takes its change hook).
-  explicit LogListModel(const QIcon& rowIcon, QObject* parent = nullptr);
+  // Follows list (takes its change hook), which outlives the model.
+  LogListModel(LogList& list, const QIcon& rowIcon, QObject* parent = nullptr);
   ~LogListModel() override;
 
   // Copies the rows again.
@@ -27,6 +27,7 @@ class LogListModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
  private:
+  LogList& list_;
   std::vector<LogRow> rows_;
   QIcon icon_;
 };

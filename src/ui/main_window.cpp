@@ -389,7 +389,7 @@ void FrmMain::BuildJobList() {
 }
 
 void FrmMain::BuildLogList() {
-  logModel_ = new LogListModel(LogRowIcon(), this);
+  logModel_ = new LogListModel(data_.logs, LogRowIcon(), this);
   piclstLog = new ListPanel(this);
   piclstLog->setObjectName(QStringLiteral("piclstLog"));
   piclstLog->SetModel(logModel_);
@@ -665,7 +665,7 @@ void FrmMain::tbrShowLogs_Click() {
   if (tbrButton[4]->isChecked()) {
     PiclstJob->hide();
     piclstLog->show();
-    setWindowTitle(LogCountCaption());
+    setWindowTitle(LogCountCaption(data_.logs));
     tbrButton[4]->setText(kHideLogs);
     tbrButton[4]->setToolTip(kHideLogs);
   } else {
@@ -737,7 +737,7 @@ void FrmMain::mnuAbout_Click() {
 // ---------------------------------------------------------------- log list
 
 void FrmMain::SyncLogSelection() {
-  LogList& list = TheLogList();
+  LogList& list = data_.logs;
   list.Selected().assign(list.Rows().size(), false);
   for (int row : piclstLog->SelectedRows())
     if (row < static_cast<int>(list.Selected().size()))
@@ -780,10 +780,11 @@ void FrmMain::mnu_LogDisplay_1_Click(int index) {
     piclstLog->SetGridLines(mnu_LogDisplay_1[5]->isChecked());
   } else if (index == 7) {
     SyncLogSelection();
-    const QString caption = DeleteSelectedLogs();
+    const QString caption = DeleteSelectedLogs(data_.logs);
     if (!caption.isEmpty()) setWindowTitle(caption);
   } else if (index == 8) {
-    const QString caption = ClearAllLogs();
+    const QString caption =
+        ClearAllLogs(data_.logs, data_.runLog.IsOpen() ? data_.runLog.FilePath() : QString());
     if (!caption.isEmpty()) setWindowTitle(caption);
   }
 }
@@ -791,7 +792,7 @@ void FrmMain::mnu_LogDisplay_1_Click(int index) {
 void FrmMain::mnuLogRestrictions_Click(int index) {
   if (index < 0 || index > 4) return;
   mnuLogRestrictions[index]->setChecked(true);
-  SetLogRestrictionIndex(index);
+  data_.logs.SetRestrictionIndex(index);
   SetLogRestrictionsOption(index);
 }
 

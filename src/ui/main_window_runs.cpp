@@ -81,13 +81,13 @@ void FrmMain::Form_Load(const QString& commandLine) {
   for (int i = 0; i < 6; ++i) mnuSetPriority[i]->setChecked(i == BackupPriority);
   const int limit = LogRestrictionsOption();
   for (int i = 0; i < 5; ++i) mnuLogRestrictions[i]->setChecked(i == limit);
-  SetLogRestrictionIndex(limit);
+  data_.logs.SetRestrictionIndex(limit);
 
   commandLine_ = commandLine;
   StartedFromCommandLine = !commandLine.isEmpty();
 
   if (LoadJobSettings(data_.JobTable)) RefreshJobList();
-  LoadLogIndex();
+  LoadLogIndex(data_.logs);
   SetSchedulerEnabled(true);
   Form_Resize();
   TimerWake_Timer();
@@ -144,7 +144,7 @@ void FrmMain::EndManualRun(bool restartScheduler) {
   sink_->Flush();  // the emptied status panel shows at once
   SetRunControlsEnabled(true);
   if (restartScheduler) SetSchedulerEnabled(true);
-  SaveLogIndex();
+  SaveLogIndex(data_.logs);
 }
 
 void FrmMain::RunOneJob(int row) {
@@ -331,7 +331,7 @@ void FrmMain::ExportSettings() {
 
 void FrmMain::ExitProgram() {
   SaveJobSettings(data_.JobTable);
-  SaveLogIndex();
+  SaveLogIndex(data_.logs);
   exiting_ = true;
   TimerMin->stop();
   TimerWake->stop();

@@ -116,7 +116,7 @@ TEST_F(ArchiveRestoreTest, RestoreExtractsTheChosenArchiveIntoTheSource) {
   EXPECT_EQ(Restored(), (QStringList{"alpha", "bravo", "new"}));
   // No log, summary or log-list row for this kind of restore.
   EXPECT_EQ(QDir(Path("Log")).entryList(QDir::Files), logs);
-  EXPECT_EQ(TheLogList().Count(), 1);  // the backup's row only
+  EXPECT_EQ(data.logs.Count(), 1);  // the backup's row only
 }
 
 TEST_F(ArchiveRestoreTest, EncryptedArchivesAskForTheirPassword) {

@@ -17,13 +17,11 @@ void CompressTest::SetUp() {
   QDir().mkpath(Path(QStringLiteral("Log")));
   clock = std::make_unique<FakeClock>(QDateTime(QDate(2007, 11, 23), QTime(13, 39, 58)));
   sink = std::make_unique<RecordingSink>();
-  ResetRunLogState();
-  TheLogList().Clear();
+  data.logs.Clear();
   runs.CompressLevel = 1;
 }
 
 void CompressTest::TearDown() {
-  ResetRunLogState();
   runs.CompressLevel = 1;
   sink.reset();
   clock.reset();
@@ -52,7 +50,7 @@ QString CompressTest::ArchivePath() const {
   return Path(QStringLiteral("dst/2007年11月23日13時.7z"));
 }
 
-QStringList CompressTest::LogLines() const { return test::ReadRunLogLines(LogFilePath()); }
+QStringList CompressTest::LogLines() const { return test::ReadRunLogLines(data.runLog.FilePath()); }
 
 QStringList CompressTest::Extracted(const QString& archive, const QString& password) {
   const QString out = Path(QStringLiteral("extracted%1").arg(++extractions_));

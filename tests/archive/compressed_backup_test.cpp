@@ -414,8 +414,8 @@ TEST_F(CompressTest, TheRunLogListsTheArchive) {
   EXPECT_EQ(lines[14], "");
   EXPECT_TRUE(lines[15].startsWith(QString::fromUtf8("################### - 完成時間：")));
 
-  ASSERT_EQ(TheLogList().Count(), 1);
-  const LogRow& row = TheLogList().Rows().front();
+  ASSERT_EQ(data.logs.Count(), 1);
+  const LogRow& row = data.logs.Rows().front();
   EXPECT_EQ(row.fields[0], job.Name);
   EXPECT_EQ(row.fields[1], QString::fromUtf8("備份完成"));
   EXPECT_EQ(row.fields[2], "2");
@@ -423,7 +423,7 @@ TEST_F(CompressTest, TheRunLogListsTheArchive) {
   EXPECT_EQ(row.fields[4], "---");
   EXPECT_EQ(row.fields[5], GeneralDateText(job.RunStart));
   EXPECT_EQ(row.fields[6], GeneralDateText(job.NextRun));
-  EXPECT_EQ(row.fields[7], LogFilePath());
+  EXPECT_EQ(row.fields[7], data.runLog.FilePath());
   EXPECT_GT(job.NextRun, ToDateValue(clock->Get()));
 }
 
@@ -526,7 +526,6 @@ TEST_F(CompressTest, NoListedFileGoesMissingWithoutAFailure) {
     ASSERT_EQ(::mkfifo(QFile::encodeName(Path("src/fifo")).constData(), 0644), 0);
     ASSERT_EQ(::mknod(QFile::encodeName(Path("src/sock")).constData(), S_IFSOCK | 0644, 0), 0);
     data.JobTable.clear();
-    ResetRunLogState();
     BackupJob& job = AddJob();
     RunJob(data, job);
 
@@ -594,7 +593,7 @@ TEST_F(CompressTest, WithoutTheArchiverOnlyTheJobTableIsSaved) {
   EXPECT_FALSE(QFile::exists(Path("dst")));
   EXPECT_FALSE(QFile::exists(CompressListPath()));
   EXPECT_TRUE(QDir(Path("Log")).entryList(QDir::Files).isEmpty());
-  EXPECT_EQ(TheLogList().Count(), 0);
+  EXPECT_EQ(data.logs.Count(), 0);
 }
 
 TEST_F(CompressTest, AFailedArchiverRunShowsTheMessageAndWritesNoLog) {
@@ -607,7 +606,7 @@ TEST_F(CompressTest, AFailedArchiverRunShowsTheMessageAndWritesNoLog) {
   RunJob(data, job);
   EXPECT_GT(job.LastRun, 0);
   EXPECT_TRUE(QDir(Path("Log")).entryList(QDir::Files).isEmpty());
-  EXPECT_EQ(TheLogList().Count(), 0);
+  EXPECT_EQ(data.logs.Count(), 0);
   EXPECT_FALSE(QFile::exists(CompressListPath()));
 
   // No file chosen: the bare "@" fails the same way.
@@ -651,7 +650,7 @@ TEST_F(CompressTest, FilesLeftOutAreFailuresOfAnArchiveThatStillCounts) {
   EXPECT_TRUE(failures.join("|").contains("bad")) << failures.join("|").toStdString();
   // The listing follows all the same.
   EXPECT_TRUE(lines.contains(QString(55, ' ') + QString::fromUtf8("檔案 / 資料夾總計： 1 個")));
-  EXPECT_EQ(TheLogList().Rows().front().fields[1], QString::fromUtf8("備份完成"));
+  EXPECT_EQ(data.logs.Rows().front().fields[1], QString::fromUtf8("備份完成"));
   ::unlink(raw.constData());  // a name the temporary folder's removal cannot spell
 }
 

@@ -21,14 +21,12 @@ void EngineTest::SetUp() {
   QDir().mkpath(Path(QStringLiteral("Log")));
   clock = std::make_unique<FakeClock>(QDateTime(QDate(2007, 11, 23), QTime(13, 39, 58)));
   sink = std::make_unique<RecordingSink>();
-  ResetRunLogState();
-  TheLogList().Clear();
+  data.logs.Clear();
   runs.RestoreMode = 0;
   SetPumpHook({});
 }
 
 void EngineTest::TearDown() {
-  ResetRunLogState();
   SetPumpHook({});
   sink.reset();
   clock.reset();
@@ -53,7 +51,7 @@ BackupJob& EngineTest::AddJob(const QString& name) {
   return data.JobTable.back();
 }
 
-QStringList EngineTest::LogLines() const { return test::ReadRunLogLines(LogFilePath()); }
+QStringList EngineTest::LogLines() const { return test::ReadRunLogLines(data.runLog.FilePath()); }
 
 QStringList EngineTest::LinesWith(const QString& marker) const {
   const QString now = LogNow();

@@ -42,9 +42,9 @@ TEST_F(RestoreTest, ModeZeroCopiesEveryFile) {
   EXPECT_EQ(LinesWith(QStringLiteral("還原檔案 (成功)")).size(), 2);
   EXPECT_TRUE(LogLines().contains(QStringLiteral("還原執行狀態　　　：還原完成")));
   EXPECT_TRUE(LogLines().contains(QStringLiteral("還原排程名稱　　　：R&&D")));
-  ASSERT_EQ(TheLogList().Count(), 1);
-  EXPECT_EQ(TheLogList().Rows()[0].fields[1], QStringLiteral("還原完成"));
-  EXPECT_EQ(TheLogList().Rows()[0].fields[7], LogFilePath());
+  ASSERT_EQ(data.logs.Count(), 1);
+  EXPECT_EQ(data.logs.Rows()[0].fields[1], QStringLiteral("還原完成"));
+  EXPECT_EQ(data.logs.Rows()[0].fields[7], data.runLog.FilePath());
   // Neither the run times nor the job table change.
   EXPECT_EQ(job.LastRun, 0);
   EXPECT_FALSE(QFile::exists(JobSettingsPath()));
@@ -90,7 +90,7 @@ TEST_F(RestoreTest, MissingBackupOnlyBeeps) {
   job.Destination.Path = Path(QStringLiteral("nothing/"));
   RestoreJob(data, job);
   EXPECT_TRUE(QDir(Path(QStringLiteral("Log"))).entryList(QDir::Files).isEmpty());
-  EXPECT_EQ(TheLogList().Count(), 0);
+  EXPECT_EQ(data.logs.Count(), 0);
 }
 
 TEST_F(RestoreTest, CompressedJobWithoutArchiveShowsTheMessage) {
@@ -112,7 +112,7 @@ TEST_F(RestoreTest, CancelGivesAnInterruptedRestore) {
   RestoreJob(data, job);
   EXPECT_TRUE(job.Interrupted);
   EXPECT_TRUE(LogLines().contains(QStringLiteral("還原執行狀態　　　：還原中斷")));
-  EXPECT_EQ(TheLogList().Rows().back().fields[1], QStringLiteral("還原中斷"));
+  EXPECT_EQ(data.logs.Rows().back().fields[1], QStringLiteral("還原中斷"));
 }
 
 TEST_F(RestoreTest, SelectedJobRunsUnderTheBusyFlag) {

@@ -40,14 +40,13 @@ class LogIndexTest : public test::DataFolderTest {
  protected:
   void SetUp() override {
     DataFolderTest::SetUp();
-    ResetRunLogState();
-    TheLogList().Clear();
-    SetLogRestrictionIndex(3);
+    data.logs.Clear();
+    data.logs.SetRestrictionIndex(3);
     QDir().mkpath(Path(QStringLiteral("Log")));
   }
   void TearDown() override {
-    TheLogList().Clear();
-    SetLogRestrictionIndex(3);
+    data.logs.Clear();
+    data.logs.SetRestrictionIndex(3);
     DataFolderTest::TearDown();
   }
 
@@ -55,7 +54,7 @@ class LogIndexTest : public test::DataFolderTest {
   void FillRowsWithFiles(int n) {
     for (int i = 0; i < n; ++i) {
       const QString file = WriteFile(QStringLiteral("Log/run%1.txt").arg(i), "x");
-      TheLogList().Append(MakeRow(QStringLiteral("job%1").arg(i), file));
+      data.logs.Append(MakeRow(QStringLiteral("job%1").arg(i), file));
     }
   }
   bool LogExists(int i) const {
@@ -69,9 +68,9 @@ class LogIndexTest : public test::DataFolderTest {
 TEST_F(LogIndexTest, SavesQuotedFieldsAndReadsThemBack) {
   LogRow odd = MakeRow(QStringLiteral("備份, 含逗號"), Path(QStringLiteral("Log/a.txt")));
   odd.fields[3] = QStringLiteral("名字 \"引號\"");  // cannot be stored as it is
-  TheLogList().Append(MakeRow(QStringLiteral("Job A"), Path(QStringLiteral("Log/b.txt"))));
-  TheLogList().Append(odd);
-  ASSERT_TRUE(SaveLogIndex());
+  data.logs.Append(MakeRow(QStringLiteral("Job A"), Path(QStringLiteral("Log/b.txt"))));
+  data.logs.Append(odd);
+  ASSERT_TRUE(SaveLogIndex(data.logs));
 
   const QString text = IndexText();
   EXPECT_TRUE(
@@ -80,12 +79,12 @@ TEST_F(LogIndexTest, SavesQuotedFieldsAndReadsThemBack) {
   EXPECT_EQ(text.count(QStringLiteral("\r\n")), 2);
   EXPECT_TRUE(text.endsWith(QStringLiteral("a.txt\"\r\n")));
 
-  TheLogList().Clear();
-  LoadLogIndex();
-  ASSERT_EQ(TheLogList().Count(), 2);
-  EXPECT_EQ(TheLogList().Selected().size(), 2u);
-  EXPECT_EQ(TheLogList().Rows()[0].fields[7], Path(QStringLiteral("Log/b.txt")));
-  const LogRow& back = TheLogList().Rows()[1];
+  data.logs.Clear();
+  LoadLogIndex(data.logs);
+  ASSERT_EQ(data.logs.Count(), 2);
+  EXPECT_EQ(data.logs.Selected().size(), 2u);
+  EXPECT_EQ(data.logs.Rows()[0].fields[7], Path(QStringLiteral("Log/b.txt")));
+  const LogRow& back = data.logs.Rows()[1];
   EXPECT_EQ(back.fields[0], QStringLiteral("備份, 含逗號"));
   EXPECT_EQ(back.fields[2], QStringLiteral("1,234"));
   EXPECT_EQ(back.fields[3], QStringLiteral("名字 '引號'"));
@@ -94,18 +93,18 @@ TEST_F(LogIndexTest, SavesQuotedFieldsAndReadsThemBack) {
 
 TEST_F(LogIndexTest, MissingFolderAndIndexAreCreated) {
   QDir(Path(QStringLiteral("Log"))).removeRecursively();
-  TheLogList().Append(MakeRow(QStringLiteral("stale"), QString()));
-  LoadLogIndex();
-  EXPECT_EQ(TheLogList().Count(), 0);
+  data.logs.Append(MakeRow(QStringLiteral("stale"), QString()));
+  LoadLogIndex(data.logs);
+  EXPECT_EQ(data.logs.Count(), 0);
   EXPECT_TRUE(QFile::exists(Path(QStringLiteral("Log/RADove.log"))));
   EXPECT_TRUE(ReadFile(QStringLiteral("Log/RADove.log")).isEmpty());
 }
 
 TEST_F(LogIndexTest, APipeStandingAsTheIndexIsNotReadButReplaced) {
-  TheLogList().Append(MakeRow(QStringLiteral("stale"), QString()));
+  data.logs.Append(MakeRow(QStringLiteral("stale"), QString()));
   const bool hung = test::HangsOnFifo(Path(QStringLiteral("Log/RADove.log")), [&] {
-    LoadLogIndex();
-    EXPECT_EQ(TheLogList().Count(), 0);
+    LoadLogIndex(data.logs);
+    EXPECT_EQ(data.logs.Count(), 0);
     // As for any index that cannot be read, an empty one takes its place.
     EXPECT_TRUE(QFileInfo(Path(QStringLiteral("Log/RADove.log"))).isFile());
     EXPECT_TRUE(ReadFile(QStringLiteral("Log/RADove.log")).isEmpty());
@@ -120,19 +119,19 @@ TEST_F(LogIndexTest, LogsAndTheIndexAreTheOwnersAlone) {
   };
   const mode_t mask = ::umask(022);
   test::FakeClock clock(QDateTime(QDate(2007, 11, 23), QTime(13, 39, 58)));
-  OpenRunLog();
-  WriteRunLog(QStringLiteral("copied /home/u/secret.txt"));
-  CloseRunLog();
-  ASSERT_FALSE(LogFailed());
-  EXPECT_EQ(mode(LogFilePath()), 0600u);
+  data.runLog.Open();
+  data.runLog.Write(QStringLiteral("copied /home/u/secret.txt"));
+  data.runLog.Close();
+  ASSERT_FALSE(data.runLog.Failed());
+  EXPECT_EQ(mode(data.runLog.FilePath()), 0600u);
 
-  TheLogList().Append(MakeRow(QStringLiteral("Job A"), LogFilePath()));
-  ASSERT_TRUE(SaveLogIndex());  // a new index
+  data.logs.Append(MakeRow(QStringLiteral("Job A"), data.runLog.FilePath()));
+  ASSERT_TRUE(SaveLogIndex(data.logs));  // a new index
   EXPECT_EQ(mode(Path(QStringLiteral("Log/RADove.log"))), 0600u);
   // An index an older version left readable by others is tightened when rewritten.
   ASSERT_EQ(::chmod(QFile::encodeName(Path(QStringLiteral("Log/RADove.log"))).constData(), 0644),
             0);
-  ASSERT_TRUE(SaveLogIndex());
+  ASSERT_TRUE(SaveLogIndex(data.logs));
   EXPECT_EQ(mode(Path(QStringLiteral("Log/RADove.log"))), 0600u);
   ::umask(mask);
 }
@@ -202,14 +201,14 @@ TEST_F(LogIndexTest, RestrictionRemovesExactlyTheOldestRows) {
   };
   const Case cases[] = {{0, 101, 31}, {0, 100, 100}, {4, 501, 31}, {1, 200, 200}, {-1, 150, 150}};
   for (const Case& c : cases) {
-    TheLogList().Clear();
-    SetLogRestrictionIndex(c.restriction);
+    data.logs.Clear();
+    data.logs.SetRestrictionIndex(c.restriction);
     FillRowsWithFiles(c.rows);
-    ApplyLogRestriction();
-    ASSERT_EQ(TheLogList().Count(), c.left) << c.restriction << "/" << c.rows;
+    ApplyLogRestriction(data.logs);
+    ASSERT_EQ(data.logs.Count(), c.left) << c.restriction << "/" << c.rows;
     const int removed = c.rows - c.left;
-    EXPECT_EQ(TheLogList().Rows().front().fields[0], QStringLiteral("job%1").arg(removed));
-    EXPECT_EQ(TheLogList().Rows().back().fields[0], QStringLiteral("job%1").arg(c.rows - 1));
+    EXPECT_EQ(data.logs.Rows().front().fields[0], QStringLiteral("job%1").arg(removed));
+    EXPECT_EQ(data.logs.Rows().back().fields[0], QStringLiteral("job%1").arg(c.rows - 1));
     for (int i = 0; i < c.rows; ++i) ASSERT_EQ(LogExists(i), i >= removed) << i;
     EXPECT_EQ(IndexText().count(QStringLiteral("\r\n")), c.left);
     QDir(Path(QStringLiteral("Log"))).removeRecursively();
@@ -219,17 +218,17 @@ TEST_F(LogIndexTest, RestrictionRemovesExactlyTheOldestRows) {
 
 TEST_F(LogIndexTest, DeletesSelectedRowsAndTheirFiles) {
   FillRowsWithFiles(10);
-  EXPECT_TRUE(DeleteSelectedLogs().isEmpty());  // nothing selected: nothing happens
-  EXPECT_EQ(TheLogList().Count(), 10);
+  EXPECT_TRUE(DeleteSelectedLogs(data.logs).isEmpty());  // nothing selected: nothing happens
+  EXPECT_EQ(data.logs.Count(), 10);
 
-  for (int i : {2, 5, 9}) TheLogList().Selected()[static_cast<size_t>(i)] = true;
-  const QString caption = DeleteSelectedLogs();
+  for (int i : {2, 5, 9}) data.logs.Selected()[static_cast<size_t>(i)] = true;
+  const QString caption = DeleteSelectedLogs(data.logs);
   EXPECT_EQ(caption, QStringLiteral("Quorvane 2007 Ver 2.05 專業版 [ 備份紀錄總計：7 筆 ]"));
-  EXPECT_EQ(Names(TheLogList()),
+  EXPECT_EQ(Names(data.logs),
             (std::vector<QString>{"job0", "job1", "job3", "job4", "job6", "job7", "job8"}));
   for (int i = 0; i < 10; ++i) EXPECT_EQ(LogExists(i), i != 2 && i != 5 && i != 9) << i;
   EXPECT_EQ(IndexText().count(QStringLiteral("\r\n")), 7);
-  EXPECT_EQ(TheLogList().Selected().size(), 7u);
+  EXPECT_EQ(data.logs.Selected().size(), 7u);
 }
 
 TEST_F(LogIndexTest, ClearAllRemovesEveryTextFileOfTheLogFolder) {
@@ -239,29 +238,29 @@ TEST_F(LogIndexTest, ClearAllRemovesEveryTextFileOfTheLogFolder) {
   WriteFile(QStringLiteral("Log/keep.dat"), "x");
   WriteFile(QStringLiteral("elsewhere.txt"), "x");
 
-  EXPECT_EQ(ClearAllLogs(), QStringLiteral("Quorvane 2007 Ver 2.05 專業版 [ 備份紀錄總計：0 筆 ]"));
-  EXPECT_EQ(TheLogList().Count(), 0);
+  EXPECT_EQ(ClearAllLogs(data.logs, data.runLog.IsOpen() ? data.runLog.FilePath() : QString()),
+            QStringLiteral("Quorvane 2007 Ver 2.05 專業版 [ 備份紀錄總計：0 筆 ]"));
+  EXPECT_EQ(data.logs.Count(), 0);
   const QStringList left = QDir(Path(QStringLiteral("Log"))).entryList(QDir::Files);
   EXPECT_EQ(left, (QStringList{"keep.dat", "RADove.log"}));
   EXPECT_TRUE(QFile::exists(Path(QStringLiteral("elsewhere.txt"))));
   EXPECT_TRUE(IndexText().isEmpty());
-  EXPECT_TRUE(ClearAllLogs().isEmpty());  // an empty list: nothing to do
+  EXPECT_TRUE(ClearAllLogs(data.logs, data.runLog.IsOpen() ? data.runLog.FilePath() : QString())
+                  .isEmpty());  // an empty list: nothing to do
 }
 
 TEST_F(LogIndexTest, ClearAllSparesTheLogOfARunStillUnderWay) {
   FillRowsWithFiles(2);
-  ResetRunLogState();
-  OpenRunLog();
-  ASSERT_TRUE(LogOpen());
-  WriteRunLog(QStringLiteral("still running"));
-  ClearAllLogs();
-  EXPECT_TRUE(QFile::exists(LogFilePath()));
-  CloseRunLog();
-  QFile log(LogFilePath());
+  data.runLog.Open();
+  ASSERT_TRUE(data.runLog.IsOpen());
+  data.runLog.Write(QStringLiteral("still running"));
+  ClearAllLogs(data.logs, data.runLog.IsOpen() ? data.runLog.FilePath() : QString());
+  EXPECT_TRUE(QFile::exists(data.runLog.FilePath()));
+  data.runLog.Close();
+  QFile log(data.runLog.FilePath());
   ASSERT_TRUE(log.open(QIODevice::ReadOnly));
   EXPECT_TRUE(QString::fromUtf16(reinterpret_cast<const char16_t*>(log.readAll().constData() + 2))
                   .contains(QStringLiteral("still running")));
-  ResetRunLogState();
 }
 
 TEST_F(LogIndexTest, PathsOutsideTheLogFolderAreNeverDeleted) {
@@ -271,15 +270,15 @@ TEST_F(LogIndexTest, PathsOutsideTheLogFolderAreNeverDeleted) {
       WriteFile(QStringLiteral("Log/sub/nested.txt"), "keep"),
       WriteFile(QStringLiteral("Backup.rtm"), "keep"),
   };
-  TheLogList().Append(MakeRow(QStringLiteral("a"), targets[0]));
-  TheLogList().Append(MakeRow(QStringLiteral("b"), Path(QStringLiteral("Log/../victim.txt"))));
-  TheLogList().Append(MakeRow(QStringLiteral("c"), targets[1]));
-  TheLogList().Append(MakeRow(QStringLiteral("d"), QStringLiteral("Backup.rtm")));  // relative
-  TheLogList().Append(MakeRow(QStringLiteral("e"), Path(QStringLiteral("Log"))));
-  for (size_t i = 0; i < 5; ++i) TheLogList().Selected()[i] = true;
+  data.logs.Append(MakeRow(QStringLiteral("a"), targets[0]));
+  data.logs.Append(MakeRow(QStringLiteral("b"), Path(QStringLiteral("Log/../victim.txt"))));
+  data.logs.Append(MakeRow(QStringLiteral("c"), targets[1]));
+  data.logs.Append(MakeRow(QStringLiteral("d"), QStringLiteral("Backup.rtm")));  // relative
+  data.logs.Append(MakeRow(QStringLiteral("e"), Path(QStringLiteral("Log"))));
+  for (size_t i = 0; i < 5; ++i) data.logs.Selected()[i] = true;
 
-  DeleteSelectedLogs();
-  EXPECT_EQ(TheLogList().Count(), 0);
+  DeleteSelectedLogs(data.logs);
+  EXPECT_EQ(data.logs.Count(), 0);
   for (const QString& t : targets) EXPECT_TRUE(QFile::exists(t)) << t.toStdString();
   EXPECT_TRUE(QDir(Path(QStringLiteral("Log/sub"))).exists());
 }
@@ -293,14 +292,15 @@ TEST_F(LogIndexTest, RowOfARunAndTheCaption) {
   job.FailedFiles = 1;
   job.RunStart = ToDateValue(QDate(2007, 11, 23), QTime(13, 39, 58));
   job.NextRun = ToDateValue(QDate(2007, 11, 24), QTime(0, 0));
-  AddLogRow(job);
-  ASSERT_EQ(TheLogList().Count(), 1);
-  const LogRow& row = TheLogList().Rows()[0];
-  const QString want[] = {"每日",       "備份中斷",   "1,234,567",
-                          "3",          "1",          "2007/11/23 下午 01:39:58",
-                          "2007/11/24", LogFilePath()};
+  AddLogRow(data.logs, job, data.runLog.FilePath());
+  ASSERT_EQ(data.logs.Count(), 1);
+  const LogRow& row = data.logs.Rows()[0];
+  const QString want[] = {"每日",       "備份中斷",
+                          "1,234,567",  "3",
+                          "1",          "2007/11/23 下午 01:39:58",
+                          "2007/11/24", data.runLog.FilePath()};
   for (int f = 0; f < 8; ++f) EXPECT_EQ(row.fields[f], want[f]) << f;
-  EXPECT_EQ(LogCountCaption(),
+  EXPECT_EQ(LogCountCaption(data.logs),
             QStringLiteral("Quorvane 2007 Ver 2.05 專業版 [ 備份紀錄總計：1 筆 ]"));
 }
 

@@ -29,13 +29,11 @@ class RunLogTest : public test::DataFolderTest {
  protected:
   void SetUp() override {
     DataFolderTest::SetUp();
-    ResetRunLogState();
-    TheLogList().Clear();
+    data.logs.Clear();
     QDir().mkpath(Path(QStringLiteral("Log")));
   }
   void TearDown() override {
-    ResetRunLogState();
-    TheLogList().Clear();
+    data.logs.Clear();
     DataFolderTest::TearDown();
   }
   QStringList LogFiles() const {
@@ -60,10 +58,10 @@ TEST_F(RunLogTest, BannerDateUsesTheTwelveHourClock) {
 
 TEST_F(RunLogTest, WritesACompleteLogOfACopyRun) {
   test::FakeClock clock(kStart);
-  OpenRunLog();
-  ASSERT_TRUE(LogOpen());
-  EXPECT_EQ(LogFilePath(), Path(QStringLiteral("Log/2007年11月23日13時39分58秒.txt")));
-  WriteRunLog(LogNow() + QStringLiteral(": 備份檔案 (成功)：/src/A&B/x.txt"));
+  data.runLog.Open();
+  ASSERT_TRUE(data.runLog.IsOpen());
+  EXPECT_EQ(data.runLog.FilePath(), Path(QStringLiteral("Log/2007年11月23日13時39分58秒.txt")));
+  data.runLog.Write(LogNow() + QStringLiteral(": 備份檔案 (成功)：/src/A&B/x.txt"));
 
   BackupJob job;
   job.Name = QStringLiteral("A&B");
@@ -86,10 +84,10 @@ TEST_F(RunLogTest, WritesACompleteLogOfACopyRun) {
   counts.CntRecycledFiles = 10;
   counts.CntRecycledFolders = 11;
   clock.Advance(61);
-  WriteRunSummary(job, counts, QStringLiteral("1 分, 1 秒"));
-  CloseRunLog();
-  EXPECT_FALSE(LogOpen());
-  EXPECT_FALSE(LogFailed());
+  WriteRunSummary(data.runLog, data.logs, job, counts, QStringLiteral("1 分, 1 秒"));
+  data.runLog.Close();
+  EXPECT_FALSE(data.runLog.IsOpen());
+  EXPECT_FALSE(data.runLog.Failed());
 
   const QByteArray bytes = ReadFile(QStringLiteral("Log/2007年11月23日13時39分58秒.txt"));
   ASSERT_TRUE(bytes.startsWith("\xFF\xFE"));
@@ -132,9 +130,9 @@ TEST_F(RunLogTest, WritesACompleteLogOfACopyRun) {
   EXPECT_EQ(Utf16Le(bytes.mid(2)), expected);
 
   // The run's row in the log list points at the file.
-  ASSERT_EQ(TheLogList().Count(), 1);
-  EXPECT_EQ(TheLogList().Rows()[0].fields[0], QStringLiteral("A&B"));
-  EXPECT_EQ(TheLogList().Rows()[0].fields[7], LogFilePath());
+  ASSERT_EQ(data.logs.Count(), 1);
+  EXPECT_EQ(data.logs.Rows()[0].fields[0], QStringLiteral("A&B"));
+  EXPECT_EQ(data.logs.Rows()[0].fields[7], data.runLog.FilePath());
 }
 
 TEST_F(RunLogTest, LogsOfTheSameSecondGetNamesOfTheirOwn) {
@@ -143,10 +141,10 @@ TEST_F(RunLogTest, LogsOfTheSameSecondGetNamesOfTheirOwn) {
   WriteFile(stem + QStringLiteral(" (2).txt"), "older");  // taken by someone else
   QStringList paths;
   for (int run = 0; run < 3; ++run) {
-    OpenRunLog();
-    WriteRunLog(QStringLiteral("run %1").arg(run));
-    CloseRunLog();
-    paths << LogFilePath();
+    data.runLog.Open();
+    data.runLog.Write(QStringLiteral("run %1").arg(run));
+    data.runLog.Close();
+    paths << data.runLog.FilePath();
   }
   EXPECT_EQ(paths, (QStringList{Path(stem + QStringLiteral(".txt")),
                                 Path(stem + QStringLiteral(" (3).txt")),
@@ -162,24 +160,24 @@ TEST_F(RunLogTest, LogsOfTheSameSecondGetNamesOfTheirOwn) {
 TEST_F(RunLogTest, AMissingLogFolderFailsTheLogForGood) {
   test::FakeClock clock(kStart);
   ASSERT_TRUE(QDir(Path(QStringLiteral("Log"))).removeRecursively());
-  WriteRunLog(QStringLiteral("first line"));  // opens the log implicitly
-  EXPECT_TRUE(LogFailed());
-  EXPECT_FALSE(LogOpen());
-  CloseRunLog();
+  data.runLog.Write(QStringLiteral("first line"));  // opens the log implicitly
+  EXPECT_TRUE(data.runLog.Failed());
+  EXPECT_FALSE(data.runLog.IsOpen());
+  data.runLog.Close();
 
   QDir().mkpath(Path(QStringLiteral("Log")));
   clock.Advance(5);
-  OpenRunLog();
-  WriteRunLog(QStringLiteral("later run"));
-  CloseRunLog();
-  EXPECT_TRUE(LogFailed());
+  data.runLog.Open();
+  data.runLog.Write(QStringLiteral("later run"));
+  data.runLog.Close();
+  EXPECT_TRUE(data.runLog.Failed());
   EXPECT_TRUE(LogFiles().isEmpty());
 }
 
 TEST_F(RunLogTest, AWriteErrorSetsLogFailed) {
   test::FakeClock clock(kStart);
-  OpenRunLog();
-  ASSERT_TRUE(LogOpen());
+  data.runLog.Open();
+  ASSERT_TRUE(data.runLog.IsOpen());
   // Files of this process may not grow beyond 4 KiB for a moment.
   auto* previous = std::signal(SIGXFSZ, SIG_IGN);
   rlimit saved{};
@@ -188,12 +186,12 @@ TEST_F(RunLogTest, AWriteErrorSetsLogFailed) {
   small.rlim_cur = 4096;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   const QString line(1000, QLatin1Char('x'));
-  for (int i = 0; i < 400 && !LogFailed(); ++i) WriteRunLog(line);
-  CloseRunLog();
+  for (int i = 0; i < 400 && !data.runLog.Failed(); ++i) data.runLog.Write(line);
+  data.runLog.Close();
   setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previous);
-  EXPECT_TRUE(LogFailed());
-  EXPECT_FALSE(LogOpen());
+  EXPECT_TRUE(data.runLog.Failed());
+  EXPECT_FALSE(data.runLog.IsOpen());
 }
 
 TEST_F(RunLogTest, FormatDateText) {

@@ -19,8 +19,7 @@ class RunNamedJobsTest : public test::DataFolderTest {
  protected:
   void SetUp() override {
     DataFolderTest::SetUp();
-    ResetRunLogState();
-    TheLogList().Clear();
+    data.logs.Clear();
     QDir().mkpath(Path(QStringLiteral("Log")));
     WriteFile(QStringLiteral("src/a.txt"), "alpha");
     AddJob(QStringLiteral("Alpha"), Path(QStringLiteral("src/")), Path(QStringLiteral("out1/")));
@@ -29,8 +28,7 @@ class RunNamedJobsTest : public test::DataFolderTest {
     AddJob(QStringLiteral("Gamma"), Path(QStringLiteral("src/")), Path(QStringLiteral("out3/")));
   }
   void TearDown() override {
-    TheLogList().Clear();
-    ResetRunLogState();
+    data.logs.Clear();
     DataFolderTest::TearDown();
   }
   void AddJob(const QString& name, const QString& source, const QString& destination) {
@@ -84,7 +82,7 @@ TEST_F(RunNamedJobsTest, RunsKnownNamesInOrderAndBeepsForUnknownOnes) {
   EXPECT_TRUE(restored);
   EXPECT_FALSE(runs.IsBackingUp);
   EXPECT_FALSE(runs.CancelBackup);
-  EXPECT_EQ(TheLogList().Count(), 2);
+  EXPECT_EQ(data.logs.Count(), 2);
   EXPECT_EQ(ReadFile(QStringLiteral("Log/RADove.log")).count("\r\n"), 2);
   EXPECT_EQ(QDir::currentPath(), QDir(Home()).canonicalPath());
 }

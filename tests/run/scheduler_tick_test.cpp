@@ -54,11 +54,10 @@ class SchedulerTickTest : public test::DataFolderTest {
   void SetUp() override {
     DataFolderTest::SetUp();
     clock_ = std::make_unique<test::FakeClock>(QDateTime(QDate(2024, 5, 10), QTime(10, 0, 0)));
-    ResetRunLogState();
-    TheLogList().Clear();
+    data.logs.Clear();
   }
   void TearDown() override {
-    TheLogList().Clear();
+    data.logs.Clear();
     clock_.reset();
     DataFolderTest::TearDown();
   }

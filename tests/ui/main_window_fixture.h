@@ -29,8 +29,7 @@ class MainWindowTest : public DataFolderTest {
   void SetUp() override {
     DataFolderTest::SetUp();
     QFile::remove(OptionsFilePath());
-    TheLogList().Clear();
-    ResetRunLogState();
+    data.logs.Clear();
     clock = std::make_unique<FakeClock>(QDateTime(QDate(2024, 5, 10), QTime(10, 0, 0)));
     prompter = std::make_unique<::testing::NiceMock<MockPrompter>>();
   }
@@ -38,7 +37,7 @@ class MainWindowTest : public DataFolderTest {
     window.reset();
     prompter.reset();
     clock.reset();
-    TheLogList().Clear();
+    data.logs.Clear();
     QFile::remove(OptionsFilePath());
     DataFolderTest::TearDown();
   }

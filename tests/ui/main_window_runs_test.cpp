@@ -171,7 +171,7 @@ TEST_F(MainWindowTest, ARealRunShowsProgressAndRestoreBringsTheFilesBack) {
   w.mnuJobNow->trigger();
   EXPECT_EQ(ReadFile(QStringLiteral("out/Real/a.txt")).size(), 200000);
   EXPECT_EQ(w.ptbFile->value(), w.ptbFile->maximum());
-  EXPECT_EQ(TheLogList().Count(), 1);
+  EXPECT_EQ(data.logs.Count(), 1);
   EXPECT_TRUE(w.StatusPanel2->text().isEmpty());
 
   QFile::remove(Path(QStringLiteral("src/sub/b.txt")));
@@ -181,7 +181,7 @@ TEST_F(MainWindowTest, ARealRunShowsProgressAndRestoreBringsTheFilesBack) {
   EXPECT_EQ(ReadFile(QStringLiteral("src/sub/b.txt")), "bravo");
   EXPECT_FALSE(w.Runs().IsBackingUp);
   EXPECT_TRUE(w.TimerMin->isActive() && w.picToolbar->isEnabled());
-  EXPECT_EQ(TheLogList().Count(), 2);
+  EXPECT_EQ(data.logs.Count(), 2);
 }
 
 TEST_F(MainWindowTest, RestoringACompressedJobOffersItsArchives) {
@@ -208,13 +208,13 @@ class LogListTest : public MainWindowTest {
       LogRow row;
       row.fields[0] = QStringLiteral("Job%1").arg(i);
       row.fields[7] = WriteFile(QStringLiteral("Log/run%1.txt").arg(i), "log");
-      AddLogRowTexts(row);
+      AddLogRowTexts(data.logs, row);
     }
     window->tbrButton[4]->trigger();
   }
   QStringList Names() const {
     QStringList names;
-    for (const LogRow& row : TheLogList().Rows()) names << row.fields[0];
+    for (const LogRow& row : data.logs.Rows()) names << row.fields[0];
     return names;
   }
   bool Key(int key) { return window->lstLog_NotifyKeyDown(key); }
@@ -256,10 +256,10 @@ TEST_F(LogListTest, MenuChoosesTheLimitAndClearsEverything) {
   EXPECT_TRUE(window->piclstLog->GridLines());
 
   window->mnuLogRestrictions[0]->trigger();
-  EXPECT_EQ(LogRestrictionIndex(), 0);
+  EXPECT_EQ(data.logs.RestrictionIndex(), 0);
   EXPECT_EQ(Stored(QStringLiteral("LogRestrictions")), QStringLiteral("0"));
   for (int i = 0; i < 5; ++i) EXPECT_EQ(window->mnuLogRestrictions[i]->isChecked(), i == 0);
-  EXPECT_EQ(TheLogList().Count(), 10);  // takes effect after the next run only
+  EXPECT_EQ(data.logs.Count(), 10);  // takes effect after the next run only
 
   WriteFile(QStringLiteral("Log/stray.txt"), "x");
   window->mnu_LogDisplay_1[8]->trigger();

@@ -67,7 +67,7 @@ TEST_F(MainWindowTest, FirstStartShowsTheDefaultsAndFillsTheListWithoutSaving) {
   EXPECT_EQ(w.BackupPriority, 3);
   EXPECT_TRUE(w.mnuSetPriority[3]->isChecked());
   EXPECT_TRUE(w.mnuLogRestrictions[3]->isChecked());
-  EXPECT_EQ(LogRestrictionIndex(), 3);
+  EXPECT_EQ(data.logs.RestrictionIndex(), 3);
   EXPECT_TRUE(w.mnuZipComp[1]->isChecked());
   EXPECT_EQ(w.CompressionLevel(), 1);
   EXPECT_TRUE(w.mnuResAll[0]->isChecked());
@@ -292,7 +292,7 @@ TEST_F(MainWindowTest, TheRowTipListsEveryColumnAndTheHelpMenuOpensAddresses) {
 
 TEST_F(MainWindowTest, TheLogButtonSwitchesListsAndShowsTheCount) {
   ui::FrmMain& w = Load();
-  for (int i = 0; i < 2; ++i) AddLogRowTexts(LogRow{});
+  for (int i = 0; i < 2; ++i) AddLogRowTexts(data.logs, LogRow{});
   w.tbrButton[4]->trigger();
   EXPECT_TRUE(w.piclstLog->isVisible());
   EXPECT_FALSE(w.PiclstJob->isVisible());
