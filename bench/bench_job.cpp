@@ -33,9 +33,10 @@ int main(int argc, char** argv) {
   }
   const qv::BackupMode backupMode = found->second;
   qv::EnsureDataFolder();
-  qv::StartedFromCommandLine = true;  // no overdue questions while loading
+  qv::JobFile file;
+  file.StartedFromCommandLine = true;  // no overdue questions while loading
   std::vector<qv::BackupJob> table;
-  qv::LoadJobSettings(table);
+  qv::LoadJobSettings(table, file);
 
   qv::BackupJob job;
   qv::FillNewJobDefaults(job);
@@ -67,7 +68,7 @@ int main(int argc, char** argv) {
     job.Index = static_cast<qint32>(table.size());
     table.push_back(job);
   }
-  if (!qv::SaveJobSettings(table)) {
+  if (!qv::SaveJobSettings(table, file)) {
     std::fprintf(stderr, "無法寫入 %s\n",
                  qPrintable(qv::DataFilePath(QStringLiteral("Backup.rtm"))));
     return 1;

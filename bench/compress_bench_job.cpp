@@ -39,9 +39,9 @@ int main(int argc, char** argv) {
   }
   qv::EnsureDataFolder();
   qv::EnterDataFolder();
-  qv::StartedFromCommandLine = true;  // no overdue questions while loading
   qv::ProgramData data;
-  qv::LoadJobSettings(data.JobTable);
+  data.jobFile.StartedFromCommandLine = true;  // no overdue questions while loading
+  qv::LoadJobSettings(data.JobTable, data.jobFile);
   qv::LoadLogIndex(data.logs);
 
   qv::BackupJob job;

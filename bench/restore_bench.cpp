@@ -25,9 +25,9 @@ int main(int argc, char** argv) {
   }
   qv::EnsureDataFolder();
   qv::EnterDataFolder();
-  qv::StartedFromCommandLine = true;  // no overdue questions while loading
   qv::ProgramData data;
-  qv::LoadJobSettings(data.JobTable);
+  data.jobFile.StartedFromCommandLine = true;  // no overdue questions while loading
+  qv::LoadJobSettings(data.JobTable, data.jobFile);
   qv::LoadLogIndex(data.logs);
   for (qv::BackupJob& job : data.JobTable) {
     if (job.Name.compare(args[1], Qt::CaseInsensitive) != 0) continue;

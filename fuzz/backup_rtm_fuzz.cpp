@@ -41,14 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
 
   std::vector<qv::BackupJob> table;
-  qv::StartedFromCommandLine = false;
-  qv::ReadJobTable(bytes, table);
+  qv::ReadJobTable(bytes, table, false);
 
-  qv::StartedFromCommandLine = true;  // the round trips below leave dates alone
+  // The round trips below leave dates alone.
   std::vector<qv::BackupJob> second, third;
-  qv::ReadJobTable(qv::WriteJobTable(table), second);
+  qv::ReadJobTable(qv::WriteJobTable(table), second, true);
   const QByteArray settled = qv::WriteJobTable(second);
-  qv::ReadJobTable(settled, third);
+  qv::ReadJobTable(settled, third, true);
   if (qv::WriteJobTable(third) != settled || third.size() != second.size()) std::abort();
   return 0;
 }

@@ -79,9 +79,9 @@ int RunHeadless(const QStringList& arguments) {
   RemoveSaveLeftovers();
 
   const QString commandLine = QuotedCommandLine(arguments);
-  StartedFromCommandLine = !commandLine.isEmpty();
   EnterDataFolder();
   ProgramData data;
+  data.jobFile.StartedFromCommandLine = !commandLine.isEmpty();
   const InterruptHandlers interrupts(data.runs.CancelBackup);
   // The engine pumps after every file; without a window there is rarely anything to
   // dispatch, so the event loop is visited at most every 50 ms (each visit polls).
@@ -106,7 +106,7 @@ int RunHeadless(const QStringList& arguments) {
   LoadExclusions(data.exclusions);
   std::vector<FileTypeList> fileTypes;
   LoadFileTypeLists(fileTypes);
-  LoadJobSettings(data.JobTable);
+  LoadJobSettings(data.JobTable, data.jobFile);
   LoadLogIndex(data.logs);
 
   const QStringList names = ParseCommandLine(commandLine.trimmed());
@@ -139,7 +139,7 @@ int RunHeadless(const QStringList& arguments) {
 
   // The exit command's saves. Without a single job loaded nothing ran, and rewriting the
   // job table would only replace a file that could not be read by an empty one.
-  if (!data.JobTable.empty()) SaveJobSettings(data.JobTable);
+  if (!data.JobTable.empty()) SaveJobSettings(data.JobTable, data.jobFile);
   SaveLogIndex(data.logs);
   if (progress) progress->ClearLine();
   SetProgressSink(nullptr);

@@ -13,7 +13,6 @@
 #include "util/clock.h"
 #include "util/locale_text.h"
 #include "util/prompter.h"
-#include "util/run_flags.h"
 #include "util/text_codec.h"
 
 namespace qv {
@@ -139,13 +138,6 @@ std::optional<BackupJob> ParseLine(QStringView line, const QString& defaultPassw
   return job;
 }
 
-// The settings file that stands but could not be read: a save would replace every job in
-// it by what the table holds then. A later load that reads it (or finds none) clears this.
-QString& UnreadableTablePath() {
-  static QString path;
-  return path;
-}
-
 void ShowLoadError(int err) {
   Prompts().ShowMessage(kLoadErrorText + QStringLiteral("\r\n\r\n") + QString::number(err) +
                             QStringLiteral(" ( ") + QString::fromLocal8Bit(std::strerror(err)) +
@@ -202,7 +194,8 @@ std::vector<QString> SplitJobLines(const QString& text) {
   return lines;
 }
 
-JobTableReadResult ReadJobTable(const QByteArray& bytes, std::vector<BackupJob>& table) {
+JobTableReadResult ReadJobTable(const QByteArray& bytes, std::vector<BackupJob>& table,
+                                bool keepOverdue) {
   table.clear();
   JobTableReadResult result;
   const QString text = FromSystemCodePage(bytes);
@@ -220,7 +213,7 @@ JobTableReadResult ReadJobTable(const QByteArray& bytes, std::vector<BackupJob>&
 
     // A run missed while the program was not running: inactive jobs move on silently,
     // active ones are offered to the user, who may run them now (they stay due) or later.
-    if (StartedFromCommandLine) return;
+    if (keepOverdue) return;
     if (!(job.NextRun < NowValue())) return;
     const DateValue missed = job.NextRun;
     const DateValue next = ScheduleNextRun(job);
@@ -254,25 +247,27 @@ QByteArray WriteJobTable(const std::vector<BackupJob>& table) {
   return ToSystemCodePage(text);
 }
 
-bool LoadJobSettings(std::vector<BackupJob>& table) {
+bool LoadJobSettings(std::vector<BackupJob>& table, JobFile& file) {
   table.clear();
   QByteArray bytes;
   const int err = ReadRegularFile(JobSettingsPath(), bytes);
   const bool missing = err == ENOENT || err == ENOTDIR || err == ENAMETOOLONG;
-  UnreadableTablePath() = err != 0 && !missing ? JobSettingsPath() : QString();
+  // A file that stands but could not be read: a save would replace every job in it by what
+  // the table holds then. A later load that reads it (or finds none) clears this.
+  file.unreadablePath = err != 0 && !missing ? JobSettingsPath() : QString();
   if (missing) return false;
   if (err) {
     ShowLoadError(err);
     return false;
   }
   if (bytes.isEmpty()) return false;
-  const JobTableReadResult result = ReadJobTable(bytes, table);
-  if (result.nextRunChanged) SaveJobSettings(table);
+  const JobTableReadResult result = ReadJobTable(bytes, table, file.StartedFromCommandLine);
+  if (result.nextRunChanged) SaveJobSettings(table, file);
   return result.anyLoaded;
 }
 
-bool SaveJobSettings(std::vector<BackupJob>& table) {
-  if (!UnreadableTablePath().isEmpty() && UnreadableTablePath() == JobSettingsPath()) return false;
+bool SaveJobSettings(std::vector<BackupJob>& table, const JobFile& file) {
+  if (!file.unreadablePath.isEmpty() && file.unreadablePath == JobSettingsPath()) return false;
   if (WriteFileAtomically(JobSettingsPath(), WriteJobTable(table), true) != 0) return false;
   // The records now hold what the file holds.
   for (BackupJob& job : table) {

@@ -35,22 +35,31 @@ struct JobTableReadResult {
   bool nextRunChanged = false;  // an overdue job was moved on: the file should be rewritten
 };
 
-// Fills table (emptied first) from the bytes of a settings file and deals with overdue
-// jobs through the prompter (unless StartedFromCommandLine).
-JobTableReadResult ReadJobTable(const QByteArray& bytes, std::vector<BackupJob>& table);
+// Fills table (emptied first) from the bytes of a settings file and, unless keepOverdue,
+// deals with overdue jobs through the prompter.
+JobTableReadResult ReadJobTable(const QByteArray& bytes, std::vector<BackupJob>& table,
+                                bool keepOverdue);
 
 // The bytes of a settings file for every record that is not Deleted.
 QByteArray WriteJobTable(const std::vector<BackupJob>& table);
+
+// What the loads and saves of Backup.rtm know beyond the table. The program keeps one.
+struct JobFile {
+  // The program was started with job names: loads leave overdue jobs as they are.
+  bool StartedFromCommandLine = false;
+  // Backup.rtm when the last load found it but could not read it; empty otherwise.
+  QString unreadablePath;
+};
 
 // Rebuilds table (the program's jobs in list order; element i has Index i after every load)
 // from Backup.rtm; true when at least one job was loaded. A missing file gives an empty
 // table silently; an unreadable one shows the error and is then kept from being written over
 // until a later load reads it (or finds it gone).
-bool LoadJobSettings(std::vector<BackupJob>& table);
+bool LoadJobSettings(std::vector<BackupJob>& table, JobFile& file);
 
 // Writes table to Backup.rtm whole or not at all; true when the file was written. On
 // success the names and paths of the records are trimmed as they were written. False
 // without writing while the file on disk is one the last load could not read.
-bool SaveJobSettings(std::vector<BackupJob>& table);
+bool SaveJobSettings(std::vector<BackupJob>& table, const JobFile& file);
 
 }  // namespace qv

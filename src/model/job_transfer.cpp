@@ -22,14 +22,14 @@ QByteArray ImportedLines(const QByteArray& bytes) {
   return out;
 }
 
-JobImportResult ImportJobSettings(std::vector<BackupJob>& table, const QString& path,
+JobImportResult ImportJobSettings(std::vector<BackupJob>& table, JobFile& file, const QString& path,
                                   const std::function<void(bool anyLoaded)>& afterLoad) {
   JobImportResult result;
   QByteArray bytes;
   if (ReadRegularFile(path, bytes) != 0) return result;
   if (WriteFileAtomically(JobSettingsPath(), ImportedLines(bytes), true) != 0) return result;
   result.written = true;
-  result.anyLoaded = LoadJobSettings(table);
+  result.anyLoaded = LoadJobSettings(table, file);
   if (afterLoad) afterLoad(result.anyLoaded);
   Prompts().ShowMessage(QStringLiteral("請重新啟動本軟體以檢查相關備份設定的完整性。"),
                         MsgIcon::Information);

@@ -9,6 +9,7 @@
 namespace qv {
 
 struct BackupJob;
+struct JobFile;
 
 struct JobImportResult {
   bool written = false;    // Backup.rtm now holds the chosen file's lines
@@ -23,7 +24,7 @@ QByteArray ImportedLines(const QByteArray& bytes);
 // owner-only), reloads table from it, calls afterLoad (the window refreshes its list and
 // restarts its scheduler there), then asks for a restart. A read or write error ends the
 // import silently.
-JobImportResult ImportJobSettings(std::vector<BackupJob>& table, const QString& path,
+JobImportResult ImportJobSettings(std::vector<BackupJob>& table, JobFile& file, const QString& path,
                                   const std::function<void(bool anyLoaded)>& afterLoad = {});
 
 // Copies Backup.rtm as it is on disk to folder/Backup.rtm (owner-only, replacing a file

@@ -7,6 +7,7 @@
 #include "logs/log_index.h"
 #include "logs/run_log.h"
 #include "model/backup_job.h"
+#include "model/job_settings.h"
 #include "rules/exclusions.h"
 #include "util/run_flags.h"
 
@@ -16,6 +17,8 @@ struct ProgramData {
   // The jobs in list order, as Backup.rtm holds them after a load; element i has Index i
   // after every load.
   std::vector<BackupJob> JobTable;
+  // How its loads and saves of Backup.rtm go.
+  JobFile jobFile;
   // The rules of Exc.txt and whether copy runs apply them.
   ExclusionRules exclusions;
   // Whether a run is under way, its cancel request and the menu's choices for runs.

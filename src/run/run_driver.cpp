@@ -72,7 +72,7 @@ void RunCompressed(RunContext& run, ProgramData& data, BackupJob& job) {
   if (result == 0) {
     job.LastRun = NowValue();
     FinishJob(job, run);
-    SaveJobSettings(table);
+    SaveJobSettings(table, data.jobFile);
     WriteArchiveListing(run, data.logs, archive, job);
   } else if (result == -1) {
     // Without the archiver nothing was packed: the run counts as failed and the job moves on
@@ -80,7 +80,7 @@ void RunCompressed(RunContext& run, ProgramData& data, BackupJob& job) {
     run.counts.CntFailedFiles += 1;
     job.LastRun = NowValue();
     FinishJob(job, run);
-    SaveJobSettings(table);
+    SaveJobSettings(table, data.jobFile);
   } else {
     // No archive was written: the run failed, in its counts and in a headless exit status.
     run.counts.CntFailedFiles += 1;
@@ -88,7 +88,7 @@ void RunCompressed(RunContext& run, ProgramData& data, BackupJob& job) {
     Prompts().ShowMessage(kCompressError, MsgIcon::Information);
     job.LastRun = NowValue();
     FinishJob(job, run);
-    SaveJobSettings(table);
+    SaveJobSettings(table, data.jobFile);
   }
   const QString listFile = CompressListPath();
   if (!listFile.isEmpty() && FileExists(listFile)) ApiRecycleFile(listFile);
@@ -131,7 +131,7 @@ RunCounts RunJob(ProgramData& data, BackupJob& job) {
     run.counts.CntFailedFiles += 1;
     job.LastRun = NowValue();
     FinishJob(job, run);
-    SaveJobSettings(data.JobTable);
+    SaveJobSettings(data.JobTable, data.jobFile);
   } else if (job.Compressed) {
     RunCompressed(run, data, job);
   } else {
@@ -145,7 +145,7 @@ RunCounts RunJob(ProgramData& data, BackupJob& job) {
     WriteRunSummary(data.runLog, data.logs, job, run.counts, elapsedText);
     data.runLog.Close();
     ApplyLogRestriction(data.logs);
-    SaveJobSettings(data.JobTable);
+    SaveJobSettings(data.JobTable, data.jobFile);
   }
   EnterDataFolder();
   return run.counts;

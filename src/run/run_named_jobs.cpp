@@ -65,7 +65,7 @@ NamedRunResult RunNamedJobs(ProgramData& data, const QStringList& names,
 }
 
 void CloseRuns(ProgramData& data, const std::function<void()>& restoreWindow) {
-  if (!StartedFromCommandLine && restoreWindow) restoreWindow();
+  if (!data.jobFile.StartedFromCommandLine && restoreWindow) restoreWindow();
   EndRunSteps(data.runs);
   PumpMessages();
   SaveLogIndex(data.logs);

@@ -43,9 +43,12 @@ QPushButton* Button(const QString& caption, QWidget* parent) {
 
 }  // namespace
 
-FrmSet::FrmSet(std::vector<BackupJob>& jobTable, std::vector<FileTypeList>& fileTypeTable,
-               QWidget* owner)
-    : QWidget(owner, Qt::Window), JobTable(jobTable), FileTypeTable(fileTypeTable) {
+FrmSet::FrmSet(std::vector<BackupJob>& jobTable, JobFile& jobFile,
+               std::vector<FileTypeList>& fileTypeTable, QWidget* owner)
+    : QWidget(owner, Qt::Window),
+      JobTable(jobTable),
+      JobTableFile(jobFile),
+      FileTypeTable(fileTypeTable) {
   setWindowTitle(QStringLiteral("新增 / 編輯備份專案"));
   auto* layout = new QVBoxLayout(this);
   clsTabStrip = new QTabWidget(this);
@@ -65,7 +68,7 @@ FrmSet::FrmSet(std::vector<BackupJob>& jobTable, std::vector<FileTypeList>& file
   ComJobType_Click(true);
   FillFileTypeCombo(QString());
   lstJobs->clear();
-  if (LoadJobSettings(JobTable)) {
+  if (LoadJobSettings(JobTable, JobTableFile)) {
     for (BackupJob& job : JobTable) {
       if (job.Deleted) continue;
       auto* item = new QListWidgetItem(job.Name, lstJobs);
@@ -514,7 +517,7 @@ void FrmSet::btnCancelJob_Click() {
 }
 
 void FrmSet::btnSave_Click() {
-  if (TableChanged && !SaveJobSettings(JobTable)) {
+  if (TableChanged && !SaveJobSettings(JobTable, JobTableFile)) {
     // Closing now would drop the applied changes without a word: the editor stays open.
     Prompts().ShowMessage(QStringLiteral("備份排程無法儲存，變更尚未寫入 Backup.rtm。"),
                           MsgIcon::Critical);
@@ -524,7 +527,7 @@ void FrmSet::btnSave_Click() {
 }
 
 void FrmSet::btnCancel_Click() {
-  LoadJobSettings(JobTable);
+  LoadJobSettings(JobTable, JobTableFile);
   close();
 }
 

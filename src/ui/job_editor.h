@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/backup_job.h"
+#include "model/job_settings.h"
 #include "rules/file_types.h"
 
 class QLayout;
@@ -25,8 +26,8 @@ class FrmSet : public QWidget {
   Q_OBJECT
  public:
   // jobTable and fileTypeTable are the tables of the owner, which outlive the editor.
-  FrmSet(std::vector<BackupJob>& jobTable, std::vector<FileTypeList>& fileTypeTable,
-         QWidget* owner = nullptr);
+  FrmSet(std::vector<BackupJob>& jobTable, JobFile& jobFile,
+         std::vector<FileTypeList>& fileTypeTable, QWidget* owner = nullptr);
   ~FrmSet() override;
   // Selects row index of the job list (lstJobs) when it exists.
   void SelectJob(int index);
@@ -35,6 +36,8 @@ class FrmSet : public QWidget {
 
   // The program's jobs, which the editor reloads, changes and saves.
   std::vector<BackupJob>& JobTable;
+  // What its loads and saves of Backup.rtm know beyond the table.
+  JobFile& JobTableFile;
   // The file-type lists of the combo, reloaded after the list editor.
   std::vector<FileTypeList>& FileTypeTable;
   // The job shown on the settings and timetable pages.

@@ -565,7 +565,7 @@ void FrmMain::RedrawJobList() {
 void FrmMain::lstJob_ItemCheck(int row) {
   if (row < 0 || row >= static_cast<int>(data_.JobTable.size())) return;
   data_.JobTable[static_cast<size_t>(row)].Active = JobChecked(row);
-  if (isVisible()) SaveJobSettings(data_.JobTable);
+  if (isVisible()) SaveJobSettings(data_.JobTable, data_.jobFile);
 }
 
 void FrmMain::lstJob_DbClick() { mnuJobNow_Click(); }
@@ -718,7 +718,7 @@ void FrmMain::mnuShortcut_Click() {
   if (ShowShortcutWindow) {
     ShowShortcutWindow(this);
   } else {
-    FrmShortcut window(data_.JobTable, this);
+    FrmShortcut window(data_.JobTable, data_.jobFile, this);
     window.exec();
   }
   if (wasRunning) SetSchedulerEnabled(true);

@@ -84,9 +84,9 @@ void FrmMain::Form_Load(const QString& commandLine) {
   data_.logs.SetRestrictionIndex(limit);
 
   commandLine_ = commandLine;
-  StartedFromCommandLine = !commandLine.isEmpty();
+  data_.jobFile.StartedFromCommandLine = !commandLine.isEmpty();
 
-  if (LoadJobSettings(data_.JobTable)) RefreshJobList();
+  if (LoadJobSettings(data_.JobTable, data_.jobFile)) RefreshJobList();
   LoadLogIndex(data_.logs);
   SetSchedulerEnabled(true);
   Form_Resize();
@@ -191,7 +191,7 @@ void FrmMain::RunSelectedJob() {
   const BackupJob& job = data_.JobTable[static_cast<size_t>(row)];
   SetJobCell(row, 3, GeneralDateText(job.LastRun));
   SetJobCell(row, 4, GeneralDateText(job.NextRun));
-  EndManualRun(!StartedFromCommandLine);
+  EndManualRun(!data_.jobFile.StartedFromCommandLine);
 }
 
 void FrmMain::RestoreSelectedJob() {
@@ -261,13 +261,13 @@ void FrmMain::SetMainEnabled(bool enabled) {
 void FrmMain::OpenJobEditor(int index) {
   SetMainEnabled(false);
   if (TimerMin->isActive()) SetSchedulerEnabled(false);
-  SaveJobSettings(data_.JobTable);
+  SaveJobSettings(data_.JobTable, data_.jobFile);
   const int selected = PiclstJob->SelectedRow();
   QWidget* editor = nullptr;
   if (OpenEditorHook) {
     editor = OpenEditorHook(this, selected, index);
   } else {
-    auto* set = new FrmSet(data_.JobTable, FileTypeTable, this);
+    auto* set = new FrmSet(data_.JobTable, data_.jobFile, FileTypeTable, this);
     set->setWindowFlag(Qt::Window, true);
     if (selected >= 0) set->SelectJob(selected);
     if (index >= 0) set->BeginEdit(index);
@@ -305,7 +305,7 @@ void FrmMain::EditorClosed() {
 }
 
 void FrmMain::SetDone() {
-  LoadJobSettings(data_.JobTable);
+  LoadJobSettings(data_.JobTable, data_.jobFile);
   RefreshJobList();
   SetSchedulerEnabled(jobModel_->rowCount() > 0);
   show();
@@ -317,7 +317,7 @@ void FrmMain::SetDone() {
 void FrmMain::ImportSettings() {
   const QString path = ChooseImportFile ? ChooseImportFile(this) : DefaultImportFile(this);
   if (path.isEmpty()) return;
-  ImportJobSettings(data_.JobTable, path, [this](bool) {
+  ImportJobSettings(data_.JobTable, data_.jobFile, path, [this](bool) {
     // Refilled even when nothing loaded: rows of jobs that are gone must not stay.
     RefreshJobList();
     SetSchedulerEnabled(true);
@@ -330,7 +330,7 @@ void FrmMain::ExportSettings() {
 }
 
 void FrmMain::ExitProgram() {
-  SaveJobSettings(data_.JobTable);
+  SaveJobSettings(data_.JobTable, data_.jobFile);
   SaveLogIndex(data_.logs);
   exiting_ = true;
   TimerMin->stop();

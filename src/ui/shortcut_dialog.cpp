@@ -56,8 +56,8 @@ QString ShortcutArguments(const QStringList& names) {
   return quoted.join(QLatin1Char(' '));
 }
 
-FrmShortcut::FrmShortcut(std::vector<BackupJob>& jobTable, QWidget* owner)
-    : QDialog(owner), JobTable(jobTable) {
+FrmShortcut::FrmShortcut(std::vector<BackupJob>& jobTable, JobFile& jobFile, QWidget* owner)
+    : QDialog(owner), JobTable(jobTable), JobTableFile(jobFile) {
   setWindowTitle(QStringLiteral("建立備份排程捷徑"));
   setWindowIcon(ProgramIcon());
   setModal(true);
@@ -89,7 +89,7 @@ FrmShortcut::FrmShortcut(std::vector<BackupJob>& jobTable, QWidget* owner)
 void FrmShortcut::Form_Load() {
   QSignalBlocker block(lstJobs);
   lstJobs->clear();
-  LoadJobSettings(JobTable);
+  LoadJobSettings(JobTable, JobTableFile);
   for (size_t i = 0; i < JobTable.size(); ++i) {
     const BackupJob& job = JobTable[i];
     if (job.Deleted) continue;

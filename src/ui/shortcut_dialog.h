@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+#include "model/job_settings.h"
+
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -28,10 +30,12 @@ class FrmShortcut : public QDialog {
   Q_OBJECT
  public:
   // jobTable is the owner's, which outlives the window.
-  explicit FrmShortcut(std::vector<BackupJob>& jobTable, QWidget* owner = nullptr);
+  FrmShortcut(std::vector<BackupJob>& jobTable, JobFile& jobFile, QWidget* owner = nullptr);
 
   // The program's jobs, reloaded from Backup.rtm as the window opens; the list shows them.
   std::vector<BackupJob>& JobTable;
+  // What its loads and saves of Backup.rtm know beyond the table.
+  JobFile& JobTableFile;
 
   // Asks for the path of the new entry; empty when cancelled. The default shows the
   // save-file dialog.

@@ -42,6 +42,4 @@ struct RunControl {
   int CompressLevel = 1;     // 0 store only, 1 fast, 2 best; another value: no level chosen
 };
 
-extern bool StartedFromCommandLine;  // the process got a non-empty command line
-
 }  // namespace qv

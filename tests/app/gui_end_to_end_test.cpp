@@ -86,9 +86,7 @@ class GuiEndToEndTest : public test::DataFolderTest {
   }
   std::vector<BackupJob> StoredJobs() const {
     std::vector<BackupJob> table;
-    StartedFromCommandLine = true;  // read as stored
-    ReadJobTable(ReadFile(QStringLiteral("Backup.rtm")), table);
-    StartedFromCommandLine = false;
+    ReadJobTable(ReadFile(QStringLiteral("Backup.rtm")), table, true);  // read as stored
     return table;
   }
   static void Stop(QProcess& p) {

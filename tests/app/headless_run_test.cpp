@@ -73,10 +73,7 @@ class HeadlessRunTest : public ::testing::Test {
     QFile f(Home() + QStringLiteral("/Backup.rtm"));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly));
     std::vector<BackupJob> jobs;
-    const bool saved = StartedFromCommandLine;
-    StartedFromCommandLine = true;  // no overdue handling while reading back
-    ReadJobTable(f.readAll(), jobs);
-    StartedFromCommandLine = saved;
+    ReadJobTable(f.readAll(), jobs, true);  // no overdue handling while reading back
     return jobs;
   }
 

@@ -318,7 +318,7 @@ TEST_F(CompressTest, EveryLevelWithAndWithoutPasswordsMakesArchivesThatOpen) {
   const QStringList files{"docs/a.txt", "docs/b c.txt", "link", "top.bin",
                           QString::fromUtf8("中文,逗號.txt")};
   SetDefaultArchivePassword(QString::fromUtf8("預設 密碼"));
-  StartedFromCommandLine = true;  // no overdue questions when the table is read back
+  data.jobFile.StartedFromCommandLine = true;  // no overdue questions when the table is read back
 
   const char* methodOf[] = {"Copy", "Deflate", "BCJ2"};
   enum Password { kNone, kOwn, kDefault };
@@ -332,8 +332,8 @@ TEST_F(CompressTest, EveryLevelWithAndWithoutPasswordsMakesArchivesThatOpen) {
       job.Password = kind == kOwn ? QString::fromUtf8("my \"own\" 密碼") : QString();
       if (kind == kDefault) {
         // A job whose settings line holds no password gets the default one.
-        ASSERT_TRUE(SaveJobSettings(data.JobTable));
-        ASSERT_TRUE(LoadJobSettings(data.JobTable));
+        ASSERT_TRUE(SaveJobSettings(data.JobTable, data.jobFile));
+        ASSERT_TRUE(LoadJobSettings(data.JobTable, data.jobFile));
         ASSERT_EQ(data.JobTable.front().Password, DefaultArchivePassword());
       }
       const QString password = data.JobTable.front().Password;

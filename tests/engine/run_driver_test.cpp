@@ -37,7 +37,7 @@ TEST_F(RunDriverTest, MissingSourceBeepsAndWritesNoLog) {
   EXPECT_EQ(job.LastRun, ToDateValue(clock->Get()));
   EXPECT_TRUE(QDir(Path(QStringLiteral("Log"))).entryList(QDir::Files).isEmpty());
   EXPECT_FALSE(QFile::exists(Path(QStringLiteral("dst"))));
-  ASSERT_TRUE(LoadJobSettings(data.JobTable));
+  ASSERT_TRUE(LoadJobSettings(data.JobTable, data.jobFile));
   EXPECT_GT(data.JobTable.front().NextRun, before);
 }
 

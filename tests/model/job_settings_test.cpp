@@ -106,9 +106,9 @@ BackupJob FullJob(int n) {
 
 TEST_F(JobSettingsTest, EverySavedFieldReadsBack) {
   for (int n = 1; n <= 3; ++n) table.push_back(FullJob(n));
-  ASSERT_TRUE(SaveJobSettings(table));
+  ASSERT_TRUE(SaveJobSettings(table, data.jobFile));
   table.clear();
-  ASSERT_TRUE(LoadJobSettings(table));
+  ASSERT_TRUE(LoadJobSettings(table, data.jobFile));
   ASSERT_EQ(table.size(), 3u);
   for (int n = 1; n <= 3; ++n) {
     const BackupJob want = FullJob(n);
@@ -159,16 +159,16 @@ TEST_F(JobSettingsTest, PathsKeepTheirBytesThroughTheTable) {
   j.Source.Path = NameFromBytes(source);
   j.Destination.Path = NameFromBytes(destination);
   table.push_back(j);
-  ASSERT_TRUE(SaveJobSettings(table));
+  ASSERT_TRUE(SaveJobSettings(table, data.jobFile));
   const QByteArray file = ReadFile(QStringLiteral("Backup.rtm"));
   EXPECT_TRUE(file.contains("\t" + source + "\t" + destination + "\t"));
   table.clear();
-  ASSERT_TRUE(LoadJobSettings(table));
+  ASSERT_TRUE(LoadJobSettings(table, data.jobFile));
   ASSERT_EQ(table.size(), 1u);
   EXPECT_EQ(NameToBytes(table[0].Source.Path), source);
   EXPECT_EQ(NameToBytes(table[0].Destination.Path), destination);
   // Saved again unchanged, the file keeps the same bytes.
-  ASSERT_TRUE(SaveJobSettings(table));
+  ASSERT_TRUE(SaveJobSettings(table, data.jobFile));
   EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm")), file);
 }
 
@@ -183,7 +183,7 @@ TEST_F(JobSettingsTest, WrittenLineLayout) {
   BackupJob gone = FullJob(2);
   gone.Deleted = true;
   table.push_back(gone);
-  ASSERT_TRUE(SaveJobSettings(table));
+  ASSERT_TRUE(SaveJobSettings(table, data.jobFile));
   const QByteArray expected = Line({"1",
                                     "a \"b\"",
                                     "0",
@@ -218,7 +218,7 @@ TEST_F(JobSettingsTest, WrittenLineLayout) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
   // The deleted record is gone and a double quote comes back as an apostrophe.
-  ASSERT_TRUE(LoadJobSettings(table));
+  ASSERT_TRUE(LoadJobSettings(table, data.jobFile));
   ASSERT_EQ(table.size(), 1u);
   EXPECT_EQ(table[0].Name, QStringLiteral("a 'b'"));
 }
@@ -226,8 +226,8 @@ TEST_F(JobSettingsTest, WrittenLineLayout) {
 TEST_F(JobSettingsTest, DeletedJobsVanishAndIndicesCloseTheGap) {
   for (int n = 1; n <= 3; ++n) table.push_back(FullJob(n));
   ClearDeletedJob(table[0]);
-  ASSERT_TRUE(SaveJobSettings(table));
-  ASSERT_TRUE(LoadJobSettings(table));
+  ASSERT_TRUE(SaveJobSettings(table, data.jobFile));
+  ASSERT_TRUE(LoadJobSettings(table, data.jobFile));
   ASSERT_EQ(table.size(), 2u);
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(table[i].Name, FullJob(i + 2).Name);
@@ -242,8 +242,8 @@ TEST_F(JobSettingsTest, BreaksInsideTextsCannotSplitARecord) {
   j.Name = QStringLiteral("a\tb");
   j.Password = QStringLiteral("x\r\n1\tinjected");
   table.push_back(j);
-  ASSERT_TRUE(SaveJobSettings(table));
-  ASSERT_TRUE(LoadJobSettings(table));
+  ASSERT_TRUE(SaveJobSettings(table, data.jobFile));
+  ASSERT_TRUE(LoadJobSettings(table, data.jobFile));
   ASSERT_EQ(table.size(), 1u);
   EXPECT_EQ(table[0].Name, QStringLiteral("a b"));
   EXPECT_EQ(table[0].Password, QStringLiteral("x  1 injected"));
@@ -260,7 +260,7 @@ TEST_F(JobSettingsTest, ShortAndEmptyFieldsTakeTheirDefaults) {
   // 14 parts without a trailing TAB is still a job line: fields 0 to 13.
   const QByteArray bare = fourteen.join(QLatin1Char('\t')).toUtf8() + "\r\n";
   WriteFile(QStringLiteral("Backup.rtm"), Line(full) + thirteen + Line(fourteen) + bare);
-  ASSERT_TRUE(LoadJobSettings(table));
+  ASSERT_TRUE(LoadJobSettings(table, data.jobFile));
   ASSERT_EQ(table.size(), 3u);
   const BackupJob& f = table[0];
   EXPECT_EQ(f.FileTypes, QStringLiteral("*.*"));
@@ -316,12 +316,12 @@ TEST_F(JobSettingsTest, UnconvertibleFieldsKeepBlankDefaults) {
       {16, "上午 06:00:00", "last=0.25"},
       {16, "#", "last=0"},
   };
-  StartedFromCommandLine = true;  // no overdue handling: the values stay as read
+  data.jobFile.StartedFromCommandLine = true;  // no overdue handling: the values stay as read
   for (const auto& c : cases) {
     QStringList f = Fields(QStringLiteral("j"), QStringLiteral("2030/1/1"), false);
     f[c.field] = QString::fromUtf8(c.text);
     WriteFile(QStringLiteral("Backup.rtm"), Line(f));
-    ASSERT_TRUE(LoadJobSettings(table)) << c.text;
+    ASSERT_TRUE(LoadJobSettings(table, data.jobFile)) << c.text;
     const BackupJob& j = table.at(0);
     const QString what = QString::fromUtf8(c.what);
     const QString key = what.section(QLatin1Char('='), 0, 0);
@@ -393,7 +393,7 @@ TEST_F(JobSettingsTest, LineEnds) {
   QByteArray noEnd = c;
   noEnd.chop(2);
   WriteFile(QStringLiteral("Backup.rtm"), crOnly + b + "\r\n\n" + noEnd);
-  ASSERT_TRUE(LoadJobSettings(table));
+  ASSERT_TRUE(LoadJobSettings(table, data.jobFile));
   ASSERT_EQ(table.size(), 3u);
   EXPECT_EQ(table[0].Name, QStringLiteral("a"));
   EXPECT_EQ(table[1].Name, QStringLiteral("b\nc"));
@@ -404,14 +404,14 @@ TEST_F(JobSettingsTest, LineEnds) {
 TEST_F(JobSettingsTest, MissingEmptyAndUnreadableFiles) {
   StrictMock<test::MockPrompter> prompter;
   table.push_back(FullJob(1));
-  EXPECT_FALSE(LoadJobSettings(table));  // missing: silent
+  EXPECT_FALSE(LoadJobSettings(table, data.jobFile));  // missing: silent
   EXPECT_TRUE(table.empty());
 
   WriteFile(QStringLiteral("Backup.rtm"), {});
-  EXPECT_FALSE(LoadJobSettings(table));  // empty
+  EXPECT_FALSE(LoadJobSettings(table, data.jobFile));  // empty
 
   WriteFile(QStringLiteral("Backup.rtm"), "not\ta\tjob\r\n");
-  EXPECT_FALSE(LoadJobSettings(table));  // no job line
+  EXPECT_FALSE(LoadJobSettings(table, data.jobFile));  // no job line
 
   QFile::remove(Path("Backup.rtm"));
   ASSERT_TRUE(QDir().mkpath(Path("Backup.rtm")));
@@ -420,13 +420,13 @@ TEST_F(JobSettingsTest, MissingEmptyAndUnreadableFiles) {
                               .arg(EISDIR)
                               .arg(QString::fromLocal8Bit(strerror(EISDIR))),
                           MsgIcon::Critical));
-  EXPECT_FALSE(LoadJobSettings(table));
+  EXPECT_FALSE(LoadJobSettings(table, data.jobFile));
   EXPECT_TRUE(table.empty());
 }
 
 TEST_F(JobSettingsTest, AFailedSaveLeavesTheOldFile) {
   table.push_back(FullJob(1));
-  ASSERT_TRUE(SaveJobSettings(table));
+  ASSERT_TRUE(SaveJobSettings(table, data.jobFile));
   const QByteArray before = ReadFile(QStringLiteral("Backup.rtm"));
   for (int i = 0; i < 50; ++i) table.push_back(FullJob(2));
   table[0].Name = QStringLiteral("  changed  ");
@@ -437,7 +437,7 @@ TEST_F(JobSettingsTest, AFailedSaveLeavesTheOldFile) {
   struct rlimit small = old;
   small.rlim_cur = static_cast<rlim_t>(before.size() + 10);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool saved = SaveJobSettings(table);
+  const bool saved = SaveJobSettings(table, data.jobFile);
   setrlimit(RLIMIT_FSIZE, &old);
   signal(SIGXFSZ, oldHandler);
   EXPECT_FALSE(saved);
@@ -458,24 +458,24 @@ TEST_F(JobSettingsTest, ATableThatCouldNotBeReadIsNeverWrittenOver) {
                                       return text.startsWith(QStringLiteral("無法載入設定"));
                                     }),
                                     MsgIcon::Critical));
-  EXPECT_FALSE(LoadJobSettings(table));
+  EXPECT_FALSE(LoadJobSettings(table, data.jobFile));
   table.push_back(FullJob(1));  // e.g. a job made in the editor afterwards
-  EXPECT_FALSE(SaveJobSettings(table));
+  EXPECT_FALSE(SaveJobSettings(table, data.jobFile));
   EXPECT_TRUE(isFifo());
 
   // Once the file is gone (or readable again), saving works again.
   ASSERT_EQ(::unlink(name.constData()), 0);
-  EXPECT_FALSE(LoadJobSettings(table));
+  EXPECT_FALSE(LoadJobSettings(table, data.jobFile));
   table.push_back(FullJob(1));
-  EXPECT_TRUE(SaveJobSettings(table));
-  EXPECT_TRUE(LoadJobSettings(table));
+  EXPECT_TRUE(SaveJobSettings(table, data.jobFile));
+  EXPECT_TRUE(LoadJobSettings(table, data.jobFile));
 
   if (::geteuid() != 0) {  // permissions refuse nothing to root
     const QByteArray before = ReadFile(QStringLiteral("Backup.rtm"));
     ASSERT_EQ(::chmod(name.constData(), 0), 0);
-    EXPECT_FALSE(LoadJobSettings(table));
+    EXPECT_FALSE(LoadJobSettings(table, data.jobFile));
     table.push_back(FullJob(2));
-    EXPECT_FALSE(SaveJobSettings(table));
+    EXPECT_FALSE(SaveJobSettings(table, data.jobFile));
     ::chmod(name.constData(), 0600);
     EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm")), before);
   }
@@ -498,7 +498,7 @@ TEST_F(OverdueTest, ExactlyNowIsNotOverdueOneSecondEarlierIs) {
                                            QStringLiteral("2024/3/9 上午 08:59:59")),
                                    QStringLiteral("立刻備份")))
       .WillOnce(Return(OverdueAnswer{true, false}));
-  ASSERT_TRUE(LoadJobSettings(table));
+  ASSERT_TRUE(LoadJobSettings(table, data.jobFile));
   EXPECT_EQ(table[0].NextRun, At(2024, 3, 9, 9));
   EXPECT_EQ(table[1].NextRun, At(2024, 3, 10, 8, 59, 59));  // later: the next daily slot
   // The move was saved.
@@ -515,7 +515,7 @@ TEST_F(OverdueTest, ATimedOutPromptAnswersForTheRest) {
       prompter,
       AskOverdue(Message(QStringLiteral("one"), QStringLiteral("2024/3/8 上午 01:00:00")), _))
       .WillOnce(Return(OverdueAnswer{false, true}));
-  ASSERT_TRUE(LoadJobSettings(table));
+  ASSERT_TRUE(LoadJobSettings(table, data.jobFile));
   // Both stay due, so the first tick runs them; nothing was moved, nothing rewritten.
   EXPECT_EQ(table[0].NextRun, At(2024, 3, 8, 1));
   EXPECT_EQ(table[1].NextRun, At(2024, 3, 8, 2));
@@ -545,7 +545,7 @@ TEST_F(OverdueTest, EachPromptAnswersForItsJobUntilOneTimesOut) {
         AskOverdue(Message(QStringLiteral("three"), QStringLiteral("2024/3/8 上午 03:00:00")), _))
         .WillOnce(Return(OverdueAnswer{true, true}));
   }
-  ASSERT_TRUE(LoadJobSettings(table));
+  ASSERT_TRUE(LoadJobSettings(table, data.jobFile));
   EXPECT_EQ(table[0].NextRun, At(2024, 3, 10, 1));
   EXPECT_EQ(table[1].NextRun, At(2024, 3, 8, 2));
   EXPECT_EQ(table[2].NextRun, At(2024, 3, 10, 3));
@@ -559,7 +559,7 @@ TEST_F(OverdueTest, InactiveJobsMoveSilentlyAndTheFileIsRewritten) {
   f[9] = QStringLiteral("30");      // every 30 minutes
   f[15] = QString::number(1 << 7);  // Saturday refused: inactive jobs ignore it here
   WriteFile(QStringLiteral("Backup.rtm"), Line(f));
-  ASSERT_TRUE(LoadJobSettings(table));
+  ASSERT_TRUE(LoadJobSettings(table, data.jobFile));
   EXPECT_EQ(table[0].NextRun, At(2024, 3, 9, 9));
   f[8] = QStringLiteral("2024/3/9 上午 09:00:00");
   EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm")), Line(f));
@@ -567,12 +567,12 @@ TEST_F(OverdueTest, InactiveJobsMoveSilentlyAndTheFileIsRewritten) {
 
 TEST_F(OverdueTest, FromTheCommandLineNothingMovesAndNothingIsWritten) {
   StrictMock<test::MockPrompter> prompter;
-  StartedFromCommandLine = true;
+  data.jobFile.StartedFromCommandLine = true;
   const QByteArray file =
       Line(Fields(QStringLiteral("a"), QStringLiteral("2024/3/8 上午 01:00:00"))) +
       Line(Fields(QStringLiteral("b"), QStringLiteral("2024/3/8 上午 01:00:00"), false));
   WriteFile(QStringLiteral("Backup.rtm"), file);
-  ASSERT_TRUE(LoadJobSettings(table));
+  ASSERT_TRUE(LoadJobSettings(table, data.jobFile));
   EXPECT_EQ(table[0].NextRun, At(2024, 3, 8, 1));
   EXPECT_EQ(table[1].NextRun, At(2024, 3, 8, 1));
   EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm")), file);

@@ -56,7 +56,7 @@ TEST_F(JobTransferTest, ImportReplacesTheFileReloadsAndAsksForARestart) {
   EXPECT_CALL(prompter, ShowMessage(kRestart, MsgIcon::Information)).WillOnce([&] {
     EXPECT_EQ(calls, 1);  // after the window took the new table
   });
-  const JobImportResult r = ImportJobSettings(table, chosen, [&](bool loaded) {
+  const JobImportResult r = ImportJobSettings(table, data.jobFile, chosen, [&](bool loaded) {
     ++calls;
     calledWith = loaded;
   });
@@ -75,7 +75,7 @@ TEST_F(JobTransferTest, ImportOfAnotherKindOfFileEmptiesTheTable) {
   table.resize(2);
   const QString chosen = WriteFile(QStringLiteral("notes.txt"), "just some text\r\n");
   EXPECT_CALL(prompter, ShowMessage(kRestart, MsgIcon::Information));
-  const JobImportResult r = ImportJobSettings(table, chosen);
+  const JobImportResult r = ImportJobSettings(table, data.jobFile, chosen);
   EXPECT_TRUE(r.written);
   EXPECT_FALSE(r.anyLoaded);
   EXPECT_TRUE(table.empty());
@@ -88,7 +88,7 @@ TEST_F(JobTransferTest, AnUnreadableImportChangesNothingAndSaysNothing) {
   QDir().mkpath(Path("folder.rtm"));
   for (const QString& p : {Path("missing.rtm"), Path("folder.rtm")}) {
     const JobImportResult r =
-        ImportJobSettings(table, p, [](bool) { ADD_FAILURE() << "reloaded"; });
+        ImportJobSettings(table, data.jobFile, p, [](bool) { ADD_FAILURE() << "reloaded"; });
     EXPECT_FALSE(r.written);
     EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm")), old);
   }

@@ -88,7 +88,7 @@ TEST_F(RunNamedJobsTest, RunsKnownNamesInOrderAndBeepsForUnknownOnes) {
 }
 
 TEST_F(RunNamedJobsTest, FromTheCommandLineTheWindowIsNotRestored) {
-  StartedFromCommandLine = true;
+  data.jobFile.StartedFromCommandLine = true;
   bool restored = false;
   NamedRunHooks hooks;
   hooks.restoreWindow = [&] { restored = true; };

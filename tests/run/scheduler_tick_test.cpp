@@ -208,7 +208,7 @@ TEST_F(SchedulerTickTest, CommandLineRunsTheNamedJobsAndAsksForTheExit) {
   QDir().mkpath(Path(QStringLiteral("Log")));
   Add(QStringLiteral("One"), At(15, 0));
   Add(QStringLiteral("Two"), At(15, 0));
-  StartedFromCommandLine = true;
+  data.jobFile.StartedFromCommandLine = true;
   EXPECT_CALL(prompter, Beep(kBeepInformation)).Times(1);  // "Nobody" is no job
   int disabled = 0;
   std::vector<int> before;
@@ -232,7 +232,7 @@ TEST_F(SchedulerTickTest, CommandLineRunsTheNamedJobsAndAsksForTheExit) {
 TEST_F(SchedulerTickTest, CommandLineWithoutNamesRunsNothingAndStillExits) {
   StrictMock<test::MockPrompter> prompter;
   Add(QStringLiteral("One"), At(9, 0));  // due, but a command line never checks due jobs
-  StartedFromCommandLine = true;
+  data.jobFile.StartedFromCommandLine = true;
   const TickOutcome outcome = SchedulerTick(data, QStringLiteral("\" \""), 3, Recording());
   EXPECT_TRUE(outcome.exitProgram);
   EXPECT_EQ(outcome.ran, 0);

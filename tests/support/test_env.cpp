@@ -41,14 +41,12 @@ void DataFolderTest::SetUp() {
   QDir::setCurrent(dir_->path());
   // The clock, prompter and sink are left as the fixture's members set them; TearDown
   // restores the defaults for the next test.
-  StartedFromCommandLine = false;
 }
 
 void DataFolderTest::TearDown() {
   SetClock({});
   SetPrompter(nullptr);
   SetProgressSink(nullptr);
-  StartedFromCommandLine = false;
   QDir::setCurrent(QDir::tempPath());
   // Make everything removable again (tests may leave read-only files behind).
   const QString root = dir_->path();

@@ -61,8 +61,8 @@ TEST_F(EditorScreenshots, JobEditor) {
     j.NextRun = ToDateValue(QDate(2030, 5, 4), QTime(1, 0));
     data.JobTable.push_back(j);
   }
-  SaveJobSettings(data.JobTable);
-  ui::FrmSet editor(data.JobTable, fileTypes);
+  SaveJobSettings(data.JobTable, data.jobFile);
+  ui::FrmSet editor(data.JobTable, data.jobFile, fileTypes);
   editor.SelectJob(1);
   Shoot(&editor, QStringLiteral("editor_list"));
   editor.BeginEdit(1);

@@ -61,9 +61,9 @@ class FrmSetTest : public test::DataFolderTest {
   // Writes the jobs to Backup.rtm and opens the editor on them.
   void Open(std::vector<BackupJob> jobs) {
     table = std::move(jobs);
-    ASSERT_TRUE(SaveJobSettings(table));
+    ASSERT_TRUE(SaveJobSettings(table, data.jobFile));
     table.clear();
-    editor = std::make_unique<FrmSet>(table, fileTypes);
+    editor = std::make_unique<FrmSet>(table, data.jobFile, fileTypes);
     editor->BrowseHook = [this](const QString& title, const QString& start) {
       browsed << title + QLatin1Char('|') + start;
       return browseResult;
@@ -198,7 +198,7 @@ TEST_F(FrmSetTest, ApplyAddsTheJobAndSaveWritesIt) {
   QSignalSpy closed(editor.get(), &FrmSet::closed);
   editor->btnSave->click();
   EXPECT_EQ(closed.count(), 1);
-  ASSERT_TRUE(LoadJobSettings(table));
+  ASSERT_TRUE(LoadJobSettings(table, data.jobFile));
   ASSERT_EQ(table.size(), 2u);
   EXPECT_EQ(table[1].Name, QStringLiteral("新的"));
 }
@@ -313,7 +313,7 @@ TEST_F(FrmSetTest, RemovingJobs) {
   QSignalSpy closed(editor.get(), &FrmSet::closed);
   editor->btnCancel->click();
   EXPECT_EQ(closed.count(), 1);
-  ASSERT_TRUE(LoadJobSettings(table));
+  ASSERT_TRUE(LoadJobSettings(table, data.jobFile));
   EXPECT_EQ(table.size(), 3u);
 }
 
@@ -325,7 +325,7 @@ TEST_F(FrmSetTest, RemovingTheOnlyJobAndSaving) {
   EXPECT_EQ(editor->lstJobs->count(), 0);
   EXPECT_FALSE(editor->btnEdit->isEnabled());
   editor->btnSave->click();
-  EXPECT_FALSE(LoadJobSettings(table));
+  EXPECT_FALSE(LoadJobSettings(table, data.jobFile));
   EXPECT_TRUE(ReadFile(QStringLiteral("Backup.rtm")).isEmpty());
 }
 
@@ -355,7 +355,7 @@ TEST_F(FrmSetTest, CloseBoxSavesNothingAndReportsOnce) {
   editor->close();
   editor->close();
   EXPECT_EQ(closed.count(), 1);
-  EXPECT_TRUE(LoadJobSettings(table));
+  EXPECT_TRUE(LoadJobSettings(table, data.jobFile));
 }
 
 TEST_F(FrmSetTest, Presets) {

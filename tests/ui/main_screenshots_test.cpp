@@ -62,7 +62,7 @@ TEST_F(MainScreenshots, SmallWindowsAndMenus) {
   Shoot(&picker, QStringLiteral("zip_list"));
   picker.reject();
 
-  ui::FrmShortcut shortcut(data.JobTable);
+  ui::FrmShortcut shortcut(data.JobTable, data.jobFile);
   shortcut.lstJobs->item(0)->setCheckState(Qt::Checked);
   Shoot(&shortcut, QStringLiteral("shortcut"));
   shortcut.reject();

@@ -33,7 +33,7 @@ TEST_F(MainWindowTest, RunAllCheckedAsksFirstAndDoesNothingWithoutJobs) {
   ::testing::Mock::VerifyAndClearExpectations(prompter.get());
 
   WriteJobs({Job("A"), Job("B", false), Job("C")});
-  LoadJobSettings(data.JobTable);
+  LoadJobSettings(data.JobTable, data.jobFile);
   w.RefreshJobList();
   w.tbrButton[4]->trigger();  // log list in front
   EXPECT_CALL(*prompter,
@@ -114,9 +114,9 @@ TEST_F(MainWindowTest, ARunStartedFromTheCommandLineDoesNotRestartTheScheduler) 
 TEST_F(MainWindowTest, TheTickRunsDueJobsAndReArms) {
   WriteJobs(
       {Job("Due", true, At(10, 0)), Job("Far", true, At(15, 0)), Job("Off", false, At(9, 0))});
-  StartedFromCommandLine = true;  // load without the overdue prompt
-  LoadJobSettings(data.JobTable);
-  StartedFromCommandLine = false;
+  data.jobFile.StartedFromCommandLine = true;  // load without the overdue prompt
+  LoadJobSettings(data.JobTable, data.jobFile);
+  data.jobFile.StartedFromCommandLine = false;
   ui::FrmMain& w = Load();
   ASSERT_EQ(data.JobTable[0].NextRun, At(10, 0));
   EXPECT_CALL(*prompter, Beep(kBeepInformation)).Times(1);  // visible window after runs

@@ -33,10 +33,7 @@ using ::testing::Return;
 
 std::vector<BackupJob> ReadBack(const QByteArray& bytes) {
   std::vector<BackupJob> table;
-  const bool commandLine = StartedFromCommandLine;
-  StartedFromCommandLine = true;  // read as stored, without overdue handling
-  ReadJobTable(bytes, table);
-  StartedFromCommandLine = commandLine;
+  ReadJobTable(bytes, table, true);  // read as stored, without overdue handling
   return table;
 }
 
@@ -97,7 +94,7 @@ TEST_F(MainWindowTest, ACommandLineSuppressesTheOverduePromptAndStartHiddenHides
   SetStartMinimizedOption(true);
   EXPECT_CALL(*prompter, AskOverdue(_, _)).Times(0);
   ui::FrmMain& w = Load(QStringLiteral("\"Missed\""));
-  EXPECT_TRUE(StartedFromCommandLine);
+  EXPECT_TRUE(data.jobFile.StartedFromCommandLine);
   EXPECT_EQ(data.JobTable[0].NextRun, At(8, 0));
   EXPECT_TRUE(w.MnuStartMin->isChecked());
   // Offscreen there is no tray: the window is minimised instead of hidden, to stay reachable.
@@ -243,7 +240,7 @@ TEST_F(MainWindowTest, ContextMenuNamesTheSelectedJob) {
   EXPECT_EQ(w.mnuJobEdit->data().toString(), QStringLiteral("-1"));
 
   WriteJobs({Job("A"), Job("Photos")});
-  LoadJobSettings(data.JobTable);
+  LoadJobSettings(data.JobTable, data.jobFile);
   w.RefreshJobList();
   w.PiclstJob->SelectRow(1);
   w.PrepareJobMenu();

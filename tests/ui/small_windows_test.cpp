@@ -148,7 +148,7 @@ class FrmShortcutTest : public test::DataFolderTest {
 
 TEST_F(FrmShortcutTest, SavesTheTickedJobsAsADesktopEntry) {
   NiceMock<test::MockPrompter> prompter;
-  FrmShortcut window(table);
+  FrmShortcut window(table, data.jobFile);
   ASSERT_EQ(window.lstJobs->count(), 3);
   EXPECT_EQ(window.lstJobs->currentRow(), 0);
   EXPECT_FALSE(window.btnSave->isEnabled());
@@ -178,7 +178,7 @@ TEST_F(FrmShortcutTest, SavesTheTickedJobsAsADesktopEntry) {
 
 TEST_F(FrmShortcutTest, CancelOrTooLongWritesNothing) {
   NiceMock<test::MockPrompter> prompter;
-  FrmShortcut window(table);
+  FrmShortcut window(table, data.jobFile);
   int writes = 0;
   window.WriteLink = [&](const QString&, const DesktopLink&) { return ++writes > 0; };
   window.ChooseLinkPath = [](QWidget*, const QString&) { return QString(); };

@@ -1,5 +1,0 @@
-#include "util/run_flags.h"
-
-namespace qv {
-bool StartedFromCommandLine = false;
-}  // namespace qv
