@@ -11,7 +11,7 @@
 #include "model/job_settings.h"
 #include "platform/data_folder.h"
 #include "util/clock.h"
-#include "util/run_flags.h"
+#include "util/run_control.h"
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);

@@ -18,7 +18,7 @@
 #include "platform/data_folder.h"
 #include "run/program_data.h"
 #include "run/run_driver.h"
-#include "util/run_flags.h"
+#include "util/run_control.h"
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);

@@ -14,7 +14,7 @@
 #include "platform/data_folder.h"
 #include "run/program_data.h"
 #include "run/restore_job.h"
-#include "util/run_flags.h"
+#include "util/run_control.h"
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);

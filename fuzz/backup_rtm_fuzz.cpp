@@ -9,7 +9,7 @@
 #include "model/job_settings.h"
 #include "util/clock.h"
 #include "util/prompter.h"
-#include "util/run_flags.h"
+#include "util/run_control.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "run/run_named_jobs.h"
 #include "util/prompter.h"
 #include "util/pump.h"
-#include "util/run_flags.h"
+#include "util/run_control.h"
 
 namespace qv {
 namespace {

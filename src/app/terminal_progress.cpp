@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "platform/terminal.h"
-#include "util/run_flags.h"
+#include "util/run_control.h"
 
 namespace qv {
 namespace {

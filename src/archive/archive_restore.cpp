@@ -21,7 +21,7 @@
 #include "platform/process_runner.h"
 #include "util/prompter.h"
 #include "util/pump.h"
-#include "util/run_flags.h"
+#include "util/run_control.h"
 
 namespace qv {
 namespace {

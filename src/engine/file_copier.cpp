@@ -18,7 +18,7 @@
 #include "util/name_codec.h"
 #include "util/progress_sink.h"
 #include "util/pump.h"
-#include "util/run_flags.h"
+#include "util/run_control.h"
 
 namespace qv {
 

@@ -21,7 +21,7 @@
 #include "util/name_codec.h"
 #include "util/patterns.h"
 #include "util/progress_sink.h"
-#include "util/run_flags.h"
+#include "util/run_control.h"
 #include "util/sys_error.h"
 
 namespace qv {

@@ -13,7 +13,7 @@
 #include "platform/posix_fs.h"
 #include "platform/trash.h"
 #include "util/name_codec.h"
-#include "util/run_flags.h"
+#include "util/run_control.h"
 
 namespace qv {
 

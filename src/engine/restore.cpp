@@ -26,7 +26,7 @@
 #include "util/name_codec.h"
 #include "util/progress_sink.h"
 #include "util/prompter.h"
-#include "util/run_flags.h"
+#include "util/run_control.h"
 #include "util/size_text.h"
 
 namespace qv {

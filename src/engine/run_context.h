@@ -11,7 +11,7 @@
 #include "logs/run_log.h"
 #include "model/run_counts.h"
 #include "platform/posix_fs.h"
-#include "util/run_flags.h"
+#include "util/run_control.h"
 
 namespace qv {
 

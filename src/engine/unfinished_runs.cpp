@@ -15,7 +15,7 @@
 #include "platform/data_folder.h"
 #include "platform/posix_fs.h"
 #include "util/pump.h"
-#include "util/run_flags.h"
+#include "util/run_control.h"
 #include "util/text_codec.h"
 
 namespace qv {

@@ -6,7 +6,7 @@
 #include <csignal>
 #include <ctime>
 
-#include "util/run_flags.h"
+#include "util/run_control.h"
 
 namespace qv {
 namespace {

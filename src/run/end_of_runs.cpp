@@ -5,7 +5,7 @@
 #include "model/options.h"
 #include "platform/process_priority.h"
 #include "util/progress_sink.h"
-#include "util/run_flags.h"
+#include "util/run_control.h"
 
 namespace qv {
 

@@ -9,7 +9,7 @@
 #include "model/backup_job.h"
 #include "model/job_settings.h"
 #include "rules/exclusions.h"
-#include "util/run_flags.h"
+#include "util/run_control.h"
 
 namespace qv {
 

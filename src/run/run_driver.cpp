@@ -24,7 +24,7 @@
 #include "util/locale_text.h"
 #include "util/progress_sink.h"
 #include "util/prompter.h"
-#include "util/run_flags.h"
+#include "util/run_control.h"
 
 namespace qv {
 

@@ -13,7 +13,7 @@
 #include "util/progress_sink.h"
 #include "util/prompter.h"
 #include "util/pump.h"
-#include "util/run_flags.h"
+#include "util/run_control.h"
 
 namespace qv {
 

@@ -15,7 +15,7 @@
 #include "util/clock.h"
 #include "util/progress_sink.h"
 #include "util/pump.h"
-#include "util/run_flags.h"
+#include "util/run_control.h"
 
 namespace qv {
 namespace {

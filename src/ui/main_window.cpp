@@ -45,7 +45,7 @@
 #include "util/clock.h"
 #include "util/locale_text.h"
 #include "util/prompter.h"
-#include "util/run_flags.h"
+#include "util/run_control.h"
 
 namespace qv::ui {
 namespace {

@@ -9,7 +9,7 @@
 #include "ui/controls/text_strip.h"
 #include "ui/main_window.h"
 #include "util/pump.h"
-#include "util/run_flags.h"
+#include "util/run_control.h"
 #include "util/size_text.h"
 
 namespace qv::ui {

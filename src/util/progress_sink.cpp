@@ -1,6 +1,6 @@
 #include "util/progress_sink.h"
 
-#include "util/run_flags.h"
+#include "util/run_control.h"
 
 namespace qv {
 namespace {

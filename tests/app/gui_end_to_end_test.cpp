@@ -15,7 +15,7 @@
 #include "support/test_env.h"
 #include "util/clock.h"
 #include "util/date_value.h"
-#include "util/run_flags.h"
+#include "util/run_control.h"
 
 namespace qv {
 namespace {

@@ -17,7 +17,7 @@
 #include "model/job_settings.h"
 #include "support/test_env.h"
 #include "util/clock.h"
-#include "util/run_flags.h"
+#include "util/run_control.h"
 #include "util/text_codec.h"
 
 namespace qv {

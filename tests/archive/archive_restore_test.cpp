@@ -19,7 +19,7 @@
 #include "logs/log_index.h"
 #include "run/restore_job.h"
 #include "run/run_driver.h"
-#include "util/run_flags.h"
+#include "util/run_control.h"
 
 namespace qv {
 namespace {

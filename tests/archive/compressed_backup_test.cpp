@@ -31,7 +31,7 @@
 #include "run/run_driver.h"
 #include "util/locale_text.h"
 #include "util/pump.h"
-#include "util/run_flags.h"
+#include "util/run_control.h"
 
 namespace qv {
 namespace {

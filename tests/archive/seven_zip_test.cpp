@@ -16,7 +16,7 @@
 #include "archive/seven_zip_locator.h"
 #include "platform/process_runner.h"
 #include "util/pump.h"
-#include "util/run_flags.h"
+#include "util/run_control.h"
 
 namespace qv {
 namespace {

@@ -17,7 +17,7 @@
 #include "run/run_driver.h"
 #include "util/name_codec.h"
 #include "util/pump.h"
-#include "util/run_flags.h"
+#include "util/run_control.h"
 
 namespace qv::test {
 namespace {

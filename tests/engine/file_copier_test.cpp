@@ -15,7 +15,7 @@
 #include "engine_fixture.h"
 #include "platform/file_api.h"
 #include "util/error_text.h"
-#include "util/run_flags.h"
+#include "util/run_control.h"
 
 namespace qv::test {
 namespace {

@@ -12,7 +12,7 @@
 #include "engine/run_context.h"
 #include "engine_fixture.h"
 #include "run/run_driver.h"
-#include "util/run_flags.h"
+#include "util/run_control.h"
 
 namespace qv::test {
 namespace {

@@ -11,7 +11,7 @@
 #include "logs/run_log.h"
 #include "model/job_settings.h"
 #include "run/restore_job.h"
-#include "util/run_flags.h"
+#include "util/run_control.h"
 
 namespace qv::test {
 namespace {

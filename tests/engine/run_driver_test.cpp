@@ -13,7 +13,7 @@
 #include "platform/path_helpers.h"
 #include "util/clock.h"
 #include "util/elapsed_text.h"
-#include "util/run_flags.h"
+#include "util/run_control.h"
 
 namespace qv::test {
 namespace {

@@ -12,7 +12,7 @@
 #include "rules/exclusions.h"
 #include "run/run_driver.h"
 #include "util/pump.h"
-#include "util/run_flags.h"
+#include "util/run_control.h"
 
 namespace qv::test {
 namespace {

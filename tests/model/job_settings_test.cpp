@@ -12,7 +12,7 @@
 #include "util/clock.h"
 #include "util/locale_text.h"
 #include "util/name_codec.h"
-#include "util/run_flags.h"
+#include "util/run_control.h"
 
 namespace qv {
 namespace {

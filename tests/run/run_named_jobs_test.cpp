@@ -8,7 +8,7 @@
 #include "model/backup_job.h"
 #include "run/program_data.h"
 #include "support/test_env.h"
-#include "util/run_flags.h"
+#include "util/run_control.h"
 
 namespace qv {
 namespace {

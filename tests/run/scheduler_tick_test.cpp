@@ -11,7 +11,7 @@
 #include "run/program_data.h"
 #include "support/test_env.h"
 #include "util/clock.h"
-#include "util/run_flags.h"
+#include "util/run_control.h"
 
 namespace qv {
 namespace {

@@ -15,7 +15,7 @@
 
 #include "util/clock.h"
 #include "util/locale_text.h"
-#include "util/run_flags.h"
+#include "util/run_control.h"
 
 namespace qv::test {
 

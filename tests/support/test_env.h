@@ -13,7 +13,7 @@
 #include "run/program_data.h"
 #include "util/progress_sink.h"
 #include "util/prompter.h"
-#include "util/run_flags.h"
+#include "util/run_control.h"
 
 namespace qv::test {
 

@@ -17,7 +17,7 @@
 #include "support/test_env.h"
 #include "ui/main_window.h"
 #include "util/clock.h"
-#include "util/run_flags.h"
+#include "util/run_control.h"
 
 namespace qv::test {
 
