@@ -129,11 +129,6 @@ int SaveExclusionRows(ExclusionRules& exclusions, const std::vector<ExcRow>& row
   return error;
 }
 
-QStringList& ExcDriveNames() {
-  static QStringList names;
-  return names;
-}
-
 void FillLocalDrives(QStringList& names) {
   for (const MountEntry& e : MountTable())
     if (!IsPseudoFsType(e.fsType) && !IsNetworkFsType(e.fsType)) AppendOnce(names, e.mountPoint);

@@ -65,10 +65,6 @@ ExcRule RuleOfRow(const ExcRow& row);
 // reloads exclusions from it. Returns 0 or the errno value; on failure nothing is reloaded.
 int SaveExclusionRows(ExclusionRules& exclusions, const std::vector<ExcRow>& rows);
 
-// The drives offered by the panel. Built when the editor opens and finds it empty, and on a
-// rescan; it outlives the editor.
-QStringList& ExcDriveNames();
-
 // Appends the mount points of the real local file systems (neither pseudo nor network), in
 // the order of the mount table, each once.
 void FillLocalDrives(QStringList& names);

@@ -31,6 +31,9 @@ struct ExclusionRules {
   QStringList ExcHeaderLines;
   // The rules apply to copy runs (the ExcEnabled option).
   bool ExclusionsEnabled = false;
+  // The drives the rule editor offers: built when the editor opens and finds none, and on a
+  // rescan; kept between openings of the editor.
+  QStringList ExcDriveNames;
 };
 
 // Exc.txt in the data folder.

@@ -227,7 +227,7 @@ void FrmExc::FormInit() {
   EnableListControls(false);
   netSearch_ = {};
   abort_ = false;
-  QStringList& names = ExcDriveNames();
+  QStringList& names = Exclusions.ExcDriveNames;
   if (names.isEmpty()) {
     FillLocalDrives(names);
     NetWalkHooks hooks{NetProbe, NetQuestion};
@@ -317,7 +317,7 @@ void FrmExc::SetCboDrive(const QString& value) {
 
 void FrmExc::SetDrive(const QString& value) {
   cboDrive->clear();
-  cboDrive->addItems(ExcDriveNames());
+  cboDrive->addItems(Exclusions.ExcDriveNames);
   if (IsAllPattern(value)) {
     optDrive[0]->setChecked(true);
     cboDrive->setCurrentIndex(cboDrive->count() > 0 ? 0 : -1);
@@ -456,7 +456,7 @@ void FrmExc::btnDel_Click() {
 }
 
 void FrmExc::btnRescan_Click() {
-  ExcDriveNames().clear();
+  Exclusions.ExcDriveNames.clear();
   rescan_ = true;
   FormInit();
 }

@@ -33,7 +33,7 @@ class ExcEditorTest : public test::DataFolderTest {
         {{QStringLiteral("/"), QStringLiteral("ext4"), QStringLiteral("/dev/sda1")},
          {QStringLiteral("/media/USB"), QStringLiteral("vfat"), QStringLiteral("/dev/sdb1")},
          {QStringLiteral("/mnt/nas"), QStringLiteral("nfs4"), QStringLiteral("nas:/export")}});
-    ExcDriveNames().clear();
+    exclusions.ExcDriveNames.clear();
     savedProbe = FrmExc::NetProbe;
     savedQuestion = FrmExc::NetQuestion;
     FrmExc::NetProbe = [this](const QString&) { return probeError; };
@@ -49,7 +49,7 @@ class ExcEditorTest : public test::DataFolderTest {
     editor.reset();
     FrmExc::NetProbe = savedProbe;
     FrmExc::NetQuestion = savedQuestion;
-    ExcDriveNames().clear();
+    exclusions.ExcDriveNames.clear();
     RefreshMountTable();
     prompter.reset();
     test::DataFolderTest::TearDown();
@@ -91,7 +91,7 @@ TEST_F(ExcEditorTest, OpensWithRulesAndDrives) {
   EXPECT_EQ(Row(2),
             (QStringList{QStringLiteral("暫存"), QStringLiteral("啟動"), QStringLiteral("*.tmp"),
                          QStringLiteral("Temp/"), QStringLiteral("/mnt/old")}));
-  EXPECT_EQ(ExcDriveNames(), (QStringList{QStringLiteral("/"), QStringLiteral("/media/USB"),
+  EXPECT_EQ(exclusions.ExcDriveNames, (QStringList{QStringLiteral("/"), QStringLiteral("/media/USB"),
                                           QStringLiteral("/mnt/nas")}));
   EXPECT_TRUE(editor->btnNew->isEnabled());
   EXPECT_FALSE(editor->btnEdit->isEnabled());  // no row selected yet
@@ -296,7 +296,7 @@ TEST_F(ExcEditorTest, NetworkShareThatDoesNotAnswer) {
   ASSERT_EQ(questions.size(), 1);
   EXPECT_TRUE(questions[0].startsWith(QStringLiteral("Error accessing computer nas:/export\r\n")));
   EXPECT_TRUE(cancelOffered);
-  EXPECT_EQ(ExcDriveNames(), (QStringList{QStringLiteral("/"), QStringLiteral("/media/USB")}));
+  EXPECT_EQ(exclusions.ExcDriveNames, (QStringList{QStringLiteral("/"), QStringLiteral("/media/USB")}));
   EXPECT_EQ(editor->lstExc->RowCount(), 3);
 
   // After a rescan only Yes and No are offered.
@@ -304,7 +304,7 @@ TEST_F(ExcEditorTest, NetworkShareThatDoesNotAnswer) {
   answer = NetAnswer::Yes;
   editor->btnRescan->click();
   EXPECT_FALSE(cancelOffered);
-  EXPECT_EQ(ExcDriveNames(), (QStringList{QStringLiteral("/"), QStringLiteral("/media/USB")}));
+  EXPECT_EQ(exclusions.ExcDriveNames, (QStringList{QStringLiteral("/"), QStringLiteral("/media/USB")}));
 }
 
 TEST_F(ExcEditorTest, CancelDuringTheWalkClosesTheEditor) {
@@ -314,12 +314,12 @@ TEST_F(ExcEditorTest, CancelDuringTheWalkClosesTheEditor) {
   editor->show();
   QTRY_VERIFY(!editor->isVisible());
   EXPECT_EQ(editor->result(), QDialog::Rejected);
-  EXPECT_TRUE(ExcDriveNames().isEmpty());
+  EXPECT_TRUE(exclusions.ExcDriveNames.isEmpty());
   // The next opening walks again.
   questions.clear();
   probeError = 0;
   Open();
-  EXPECT_EQ(ExcDriveNames().size(), 3);
+  EXPECT_EQ(exclusions.ExcDriveNames.size(), 3);
 }
 
 }  // namespace
