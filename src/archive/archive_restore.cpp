@@ -7,7 +7,7 @@
 #include <set>
 #include <vector>
 
-#include "archive/main_archiver.h"
+#include "archive/archive_commands.h"
 #include "archive/seven_zip.h"
 #include "archive/seven_zip_invocation.h"
 #include "archive/seven_zip_locator.h"
@@ -422,7 +422,7 @@ QString ListArchives(const QString& folder) {
 void ExtractArchive(RunContext& run, const QString& archivePath, const QString& targetFolder) {
   if (targetFolder.isEmpty()) return;
   EnsureFolder(run.counts, targetFolder, kNewFolderAttributes);
-  ClsArc& arc = MainArchiver();
+  ClsArc arc;
   arc.SetCancel(run.cancel);
   qint32 code = arc.CheckFile(archivePath);
   if (code > kArcEncryptedFlag) code -= kArcEncryptedFlag;

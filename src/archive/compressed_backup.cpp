@@ -6,8 +6,8 @@
 #include <QSet>
 #include <cerrno>
 
+#include "archive/archive_commands.h"
 #include "archive/compress_list.h"
-#include "archive/main_archiver.h"
 #include "archive/seven_zip.h"
 #include "archive/seven_zip_locator.h"
 #include "archive/seven_zip_warnings.h"
@@ -145,8 +145,8 @@ QString WriteCompressList(RunContext& run, const QString& patterns, bool exclude
                            &run.listedNames);
 }
 
-int CompressFolder(RunContext& run, const QString& archivePath, const QString& patterns,
-                   bool exclude) {
+int CompressFolder(RunContext& run, ClsArc& arc, const QString& archivePath,
+                   const QString& patterns, bool exclude) {
   if (!SevenZipAvailable()) return kSevenZipMissing;
   run.archiveNotes.clear();
   if (run.sourceList.size() != 1 || !FolderExists(SourceFolder(run))) return kNoSourceFolder;
@@ -160,7 +160,6 @@ int CompressFolder(RunContext& run, const QString& archivePath, const QString& p
   const ArchiverCreationMask mask(0777 & ~(sourceMode & 0666));
 
   const bool encrypt = run.settings.encrypt;
-  ClsArc& arc = MainArchiver();
   arc.SetHwnd(0);
   arc.SetCancel(run.cancel);
   arc.Setparam1(archivePath);

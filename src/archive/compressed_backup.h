@@ -7,6 +7,7 @@
 
 namespace qv {
 
+class ClsArc;
 class LogList;
 struct RunContext;
 
@@ -26,14 +27,15 @@ bool PasswordFitsCommandLine(const QString& password);
 // it as run.sourceList.
 QStringList SourceListOf(const QString& sourceText);
 
-// Packs the files of the run's single source folder into the archive. patterns and exclude are
+// Packs the files of the run's single source folder into the archive through arc (the
+// program's archive object, whose parts and last command line stay). patterns and exclude are
 // the job's FileTypes and SkipFileTypes; the run's size limit and encryption apply, and its
 // counts take the failed files.
 // -1 when the archiver is missing, otherwise the archiver's result (0 = success). An
 // archive written with warnings (files that could not be read) is a success: each such file
 // counts as a failed file, and the archiver's lines go into the run log with the listing.
-int CompressFolder(RunContext& run, const QString& archivePath, const QString& patterns,
-                   bool exclude);
+int CompressFolder(RunContext& run, ClsArc& arc, const QString& archivePath,
+                   const QString& patterns, bool exclude);
 
 // Writes the list file for the run's source folder (its names go to run.listedNames); its
 // path, or empty when no file was chosen.

@@ -4,6 +4,7 @@
 // headless run) owns one and hands it to what reads or changes it.
 #include <vector>
 
+#include "archive/archive_commands.h"
 #include "logs/log_index.h"
 #include "logs/run_log.h"
 #include "model/backup_job.h"
@@ -27,6 +28,9 @@ struct ProgramData {
   RunLog runLog;
   // The rows of Log/RADove.log and the chosen limit of rows.
   LogList logs;
+  // The archive object of compressed backups; its command parts and last command line stay
+  // from one command to the next.
+  ClsArc archiver;
 };
 
 }  // namespace qv

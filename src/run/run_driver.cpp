@@ -68,7 +68,7 @@ void RunCompressed(RunContext& run, ProgramData& data, BackupJob& job) {
   run.sourceList = SourceListOf(list);
   const QString archive =
       AddBackslash(ExpandDateTags(job.Destination.RunPath)) + ArchiveName(Now());
-  const int result = CompressFolder(run, archive, job.FileTypes, job.SkipFileTypes);
+  const int result = CompressFolder(run, data.archiver, archive, job.FileTypes, job.SkipFileTypes);
   if (result == 0) {
     job.LastRun = NowValue();
     FinishJob(job, run);

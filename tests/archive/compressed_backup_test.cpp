@@ -19,7 +19,6 @@
 #include "archive/archive_log_listing.h"
 #include "archive/compress_fixture.h"
 #include "archive/compress_list.h"
-#include "archive/main_archiver.h"
 #include "archive/seven_zip_locator.h"
 #include "archive/seven_zip_warnings.h"
 #include "engine/run_context.h"
@@ -355,8 +354,8 @@ TEST_F(CompressTest, EveryLevelWithAndWithoutPasswordsMakesArchivesThatOpen) {
       const QStringList methods = Methods(ArchivePath(), password);
       ASSERT_FALSE(methods.isEmpty());
       for (const QString& m : methods) EXPECT_THAT(m.toStdString(), HasSubstr(methodOf[level]));
-      EXPECT_FALSE(MainArchiver().DebugCommand().contains(QString::fromUtf8("密碼")))
-          << MainArchiver().DebugCommand().toStdString();
+      EXPECT_FALSE(data.archiver.DebugCommand().contains(QString::fromUtf8("密碼")))
+          << data.archiver.DebugCommand().toStdString();
       // The list file went to the trash after the run.
       EXPECT_FALSE(QFile::exists(CompressListPath()));
     }
@@ -461,7 +460,7 @@ TEST_F(CompressTest, OddCharactersInPathsAndNamesAreTakenLiterally) {
     RunJob(data, job);
 
     const QString archive = job.Destination.Path + QString::fromUtf8("2007年11月23日13時.7z");
-    ASSERT_TRUE(QFileInfo(archive).isFile()) << MainArchiver().DebugCommand().toStdString();
+    ASSERT_TRUE(QFileInfo(archive).isFile()) << data.archiver.DebugCommand().toStdString();
     lastArchive = archive;
     EXPECT_EQ(job.FailedFiles, 0);
     QStringList sorted = names;
@@ -586,7 +585,7 @@ TEST_F(CompressTest, WithoutTheArchiverOnlyTheJobTableIsSaved) {
     NoSevenZip none;
     RunContext run;
     run.sourceList = SourceListOf(Path("src"));
-    EXPECT_EQ(CompressFolder(run, ArchivePath(), "*.*", false), -1);
+    EXPECT_EQ(CompressFolder(run, data.archiver, ArchivePath(), "*.*", false), -1);
     RunJob(data, job);
   }
   EXPECT_TRUE(QFile::exists(JobSettingsPath()));
@@ -615,8 +614,8 @@ TEST_F(CompressTest, AFailedArchiverRunShowsTheMessageAndWritesNoLog) {
   job.FileTypes = "*.none";
   EXPECT_CALL(prompter, ShowMessage(kCompressError, MsgIcon::Information)).Times(1);
   RunJob(data, job);
-  EXPECT_TRUE(MainArchiver().DebugCommand().endsWith(" @"))
-      << MainArchiver().DebugCommand().toStdString();
+  EXPECT_TRUE(data.archiver.DebugCommand().endsWith(" @"))
+      << data.archiver.DebugCommand().toStdString();
 }
 
 TEST_F(CompressTest, FilesLeftOutAreFailuresOfAnArchiveThatStillCounts) {

@@ -91,8 +91,9 @@ TEST_F(ExcEditorTest, OpensWithRulesAndDrives) {
   EXPECT_EQ(Row(2),
             (QStringList{QStringLiteral("暫存"), QStringLiteral("啟動"), QStringLiteral("*.tmp"),
                          QStringLiteral("Temp/"), QStringLiteral("/mnt/old")}));
-  EXPECT_EQ(exclusions.ExcDriveNames, (QStringList{QStringLiteral("/"), QStringLiteral("/media/USB"),
-                                          QStringLiteral("/mnt/nas")}));
+  EXPECT_EQ(
+      exclusions.ExcDriveNames,
+      (QStringList{QStringLiteral("/"), QStringLiteral("/media/USB"), QStringLiteral("/mnt/nas")}));
   EXPECT_TRUE(editor->btnNew->isEnabled());
   EXPECT_FALSE(editor->btnEdit->isEnabled());  // no row selected yet
   EXPECT_FALSE(editor->PanelShown());
@@ -296,7 +297,8 @@ TEST_F(ExcEditorTest, NetworkShareThatDoesNotAnswer) {
   ASSERT_EQ(questions.size(), 1);
   EXPECT_TRUE(questions[0].startsWith(QStringLiteral("Error accessing computer nas:/export\r\n")));
   EXPECT_TRUE(cancelOffered);
-  EXPECT_EQ(exclusions.ExcDriveNames, (QStringList{QStringLiteral("/"), QStringLiteral("/media/USB")}));
+  EXPECT_EQ(exclusions.ExcDriveNames,
+            (QStringList{QStringLiteral("/"), QStringLiteral("/media/USB")}));
   EXPECT_EQ(editor->lstExc->RowCount(), 3);
 
   // After a rescan only Yes and No are offered.
@@ -304,7 +306,8 @@ TEST_F(ExcEditorTest, NetworkShareThatDoesNotAnswer) {
   answer = NetAnswer::Yes;
   editor->btnRescan->click();
   EXPECT_FALSE(cancelOffered);
-  EXPECT_EQ(exclusions.ExcDriveNames, (QStringList{QStringLiteral("/"), QStringLiteral("/media/USB")}));
+  EXPECT_EQ(exclusions.ExcDriveNames,
+            (QStringList{QStringLiteral("/"), QStringLiteral("/media/USB")}));
 }
 
 TEST_F(ExcEditorTest, CancelDuringTheWalkClosesTheEditor) {
