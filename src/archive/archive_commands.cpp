@@ -114,7 +114,7 @@ qint32 ClsArc::DoCommand(qint32 mode) {
     // double quote, a blank or a leading "-" in a path can never move a value elsewhere.
     // The switches are the program's own text and are split as the line would be.
     const SevenZipCommand parts{command, SplitCommandLine(sw), p1, p2, p3};
-    result = zip_.SendDLLCommand(hwnd_, parts, buffer, password_, cancel_);
+    result = zip_.SendDLLCommand(hwnd_, parts, buffer, password_, control_);
   }
   password_.reset();
   resultBuffer_ = cls7zip::DelNullChr(buffer);

@@ -31,7 +31,9 @@ class ClsArc {
 
   void SetHwnd(WindowHandle hwnd) { hwnd_ = hwnd; }
   // The request that stops the commands of the run under way (none: never stopped).
-  void SetCancel(const CancelFlag* cancel) { cancel_ = cancel; }
+  void SetCancel(const CancelFlag* cancel) { control_.cancel = cancel; }
+  // Permission bits that what the next commands create never gets.
+  void SetCreationMask(unsigned int mask) { control_.creationMask = mask; }
   const QString& Command() const { return command_; }
   void SetCommand(const QString& v) { command_ = v; }
   const QString& Switch() const { return switch_; }
@@ -110,7 +112,7 @@ class ClsArc {
 
   cls7zip zip_;
   WindowHandle hwnd_ = 0;
-  const CancelFlag* cancel_ = nullptr;
+  ArchiverControl control_;
   QString command_, switch_, param1_, param2_, param3_;
   QString resultBuffer_, debugCommand_;
   std::optional<QString> password_;

@@ -157,11 +157,11 @@ int CompressFolder(RunContext& run, ClsArc& arc, const QString& archivePath,
   const mode_t sourceMode = SourceMode(run);
   const qsizetype slash = archivePath.lastIndexOf(QLatin1Char('/'));
   if (slash > 0) MakeArchiveFolders(archivePath.left(slash), sourceMode | S_IRWXU);
-  const ArchiverCreationMask mask(0777 & ~(sourceMode & 0666));
 
   const bool encrypt = run.settings.encrypt;
   arc.SetHwnd(0);
   arc.SetCancel(run.cancel);
+  arc.SetCreationMask(0777 & ~(sourceMode & 0666));
   arc.Setparam1(archivePath);
   arc.Setparam2(SourceFolder(run));
   arc.SetParam3(QLatin1Char('@') + WriteCompressList(run, patterns, exclude));
@@ -171,6 +171,7 @@ int CompressFolder(RunContext& run, ClsArc& arc, const QString& archivePath,
     arc.SetPassword(run.settings.password);
   arc.SetBufferSize(kAddOutputSize);
   int result = arc.DoCommand(kArcZip);
+  arc.SetCreationMask(0);
 
   if ((result == 0 || result == kWarningStatus) && FileExists(archivePath)) {
     const ArchiverWarnings warnings =

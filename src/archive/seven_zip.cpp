@@ -57,13 +57,13 @@ QByteArray PasswordInput(const QString& password) {
 
 // Tests the archive with a candidate password, which goes through standard input.
 ProcessResult TestPassword(const QString& program, const QString& archive, const QString& password,
-                           const CancelFlag* cancel) {
+                           const ArchiverControl& control) {
   ProcessRequest req;
   req.program = program;
   req.arguments = QStringList{QStringLiteral("t")} + SevenZipFixedSwitches() +
                   QStringList{QStringLiteral("--"), archive};
   req.standardInput = PasswordInput(password);
-  req.cancel = cancel;
+  req.cancel = control.cancel;
   req.outputLimit = 0;
   ProcessResult r = RunProcess(req);
   Wipe(req.standardInput);
@@ -74,7 +74,7 @@ ProcessResult TestPassword(const QString& program, const QString& archive, const
 // the user declined or no attempt succeeded; result then holds the outcome to report.
 std::optional<QString> PasswordForReading(const QString& program, const QString& archive,
                                           std::optional<QString> password, int& result,
-                                          const CancelFlag* cancel) {
+                                          const ArchiverControl& control) {
   const QString name = QFileInfo(archive).fileName();
   QString prompt = QStringLiteral("請輸入壓縮檔「%1」的密碼：").arg(name);
   for (int attempt = 0; attempt < kPasswordAttempts; ++attempt) {
@@ -85,7 +85,7 @@ std::optional<QString> PasswordForReading(const QString& program, const QString&
         return std::nullopt;
       }
     }
-    const ProcessResult test = TestPassword(program, archive, *password, cancel);
+    const ProcessResult test = TestPassword(program, archive, *password, control);
     if (test.ok()) return password;
     result = ResultOf(test);
     if (test.canceled || !test.started) return std::nullopt;
@@ -219,18 +219,9 @@ ArchiveListing ListArchive(const QString& archivePath) {
 }
 
 namespace {
-unsigned int g_creationMask = 0;
-}  // namespace
-
-ArchiverCreationMask::ArchiverCreationMask(unsigned int mask) : previous_(g_creationMask) {
-  g_creationMask = mask;
-}
-ArchiverCreationMask::~ArchiverCreationMask() { g_creationMask = previous_; }
-
-namespace {
 
 int RunInvocation(SevenZipInvocation inv, QByteArray& output, int size,
-                  const std::optional<QString>& sidePassword, const CancelFlag* cancel) {
+                  const std::optional<QString>& sidePassword, const ArchiverControl& control) {
   const QString program = SevenZipProgram();
   if (program.isEmpty()) {
     FillBuffer(output, size, {});
@@ -247,7 +238,7 @@ int RunInvocation(SevenZipInvocation inv, QByteArray& output, int size,
     const std::shared_ptr<const ArchiveListing> listing = KnownListing(inv.archive);
     if (listing->headersEncrypted || listing->anyEncrypted()) {
       int refused = kSevenZipStopped;
-      password = PasswordForReading(program, inv.archive, password, refused, cancel);
+      password = PasswordForReading(program, inv.archive, password, refused, control);
       if (!password) {
         FillBuffer(output, size, {});
         return refused;
@@ -264,8 +255,8 @@ int RunInvocation(SevenZipInvocation inv, QByteArray& output, int size,
   req.program = program;
   req.arguments = inv.arguments;
   req.workingFolder = inv.workingFolder;
-  req.cancel = cancel;
-  req.creationMask = g_creationMask;
+  req.cancel = control.cancel;
+  req.creationMask = control.creationMask;
   if (password) req.standardInput = PasswordInput(*password);
   const ProcessResult r = RunProcess(req);
   Wipe(req.standardInput);
@@ -276,17 +267,17 @@ int RunInvocation(SevenZipInvocation inv, QByteArray& output, int size,
 }  // namespace
 
 int SevenZip(WindowHandle /*window*/, const QByteArray& commandLine, QByteArray& output, int size,
-             const std::optional<QString>& sidePassword, const CancelFlag* cancel) {
+             const std::optional<QString>& sidePassword, const ArchiverControl& control) {
   return RunInvocation(
       TranslateCommandLine(SplitCommandLine(FromSystemCodePage(commandLine)), QDir::currentPath()),
-      output, size, sidePassword, cancel);
+      output, size, sidePassword, control);
 }
 
 int SevenZipCommandRun(WindowHandle /*window*/, const SevenZipCommand& parts, QByteArray& output,
                        int size, const std::optional<QString>& sidePassword,
-                       const CancelFlag* cancel) {
+                       const ArchiverControl& control) {
   return RunInvocation(TranslateCommand(parts, QDir::currentPath()), output, size, sidePassword,
-                       cancel);
+                       control);
 }
 
 int SevenZipGetArchiveType(const QByteArray& archivePath) {

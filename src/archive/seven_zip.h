@@ -15,6 +15,13 @@ namespace qv {
 
 class CancelFlag;
 
+// How the archiver runs besides its command: the request that stops it (none: never), and
+// the permission bits that files and folders it creates never get.
+struct ArchiverControl {
+  const CancelFlag* cancel = nullptr;
+  unsigned int creationMask = 0;
+};
+
 using WindowHandle = quintptr;
 using ArchiveHandle = qint32;
 
@@ -28,30 +35,17 @@ constexpr int kSevenZipStopped = 255;
 // kSevenZipMissing. Extracting an encrypted archive asks the user for its password (unless
 // the line has one) and checks it before anything is written. password, when given, is the
 // password of a bare "-p" of the line: one that no command line can carry (a double quote
-// in it) travels beside the line. cancel, when given, stops the program when it is set.
+// in it) travels beside the line. control stops the program and masks what it creates.
 int SevenZip(WindowHandle window, const QByteArray& commandLine, QByteArray& output, int size,
              const std::optional<QString>& password = std::nullopt,
-             const CancelFlag* cancel = nullptr);
+             const ArchiverControl& control = {});
 
 // As SevenZip for a command given by its parts (TranslateCommand): every value reaches the
 // program as one argument of its own, whatever characters it holds. The program's own
 // calls go this way; a line is only ever split for SevenZip above.
 int SevenZipCommandRun(WindowHandle window, const SevenZipCommand& parts, QByteArray& output,
                        int size, const std::optional<QString>& password = std::nullopt,
-                       const CancelFlag* cancel = nullptr);
-
-// While one lives, files the archiver creates (the archive of an add command) never get the
-// permission bits of mask.
-class ArchiverCreationMask {
- public:
-  explicit ArchiverCreationMask(unsigned int mask);
-  ~ArchiverCreationMask();
-  ArchiverCreationMask(const ArchiverCreationMask&) = delete;
-  ArchiverCreationMask& operator=(const ArchiverCreationMask&) = delete;
-
- private:
-  unsigned int previous_;
-};
+                       const ArchiverControl& control = {});
 
 // 1 ZIP, 2 7z, 0 any other or no archive, kSevenZipMissing.
 int SevenZipGetArchiveType(const QByteArray& archivePath);

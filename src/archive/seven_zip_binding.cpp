@@ -6,20 +6,23 @@
 namespace qv {
 
 qint32 cls7zip::SendDLLCommand(WindowHandle window, const QString& commandLine, QString& output,
-                               const std::optional<QString>& password, const CancelFlag* cancel) {
+                               const std::optional<QString>& password,
+                               const ArchiverControl& control) {
   QByteArray buffer = ToSystemCodePage(output);
   const qint32 result =
       SevenZip(window, ToSystemCodePage(commandLine), buffer,
-               int(std::min<qsizetype>(output.size(), 0x7FFFFFFF)), password, cancel);
+               int(std::min<qsizetype>(output.size(), 0x7FFFFFFF)), password, control);
   output = FromSystemCodePage(buffer);
   return result;
 }
 
 qint32 cls7zip::SendDLLCommand(WindowHandle window, const SevenZipCommand& parts, QString& output,
-                               const std::optional<QString>& password, const CancelFlag* cancel) {
+                               const std::optional<QString>& password,
+                               const ArchiverControl& control) {
   QByteArray buffer = ToSystemCodePage(output);
-  const qint32 result = SevenZipCommandRun(
-      window, parts, buffer, int(std::min<qsizetype>(output.size(), 0x7FFFFFFF)), password, cancel);
+  const qint32 result =
+      SevenZipCommandRun(window, parts, buffer, int(std::min<qsizetype>(output.size(), 0x7FFFFFFF)),
+                         password, control);
   output = FromSystemCodePage(buffer);
   return result;
 }

@@ -15,14 +15,15 @@ class cls7zip {
  public:
   // Runs the command line; output holds as many characters as the library may write and
   // receives its text output. The library's result. password: the password of a bare "-p"
-  // of the line, for one the line cannot carry. cancel, when given, stops the command.
+  // of the line, for one the line cannot carry. control stops the command and masks what it
+  // creates.
   qint32 SendDLLCommand(WindowHandle window, const QString& commandLine, QString& output,
                         const std::optional<QString>& password = std::nullopt,
-                        const CancelFlag* cancel = nullptr);
+                        const ArchiverControl& control = {});
   // The same for a command given by its parts, each of which reaches the archiver as it is.
   qint32 SendDLLCommand(WindowHandle window, const SevenZipCommand& parts, QString& output,
                         const std::optional<QString>& password = std::nullopt,
-                        const CancelFlag* cancel = nullptr);
+                        const ArchiverControl& control = {});
   qint32 GetArchiveType(const QString& archivePath);
   qint32 GetFileCount(const QString& archivePath);
   static QString DelNullChr(const QString& text);
