@@ -46,61 +46,25 @@ constexpr qint64 kPumpIntervalMs = 50;
 
 bool RunHadTrouble(const BackupJob& job) { return job.FailedFiles > 0 || job.Interrupted; }
 
-}  // namespace
-
-QString JobResultLine(const BackupJob& job, const RunCounts& counts) {
-  QString line =
-      QStringLiteral("「%1」%2：已複製 %3、未變更 %4、失敗 %5、排除 %6")
-          .arg(job.Name, job.Interrupted ? QStringLiteral("備份中斷") : QStringLiteral("備份完成"),
-               QString::number(job.CopiedFiles), QString::number(job.ExistingFiles),
-               QString::number(job.FailedFiles), QString::number(counts.CntExcFiles));
-  if (job.Interrupted && !QDir(job.Source.RunPath).exists())
-    line += QStringLiteral("（來源資料夾不存在：%1）").arg(job.Source.RunPath);
-  return line;
-}
-
-int RunHeadless(const QStringList& arguments) {
-  if (!EnsureDataFolder()) {
-    PrintError(QStringLiteral("無法建立資料夾：%1").arg(DataFolder()));
-    return kExitFailures;
-  }
-  InstanceLock lock;
+// 0 when this process holds the data folder's lock, else the exit status (after a line).
+int LockDataFolder(InstanceLock& lock) {
   switch (lock.TryAcquire()) {
     case InstanceLock::Outcome::Acquired:
-      break;
+      return 0;
     case InstanceLock::Outcome::HeldByOther:
       PrintError(QStringLiteral("Quorvane 已在執行中（資料夾 %1），本次未執行任何備份。")
                      .arg(DataFolder()));
       return kExitLocked;
     case InstanceLock::Outcome::Error:
-      PrintError(QStringLiteral("無法鎖定資料夾：%1").arg(DataFolder()));
-      return kExitFailures;
+      break;
   }
-  RemoveSaveLeftovers();
+  PrintError(QStringLiteral("無法鎖定資料夾：%1").arg(DataFolder()));
+  return kExitFailures;
+}
 
-  const QString commandLine = QuotedCommandLine(arguments);
-  EnterDataFolder();
-  ProgramData data;
-  data.jobFile.StartedFromCommandLine = !commandLine.isEmpty();
-  const InterruptHandlers interrupts(data.runs.CancelBackup);
-  // The engine pumps after every file; without a window there is rarely anything to
-  // dispatch, so the event loop is visited at most every 50 ms (each visit polls).
-  QElapsedTimer sincePump;
-  sincePump.start();
-  SetPumpHook([&sincePump] {
-    if (sincePump.elapsed() < kPumpIntervalMs) return;
-    sincePump.restart();
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-  });
-
-  std::unique_ptr<TerminalProgress> progress;
-  if (StderrIsTerminal()) progress = std::make_unique<TerminalProgress>();
-  TerminalPrompter prompter(progress.get());
-  SetPrompter(&prompter);
-  SetProgressSink(progress.get());
-
-  // Start-up as the window does it, without the window; the file-type lists are read as
-  // there (a missing FileType.txt is put back), though no run uses them.
+// Start-up as the window does it, without the window; the file-type lists are read as there
+// (a missing FileType.txt is put back), though no run uses them.
+void LoadProgramData(ProgramData& data) {
   data.exclusions.ExclusionsEnabled = ExclusionsEnabledOption();
   data.logs.SetRestrictionIndex(LogRestrictionsOption());
   LoadExclusions(data.exclusions);
@@ -108,8 +72,12 @@ int RunHeadless(const QStringList& arguments) {
   LoadFileTypeLists(fileTypes);
   LoadJobSettings(data.JobTable, data.jobFile);
   LoadLogIndex(data.logs);
+}
 
-  const QStringList names = ParseCommandLine(commandLine.trimmed());
+// Runs the named jobs with a line for each on the standard output stream and one for each
+// name that matches no job on the standard error stream.
+NamedRunResult RunTheNames(ProgramData& data, const QStringList& names,
+                           TerminalProgress* progress) {
   NamedRunHooks hooks;
   hooks.beforeJob = [&](int index) {
     if (progress) progress->SetJobName(data.JobTable[static_cast<size_t>(index)].Name);
@@ -136,6 +104,64 @@ int RunHeadless(const QStringList& arguments) {
   } else {
     result = RunNamedJobs(data, tokens, hooks);
   }
+  return result;
+}
+
+int ExitStatus(const ProgramData& data, const NamedRunResult& result) {
+  if (!result.unknown.isEmpty()) return kExitUnknownName;
+  // An interrupted run never reports success, even when the signal came between two steps.
+  if (result.stopped || InterruptRequested()) return kExitFailures;
+  for (int index : result.ran)
+    if (RunHadTrouble(data.JobTable[static_cast<size_t>(index)])) return kExitFailures;
+  return kExitOk;
+}
+
+}  // namespace
+
+QString JobResultLine(const BackupJob& job, const RunCounts& counts) {
+  QString line =
+      QStringLiteral("「%1」%2：已複製 %3、未變更 %4、失敗 %5、排除 %6")
+          .arg(job.Name, job.Interrupted ? QStringLiteral("備份中斷") : QStringLiteral("備份完成"),
+               QString::number(job.CopiedFiles), QString::number(job.ExistingFiles),
+               QString::number(job.FailedFiles), QString::number(counts.CntExcFiles));
+  if (job.Interrupted && !QDir(job.Source.RunPath).exists())
+    line += QStringLiteral("（來源資料夾不存在：%1）").arg(job.Source.RunPath);
+  return line;
+}
+
+int RunHeadless(const QStringList& arguments) {
+  if (!EnsureDataFolder()) {
+    PrintError(QStringLiteral("無法建立資料夾：%1").arg(DataFolder()));
+    return kExitFailures;
+  }
+  InstanceLock lock;
+  if (const int refused = LockDataFolder(lock)) return refused;
+  RemoveSaveLeftovers();
+
+  const QString commandLine = QuotedCommandLine(arguments);
+  EnterDataFolder();
+  ProgramData data;
+  data.jobFile.StartedFromCommandLine = !commandLine.isEmpty();
+  const InterruptHandlers interrupts(data.runs.CancelBackup);
+  // The engine pumps after every file; without a window there is rarely anything to
+  // dispatch, so the event loop is visited at most every 50 ms (each visit polls).
+  QElapsedTimer sincePump;
+  sincePump.start();
+  SetPumpHook([&sincePump] {
+    if (sincePump.elapsed() < kPumpIntervalMs) return;
+    sincePump.restart();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  });
+
+  std::unique_ptr<TerminalProgress> progress;
+  if (StderrIsTerminal()) progress = std::make_unique<TerminalProgress>();
+  TerminalPrompter prompter(progress.get());
+  SetPrompter(&prompter);
+  SetProgressSink(progress.get());
+
+  LoadProgramData(data);
+  const NamedRunResult result =
+      RunTheNames(data, ParseCommandLine(commandLine.trimmed()), progress.get());
 
   // The exit command's saves. Without a single job loaded nothing ran, and rewriting the
   // job table would only replace a file that could not be read by an empty one.
@@ -145,13 +171,7 @@ int RunHeadless(const QStringList& arguments) {
   SetProgressSink(nullptr);
   SetPrompter(nullptr);
   SetPumpHook({});
-
-  if (!result.unknown.isEmpty()) return kExitUnknownName;
-  // An interrupted run never reports success, even when the signal came between two steps.
-  if (result.stopped || InterruptRequested()) return kExitFailures;
-  for (int index : result.ran)
-    if (RunHadTrouble(data.JobTable[static_cast<size_t>(index)])) return kExitFailures;
-  return kExitOk;
+  return ExitStatus(data, result);
 }
 
 }  // namespace qv
