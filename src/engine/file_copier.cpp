@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <cerrno>
+#include <optional>
 
 #include "engine/part_names.h"
 #include "engine/run_pacing.h"
@@ -310,6 +311,83 @@ SysError ApiSetFileTimes(int handle, qint64 /*created*/, qint64 accessed, qint64
   return SysError();
 }
 
+namespace {
+
+// The data of in into out in blocks, with a progress report (or a pump when due) after each
+// and the cancel tested before each; the failure, if any.
+std::optional<CopyResult> CopyBlocks(int in, int out, qint64 size, ProgressSink* progress,
+                                     const CancelFlag* cancel, const FileSearchRec& source,
+                                     const FileSearchRec& destination) {
+  auto report = [&](qint64 done) {
+    if (progress != nullptr) progress->FileCopyProgress(size, done, 0, size, done, kCopyBlockSize);
+  };
+  const qint64 blocks = size / kCopyBlockSize;
+  qint64 done = 0;
+  if (progress != nullptr) {
+    report(0);
+  } else {
+    PumpWhenDue();
+  }
+  for (qint64 copied = 0; copied <= blocks; ++copied) {
+    const size_t want =
+        copied < blocks ? static_cast<size_t>(kCopyBlockSize) : static_cast<size_t>(size - done);
+    if (want == 0) break;
+    if (cancel != nullptr && *cancel) return Aborted();
+    const ssize_t r = sys::ReadUpTo(in, g_buffer, want);
+    if (r != static_cast<ssize_t>(want)) {
+      const int err = r < 0 ? errno : 0;
+      return Failure("Could Not Read Source File", err, source.FullPath);
+    }
+    if (const int err = sys::WriteAll(out, g_buffer, want))
+      return Failure("Could Not Write Destination File", err, destination.FullPath);
+    done += static_cast<qint64>(want);
+    if (progress != nullptr) {
+      report(done);
+    } else if (copied < blocks ? (copied + 1) % kPumpEveryBlocks == 0 : true) {
+      PumpWhenDue();
+    }
+  }
+  return std::nullopt;
+}
+
+// The source's times, then its permission bits, onto the copy; the warning text of what could
+// not be set (a permissions message replaces a times message), or none.
+QString CopyTimesAndMode(int out, const struct stat& st, const FileSearchRec& destination) {
+  QString warning;
+  if (const SysError timesError = ApiSetFileTimes(out, -1, RawOf(st.st_atim), RawOf(st.st_mtim));
+      !timesError.ok()) {
+    warning =
+        Message("Could Not Set Destination File Times", timesError.code(), destination.FullPath);
+  }
+  if (const int err = sys::ChmodFd(out, st.st_mode & 07777))
+    warning = Message("Could Not Set Destination File Attributes", err, destination.FullPath);
+  return warning;
+}
+
+// Closes the complete copy and gives it the destination's name; the failure, if any (the
+// copy is then gone and a previous file keeps its name).
+std::optional<CopyResult> NameTheCopy(PartialCopy& part, sys::Fd out, const EntryAt& to,
+                                      bool existed, const FileSearchRec& destination) {
+  if (part.anonymous()) {
+    // Named while open; a write that the close reports failed takes the name away again.
+    if (const int err = part.CommitOpen(out.get(), to.name))
+      return Failure("Could Not Write Destination File", err, destination.FullPath);
+    if (const int err = sys::CloseReporting(out.Release())) {
+      sys::UnlinkAt(to.dirFd, to.name);
+      return Failure("Could Not Write Destination File", err, destination.FullPath);
+    }
+  } else {
+    // A file system may report a failed write only when the file is closed.
+    if (const int err = sys::CloseReporting(out.Release()))
+      return Failure("Could Not Write Destination File", err, destination.FullPath);
+    if (const int err = part.Commit(to.name, existed))
+      return Failure("Could Not Write Destination File", err, destination.FullPath);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 CopyResult ApiCopyFile(const FileSearchRec& source, const FileSearchRec& destination, bool replace,
                        ProgressSink* progress, const CancelFlag* cancel) {
   if (source.Kind == kPathFtp || destination.Kind == kPathFtp) return {};
@@ -323,8 +401,7 @@ CopyResult ApiCopyFile(const FileSearchRec& source, const FileSearchRec& destina
 
 CopyResult ApiCopyFileData(const FileSearchRec& source, const FileSearchRec& destination,
                            bool replace, ProgressSink* progress, const CancelFlag* cancel) {
-  const auto cancelled = [cancel] { return cancel != nullptr && *cancel; };
-  if (cancelled()) return Aborted();
+  if (cancel != nullptr && *cancel) return Aborted();
   PumpWhenDue();
   if (source.IsLink) return CopyLink(source, destination, replace, progress);
   if (source.IsSpecial) {
@@ -352,62 +429,10 @@ CopyResult ApiCopyFileData(const FileSearchRec& source, const FileSearchRec& des
   if (const int err = openErr != 0 ? openErr : part.Create(out, !existed))
     return Failure("Could Not Open Destination File", err, destination.FullPath);
 
-  auto report = [&](qint64 done) {
-    if (progress != nullptr) progress->FileCopyProgress(size, done, 0, size, done, kCopyBlockSize);
-  };
-
-  const qint64 blocks = size / kCopyBlockSize;
-  qint64 done = 0;
-  if (progress != nullptr) {
-    report(0);
-  } else {
-    PumpWhenDue();
-  }
-  for (qint64 copied = 0; copied <= blocks; ++copied) {
-    const size_t want =
-        copied < blocks ? static_cast<size_t>(kCopyBlockSize) : static_cast<size_t>(size - done);
-    if (want == 0) break;
-    if (cancelled()) return Aborted();
-    const ssize_t r = sys::ReadUpTo(in.get(), g_buffer, want);
-    if (r != static_cast<ssize_t>(want)) {
-      const int err = r < 0 ? errno : 0;
-      return Failure("Could Not Read Source File", err, source.FullPath);
-    }
-    if (const int err = sys::WriteAll(out.get(), g_buffer, want))
-      return Failure("Could Not Write Destination File", err, destination.FullPath);
-    done += static_cast<qint64>(want);
-    if (progress != nullptr) {
-      report(done);
-    } else if (copied < blocks ? (copied + 1) % kPumpEveryBlocks == 0 : true) {
-      PumpWhenDue();
-    }
-  }
-
-  QString warning;
-  if (const SysError timesError =
-          ApiSetFileTimes(out.get(), -1, RawOf(st.st_atim), RawOf(st.st_mtim));
-      !timesError.ok()) {
-    warning =
-        Message("Could Not Set Destination File Times", timesError.code(), destination.FullPath);
-  }
-  // The source's permission bits, after data and times; this message replaces a times message.
-  if (const int err = sys::ChmodFd(out.get(), st.st_mode & 07777))
-    warning = Message("Could Not Set Destination File Attributes", err, destination.FullPath);
-  if (part.anonymous()) {
-    // Named while open; a write that the close reports failed takes the name away again.
-    if (const int err = part.CommitOpen(out.get(), to.name))
-      return Failure("Could Not Write Destination File", err, destination.FullPath);
-    if (const int err = sys::CloseReporting(out.Release())) {
-      sys::UnlinkAt(to.dirFd, to.name);
-      return Failure("Could Not Write Destination File", err, destination.FullPath);
-    }
-  } else {
-    // A file system may report a failed write only when the file is closed.
-    if (const int err = sys::CloseReporting(out.Release()))
-      return Failure("Could Not Write Destination File", err, destination.FullPath);
-    if (const int err = part.Commit(to.name, existed))
-      return Failure("Could Not Write Destination File", err, destination.FullPath);
-  }
+  if (auto failed = CopyBlocks(in.get(), out.get(), size, progress, cancel, source, destination))
+    return *failed;
+  const QString warning = CopyTimesAndMode(out.get(), st, destination);
+  if (auto failed = NameTheCopy(part, std::move(out), to, existed, destination)) return *failed;
   CopyResult result;
   result.BytesCopied = size;
   if (!warning.isEmpty()) {
