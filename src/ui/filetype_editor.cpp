@@ -36,6 +36,26 @@ FrmFFEdit::FrmFFEdit(std::vector<FileTypeList>& fileTypeTable, QWidget* owner)
   setWindowTitle(QStringLiteral("副檔名編輯設定"));
   auto* layout = new QHBoxLayout(this);
 
+  layout->addLayout(BuildListSide());
+  BuildEditFrame();
+  layout->addWidget(fraFF, 1);
+
+  // Opening: every list of the table, row 1 selected when there is one.
+  for (size_t i = 0; i < FileTypeTable.size(); ++i)
+    LvFFs->AddRow({FileTypeTable[i].Name}, static_cast<int>(i));
+  LvFFs->SelectRow(LvFFs->RowCount() >= 2 ? 1 : 0);
+  btnEditFF->setEnabled(false);
+  btnDelFF->setEnabled(false);
+  btnExtDel->setEnabled(false);
+  SetEditing(false);
+  SetDirty(false);
+
+  ConnectControls();
+  resize(560, 400);
+}
+
+// The lists of the table and the buttons under them.
+QLayout* FrmFFEdit::BuildListSide() {
   auto* left = new QVBoxLayout;
   LvFFs = new EditorList(this);
   LvFFs->AddColumn(QStringLiteral("副檔名備份清單"), 150);
@@ -53,8 +73,11 @@ FrmFFEdit::FrmFFEdit(std::vector<FileTypeList>& fileTypeTable, QWidget* owner)
   listButtons->addWidget(btnDone, 1, 0);
   listButtons->addWidget(btnCancel, 1, 1, 1, 2);
   left->addLayout(listButtons);
-  layout->addLayout(left);
+  return left;
+}
 
+// The frame in which one list is edited.
+void FrmFFEdit::BuildEditFrame() {
   fraFF = new QFrame(this);
   static_cast<QFrame*>(fraFF)->setFrameShape(QFrame::StyledPanel);
   auto* frame = new QGridLayout(fraFF);
@@ -85,18 +108,9 @@ FrmFFEdit::FrmFFEdit(std::vector<FileTypeList>& fileTypeTable, QWidget* owner)
   QSizePolicy keep = fraFF->sizePolicy();
   keep.setRetainSizeWhenHidden(true);
   fraFF->setSizePolicy(keep);
-  layout->addWidget(fraFF, 1);
+}
 
-  // Opening: every list of the table, row 1 selected when there is one.
-  for (size_t i = 0; i < FileTypeTable.size(); ++i)
-    LvFFs->AddRow({FileTypeTable[i].Name}, static_cast<int>(i));
-  LvFFs->SelectRow(LvFFs->RowCount() >= 2 ? 1 : 0);
-  btnEditFF->setEnabled(false);
-  btnDelFF->setEnabled(false);
-  btnExtDel->setEnabled(false);
-  SetEditing(false);
-  SetDirty(false);
-
+void FrmFFEdit::ConnectControls() {
   connect(LvFFs, &EditorList::rowClicked, this, [this] { LvFFs_Click(); });
   connect(LvFFs, &EditorList::rowChangedByKey, this, [this] { LvFFs_Click(); });
   connect(LvFFs, &EditorList::rowDoubleClicked, this, [this] { LvFFs_DBClick(); });
@@ -113,7 +127,6 @@ FrmFFEdit::FrmFFEdit(std::vector<FileTypeList>& fileTypeTable, QWidget* owner)
   connect(btnExtDel, &QPushButton::clicked, this, [this] { btnExtDel_Click(); });
   connect(btnFFSave, &QPushButton::clicked, this, [this] { btnFFSave_Click(); });
   connect(btnFFCancel, &QPushButton::clicked, this, [this] { btnFFCancel_Click(); });
-  resize(560, 400);
 }
 
 void FrmFFEdit::SetDirty(bool dirty) {

@@ -7,6 +7,7 @@
 #include "rules/file_types.h"
 
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QWidget;
@@ -60,6 +61,9 @@ class FrmFFEdit : public QDialog {
   void btnDone_Click();
 
  private:
+  QLayout* BuildListSide();
+  void BuildEditFrame();
+  void ConnectControls();
   // The table position a row stands for; -1 when none.
   int ListOfRow(int row) const;
   int RowOfList(int list) const;

@@ -149,24 +149,33 @@ void FrmSet::BuildJobPage() {
   ffRow->addWidget(cmdLoadFFs);
   grid->addLayout(ffRow, row++, 1, 1, 2);
 
+  grid->addLayout(BuildJobChecks(jobPage), row++, 0, 1, 3);
+  grid->setRowStretch(row, 1);
+  grid->setColumnStretch(1, 1);
+  clsTabStrip->addTab(jobPage, QStringLiteral("備份項目"));
+}
+
+// The check boxes of the settings page, with the size limit and the password.
+QLayout* FrmSet::BuildJobChecks(QWidget* page) {
+  auto label = [&](const QString& text) { return new QLabel(text, page); };
   auto* checks = new QGridLayout;
-  chkExc = new QCheckBox(QStringLiteral("不備份指定的檔案類型"), jobPage);
-  chkSubDirs = new QCheckBox(QStringLiteral("備份子目錄所有檔案與目錄"), jobPage);
-  chkSrcFolder = new QCheckBox(QStringLiteral("備份時自動建立來源目錄名稱"), jobPage);
-  chkEnabled = new QCheckBox(QStringLiteral("儲存後啟動備份排程"), jobPage);
-  chkFileSize = new QCheckBox(QStringLiteral("備份指定大小"), jobPage);
-  txtFileSize = new QLineEdit(jobPage);
+  chkExc = new QCheckBox(QStringLiteral("不備份指定的檔案類型"), page);
+  chkSubDirs = new QCheckBox(QStringLiteral("備份子目錄所有檔案與目錄"), page);
+  chkSrcFolder = new QCheckBox(QStringLiteral("備份時自動建立來源目錄名稱"), page);
+  chkEnabled = new QCheckBox(QStringLiteral("儲存後啟動備份排程"), page);
+  chkFileSize = new QCheckBox(QStringLiteral("備份指定大小"), page);
+  txtFileSize = new QLineEdit(page);
   txtFileSize->setValidator(
       new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), txtFileSize));
   txtFileSize->setMaximumWidth(120);
   lblKB = label(QStringLiteral("KB"));
-  chkZipPassWord = new QCheckBox(QStringLiteral("壓縮加密"), jobPage);
+  chkZipPassWord = new QCheckBox(QStringLiteral("壓縮加密"), page);
   lblPassword = label(QStringLiteral("密碼："));
-  txtZipPassWord = new QLineEdit(jobPage);
+  txtZipPassWord = new QLineEdit(page);
   txtZipPassWord->setEchoMode(QLineEdit::Password);
   txtZipPassWord->setMaximumWidth(160);
   chkRecycle =
-      new QCheckBox(QStringLiteral("同步備份時將刪除的檔案或資料夾移到資源回收筒內"), jobPage);
+      new QCheckBox(QStringLiteral("同步備份時將刪除的檔案或資料夾移到資源回收筒內"), page);
   checks->addWidget(chkExc, 0, 0);
   checks->addWidget(chkSubDirs, 0, 1);
   checks->addWidget(chkSrcFolder, 1, 0);
@@ -184,10 +193,7 @@ void FrmSet::BuildJobPage() {
   zip->addStretch(1);
   checks->addLayout(zip, 2, 1);
   checks->addWidget(chkRecycle, 3, 0, 1, 2);
-  grid->addLayout(checks, row++, 0, 1, 3);
-  grid->setRowStretch(row, 1);
-  grid->setColumnStretch(1, 1);
-  clsTabStrip->addTab(jobPage, QStringLiteral("備份項目"));
+  return checks;
 }
 
 // The two button places: btnSave / btnCancelJob, then btnCancel / btnSaveJob.

@@ -128,6 +128,7 @@ class FrmSet : public QWidget {
  private:
   void BuildListPage();
   void BuildJobPage();
+  QLayout* BuildJobChecks(QWidget* page);
   QLayout* BuildButtons();
   void ConnectControls();
   void ShowListButtons();
