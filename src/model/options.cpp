@@ -111,6 +111,41 @@ struct IniText {
   bool isList = false;
 };
 
+// The escape whose letter stands at raw[i] (after a backslash) appended to text; returns the
+// position after it. Any other escaped character is dropped; an escaped line break continues
+// the line.
+qsizetype AppendEscaped(QByteArrayView raw, qsizetype i, QString& text) {
+  const char e = raw[i++];
+  // Pairs of escape letter and character.
+  static const char kCodes[] = "a\ab\bf\fn\nr\rt\tv\v\"\"?\?''\\\\";
+  const char* code = nullptr;
+  for (const char* p = kCodes; *p; p += 2) {
+    if (*p == e) {
+      code = p;
+      break;
+    }
+  }
+  if (code) {
+    text += QLatin1Char(code[1]);
+  } else if (e == 'x') {
+    if (i < raw.size() && IsHexDigit(static_cast<uchar>(raw[i]))) {
+      char16_t code16 = 0;
+      while (i < raw.size() && IsHexDigit(static_cast<uchar>(raw[i])))
+        code16 = static_cast<char16_t>(code16 * 16 + HexValue(static_cast<uchar>(raw[i++])));
+      text += QChar(code16);
+    }
+  } else if (IsOctalDigit(e)) {
+    char16_t code16 = static_cast<char16_t>(e - '0');
+    while (i < raw.size() && IsOctalDigit(raw[i]))
+      code16 = static_cast<char16_t>(code16 * 8 + (raw[i++] - '0'));
+    text += QChar(code16);
+  } else if (e == '\n' || e == '\r') {
+    // A line continued: "\r\n" and "\n\r" count as one line break.
+    if (i < raw.size() && (raw[i] == '\n' || raw[i] == '\r') && raw[i] != e) ++i;
+  }
+  return i;
+}
+
 IniText UnescapeIniValue(QByteArrayView raw) {
   IniText v;
   QString& cur = v.text;
@@ -140,34 +175,7 @@ IniText UnescapeIniValue(QByteArrayView raw) {
         ended = true;
         break;
       }
-      const char e = raw[i++];
-      // Pairs of escape letter and character.
-      static const char kCodes[] = "a\ab\bf\fn\nr\rt\tv\v\"\"?\?''\\\\";
-      const char* code = nullptr;
-      for (const char* p = kCodes; *p; p += 2) {
-        if (*p == e) {
-          code = p;
-          break;
-        }
-      }
-      if (code) {
-        cur += QLatin1Char(code[1]);
-      } else if (e == 'x') {
-        if (i < raw.size() && IsHexDigit(static_cast<uchar>(raw[i]))) {
-          char16_t code16 = 0;
-          while (i < raw.size() && IsHexDigit(static_cast<uchar>(raw[i])))
-            code16 = static_cast<char16_t>(code16 * 16 + HexValue(static_cast<uchar>(raw[i++])));
-          cur += QChar(code16);
-        }
-      } else if (IsOctalDigit(e)) {
-        char16_t code16 = static_cast<char16_t>(e - '0');
-        while (i < raw.size() && IsOctalDigit(raw[i]))
-          code16 = static_cast<char16_t>(code16 * 8 + (raw[i++] - '0'));
-        cur += QChar(code16);
-      } else if (e == '\n' || e == '\r') {
-        // A line continued: "\r\n" and "\n\r" count as one line break.
-        if (i < raw.size() && (raw[i] == '\n' || raw[i] == '\r') && raw[i] != e) ++i;
-      }
+      i = AppendEscaped(raw, i, cur);
       // Any other escaped character is dropped.
       keep = cur.size();
     } else if (c == '"') {
