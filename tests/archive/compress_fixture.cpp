@@ -17,12 +17,9 @@ void CompressTest::SetUp() {
   QDir().mkpath(Path(QStringLiteral("Log")));
   clock = std::make_unique<FakeClock>(QDateTime(QDate(2007, 11, 23), QTime(13, 39, 58)));
   sink = std::make_unique<RecordingSink>();
-  data.logs.Clear();
-  runs.CompressLevel = 1;
 }
 
 void CompressTest::TearDown() {
-  runs.CompressLevel = 1;
   sink.reset();
   clock.reset();
   ArchiveTest::TearDown();

@@ -21,8 +21,6 @@ void EngineTest::SetUp() {
   QDir().mkpath(Path(QStringLiteral("Log")));
   clock = std::make_unique<FakeClock>(QDateTime(QDate(2007, 11, 23), QTime(13, 39, 58)));
   sink = std::make_unique<RecordingSink>();
-  data.logs.Clear();
-  runs.RestoreMode = 0;
   SetPumpHook({});
 }
 

@@ -40,14 +40,7 @@ class LogIndexTest : public test::DataFolderTest {
  protected:
   void SetUp() override {
     DataFolderTest::SetUp();
-    data.logs.Clear();
-    data.logs.SetRestrictionIndex(3);
     QDir().mkpath(Path(QStringLiteral("Log")));
-  }
-  void TearDown() override {
-    data.logs.Clear();
-    data.logs.SetRestrictionIndex(3);
-    DataFolderTest::TearDown();
   }
 
   // n rows named "job0" ... each pointing at an existing log file in Log/.

@@ -29,12 +29,7 @@ class RunLogTest : public test::DataFolderTest {
  protected:
   void SetUp() override {
     DataFolderTest::SetUp();
-    data.logs.Clear();
     QDir().mkpath(Path(QStringLiteral("Log")));
-  }
-  void TearDown() override {
-    data.logs.Clear();
-    DataFolderTest::TearDown();
   }
   QStringList LogFiles() const {
     return QDir(Path(QStringLiteral("Log"))).entryList({QStringLiteral("*.txt")}, QDir::Files);

@@ -19,17 +19,12 @@ class RunNamedJobsTest : public test::DataFolderTest {
  protected:
   void SetUp() override {
     DataFolderTest::SetUp();
-    data.logs.Clear();
     QDir().mkpath(Path(QStringLiteral("Log")));
     WriteFile(QStringLiteral("src/a.txt"), "alpha");
     AddJob(QStringLiteral("Alpha"), Path(QStringLiteral("src/")), Path(QStringLiteral("out1/")));
     AddJob(QStringLiteral("Missing"), Path(QStringLiteral("nothing/")),
            Path(QStringLiteral("out2/")));
     AddJob(QStringLiteral("Gamma"), Path(QStringLiteral("src/")), Path(QStringLiteral("out3/")));
-  }
-  void TearDown() override {
-    data.logs.Clear();
-    DataFolderTest::TearDown();
   }
   void AddJob(const QString& name, const QString& source, const QString& destination) {
     BackupJob job;

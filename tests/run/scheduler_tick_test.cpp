@@ -54,10 +54,8 @@ class SchedulerTickTest : public test::DataFolderTest {
   void SetUp() override {
     DataFolderTest::SetUp();
     clock_ = std::make_unique<test::FakeClock>(QDateTime(QDate(2024, 5, 10), QTime(10, 0, 0)));
-    data.logs.Clear();
   }
   void TearDown() override {
-    data.logs.Clear();
     clock_.reset();
     DataFolderTest::TearDown();
   }

@@ -29,7 +29,6 @@ class MainWindowTest : public DataFolderTest {
   void SetUp() override {
     DataFolderTest::SetUp();
     QFile::remove(OptionsFilePath());
-    data.logs.Clear();
     clock = std::make_unique<FakeClock>(QDateTime(QDate(2024, 5, 10), QTime(10, 0, 0)));
     prompter = std::make_unique<::testing::NiceMock<MockPrompter>>();
   }
@@ -37,7 +36,6 @@ class MainWindowTest : public DataFolderTest {
     window.reset();
     prompter.reset();
     clock.reset();
-    data.logs.Clear();
     QFile::remove(OptionsFilePath());
     DataFolderTest::TearDown();
   }
