@@ -1,7 +1,7 @@
 #pragma once
 // What the program holds while it runs: the job table, the exclusion rules, the state of its
-// runs, the run log and the log list. The program's top object (the windowed start-up or the
-// headless run) owns one and hands it to what reads or changes it.
+// runs, the run log, the log list and the archive object. The program's top object (the
+// windowed start-up or the headless run) owns one and hands it to what reads or changes it.
 #include <vector>
 
 #include "archive/archive_commands.h"
