@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "logs/index_record.h"
 #include "model/backup_job.h"
@@ -36,15 +37,27 @@ void DeleteLogFile(const QString& path) {
 void LogList::Append(LogRow row) {
   rows_.push_back(std::move(row));
   selected_.push_back(false);
+  unsaved_ = true;
 }
 
 void LogList::RemoveAt(int index) {
   if (index < 0 || index >= Count()) return;
   rows_.erase(rows_.begin() + index);
   if (index < static_cast<int>(selected_.size())) selected_.erase(selected_.begin() + index);
+  unsaved_ = true;
+}
+
+void LogList::RemoveFirst(int count) {
+  count = std::clamp(count, 0, Count());
+  if (count == 0) return;
+  rows_.erase(rows_.begin(), rows_.begin() + count);
+  selected_.erase(selected_.begin(),
+                  selected_.begin() + std::min<qsizetype>(count, qsizetype(selected_.size())));
+  unsaved_ = true;
 }
 
 void LogList::Clear() {
+  if (!rows_.empty()) unsaved_ = true;
   rows_.clear();
   selected_.clear();
 }
@@ -62,15 +75,20 @@ void LoadLogIndex(LogList& list) {
     }
   }
   for (LogRow& row : ParseLogIndex(FromSystemCodePage(bytes))) list.Append(std::move(row));
+  list.MarkSaved();  // the file holds the list
   list.NotifyChanged();
 }
 
-bool SaveLogIndex(const LogList& list) {
+bool SaveLogIndex(LogList& list) {
   QDir().mkpath(LogFolder());
   const QString text = FormatLogIndex(list.Rows());
   // Owner-only, as the logs it points at: it names every job and log path.
-  return WriteFileAtomically(IndexPath(), ToSystemCodePage(text), true) == 0;
+  if (WriteFileAtomically(IndexPath(), ToSystemCodePage(text), true) != 0) return false;
+  list.MarkSaved();
+  return true;
 }
+
+bool SaveLogIndexIfChanged(LogList& list) { return !list.Unsaved() || SaveLogIndex(list); }
 
 void AddLogRow(LogList& list, const BackupJob& job, const QString& logPath) {
   AddLogRow(list, job, logPath,
@@ -102,10 +120,10 @@ void ApplyLogRestriction(LogList& list) {
     const int limit = 100 * (index + 1);
     const int removed = limit - 30;
     if (list.Count() > limit) {
-      for (int i = removed - 1; i >= 0; --i) {
+      // Newest of them first, as one at a time would; the rows go in one step.
+      for (int i = removed - 1; i >= 0; --i)
         DeleteLogFile(list.Rows()[static_cast<size_t>(i)].fields[7]);
-        list.RemoveAt(i);
-      }
+      list.RemoveFirst(removed);
       list.NotifyChanged();
     }
   }

@@ -21,7 +21,12 @@ class LogList {
   std::vector<bool>& Selected() { return selected_; }  // kept the same size as Rows()
   void Append(LogRow row);
   void RemoveAt(int index);
+  // Removes the first count rows (the oldest) in one step.
+  void RemoveFirst(int count);
   void Clear();
+  // Rows were added or removed since the index was last read or written (or it never was).
+  bool Unsaved() const { return unsaved_; }
+  void MarkSaved() { unsaved_ = false; }
   int Count() const { return static_cast<int>(rows_.size()); }
   // Called after every change of the rows (the window redraws).
   void SetChangedHook(std::function<void()> hook) { changed_ = std::move(hook); }
@@ -37,6 +42,7 @@ class LogList {
   std::vector<bool> selected_;
   std::function<void()> changed_;
   int restriction_ = 3;
+  bool unsaved_ = true;  // a list never read or written is not in the file yet
 };
 
 // Fills the list from Log/RADove.log; creates the Log folder and an empty index when the
@@ -44,7 +50,10 @@ class LogList {
 void LoadLogIndex(LogList& list);
 // Rewrites the index from the list, whole or not at all, owner-only (mode 0600); true when
 // it was written.
-bool SaveLogIndex(const LogList& list);
+bool SaveLogIndex(LogList& list);
+// SaveLogIndex unless the index holds the list as it is (read or written since the last
+// change); true when nothing had to be written or it was written.
+bool SaveLogIndexIfChanged(LogList& list);
 // The row of a finished run whose log is logPath.
 void AddLogRow(LogList& list, const BackupJob& job, const QString& logPath);
 // The same row with another status text (a restore's "還原完成").

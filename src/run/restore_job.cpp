@@ -102,7 +102,7 @@ RunCounts RestoreJob(ProgramData& data, BackupJob& job) {
     WriteRestoreSummary(data.runLog, data.logs, job, run.counts);
     data.runLog.Close();
     ApplyLogRestriction(data.logs);
-    SaveLogIndex(data.logs);
+    SaveLogIndexIfChanged(data.logs);
   }
   EnterDataFolder();
   return run.counts;

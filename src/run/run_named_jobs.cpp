@@ -68,7 +68,7 @@ void CloseRuns(ProgramData& data, const std::function<void()>& restoreWindow) {
   if (!data.jobFile.StartedFromCommandLine && restoreWindow) restoreWindow();
   EndRunSteps(data.runs);
   PumpMessages();
-  SaveLogIndex(data.logs);
+  SaveLogIndexIfChanged(data.logs);
 }
 
 }  // namespace qv

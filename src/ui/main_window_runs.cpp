@@ -144,7 +144,7 @@ void FrmMain::EndManualRun(bool restartScheduler) {
   sink_->Flush();  // the emptied status panel shows at once
   SetRunControlsEnabled(true);
   if (restartScheduler) SetSchedulerEnabled(true);
-  SaveLogIndex(data_.logs);
+  SaveLogIndexIfChanged(data_.logs);
 }
 
 void FrmMain::RunOneJob(int row) {

@@ -209,6 +209,36 @@ TEST_F(LogIndexTest, RestrictionRemovesExactlyTheOldestRows) {
   }
 }
 
+TEST_F(LogIndexTest, TheIndexIsWrittenAgainOnlyAfterItsListChanged) {
+  const QString index = Path(QStringLiteral("Log/RADove.log"));
+  LogList fresh;
+  ASSERT_TRUE(SaveLogIndexIfChanged(fresh));  // a list never written is written
+  EXPECT_TRUE(QFile::exists(index));
+
+  FillRowsWithFiles(3);
+  ASSERT_TRUE(SaveLogIndex(data.logs));
+  LoadLogIndex(data.logs);
+  // A marker the list does not hold shows whether the file was written again.
+  const QByteArray marker = ReadFile(QStringLiteral("Log/RADove.log")) + "\"marker\"\r\n";
+  WriteFile(QStringLiteral("Log/RADove.log"), marker);
+  ASSERT_TRUE(SaveLogIndexIfChanged(data.logs));
+  EXPECT_EQ(ReadFile(QStringLiteral("Log/RADove.log")), marker);
+
+  data.logs.Append(MakeRow(QStringLiteral("new"), Path(QStringLiteral("Log/new.txt"))));
+  ASSERT_TRUE(SaveLogIndexIfChanged(data.logs));
+  EXPECT_FALSE(ReadFile(QStringLiteral("Log/RADove.log")).contains("marker"));
+  EXPECT_EQ(IndexText().count(QStringLiteral("\r\n")), 4);
+
+  // Trimming is a change, and the next save writes it.
+  data.logs.Clear();
+  data.logs.SetRestrictionIndex(0);
+  FillRowsWithFiles(101);
+  data.logs.MarkSaved();
+  ApplyLogRestriction(data.logs);
+  EXPECT_FALSE(data.logs.Unsaved());  // the restriction saved the index itself
+  EXPECT_EQ(IndexText().count(QStringLiteral("\r\n")), 31);
+}
+
 TEST_F(LogIndexTest, DeletesSelectedRowsAndTheirFiles) {
   FillRowsWithFiles(10);
   EXPECT_TRUE(DeleteSelectedLogs(data.logs).isEmpty());  // nothing selected: nothing happens
