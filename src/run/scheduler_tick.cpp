@@ -73,14 +73,19 @@ TickOutcome SchedulerTick(ProgramData& data, const QString& commandLine, int bac
   control.CancelBackup = false;
   const QString command = commandLine.trimmed();
   if (command.isEmpty()) {
+    // The clock is read once for the tick and again after each run, which takes time: with
+    // many jobs a reading per job would cost more than the whole check.
+    DateValue now = NowValue();
     // One job's trouble must not keep the tick from the others or from re-arming.
     for (size_t i = 0; i < jobs.size() && !control.CancelBackup; ++i) {
       const int row = static_cast<int>(i);
+      bool ran = false;
       try {
-        if (IsDue(jobs[i].NextRun, NowValue())) {
+        if (IsDue(jobs[i].NextRun, now)) {
           if (jobs[i].Active) {
             ApplyBackupPriority(backupPriority);
             Call(hooks.beforeJob, row);
+            ran = true;
             RunJobSafely(data, jobs[i], hooks.runJob);
             ++outcome.ran;
             Call(hooks.afterJob, row);
@@ -93,8 +98,9 @@ TickOutcome SchedulerTick(ProgramData& data, const QString& commandLine, int bac
         // From a step around the run (the run's own trouble is handled inside it).
         std::fprintf(stderr, "排程檢查發生內部錯誤：%s\n", e.what());
       }
+      if (ran) now = NowValue();
       if (i >= jobs.size()) break;
-      const auto m = MinuteBoundaries(NowValue(), jobs[i].NextRun);
+      const auto m = MinuteBoundaries(now, jobs[i].NextRun);
       if (m && *m < outcome.nearest) outcome.nearest = *m;
     }
     outcome.intervalMs = NextTickInterval(outcome.nearest);

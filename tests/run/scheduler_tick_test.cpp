@@ -137,6 +137,33 @@ TEST_F(SchedulerTickTest, IntervalFollowsTheNearestNextRun) {
   EXPECT_EQ(SchedulerTick(data, QString(), 3, Recording()).intervalMs, kTickFarMs);  // no jobs
 }
 
+TEST_F(SchedulerTickTest, TheClockIsReadOnceForTheTickAndAgainAfterEachRun) {
+  NiceMock<test::MockPrompter> prompter;
+  for (int i = 0; i < 1000; ++i) Add(QStringLiteral("Idle%1").arg(i), At(12, 0));
+  Add(QStringLiteral("Due"), At(9, 0));
+  Add(QStringLiteral("AlsoDue"), At(10, 0));
+  int reads = 0;
+  SetClock([&] {
+    ++reads;
+    return clock_->Get();
+  });
+  TickHooks hooks = Recording();
+  const auto record = hooks.runJob;
+  int readsAtRuns = 0;
+  hooks.runJob = [&](BackupJob& job) {
+    readsAtRuns = reads;
+    record(job);
+  };
+  const TickOutcome outcome = SchedulerTick(data, QString(), 3, hooks);
+  EXPECT_EQ(ran_, (std::vector<QString>{QStringLiteral("Due"), QStringLiteral("AlsoDue")}));
+  EXPECT_EQ(outcome.ran, 2);
+  // Idle jobs cost no reading; each run costs its own and one after it.
+  EXPECT_LT(reads, 20);
+  EXPECT_GT(reads, readsAtRuns);
+  EXPECT_EQ(outcome.intervalMs, kTickFarMs);
+  SetClock([this] { return clock_->Get(); });
+}
+
 TEST_F(SchedulerTickTest, ATickDuringARunDoesNothing) {
   Add(QStringLiteral("A"), At(9, 0));
   runs.IsBackingUp = true;
