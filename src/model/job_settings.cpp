@@ -46,7 +46,13 @@ bool FlagOf(QStringView text) { return text == QLatin1String("1"); }
 
 qint32 IntOf(QStringView text, qint32 fallback) { return ParseInt32Text(text).value_or(fallback); }
 
-bool InCalendar(DateValue v) { return FromDateValue(v).isValid(); }
+// A date of years 100 to 9999 with a time of day. Checked on the wall-clock value itself: a
+// local date-time would consult the time zone for every value read, and would call a time
+// that a daylight-saving change skips no time at all.
+bool InCalendar(DateValue v) {
+  const QDate d = DatePart(v);
+  return d.isValid() && d.year() >= 100 && d.year() <= 9999 && TimePart(v).isValid();
+}
 
 // A date in the locale's general form, else the value itself as a number. Values outside
 // years 100 to 9999 (and anything that is not a finite number) keep the fallback.
@@ -202,6 +208,8 @@ JobTableReadResult ReadJobTable(const QByteArray& bytes, std::vector<BackupJob>&
   const QString defaultPassword = DefaultArchivePassword();
   bool promptTimedOut = false;
   bool lastChoseLater = false;
+  // The clock is read once for the load, and again after each question (an answer takes time).
+  DateValue now = keepOverdue ? 0 : NowValue();
   ForEachLine(QStringView(text), [&](QStringView line) {
     std::optional<BackupJob> parsed = ParseLine(line, defaultPassword);
     if (!parsed) return;
@@ -214,7 +222,7 @@ JobTableReadResult ReadJobTable(const QByteArray& bytes, std::vector<BackupJob>&
     // A run missed while the program was not running: inactive jobs move on silently,
     // active ones are offered to the user, who may run them now (they stay due) or later.
     if (keepOverdue) return;
-    if (!(job.NextRun < NowValue())) return;
+    if (!(job.NextRun < now)) return;
     const DateValue missed = job.NextRun;
     const DateValue next = ScheduleNextRun(job);
     if (!job.Active) {
@@ -228,6 +236,7 @@ JobTableReadResult ReadJobTable(const QByteArray& bytes, std::vector<BackupJob>&
           Prompts().AskOverdue(OverdueMessage(job.Name, missed), kOverdueAction);
       lastChoseLater = answer.choseLater;
       promptTimedOut = answer.timedOut;
+      now = NowValue();
     }
     if (lastChoseLater) {
       job.NextRun = next;

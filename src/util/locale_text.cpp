@@ -141,6 +141,104 @@ std::optional<DateValue> ReadForm(const QString& text, const QLocale& l, const Q
   return std::nullopt;
 }
 
+// Reads between minDigits and maxDigits ASCII digits from text at i (moved past them), the
+// first not a zero unless it is the only one; false when there are not that many.
+bool TakeNumber(QStringView text, qsizetype& i, int minDigits, int maxDigits, bool leadingZero,
+                int& value) {
+  qsizetype n = 0;
+  value = 0;
+  while (i + n < text.size() && n < maxDigits && text[i + n] >= u'0' && text[i + n] <= u'9') {
+    value = value * 10 + (text[i + n].unicode() - u'0');
+    ++n;
+  }
+  if (n < minDigits) return false;
+  if (!leadingZero && n > 1 && text[i] == u'0') return false;
+  if (i + n < text.size() && text[i + n] >= u'0' && text[i + n] <= u'9') return false;
+  i += n;
+  return true;
+}
+
+bool TakeChar(QStringView text, qsizetype& i, char16_t c) {
+  if (i >= text.size() || text[i] != c) return false;
+  ++i;
+  return true;
+}
+
+// "yyyy-MM-dd" or "yyyy/M/d" (month and day without a leading zero) at i.
+bool TakeDate(QStringView text, qsizetype& i, bool fixed, QDate& date) {
+  int y = 0, m = 0, d = 0;
+  const char16_t sep = fixed ? u'-' : u'/';
+  if (!TakeNumber(text, i, 4, 4, true, y) || !TakeChar(text, i, sep)) return false;
+  if (!TakeNumber(text, i, fixed ? 2 : 1, 2, fixed, m) || !TakeChar(text, i, sep)) return false;
+  if (!TakeNumber(text, i, fixed ? 2 : 1, 2, fixed, d)) return false;
+  date = QDate(y, m, d);
+  return date.isValid();
+}
+
+// "HH:mm:ss" at i.
+bool TakeTime(QStringView text, qsizetype& i, QTime& time) {
+  int h = 0, m = 0, s = 0;
+  if (!TakeNumber(text, i, 2, 2, true, h) || !TakeChar(text, i, u':')) return false;
+  if (!TakeNumber(text, i, 2, 2, true, m) || !TakeChar(text, i, u':')) return false;
+  if (!TakeNumber(text, i, 2, 2, true, s)) return false;
+  time = QTime(h, m, s);
+  return time.isValid();
+}
+
+// The Taiwan time "上午 hh:mm:ss" at i, as ReadTime reads it: 12 in the morning is midnight,
+// an hour after 12 only in the afternoon.
+bool TakeTaiwanTime(QStringView text, qsizetype& i, QTime& time) {
+  const QLocale& l = IsTaiwan(UserLocale()) ? UserLocale() : Taiwan();
+  const QString am = l.amText();
+  const QString pm = l.pmText();
+  bool afternoon = false;
+  if (!pm.isEmpty() && text.mid(i).startsWith(pm)) {
+    afternoon = true;
+    i += pm.size();
+  } else if (!am.isEmpty() && text.mid(i).startsWith(am)) {
+    i += am.size();
+  } else {
+    return false;
+  }
+  if (!TakeChar(text, i, u' ') || !TakeTime(text, i, time)) return false;
+  int hour = time.hour();
+  if (hour > 12) return afternoon;
+  if (afternoon && hour < 12) hour += 12;
+  if (!afternoon && hour == 12) hour = 0;
+  time = QTime(hour, time.minute(), time.second());
+  return true;
+}
+
+// The two forms the program writes itself, read directly: the locale's date parser costs far
+// more than all the rest of loading a job. "yyyy-MM-dd HH:mm:ss" (or with "T", or either half
+// alone) and "yyyy/M/d 上午 hh:mm:ss" (or either half alone), digits exactly as written. Any
+// other text, a near miss too, is left to the general readers, which read these forms alike.
+std::optional<DateValue> ReadOwnForm(QStringView text) {
+  if (text.isEmpty() || text[0] < u'0' || text[0] > u'9') {
+    qsizetype i = 0;
+    QTime t;
+    if (TakeTaiwanTime(text, i, t) && i == text.size()) return ToDateValue(kDay0, t);
+    return std::nullopt;
+  }
+  for (const bool fixed : {true, false}) {
+    qsizetype i = 0;
+    QDate d;
+    QTime t;
+    if (fixed && TakeTime(text, i, t) && i == text.size()) return ToDateValue(kDay0, t);
+    i = 0;
+    if (!TakeDate(text, i, fixed, d)) continue;
+    if (i == text.size()) return ToDateValue(d, QTime(0, 0));
+    if (fixed && (text[i] == u' ' || text[i] == u'T')) {
+      ++i;
+      if (TakeTime(text, i, t) && i == text.size()) return ToDateValue(d, t);
+    } else if (!fixed && text[i] == u' ') {
+      ++i;
+      if (TakeTaiwanTime(text, i, t) && i == text.size()) return ToDateValue(d, t);
+    }
+  }
+  return std::nullopt;
+}
+
 bool SameSecond(std::optional<DateValue> got, const QDate& d, const QTime& t) {
   return got && DatePart(*got) == d && TimePart(*got) == t;
 }
@@ -225,6 +323,7 @@ QString GeneralDateText(const QDateTime& wallClock) {
 std::optional<DateValue> ParseDateText(const QString& raw) {
   const QString text = raw.trimmed();
   if (text.isEmpty() || text.size() > 64) return std::nullopt;
+  if (auto v = ReadOwnForm(text)) return v;
   // The fixed form, then the Taiwan form (what a run under the C locale writes), then the
   // locale's own. Texts the locale writes are checked against this order when written.
   if (auto v = ReadForm(text, QLocale::c(), kFixedDate, kFixedTime, QLatin1Char('T'))) return v;

@@ -340,6 +340,28 @@ TEST_F(JobSettingsTest, UnconvertibleFieldsKeepBlankDefaults) {
   }
 }
 
+// A next run that falls into the hour a spring-forward day skips is a wall-clock time like
+// any other: it loads as written instead of as no date at all.
+TEST_F(JobSettingsTest, ATimeInADaylightSavingGapLoadsAsWritten) {
+  const QByteArray oldTz = qgetenv("TZ");
+  qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+  ::tzset();
+  BackupJob job;
+  job.Name = QStringLiteral("gap");
+  job.EveryDays = 1;
+  job.NextRun = At(2021, 3, 28, 2, 30, 0);
+  job.LastRun = At(2021, 3, 28, 2, 0, 0);
+  const std::optional<BackupJob> back = ParseJobLine(JobLineText(job));
+  if (oldTz.isNull())
+    qunsetenv("TZ");
+  else
+    qputenv("TZ", oldTz);
+  ::tzset();
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(back->NextRun, job.NextRun);
+  EXPECT_EQ(back->LastRun, job.LastRun);
+}
+
 // A daily 13:00 job saved and loaded under every locale Qt knows keeps its times, and a
 // file written under another locale, in the fixed form or as day numbers loads the same.
 TEST_F(JobSettingsTest, DatesReadBackUnderEveryLocale) {

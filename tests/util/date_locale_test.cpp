@@ -129,6 +129,51 @@ TEST(LocaleTextTest, DatesReadBackInEveryLocale) {
 
 // Values are wall-clock times: one that the local zone skips (02:30 when summer time
 // begins) is still written and read as 02:30.
+// The program's own two forms, and texts close to them, read the same under every locale
+// that writes them: the Taiwan one and the C locale.
+TEST(LocaleTextTest, TheProgramsOwnFormsReadExactly) {
+  const QDate day0(1899, 12, 30);
+  const struct {
+    const char16_t* text;
+    QDate date;
+    QTime time;
+  } cases[] = {
+      {u"2024/5/10 上午 01:02:03", QDate(2024, 5, 10), QTime(1, 2, 3)},
+      {u"2024/12/31 下午 11:59:59", QDate(2024, 12, 31), QTime(23, 59, 59)},
+      {u"2024/5/10 下午 12:00:00", QDate(2024, 5, 10), QTime(12, 0)},
+      {u"2024/5/10 上午 12:30:00", QDate(2024, 5, 10), QTime(0, 30)},
+      {u"2024/5/10 下午 13:00:00", QDate(2024, 5, 10), QTime(13, 0)},
+      {u"2024/5/10", QDate(2024, 5, 10), QTime(0, 0)},
+      {u"上午 12:00:00", day0, QTime(0, 0)},
+      {u"下午 01:00:00", day0, QTime(13, 0)},
+      {u"2024-05-10 13:39:58", QDate(2024, 5, 10), QTime(13, 39, 58)},
+      {u"2024-05-10T13:39:58", QDate(2024, 5, 10), QTime(13, 39, 58)},
+      {u"2024-05-10", QDate(2024, 5, 10), QTime(0, 0)},
+      {u"13:39:58", day0, QTime(13, 39, 58)},
+      // Near misses go to the general readers, which read them as before.
+      {u"2024/05/10 上午 01:02:03", QDate(2024, 5, 10), QTime(1, 2, 3)},
+      {u"2024/5/10  上午 01:02:03", QDate(2024, 5, 10), QTime(1, 2, 3)},
+      {u"2024/2/30 上午 01:02:03", QDate(), QTime()},
+      {u"2024-05-10 24:00:00", QDate(), QTime()},
+      {u"2024/5/10 上午 13:00:00", QDate(), QTime()},
+  };
+  for (const QLocale& l :
+       {QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan),
+        QLocale::c()}) {
+    SetUserLocale(l);
+    for (const auto& c : cases) {
+      const QString text = QString::fromUtf16(c.text);
+      const std::optional<DateValue> got = ParseDateText(text);
+      if (!c.date.isValid()) {
+        EXPECT_FALSE(got.has_value()) << text.toStdString();
+        continue;
+      }
+      EXPECT_TRUE(SameSecond(got, ToDateValue(c.date, c.time))) << text.toStdString();
+    }
+  }
+  SetUserLocale(QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan));
+}
+
 TEST(LocaleTextTest, ATimeInADaylightSavingGapReadsBack) {
   const QByteArray oldTz = qgetenv("TZ");
   qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
