@@ -36,14 +36,6 @@ quint32 FolderAttributesFor(const QString& sourceFolder) {
   return attributes == kInvalidAttributes ? kUnreadFolderAttributes : attributes;
 }
 
-bool ClearLinkInTheWay(const QString& folder) {
-  QString path = folder;
-  while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
-  struct stat st;
-  if (sys::StatPath(ApiPath(path), false, st) != 0 || !S_ISLNK(st.st_mode)) return true;
-  return ApiDeleteFile(path).ok();
-}
-
 bool ResolvesInside(const QString& inner, const QString& outer) {
   const QString a = RealPathOf(inner);
   const QString b = RealPathOf(outer);

@@ -11,10 +11,6 @@ namespace qv {
 // they cannot be read, 176 for a root.
 quint32 FolderAttributesFor(const QString& sourceFolder);
 
-// A link where a subfolder of the copy belongs is removed (never its target), so that nothing
-// is written through it. False when it stays in the way.
-bool ClearLinkInTheWay(const QString& folder);
-
 // True when inner, with links resolved, is outer or lies below it (both must exist).
 bool ResolvesInside(const QString& inner, const QString& outer);
 

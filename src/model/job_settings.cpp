@@ -46,16 +46,10 @@ bool FlagOf(QStringView text) { return text == QLatin1String("1"); }
 
 qint32 IntOf(QStringView text, qint32 fallback) { return ParseInt32Text(text).value_or(fallback); }
 
-// A date of years 100 to 9999 with a time of day. Checked on the wall-clock value itself: a
-// local date-time would consult the time zone for every value read, and would call a time
-// that a daylight-saving change skips no time at all.
-bool InCalendar(DateValue v) {
-  const QDate d = DatePart(v);
-  return d.isValid() && d.year() >= 100 && d.year() <= 9999 && TimePart(v).isValid();
-}
-
 // A date in the locale's general form, else the value itself as a number. Values outside
-// years 100 to 9999 (and anything that is not a finite number) keep the fallback.
+// years 100 to 9999 (and anything that is not a finite number) keep the fallback. The check
+// is on the wall-clock value: no time-zone lookup per date, and a time that a daylight-saving
+// change skips is a time like any other.
 DateValue DateOf(QStringView text, DateValue fallback) {
   if (const auto v = ParseDateText(text.toString()); v && InCalendar(*v)) return *v;
   if (const auto v = ParseNumberText(text); v && InCalendar(*v)) return *v;

@@ -11,6 +11,7 @@
 
 #include "platform/file_stat.h"
 #include "platform/path_helpers.h"
+#include "platform/posix_fs.h"
 #include "util/sys_error.h"
 
 namespace qv {
@@ -60,12 +61,6 @@ int SetOwnerWrite(const QByteArray& p, bool writable, mode_t* previous, bool* ch
   return 0;
 }
 
-void RestoreMode(const QByteArray& p, mode_t mode) {
-  const int saved = errno;
-  ::fchmodat(AT_FDCWD, p.constData(), mode, AT_SYMLINK_NOFOLLOW);
-  errno = saved;
-}
-
 // mkdir that also accepts an existing folder. 0 or errno.
 int MakeFolder(const QByteArray& p) {
   if (::mkdir(p.constData(), 0777) == 0) return 0;
@@ -100,16 +95,30 @@ SysError ApiSetAttr(const QString& path, quint32 attributes) {
   return err != 0 ? Fail(err) : SysError();
 }
 
+namespace {
+
+// Removes the last component of path inside its folder, by descriptor and never through a
+// link, after granting the owner write permission; the permission comes back when the
+// removal fails. remove is sys::UnlinkAt or sys::RemoveFolderAt.
+SysError RemoveEntry(const QString& path, int (*remove)(int, const QByteArray&)) {
+  sys::Fd dir;
+  QByteArray name;
+  if (const int err = sys::OpenParentPath(path, dir, name)) return Fail(err);
+  struct stat st;
+  const bool granted = sys::StatAt(dir.get(), name, st) == 0 && !S_ISLNK(st.st_mode) &&
+                       (st.st_mode & S_IWUSR) == 0 &&
+                       sys::ChmodAt(dir.get(), name, (st.st_mode & 07777) | S_IWUSR) == 0;
+  const int err = remove(dir.get(), name);
+  if (err == 0) return SysError();
+  if (granted) sys::ChmodAt(dir.get(), name, st.st_mode & 07777);
+  return Fail(err);
+}
+
+}  // namespace
+
 SysError ApiDeleteFile(const QString& path) {
   if (path.endsWith(kSep)) return ApiRemoveFolder(path);
-  const QByteArray p = ApiPath(path);
-  mode_t previous = 0;
-  bool changed = false;
-  SetOwnerWrite(p, true, &previous, &changed);
-  if (::unlink(p.constData()) == 0) return SysError();
-  const int err = errno;
-  if (changed) RestoreMode(p, previous);
-  return Fail(err);
+  return RemoveEntry(path, sys::UnlinkAt);
 }
 
 SysError ApiRemoveFolder(const QString& path) {
@@ -118,14 +127,7 @@ SysError ApiRemoveFolder(const QString& path) {
   // Without a trailing separator, so that a link is never resolved.
   QString folder = path;
   while (folder.size() > 1 && folder.endsWith(kSep)) folder.chop(1);
-  const QByteArray p = ApiPath(folder);
-  mode_t previous = 0;
-  bool changed = false;
-  SetOwnerWrite(p, true, &previous, &changed);
-  if (::rmdir(p.constData()) == 0) return SysError();
-  const int err = errno;
-  if (changed) RestoreMode(p, previous);
-  return Fail(err);
+  return RemoveEntry(folder, sys::RemoveFolderAt);
 }
 
 bool ApiCreateFolder(const QString& path, quint32 attributes, SysError* error) {

@@ -44,6 +44,15 @@ int OpenFolderPath(const QString& path, bool followLink, Fd& out) {
   return err == ELOOP ? ENOTDIR : err;
 }
 
+int OpenParentPath(const QString& path, Fd& dir, QByteArray& name) {
+  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+  const QString parent = slash < 0    ? QString()
+                         : slash == 0 ? QStringLiteral("/")
+                                      : path.left(slash);
+  name = NameToBytes(path.mid(slash + 1));
+  return OpenFolderPath(parent, true, dir);
+}
+
 int OpenFolderAt(int dirFd, const QByteArray& name, Fd& out) {
   const int err = OpenAt(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0, out);
   return err == ELOOP ? ENOTDIR : err;

@@ -63,6 +63,10 @@ struct FileId {
 // are followed when followLink (a trailing "/" is kept then), else the last component must
 // not be a link. An empty path is the current folder.
 int OpenFolderPath(const QString& path, bool followLink, Fd& out);
+// Opens the folder that holds the last component of path (links in the folders of the path
+// are followed: the path is the caller's) and gives that component's name; path has no
+// trailing "/". An entry of the current folder is named without a folder.
+int OpenParentPath(const QString& path, Fd& dir, QByteArray& name);
 // Opens the folder name inside the open folder dirFd; a link or anything but a folder is
 // refused (ENOTDIR).
 int OpenFolderAt(int dirFd, const QByteArray& name, Fd& out);

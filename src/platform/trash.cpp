@@ -185,13 +185,10 @@ bool Fail(SysError* error, int err) {
 // Splits a path without a trailing separator into its folder and last name, opens the
 // folder (following links: the path is the user's) and moves the entry.
 bool RecyclePath(const QString& path, SysError* error) {
-  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-  const QString parent = slash < 0    ? QString()
-                         : slash == 0 ? QStringLiteral("/")
-                                      : path.left(slash);
   sys::Fd dir;
-  if (const int err = sys::OpenFolderPath(parent, true, dir)) return Fail(error, err);
-  return ApiRecycleAt(dir.get(), NameToBytes(path.mid(slash + 1)), path, error);
+  QByteArray name;
+  if (const int err = sys::OpenParentPath(path, dir, name)) return Fail(error, err);
+  return ApiRecycleAt(dir.get(), name, path, error);
 }
 
 }  // namespace

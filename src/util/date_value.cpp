@@ -38,10 +38,14 @@ QTime TimePart(DateValue value) {
   return QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms));
 }
 
-QDateTime FromDateValue(DateValue value) {
+bool InCalendar(DateValue value) {
   const QDate d = DatePart(value);
-  if (!d.isValid() || d.year() < 100 || d.year() > 9999) return {};
-  return QDateTime(d, TimePart(value));
+  return d.isValid() && d.year() >= 100 && d.year() <= 9999 && TimePart(value).isValid();
+}
+
+QDateTime FromDateValue(DateValue value) {
+  if (!InCalendar(value)) return {};
+  return QDateTime(DatePart(value), TimePart(value));
 }
 
 DateValue RoundToSecond(DateValue value) {

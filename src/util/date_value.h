@@ -16,6 +16,9 @@ DateValue ToDateValue(const QDate& date, const QTime& time = QTime(0, 0));
 // A QDateTime (Qt::LocalTime) holding the value's wall-clock date and time, rounded to the
 // millisecond. Values outside years 100..9999 give an invalid QDateTime.
 QDateTime FromDateValue(DateValue value);
+// A date of years 100 to 9999 with a time of day: a value FromDateValue turns into a
+// date-time (unless that local time does not exist). Needs no time zone.
+bool InCalendar(DateValue value);
 QDate DatePart(DateValue value);
 QTime TimePart(DateValue value);
 // Whole-second precision helpers used by file formats that store seconds.
