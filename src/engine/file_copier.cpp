@@ -28,8 +28,8 @@ namespace {
 constexpr int kOpenRetryMs = 1000;
 constexpr int kPumpEveryBlocks = 5;
 
-// The one copy buffer, reused for every file.
-alignas(4096) char g_buffer[kCopyBlockSize];
+// The copy buffer of each thread that copies, reused for every file it copies.
+alignas(4096) thread_local char g_buffer[kCopyBlockSize];
 
 SysError Fail(int err) { return SysError::Of(err != 0 ? err : -1); }
 

@@ -3,9 +3,12 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <memory>
 
 #include "engine/ensure_folder.h"
 #include "engine/file_copier.h"
+#include "engine/file_decision.h"
+#include "engine/files_in_flight.h"
 #include "engine/mirror_delete.h"
 #include "engine/run_context.h"
 #include "engine/run_pacing.h"
@@ -35,50 +38,37 @@ void NoteDestination(RunContext& run, const BackupJob& job) {
 
 bool IsBlank(const QString& text) { return text.trimmed().isEmpty(); }
 
-// The decision and copy for one file. destinationPath may be null: it is then the folder and
-// the source's name, built only when needed. folderFd, when not -1, is the open destination
-// folder, in which the name is looked up.
-void DecideFile(RunContext& run, const FileSearchRec& source, const QString* destinationPath,
-                const QString& destinationFolder, qint32 destinationKind, int folderFd,
-                bool changedOnly) {
+// Takes up one file of the walk: an excluded file is told of at once, any other is decided
+// and copied in flight. folders: the open folders of its folder (none: a file given by its
+// paths, looked up by path).
+void TakeFile(RunContext& run, FilesInFlight& flight, const FileSearchRec& source,
+              const QString* destinationPath, const QString& destinationFolder,
+              qint32 destinationKind, std::shared_ptr<const OpenFolders> folders,
+              bool changedOnly) {
   if (run.Cancelled()) return;
-  run.counts.CntSrcFiles += 1;
   const QString& path = source.FullPath;
   if (run.exclusions && IsExcludedFile(*run.exclusions, path)) {
+    run.counts.CntSrcFiles += 1;
     run.Log(LineTime() + QStringLiteral(": 排除檔案 (成功)：") + path);
     run.counts.CntExcFiles += 1;
     return;
   }
-  FileSearchRec& destination = TargetRecord();
-  if (source.Error) {
-    destination = FileSearchRec();
-  } else if (folderFd >= 0) {
-    LookUpEntryAt(folderFd, source.Name, QString(), destinationFolder, destinationKind,
-                  destination);
-  } else {
-    LookUpEntry(destinationPath != nullptr ? *destinationPath : destinationFolder + source.Name,
-                destinationFolder, destinationKind, destination);
+  auto task = std::make_unique<FileTask>();
+  task->source = source;
+  task->source.State.reset();
+  task->statSource = source.TypesOnly && source.Mode == 0 && !source.Error;
+  if (folders != nullptr) {
+    task->source.FolderFd = folders->source.get();
+    task->destinationFd = folders->destination.get();
   }
-
-  ProgressSink& sink = Progress();
-  sink.ClearStrips();
-  if (IsSameFile(source, destination, changedOnly)) {
-    sink.FileProgressToMaximum();
-    RecordUnchangedFile(run, source, path, destinationFolder, sink);
-    return;
-  }
-  // A file above the size limit is left out like an excluded file.
-  const qint64 limit = run.settings.sizeLimitBytes;
-  if (limit >= 0 && source.Size > limit) {
-    run.Log(LineTime() + QStringLiteral(": 排除檔案 (成功)：") + path);
-    run.counts.CntExcFiles += 1;
-    return;
-  }
-
-  destination.FullPath =
-      destinationPath != nullptr ? *destinationPath : destinationFolder + source.Name;
-  RecordCopyOutcome(run, ApiCopyFile(source, destination, false, &sink, run.cancel),
-                    CopyAction::Backup, path);
+  task->folders = std::move(folders);
+  if (destinationPath != nullptr) task->destinationPath = *destinationPath;
+  task->destinationFolder = destinationFolder;
+  task->destinationKind = destinationKind;
+  task->action = CopyAction::Backup;
+  task->changedOnly = changedOnly;
+  task->sizeLimit = run.settings.sizeLimitBytes;
+  flight.Take(std::move(task));
 }
 
 // The subfolders a files pass met, with their identity when the run mirrors.
@@ -117,7 +107,8 @@ int OpenDestination(RunContext& run, PathBlock& destination, int sourceFd,
 
 // One folder's files: each decided, copied, logged and counted. When every name is searched,
 // the subfolders are collected into subfolders (when given) and complete is set.
-bool FilesPass(RunContext& run, int sourceFd, int destinationFd, PathBlock& source,
+bool FilesPass(RunContext& run, FilesInFlight& flight,
+               const std::shared_ptr<const OpenFolders>& folders, PathBlock& source,
                PathBlock& destination, BackupJob& job, std::vector<Subfolder>* subfolders,
                bool* complete) {
   if (run.Cancelled()) return false;
@@ -128,8 +119,10 @@ bool FilesPass(RunContext& run, int sourceFd, int destinationFd, PathBlock& sour
   const QString patterns =
       exclude || IsBlank(job.FileTypes) ? QStringLiteral("*.*") : job.FileTypes;
   const bool everyName = patterns == QStringLiteral("*.*");
+  // The names and types are listed here; each file is looked at by the one who decides it.
   FileSearchRec r;
-  SearchFirstAt(r, sourceFd, source.RunPath, patterns);
+  r.TypesOnly = true;
+  SearchFirstAt(r, folders->source.get(), source.RunPath, patterns);
   if (r.Error) {
     // In include mode a folder without a matching file is an empty folder.
     const bool empty = !exclude && r.ErrorCode == ENOENT;
@@ -155,8 +148,8 @@ bool FilesPass(RunContext& run, int sourceFd, int destinationFd, PathBlock& sour
         subfolders->push_back(std::move(sub));
       }
     } else if (!(filter && MatchPatterns(r.Name, job.FileTypes))) {
-      DecideFile(run, r, nullptr, destination.RunPath, destination.Kind, destinationFd,
-                 job.ChangedOnly);
+      TakeFile(run, flight, r, nullptr, destination.RunPath, destination.Kind, folders,
+               job.ChangedOnly);
     }
     SearchNext(r);
   }
@@ -165,8 +158,8 @@ bool FilesPass(RunContext& run, int sourceFd, int destinationFd, PathBlock& sour
   return true;
 }
 
-void WalkFolder(RunContext& run, PathBlock& source, PathBlock& destination, BackupJob& job,
-                const ParentLevel* parent) {
+void WalkFolder(RunContext& run, FilesInFlight& flight, PathBlock& source, PathBlock& destination,
+                BackupJob& job, const ParentLevel* parent) {
   run.counts.CntSrcFolders += 1;
   if (run.Cancelled()) return;
   source.RunPath = AddBackslash(source.RunPath);
@@ -181,7 +174,8 @@ void WalkFolder(RunContext& run, PathBlock& source, PathBlock& destination, Back
   }
   // The source folder, opened once: below the root by name from the folder above, never
   // through a link, so that the folder walked is the folder that was listed.
-  sys::Fd sourceFd;
+  const std::shared_ptr<OpenFolders> folders = flight.NewFolders();
+  sys::Fd& sourceFd = folders->source;
   const int openErr =
       top ? sys::OpenFolderPath(source.RunPath, true, sourceFd)
           : sys::OpenFolderAt(parent->sourceFd, NameToBytes(parent->folder->name), sourceFd);
@@ -207,7 +201,7 @@ void WalkFolder(RunContext& run, PathBlock& source, PathBlock& destination, Back
       (top && ResolvesInside(job.Source.RunPath, job.Destination.RunPath)))
     return;
 
-  sys::Fd destinationFd;
+  sys::Fd& destinationFd = folders->destination;
   if (OpenDestination(run, destination, sourceFd.get(), parent, destinationFd) != 0) {
     FailFolderCreation(run, destination);
     return;
@@ -218,8 +212,7 @@ void WalkFolder(RunContext& run, PathBlock& source, PathBlock& destination, Back
   if (run.Cancelled()) return;
   std::vector<Subfolder> subfolders;
   bool complete = false;
-  if (!FilesPass(run, sourceFd.get(), destinationFd.get(), source, destination, job, &subfolders,
-                 &complete) ||
+  if (!FilesPass(run, flight, folders, source, destination, job, &subfolders, &complete) ||
       run.Cancelled() || !job.SubFolders)
     return;
   if (!complete) {
@@ -232,6 +225,7 @@ void WalkFolder(RunContext& run, PathBlock& source, PathBlock& destination, Back
       subfolders.push_back({e.name, {e.dev, e.ino}});
   }
   for (const Subfolder& sub : subfolders) {
+    flight.ReportReady();
     PumpWhenDue();
     if (run.Cancelled()) break;
     PathBlock childSource = source;
@@ -239,7 +233,7 @@ void WalkFolder(RunContext& run, PathBlock& source, PathBlock& destination, Back
     PathBlock childDestination = destination;
     childDestination.RunPath = destination.RunPath + sub.name;
     const ParentLevel level{sourceFd.get(), destinationFd.get(), &sub};
-    WalkFolder(run, childSource, childDestination, job, &level);
+    WalkFolder(run, flight, childSource, childDestination, job, &level);
   }
 }
 
@@ -247,25 +241,26 @@ void WalkFolder(RunContext& run, PathBlock& source, PathBlock& destination, Back
 
 void BakFolder(RunContext& run, PathBlock& source, PathBlock& destination, BackupJob& job) {
   run.mirror = MirrorGuard();
-  WalkFolder(run, source, destination, job, nullptr);
+  FilesInFlight flight(run);
+  WalkFolder(run, flight, source, destination, job, nullptr);
 }
 
 bool BakFolderFiles(RunContext& run, PathBlock& source, PathBlock& destination, BackupJob& job) {
   if (run.Cancelled()) return false;
   source.RunPath = AddBackslash(source.RunPath);
   destination.RunPath = AddBackslash(destination.RunPath);
-  sys::Fd sourceFd;
-  if (sys::OpenFolderPath(source.RunPath, true, sourceFd) != 0) {
+  FilesInFlight flight(run);
+  const std::shared_ptr<OpenFolders> folders = flight.NewFolders();
+  if (sys::OpenFolderPath(source.RunPath, true, folders->source) != 0) {
     run.counts.CntFailedFiles += 1;
     return false;
   }
-  sys::Fd destinationFd;
-  if (OpenDestination(run, destination, sourceFd.get(), nullptr, destinationFd) != 0) {
+  if (OpenDestination(run, destination, folders->source.get(), nullptr, folders->destination) !=
+      0) {
     FailFolderCreation(run, destination);
     return false;
   }
-  return FilesPass(run, sourceFd.get(), destinationFd.get(), source, destination, job, nullptr,
-                   nullptr);
+  return FilesPass(run, flight, folders, source, destination, job, nullptr, nullptr);
 }
 
 void BakFile(RunContext& run, const QString& sourcePath, const QString& destinationPath,
@@ -277,7 +272,9 @@ void BakFile(RunContext& run, const QString& sourcePath, const QString& destinat
 
 void BakFile(RunContext& run, const FileSearchRec& source, const QString& destinationPath,
              const QString& destinationFolder, qint32 destinationKind, bool changedOnly) {
-  DecideFile(run, source, &destinationPath, destinationFolder, destinationKind, -1, changedOnly);
+  FilesInFlight flight(run, 1);  // one file: nothing to work on beside it
+  TakeFile(run, flight, source, &destinationPath, destinationFolder, destinationKind, nullptr,
+           changedOnly);
 }
 
 }  // namespace qv

@@ -4,9 +4,12 @@
 
 #include <cerrno>
 #include <iterator>
+#include <memory>
 
 #include "engine/ensure_folder.h"
 #include "engine/file_copier.h"
+#include "engine/file_decision.h"
+#include "engine/files_in_flight.h"
 #include "engine/run_context.h"
 #include "engine/run_pacing.h"
 #include "engine/same_file.h"
@@ -45,31 +48,27 @@ bool IsInsideTarget(const RunContext& run, const QString& from, const BackupJob&
          ino == run.destination.ino;
 }
 
-// One file of the restore. toPath may be null: it is then the folder and the name, built only
-// when needed. folderFd, when not -1, is the open target folder, in which the name is looked
-// up.
-void RestoreFile(RunContext& run, const FileSearchRec& from, const QString* toPath,
-                 const QString& toFolder, qint32 toKind, int folderFd, bool compare) {
+// Takes up one file of the restore. folders: the open folders of its folder (none: a file
+// given by its paths, looked up by path).
+void TakeRestoreFile(RunContext& run, FilesInFlight& flight, const FileSearchRec& from,
+                     const QString* toPath, const QString& toFolder, qint32 toKind,
+                     std::shared_ptr<const OpenFolders> folders, bool compare) {
   if (run.Cancelled()) return;
-  run.counts.CntSrcFiles += 1;
-  FileSearchRec& to = TargetRecord();
-  if (from.Error) {
-    to = FileSearchRec();
-  } else if (folderFd >= 0) {
-    LookUpEntryAt(folderFd, from.Name, QString(), toFolder, toKind, to);
-  } else {
-    LookUpEntry(toPath != nullptr ? *toPath : toFolder + from.Name, toFolder, toKind, to);
+  auto task = std::make_unique<FileTask>();
+  task->source = from;
+  task->source.State.reset();
+  task->statSource = from.TypesOnly && from.Mode == 0 && !from.Error;
+  if (folders != nullptr) {
+    task->source.FolderFd = folders->source.get();
+    task->destinationFd = folders->destination.get();
   }
-  ProgressSink& sink = Progress();
-  sink.ClearStrips();
-  const QString& path = from.FullPath;
-  if (IsSameFile(from, to, compare)) {
-    RecordUnchangedFile(run, from, path, toFolder, sink);
-    return;
-  }
-  to.FullPath = toPath != nullptr ? *toPath : toFolder + from.Name;
-  RecordCopyOutcome(run, ApiCopyFile(from, to, false, &sink, run.cancel), CopyAction::Restore,
-                    path);
+  task->folders = std::move(folders);
+  if (toPath != nullptr) task->destinationPath = *toPath;
+  task->destinationFolder = toFolder;
+  task->destinationKind = toKind;
+  task->action = CopyAction::Restore;
+  task->changedOnly = compare;
+  flight.Take(std::move(task));
 }
 
 }  // namespace
@@ -85,7 +84,9 @@ struct RestoreLevel {
 
 // Opens the backup folder and the target folder (made when missing) of one level.
 bool OpenRestoreFolders(RunContext& run, PathBlock& from, PathBlock& to, const RestoreLevel* parent,
-                        sys::Fd& fromFd, sys::Fd& toFd) {
+                        OpenFolders& folders) {
+  sys::Fd& fromFd = folders.source;
+  sys::Fd& toFd = folders.destination;
   const int err = parent == nullptr
                       ? sys::OpenFolderPath(from.RunPath, true, fromFd)
                       : sys::OpenFolderAt(parent->fromFd, NameToBytes(*parent->name), fromFd);
@@ -102,9 +103,13 @@ bool OpenRestoreFolders(RunContext& run, PathBlock& from, PathBlock& to, const R
                         FolderModeFor(fromFd.get()), toFd) == 0;
 }
 
-bool FilesOfFolder(RunContext& run, int fromFd, int toFd, PathBlock& from, PathBlock& to) {
+bool FilesOfFolder(RunContext& run, FilesInFlight& flight,
+                   const std::shared_ptr<const OpenFolders>& folders, PathBlock& from,
+                   PathBlock& to) {
+  // The names and types are listed here; each file is looked at by the one who decides it.
   FileSearchRec r;
-  SearchFirstAt(r, fromFd, from.RunPath, QStringLiteral("*.*"));
+  r.TypesOnly = true;
+  SearchFirstAt(r, folders->source.get(), from.RunPath, QStringLiteral("*.*"));
   if (r.Error) {
     MsgBeep(kBeepInformation);
     run.counts.CntFailedFiles += 1;
@@ -117,15 +122,16 @@ bool FilesOfFolder(RunContext& run, int fromFd, int toFd, PathBlock& from, PathB
       return false;
     }
     if (!r.IsFolder && (run.settings.restoreMode == 0 || run.settings.restoreMode == 1))
-      RestoreFile(run, r, nullptr, to.RunPath, to.Kind, toFd, run.settings.restoreMode == 1);
+      TakeRestoreFile(run, flight, r, nullptr, to.RunPath, to.Kind, folders,
+                      run.settings.restoreMode == 1);
     SearchNext(r);
   }
   SearchClose(r);
   return true;
 }
 
-void RestoreFolder(RunContext& run, PathBlock& from, PathBlock& to, BackupJob& job,
-                   const RestoreLevel* parent) {
+void RestoreFolder(RunContext& run, FilesInFlight& flight, PathBlock& from, PathBlock& to,
+                   BackupJob& job, const RestoreLevel* parent) {
   if (run.Cancelled()) return;
   from.RunPath = AddBackslash(from.RunPath);
   to.RunPath = AddBackslash(to.RunPath);
@@ -137,22 +143,24 @@ void RestoreFolder(RunContext& run, PathBlock& from, PathBlock& to, BackupJob& j
     return;
   }
   if (run.Cancelled()) return;
-  sys::Fd fromFd, toFd;
-  if (!OpenRestoreFolders(run, from, to, parent, fromFd, toFd)) {
+  const std::shared_ptr<OpenFolders> folders = flight.NewFolders();
+  if (!OpenRestoreFolders(run, from, to, parent, *folders)) {
     run.counts.CntFailedFiles += 1;
     return;
   }
+  const sys::Fd& fromFd = folders->source;
+  const sys::Fd& toFd = folders->destination;
   struct stat self;
   if (!top && run.destination.known && sys::StatFd(fromFd.get(), self) == 0 &&
       self.st_dev == run.destination.dev && self.st_ino == run.destination.ino)
     return;
-  if (!FilesOfFolder(run, fromFd.get(), toFd.get(), from, to) || run.Cancelled() || !job.SubFolders)
-    return;
+  if (!FilesOfFolder(run, flight, folders, from, to) || run.Cancelled() || !job.SubFolders) return;
 
   ListOptions options;
   options.foldersOnly = true;
   const FolderListing listing = ListFolderAt(fromFd.get(), options);
   for (const FolderListing::Entry& e : listing.entries) {
+    flight.ReportReady();
     PumpWhenDue();
     if (run.Cancelled()) break;
     PathBlock childFrom = from;
@@ -160,14 +168,15 @@ void RestoreFolder(RunContext& run, PathBlock& from, PathBlock& to, BackupJob& j
     PathBlock childTo = to;
     childTo.RunPath = to.RunPath + e.name;
     const RestoreLevel level{fromFd.get(), toFd.get(), &e.name};
-    RestoreFolder(run, childFrom, childTo, job, &level);
+    RestoreFolder(run, flight, childFrom, childTo, job, &level);
   }
 }
 
 }  // namespace
 
 void ResFolder(RunContext& run, PathBlock& from, PathBlock& to, BackupJob& job) {
-  RestoreFolder(run, from, to, job, nullptr);
+  FilesInFlight flight(run);
+  RestoreFolder(run, flight, from, to, job, nullptr);
 }
 
 bool ResFolderFiles(RunContext& run, PathBlock& from, PathBlock& to, BackupJob& job) {
@@ -175,12 +184,13 @@ bool ResFolderFiles(RunContext& run, PathBlock& from, PathBlock& to, BackupJob& 
   from.RunPath = AddBackslash(from.RunPath);
   to.RunPath = AddBackslash(to.RunPath);
   (void)job;
-  sys::Fd fromFd, toFd;
-  if (!OpenRestoreFolders(run, from, to, nullptr, fromFd, toFd)) {
+  FilesInFlight flight(run);
+  const std::shared_ptr<OpenFolders> folders = flight.NewFolders();
+  if (!OpenRestoreFolders(run, from, to, nullptr, *folders)) {
     run.counts.CntFailedFiles += 1;
     return false;
   }
-  return FilesOfFolder(run, fromFd.get(), toFd.get(), from, to);
+  return FilesOfFolder(run, flight, folders, from, to);
 }
 
 void ResFile(RunContext& run, const QString& fromPath, const QString& toPath, bool compare) {
@@ -190,7 +200,8 @@ void ResFile(RunContext& run, const QString& fromPath, const QString& toPath, bo
 
 void ResFile(RunContext& run, const FileSearchRec& from, const QString& toPath,
              const QString& toFolder, qint32 toKind, bool compare) {
-  RestoreFile(run, from, &toPath, toFolder, toKind, -1, compare);
+  FilesInFlight flight(run, 1);  // one file: nothing to work on beside it
+  TakeRestoreFile(run, flight, from, &toPath, toFolder, toKind, nullptr, compare);
 }
 
 }  // namespace qv

@@ -24,6 +24,7 @@ struct RunSettings {
   QString password;            // the archive password
   int restoreMode = 0;         // RunControl::RestoreMode when the run started
   int compressLevel = 1;       // RunControl::CompressLevel when the run started
+  int workers = 0;             // RunControl::Workers when the run started
 
   // The settings of a run of job: the size limit only when switched on and within range.
   static RunSettings Of(const BackupJob& job);
@@ -43,6 +44,17 @@ struct MirrorGuard {
   sys::FileId rootId;
 };
 
+// Lines a run writes while files decided before them are still in flight wait behind those
+// files, so that the log keeps the order of the walk (files_in_flight.h).
+class LineHolder {
+ public:
+  // False when nothing is in flight: the line is written at once.
+  virtual bool Hold(const QString& line) = 0;
+
+ protected:
+  ~LineHolder() = default;
+};
+
 struct RunContext {
   RunSettings settings;
   // The program's request to stop the run; none: the run is never asked to stop.
@@ -50,7 +62,10 @@ struct RunContext {
   bool Cancelled() const { return cancel != nullptr && *cancel; }
   // The program's run log; none: the run's lines go nowhere.
   RunLog* log = nullptr;
+  // While files are in flight: where the run's other lines wait.
+  LineHolder* held = nullptr;
   void Log(const QString& line) const {
+    if (held != nullptr && held->Hold(line)) return;
     if (log != nullptr) log->Write(line);
   }
   RunCounts counts;

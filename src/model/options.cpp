@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "model/autostart.h"
@@ -517,6 +518,20 @@ int LogRestrictionsOption() { return ReadIndex(QStringLiteral("LogRestrictions")
 void SetLogRestrictionsOption(int index) {
   if (index < 0 || index > 4) return;
   WriteText(QStringLiteral("LogRestrictions"), QString::number(index));
+}
+
+int DefaultRunWorkers() {
+  const unsigned processors = std::thread::hardware_concurrency();
+  return processors == 0 ? 1 : static_cast<int>(std::min(processors, 8u));
+}
+
+int RunWorkersOption() {
+  const int index = ReadIndex(QStringLiteral("RunWorkers"), kMaxRunWorkers, 0);
+  return index >= 1 ? index : DefaultRunWorkers();
+}
+void SetRunWorkersOption(int count) {
+  if (count < 1 || count > kMaxRunWorkers) return;
+  WriteText(QStringLiteral("RunWorkers"), QString::number(count));
 }
 
 int JobListViewOption() { return ReadIndex(QStringLiteral("ProtIcon"), 3, 3); }

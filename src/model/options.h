@@ -37,6 +37,13 @@ void SetProcessPriorityOption(int index);  // outside 0..5: nothing is written
 int LogRestrictionsOption();
 void SetLogRestrictionsOption(int index);  // outside 0..4: nothing is written
 
+// RunWorkers: how many files a run works on at once, 1 ... 64; 1 works on one file after
+// the other. Default: the number of processors, at most 8.
+constexpr int kMaxRunWorkers = 64;
+int DefaultRunWorkers();
+int RunWorkersOption();
+void SetRunWorkersOption(int count);  // outside 1..64: nothing is written
+
 // ProtIcon: job list view 0 large icons, 1 small icons, 2 list, 3 details (default 3).
 int JobListViewOption();
 void SetJobListViewOption(int index);  // outside 0..3: nothing is written

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <ctime>
 
@@ -69,8 +70,8 @@ struct Status {
 
 int ReadStatus(int dirFd, const char* name, Status& s) {
 #ifdef STATX_BTIME
-  static bool haveStatx = true;
-  if (haveStatx) {
+  static std::atomic<bool> haveStatx{true};
+  if (haveStatx.load(std::memory_order_relaxed)) {
     struct statx x;
     if (statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
               STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME,
@@ -89,7 +90,7 @@ int ReadStatus(int dirFd, const char* name, Status& s) {
       return 0;
     }
     if (errno != ENOSYS) return errno;
-    haveStatx = false;
+    haveStatx.store(false, std::memory_order_relaxed);
   }
 #endif
   struct stat st;

@@ -108,6 +108,7 @@ RunCounts RunJob(ProgramData& data, BackupJob& job) {
   RunContext run;
   run.settings = RunSettings::Of(job);
   run.settings.compressLevel = control.CompressLevel;
+  run.settings.workers = control.Workers;
   run.cancel = &control.CancelBackup;
   run.exclusions = &data.exclusions;
   run.log = &data.runLog;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cstring>
+#include <mutex>
 
 #include "util/locale_text.h"
 
@@ -30,9 +31,12 @@ locale_t MessageLocale() {
   return loc;
 }
 
-// The message of a code the platform knows, or an empty text.
+// The message of a code the platform knows, or an empty text. A run's workers build messages
+// too: the locale cache is shared under a lock.
 QString SystemMessage(qint32 code) {
   if (code <= 0) return {};
+  static std::mutex lock;
+  const std::lock_guard<std::mutex> held(lock);
 #ifdef __GLIBC__
   if (strerrorname_np(code) == nullptr) return {};
 #endif

@@ -1,7 +1,7 @@
 #pragma once
 // The state of the program's runs: whether one is under way, the request to stop it, and the
-// choices of the program menu that runs follow. One thread; a signal handler may also stop the
-// run through the cancel request.
+// choices of the program menu that runs follow. The thread of the user interface owns it; a
+// run's workers read the cancel request, and a signal handler may also stop the run through it.
 #include <atomic>
 
 namespace qv {
@@ -17,10 +17,13 @@ class CancelFlag {
   CancelFlag& operator=(const CancelFlag&) = delete;
 
   bool operator=(bool value) noexcept {
-    requested_ = value;
+    requested_.store(value, std::memory_order_relaxed);
     return value;
   }
-  operator bool() const noexcept { return requested_ || signalled_.load(); }
+  // Read by the run's workers too, before every block they copy.
+  operator bool() const noexcept {
+    return requested_.load(std::memory_order_relaxed) || signalled_.load();
+  }
 
   // Async-signal-safe: one lock-free atomic store. Callable from any thread.
   void SetFromSignal() noexcept { signalled_.store(true); }
@@ -28,7 +31,7 @@ class CancelFlag {
 
  private:
   static_assert(std::atomic<bool>::is_always_lock_free);
-  bool requested_ = false;
+  std::atomic<bool> requested_{false};
   std::atomic<bool> signalled_{false};
 };
 
@@ -40,6 +43,7 @@ struct RunControl {
   CancelFlag CancelBackup;   // the user asked the run to stop
   int RestoreMode = 0;       // a copy restore: 0 copies every file, 1 only those that differ
   int CompressLevel = 1;     // 0 store only, 1 fast, 2 best; another value: no level chosen
+  int Workers = 0;           // files a run works on at once; 0: the program's setting
 };
 
 }  // namespace qv

@@ -98,6 +98,7 @@ class DescriptorWalkTest : public EngineTest {
 };
 
 TEST_F(DescriptorWalkTest, DestinationFolderSwappedForALinkDuringARunIsNeverWrittenThrough) {
+  runs.Workers = 1;  // the change comes at a given moment of a walk that takes one file at a time
   for (int i = 0; i < 5; ++i) WriteFile(QStringLiteral("src/A/a%1.txt").arg(i), "a");
   for (int i = 0; i < 5; ++i) WriteFile(QStringLiteral("src/B/b%1.txt").arg(i), "b");
   WriteFile(QStringLiteral("outside/mine.txt"), "mine");
@@ -118,6 +119,7 @@ TEST_F(DescriptorWalkTest, DestinationFolderSwappedForALinkDuringARunIsNeverWrit
 }
 
 TEST_F(DescriptorWalkTest, MirrorNeverDeletesThroughALinkThatAppearsDuringTheRun) {
+  runs.Workers = 1;  // the change comes at a given moment of a walk that takes one file at a time
   WriteFile(QStringLiteral("src/first.txt"), "1");
   WriteFile(QStringLiteral("src/A/keep.txt"), "k");
   WriteFile(QStringLiteral("dst/A/keep.txt"), "k");
@@ -175,6 +177,7 @@ TEST_F(DescriptorWalkTest, MirrorOfAnEmptySourceDeletesNothingAndFails) {
 }
 
 TEST_F(DescriptorWalkTest, SourceSwappedDuringAMirrorStopsEveryFurtherDeletion) {
+  runs.Workers = 1;  // the change comes at a given moment of a walk that takes one file at a time
   WriteFile(QStringLiteral("src/A/big.bin"), QByteArray(4 * 65536, 'b'));
   for (const char* f : {"B", "C"}) {
     WriteFile(QStringLiteral("src/%1/one.txt").arg(f), "1");

@@ -123,6 +123,7 @@ TEST_F(MirrorTest, LinksInTheDestinationAreRemovedNotFollowed) {
 }
 
 TEST_F(MirrorTest, SourceFolderGoneMidRunRemovesNothing) {
+  runs.Workers = 1;  // the change comes at a given moment of a walk that takes one file at a time
   struct MidRunCase {
     const char* what;
     bool replaceWithEmptyFolder;

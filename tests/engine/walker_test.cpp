@@ -252,6 +252,7 @@ TEST_F(WalkerTest, LinkWhereADestinationFolderBelongsIsReplaced) {
 }
 
 TEST_F(WalkerTest, CancelStopsBeforeTheNextFile) {
+  runs.Workers = 1;  // the cancel comes at a given moment of a walk that takes one file at a time
   for (int i = 0; i < 5; ++i)
     WriteFile(QStringLiteral("src/f%1.bin").arg(i), QByteArray(3 * 65536, 'x'));
   BackupJob& job = AddJob();
@@ -271,6 +272,7 @@ TEST_F(WalkerTest, CancelStopsBeforeTheNextFile) {
 }
 
 TEST_F(WalkerTest, CancelPressedBetweenFilesIsNotLost) {
+  runs.Workers = 1;  // the cancel comes at a given moment of a walk that takes one file at a time
   for (int i = 0; i < 4; ++i) WriteFile(QStringLiteral("src/f%1.txt").arg(i), "x");
   BackupJob& job = AddJob();
   // Pressed at the first pump of the walk, which comes from the copy decision of the first

@@ -31,6 +31,11 @@ void QuorvaneEnvironment::SetUp() {
   SetUserLocale(QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan));
 }
 
+int TestWorkers() {
+  const int workers = qEnvironmentVariableIntValue("QV_TEST_WORKERS");
+  return workers > 0 ? workers : 1;
+}
+
 void QuorvaneEnvironment::TearDown() { home_.reset(); }
 
 void DataFolderTest::SetUp() {
@@ -39,6 +44,7 @@ void DataFolderTest::SetUp() {
   ASSERT_TRUE(dir_->isValid());
   qputenv("QUORVANE_HOME", QFile::encodeName(dir_->path()));
   QDir::setCurrent(dir_->path());
+  runs.Workers = TestWorkers();
   // The clock, prompter and sink are left as the fixture's members set them; TearDown
   // restores the defaults for the next test.
 }

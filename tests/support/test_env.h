@@ -27,6 +27,10 @@ class QuorvaneEnvironment : public ::testing::Environment {
   std::unique_ptr<QTemporaryDir> home_;
 };
 
+// The workers of the tests' runs: QV_TEST_WORKERS, or 1. The suite runs once with each (see
+// tests/CMakeLists.txt).
+int TestWorkers();
+
 // A fresh data folder (QUORVANE_HOME) for one test, removed afterwards; the clock, the
 // prompter, the progress sink and the run flags are reset around each test.
 class DataFolderTest : public ::testing::Test {

@@ -1,0 +1,143 @@
+#include "engine/file_decision.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+
+#include "engine/run_context.h"
+#include "engine/run_pacing.h"
+#include "engine/same_file.h"
+#include "platform/path_helpers.h"
+#include "util/progress_sink.h"
+#include "util/run_control.h"
+
+namespace qv {
+
+namespace {
+
+// Counts a worker's copy reports in its task, for the run's thread to show.
+class CountingSink : public ProgressSink {
+ public:
+  explicit CountingSink(FileTask& task) : task_(task) {}
+  int FileCopyProgress(qint64 totalFileSize, qint64 /*totalBytesTransferred*/,
+                       qint32 /*streamNumber*/, qint64 /*streamSize*/,
+                       qint64 /*streamBytesTransferred*/, qint64 /*chunkSize*/) override {
+    task_.size.store(totalFileSize, std::memory_order_relaxed);
+    task_.reports.fetch_add(1, std::memory_order_release);
+    return 0;
+  }
+
+ private:
+  FileTask& task_;
+};
+
+QString DestinationPathOf(const FileTask& t) {
+  return t.destinationPath.isEmpty() ? t.destinationFolder + t.source.Name : t.destinationPath;
+}
+
+// The source looked up in its folder, for a listing that gave only the entry's type. False
+// when it is gone since the listing: such a file was never there for the run.
+bool LookUpSource(FileTask& t) {
+  const QString name = t.source.Name;
+  const QString path = t.source.FullPath;
+  const QString folder = t.source.Folder;
+  const int folderFd = t.source.FolderFd >= 0 ? t.source.FolderFd : AT_FDCWD;
+  LookUpEntryAt(folderFd, name, path, folder, t.source.Kind, t.source);
+  return !(t.source.Error && t.source.ErrorCode == ENOENT);
+}
+
+// The strips the copy shows before its first block, after the panel is cleared.
+void DrawCopyStrips(FileTask& t) {
+  if (t.stripsShown) return;
+  t.stripsShown = true;
+  ProgressSink& sink = Progress();
+  sink.ClearStrips();
+  if (t.source.Kind == kPathFtp || t.destinationKind == kPathFtp) return;
+  const QString path = DestinationPathOf(t);
+  sink.DrawStrip(ProgressSink::Strip::Source, SourceStripText(FolderOf(t.source)));
+  sink.DrawStrip(ProgressSink::Strip::Destination,
+                 DestinationStripText(t.destinationFolder.isEmpty() ? GetParentFolder(path)
+                                                                    : t.destinationFolder));
+  sink.DrawStrip(ProgressSink::Strip::FileName,
+                 QStringLiteral("檔案名稱：") + GetFileName(t.source.FullPath));
+}
+
+void ReplayReports(FileTask& t, int upTo) {
+  ProgressSink& sink = Progress();
+  const qint64 size = t.size.load(std::memory_order_relaxed);
+  for (; t.reportsShown < upTo; ++t.reportsShown) {
+    const qint64 done = qMin(static_cast<qint64>(t.reportsShown) * kCopyBlockSize, size);
+    sink.FileCopyProgress(size, done, 0, size, done, kCopyBlockSize);
+  }
+}
+
+}  // namespace
+
+void ExamineFile(FileTask& t, const CancelFlag* cancel, ProgressSink* sink) {
+  t.outcome = FileTask::Outcome::NotTaken;
+  if (cancel != nullptr && *cancel) return;
+  if (t.statSource && !LookUpSource(t)) return;
+  FileSearchRec& d = t.destination;
+  if (t.source.Error) {
+    d = FileSearchRec();
+  } else if (t.destinationFd >= 0) {
+    LookUpEntryAt(t.destinationFd, t.source.Name, QString(), t.destinationFolder,
+                  t.destinationKind, d);
+  } else {
+    LookUpEntry(DestinationPathOf(t), t.destinationFolder, t.destinationKind, d);
+  }
+  if (sink != nullptr) sink->ClearStrips();
+  if (IsSameFile(t.source, d, t.changedOnly)) {
+    t.outcome = FileTask::Outcome::Unchanged;
+    return;
+  }
+  if (t.sizeLimit >= 0 && t.source.Size > t.sizeLimit) {
+    t.outcome = FileTask::Outcome::OverLimit;
+    return;
+  }
+  d.FullPath = DestinationPathOf(t);
+  t.outcome = FileTask::Outcome::Copied;
+  if (sink != nullptr) {
+    t.copy = ApiCopyFile(t.source, d, false, sink, cancel);
+  } else if (t.source.Kind != kPathFtp && d.Kind != kPathFtp) {
+    CountingSink counting(t);
+    t.copy = ApiCopyFileData(t.source, d, false, &counting, cancel);
+  }
+}
+
+void ShowCopyProgress(FileTask& t) {
+  const int made = t.reports.load(std::memory_order_acquire);
+  if (made == 0) return;
+  DrawCopyStrips(t);
+  ReplayReports(t, made);
+}
+
+void ReportFile(RunContext& run, FileTask& t, bool replay) {
+  if (t.outcome == FileTask::Outcome::NotTaken) return;
+  run.counts.CntSrcFiles += 1;
+  ProgressSink& sink = Progress();
+  const QString& path = t.source.FullPath;
+  switch (t.outcome) {
+    case FileTask::Outcome::Unchanged:
+      if (replay) sink.ClearStrips();
+      if (t.action == CopyAction::Backup) sink.FileProgressToMaximum();
+      RecordUnchangedFile(run, t.source, path, t.destinationFolder, sink);
+      break;
+    case FileTask::Outcome::OverLimit:
+      if (replay) sink.ClearStrips();
+      run.Log(LineTime() + QStringLiteral(": 排除檔案 (成功)：") + path);
+      run.counts.CntExcFiles += 1;
+      break;
+    case FileTask::Outcome::Copied:
+      if (replay) {
+        DrawCopyStrips(t);
+        ReplayReports(t, t.reports.load(std::memory_order_acquire));
+      }
+      RecordCopyOutcome(run, t.copy, t.action, path);
+      break;
+    case FileTask::Outcome::NotTaken:
+      break;
+  }
+}
+
+}  // namespace qv

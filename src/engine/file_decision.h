@@ -1,0 +1,71 @@
+#pragma once
+// The decision and copy of one file of a backup or a restore, in two halves: the half that
+// works on the disk (looking up both sides, comparing, copying), which one of the run's
+// workers may do, and the half that tells of it (the log line, the counts, the progress
+// panel), which the run's own thread does in walk order.
+#include <QString>
+#include <QtGlobal>
+#include <atomic>
+#include <memory>
+
+#include "engine/file_copier.h"
+#include "engine/records.h"
+#include "engine/walk_support.h"
+#include "platform/posix_fs.h"
+
+namespace qv {
+
+class CancelFlag;
+class ProgressSink;
+struct RunContext;
+
+// The open source and destination folders of one walked folder, kept open while any of its
+// files is in flight.
+struct OpenFolders {
+  sys::Fd source;
+  sys::Fd destination;
+};
+
+struct FileTask {
+  // What to decide.
+  FileSearchRec source;                         // FolderFd, when set, lies in folders
+  std::shared_ptr<const OpenFolders> folders;   // may be none (a file given by its paths)
+  QString destinationPath;                      // empty: destinationFolder + source.Name
+  QString destinationFolder;                    // with its "/"
+  qint32 destinationKind = kPathLocal;
+  int destinationFd = -1;  // the open destination folder, or -1 to look up by path
+  CopyAction action = CopyAction::Backup;
+  bool changedOnly = false;
+  bool statSource = false;  // the listing gave only the type: the source is looked up first
+  qint64 sizeLimit = -1;    // a larger source is left out; -1: no limit
+
+  // What was decided.
+  enum class Outcome { NotTaken, Unchanged, OverLimit, Copied };
+  Outcome outcome = Outcome::NotTaken;
+  FileSearchRec destination;
+  CopyResult copy;
+
+  // The copy's progress: the reports made so far (report k has min(k blocks, size) bytes).
+  std::atomic<int> reports{0};
+  std::atomic<qint64> size{0};
+  std::atomic<bool> done{false};
+  // What the run's thread has shown of the copy so far.
+  bool stripsShown = false;
+  int reportsShown = 0;
+};
+
+// The half that works on the disk. With the run's progress sink, the panel is cleared and
+// the copy draws and reports as it goes (one file after the other); without it, the copy's
+// reports are only counted in the task for the run's thread to show.
+void ExamineFile(FileTask& task, const CancelFlag* cancel, ProgressSink* sink);
+
+// The half that tells of it, on the run's thread: the counts and the log line. replay: the
+// file was examined without the sink, whose clearing, strips and reports are shown now
+// (those of the copy from where ShowCopyProgress left off).
+void ReportFile(RunContext& run, FileTask& task, bool replay);
+
+// Shows the progress a file in flight has made so far (its strips once the copy began, and
+// its new reports).
+void ShowCopyProgress(FileTask& task);
+
+}  // namespace qv

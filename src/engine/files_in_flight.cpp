@@ -1,0 +1,124 @@
+#include "engine/files_in_flight.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "engine/run_pacing.h"
+#include "engine/work_pool.h"
+#include "model/options.h"
+#include "util/progress_sink.h"
+
+namespace qv {
+
+namespace {
+
+// Files taken up but not yet reported: enough that a large file in copy does not hold back
+// the many small ones after it, few enough that their records stay small.
+constexpr size_t kMaxInFlight = 4096;
+// Folders kept open for files in flight (two descriptors each).
+constexpr int kMaxOpenFolders = 256;
+// The longest wait for a worker between two pumps of the window's messages.
+constexpr auto kWaitSlice = std::chrono::milliseconds(4);
+
+int WorkersOf(const RunContext& run, int workers) {
+  const int wanted = workers > 0                ? workers
+                     : run.settings.workers > 0 ? run.settings.workers
+                                                : RunWorkersOption();
+  return std::clamp(wanted, 1, kMaxRunWorkers);
+}
+
+}  // namespace
+
+FilesInFlight::FilesInFlight(RunContext& run, int workers)
+    : run_(run), previousHeld_(run.held) {
+  const int count = WorkersOf(run, workers);
+  if (count > 1) pool_ = std::make_unique<WorkPool>(count);
+  run_.held = this;
+}
+
+FilesInFlight::~FilesInFlight() {
+  Finish();
+  run_.held = previousHeld_;
+}
+
+std::shared_ptr<OpenFolders> FilesInFlight::NewFolders() {
+  while (openFolders_ >= kMaxOpenFolders && !queue_.empty()) WaitForFront();
+  ++openFolders_;
+  return std::shared_ptr<OpenFolders>(new OpenFolders, [this](OpenFolders* folders) {
+    delete folders;
+    --openFolders_;
+  });
+}
+
+void FilesInFlight::Take(std::unique_ptr<FileTask> task) {
+  if (pool_ == nullptr) {
+    ExamineFile(*task, run_.cancel, &Progress());
+    ReportFile(run_, *task, false);
+    return;
+  }
+  while (queue_.size() >= kMaxInFlight) WaitForFront();
+  FileTask* t = task.get();
+  queue_.push_back({std::move(task), QString()});
+  const CancelFlag* cancel = run_.cancel;
+  pool_->Post([this, t, cancel] {
+    ExamineFile(*t, cancel, nullptr);
+    // Nothing of this object is touched once the lock is let go: the run's thread may then
+    // report the file and end.
+    const std::lock_guard<std::mutex> held(doneLock_);
+    t->done.store(true, std::memory_order_release);
+    doneSignal_.notify_all();
+  });
+  ReportReady();
+}
+
+void FilesInFlight::ReportReady() {
+  while (!queue_.empty()) {
+    const Entry& front = queue_.front();
+    if (front.task != nullptr && !front.task->done.load(std::memory_order_acquire)) {
+      ShowCopyProgress(*front.task);
+      return;
+    }
+    ReportFront();
+  }
+}
+
+void FilesInFlight::Finish() {
+  while (!queue_.empty()) {
+    WaitForFront();
+    ReportReady();
+  }
+  pool_.reset();
+}
+
+bool FilesInFlight::Hold(const QString& line) {
+  if (reporting_ || queue_.empty()) return false;
+  queue_.push_back({nullptr, line});
+  return true;
+}
+
+void FilesInFlight::ReportFront() {
+  Entry entry = std::move(queue_.front());
+  queue_.pop_front();
+  reporting_ = true;
+  if (entry.task != nullptr) {
+    ReportFile(run_, *entry.task, true);
+  } else {
+    run_.Log(entry.line);
+  }
+  reporting_ = false;
+}
+
+void FilesInFlight::WaitForFront() {
+  if (queue_.empty()) return;
+  FileTask* front = queue_.front().task.get();
+  while (front != nullptr && !front->done.load(std::memory_order_acquire)) {
+    ShowCopyProgress(*front);
+    PumpWhenDue();
+    std::unique_lock<std::mutex> held(doneLock_);
+    doneSignal_.wait_for(held, kWaitSlice,
+                         [front] { return front->done.load(std::memory_order_acquire); });
+  }
+  ReportFront();
+}
+
+}  // namespace qv

@@ -1,0 +1,64 @@
+#pragma once
+// The files of one walk that are being worked on. Each file the walk takes up goes to one of
+// the run's workers, and each is reported (log line, counts, progress panel) in the order the
+// walk took them up, so that a run with many files in flight tells exactly what a run of one
+// file after the other tells. The other lines the walk writes meanwhile wait behind the files
+// taken up before them. With one worker, each file is decided and reported as it is taken up.
+//
+// The walk and the reports run on the run's own thread, which keeps the window's messages
+// pumped while it waits for a worker.
+#include <QString>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+#include "engine/file_decision.h"
+#include "engine/run_context.h"
+
+namespace qv {
+
+class WorkPool;
+
+class FilesInFlight : public LineHolder {
+ public:
+  // Works with the given number of workers (0: run.settings.workers, and the program's
+  // setting when that is 0 too) and holds the run's lines while files are in flight.
+  explicit FilesInFlight(RunContext& run, int workers = 0);
+  // Finishes.
+  ~FilesInFlight();
+  FilesInFlight(const FilesInFlight&) = delete;
+  FilesInFlight& operator=(const FilesInFlight&) = delete;
+
+  // The open folders of a folder the walk enters. While files in flight hold many folders
+  // open, the walk first waits for some of them.
+  std::shared_ptr<OpenFolders> NewFolders();
+  // Takes up one file.
+  void Take(std::unique_ptr<FileTask> task);
+  // Reports the files done at the front and shows the progress of the first one still in
+  // flight; never waits.
+  void ReportReady();
+  // Waits for every file in flight, reporting each, and ends the workers.
+  void Finish();
+
+  bool Hold(const QString& line) override;
+
+ private:
+  struct Entry {
+    std::unique_ptr<FileTask> task;  // none: a held line
+    QString line;
+  };
+  void ReportFront();
+  void WaitForFront();
+
+  RunContext& run_;
+  LineHolder* previousHeld_;
+  std::deque<Entry> queue_;
+  bool reporting_ = false;
+  int openFolders_ = 0;
+  std::mutex doneLock_;
+  std::condition_variable doneSignal_;
+  std::unique_ptr<WorkPool> pool_;  // none: one file after the other; ends before the above
+};
+
+}  // namespace qv

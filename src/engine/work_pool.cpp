@@ -1,0 +1,46 @@
+#include "engine/work_pool.h"
+
+#include <utility>
+
+#include "util/pump.h"
+
+namespace qv {
+
+WorkPool::WorkPool(int workers) {
+  threads_.reserve(static_cast<size_t>(workers));
+  for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
+}
+
+WorkPool::~WorkPool() {
+  {
+    const std::lock_guard<std::mutex> held(lock_);
+    closing_ = true;
+  }
+  posted_.notify_all();
+  for (std::thread& t : threads_) t.join();
+}
+
+void WorkPool::Post(std::function<void()> job) {
+  {
+    const std::lock_guard<std::mutex> held(lock_);
+    jobs_.push_back(std::move(job));
+  }
+  posted_.notify_one();
+}
+
+void WorkPool::Work() {
+  MarkWorkerThread();
+  for (;;) {
+    std::function<void()> job;
+    {
+      std::unique_lock<std::mutex> held(lock_);
+      posted_.wait(held, [this] { return closing_ || !jobs_.empty(); });
+      if (jobs_.empty()) return;
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+    }
+    job();
+  }
+}
+
+}  // namespace qv

@@ -1,0 +1,33 @@
+#pragma once
+// A fixed set of worker threads that take posted jobs in the order they were posted. The
+// threads never pump the user interface's messages.
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace qv {
+
+class WorkPool {
+ public:
+  explicit WorkPool(int workers);
+  // Lets the threads finish every posted job, then ends them.
+  ~WorkPool();
+  WorkPool(const WorkPool&) = delete;
+  WorkPool& operator=(const WorkPool&) = delete;
+
+  void Post(std::function<void()> job);
+
+ private:
+  void Work();
+
+  std::mutex lock_;
+  std::condition_variable posted_;
+  std::deque<std::function<void()>> jobs_;
+  bool closing_ = false;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace qv
