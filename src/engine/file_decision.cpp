@@ -81,8 +81,8 @@ void ExamineFile(FileTask& t, const CancelFlag* cancel, ProgressSink* sink) {
   if (t.source.Error) {
     d = FileSearchRec();
   } else if (t.destinationFd >= 0) {
-    LookUpEntryAt(t.destinationFd, t.source.Name, QString(), t.destinationFolder,
-                  t.destinationKind, d);
+    LookUpEntryAt(t.destinationFd, t.source.Name, QString(), t.destinationFolder, t.destinationKind,
+                  d);
   } else {
     LookUpEntry(DestinationPathOf(t), t.destinationFolder, t.destinationKind, d);
   }

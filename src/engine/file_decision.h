@@ -28,10 +28,10 @@ struct OpenFolders {
 
 struct FileTask {
   // What to decide.
-  FileSearchRec source;                         // FolderFd, when set, lies in folders
-  std::shared_ptr<const OpenFolders> folders;   // may be none (a file given by its paths)
-  QString destinationPath;                      // empty: destinationFolder + source.Name
-  QString destinationFolder;                    // with its "/"
+  FileSearchRec source;                        // FolderFd, when set, lies in folders
+  std::shared_ptr<const OpenFolders> folders;  // may be none (a file given by its paths)
+  QString destinationPath;                     // empty: destinationFolder + source.Name
+  QString destinationFolder;                   // with its "/"
   qint32 destinationKind = kPathLocal;
   int destinationFd = -1;  // the open destination folder, or -1 to look up by path
   CopyAction action = CopyAction::Backup;

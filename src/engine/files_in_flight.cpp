@@ -29,8 +29,7 @@ int WorkersOf(const RunContext& run, int workers) {
 
 }  // namespace
 
-FilesInFlight::FilesInFlight(RunContext& run, int workers)
-    : run_(run), previousHeld_(run.held) {
+FilesInFlight::FilesInFlight(RunContext& run, int workers) : run_(run), previousHeld_(run.held) {
   const int count = WorkersOf(run, workers);
   if (count > 1) pool_ = std::make_unique<WorkPool>(count);
   run_.held = this;
