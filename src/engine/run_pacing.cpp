@@ -21,6 +21,7 @@ bool g_timeValid = false;
 }  // namespace
 
 void PumpWhenDue() {
+  if (!MayPumpHere()) return;  // a worker: its pacing belongs to the run's thread
   const qint64 now = sys::CoarseMonotonicNs();
   if (g_lastPump != 0 && now >= g_lastPump && now - g_lastPump < kPumpIntervalNs) return;
   g_lastPump = now;

@@ -6,7 +6,7 @@
 namespace qv {
 
 // Pumps window messages when at least a few milliseconds have passed since the last pump
-// of the run (at once on the first call).
+// of the run (at once on the first call). Nothing on a worker thread.
 void PumpWhenDue();
 
 // A new run: its first pump is not held back and its time text is built afresh.
