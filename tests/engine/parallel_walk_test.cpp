@@ -7,9 +7,9 @@
 #include <QDir>
 #include <QFile>
 
+#include "engine/part_names.h"
 #include "engine/run_context.h"
 #include "engine_fixture.h"
-#include "engine/part_names.h"
 #include "rules/exclusions.h"
 #include "run/restore_job.h"
 #include "run/run_driver.h"
