@@ -38,12 +38,10 @@ QString DestinationPathOf(const FileTask& t) {
 // The source looked up in its folder, for a listing that gave only the entry's type. False
 // when it is gone since the listing: such a file was never there for the run.
 bool LookUpSource(FileTask& t) {
-  const QString name = t.source.Name;
-  const QString path = t.source.FullPath;
-  const QString folder = t.source.Folder;
-  const int folderFd = t.source.FolderFd >= 0 ? t.source.FolderFd : AT_FDCWD;
-  LookUpEntryAt(folderFd, name, path, folder, t.source.Kind, t.source);
-  return !(t.source.Error && t.source.ErrorCode == ENOENT);
+  FileSearchRec& r = t.source;
+  // The record's own texts are handed in: the look-up assigns them to themselves.
+  LookUpEntryAt(r.FolderFd >= 0 ? r.FolderFd : AT_FDCWD, r.Name, r.FullPath, r.Folder, r.Kind, r);
+  return !(r.Error && r.ErrorCode == ENOENT);
 }
 
 // The strips the copy shows before its first block, after the panel is cleared.
@@ -73,11 +71,36 @@ void ReplayReports(FileTask& t, int upTo) {
 
 }  // namespace
 
+void SetTaskSource(FileTask& t, const FileSearchRec& listed) {
+  FileSearchRec& r = t.source;
+  r.Error = listed.Error;
+  r.ErrorCode = listed.ErrorCode;
+  r.Found = listed.Found;
+  r.Kind = listed.Kind;
+  r.FullPath = listed.FullPath;
+  r.Folder = listed.Folder;
+  r.Name = listed.Name;
+  r.Attributes = listed.Attributes;
+  r.IsFolder = listed.IsFolder;
+  r.IsFile = listed.IsFile;
+  r.Written = listed.Written;
+  r.Size = listed.Size;
+  r.IsLink = listed.IsLink;
+  r.LinkTarget = listed.LinkTarget;
+  r.IsSpecial = listed.IsSpecial;
+  r.Mode = listed.Mode;
+  r.FolderFd = listed.FolderFd;
+  r.TypesOnly = listed.TypesOnly;
+  t.statSource = listed.TypesOnly && listed.Mode == 0 && !listed.Error;
+}
+
 void ExamineFile(FileTask& t, const CancelFlag* cancel, ProgressSink* sink) {
   t.outcome = FileTask::Outcome::NotTaken;
   if (cancel != nullptr && *cancel) return;
   if (t.statSource && !LookUpSource(t)) return;
-  FileSearchRec& d = t.destination;
+  // The destination's record is the thread's own, reused for every file it decides.
+  thread_local FileSearchRec destination;
+  FileSearchRec& d = destination;
   if (t.source.Error) {
     d = FileSearchRec();
   } else if (t.destinationFd >= 0) {

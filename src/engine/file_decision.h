@@ -42,7 +42,6 @@ struct FileTask {
   // What was decided.
   enum class Outcome { NotTaken, Unchanged, OverLimit, Copied };
   Outcome outcome = Outcome::NotTaken;
-  FileSearchRec destination;
   CopyResult copy;
 
   // The copy's progress: the reports made so far (report k has min(k blocks, size) bytes).
@@ -53,6 +52,10 @@ struct FileTask {
   bool stripsShown = false;
   int reportsShown = 0;
 };
+
+// The source of a task as the walk listed it: what deciding and copying read of the record,
+// without the search's own fields.
+void SetTaskSource(FileTask& task, const FileSearchRec& listed);
 
 // The half that works on the disk. With the run's progress sink, the panel is cleared and
 // the copy draws and reports as it goes (one file after the other); without it, the copy's

@@ -17,6 +17,9 @@ namespace {
 constexpr size_t kMaxInFlight = 4096;
 // Folders kept open for files in flight (two descriptors each).
 constexpr int kMaxOpenFolders = 256;
+// Files handed to a worker at once: a worker wakes for a batch, not for each file, and a
+// large file holds back at most the few small ones of its batch.
+constexpr size_t kBatch = 16;
 // The longest wait for a worker between two pumps of the window's messages.
 constexpr auto kWaitSlice = std::chrono::milliseconds(4);
 
@@ -56,18 +59,27 @@ void FilesInFlight::Take(std::unique_ptr<FileTask> task) {
     return;
   }
   while (queue_.size() >= kMaxInFlight) WaitForFront();
-  FileTask* t = task.get();
+  batch_.push_back(task.get());
   queue_.push_back({std::move(task), QString()});
-  const CancelFlag* cancel = run_.cancel;
-  pool_->Post([this, t, cancel] {
-    ExamineFile(*t, cancel, nullptr);
-    // Nothing of this object is touched once the lock is let go: the run's thread may then
-    // report the file and end.
-    const std::lock_guard<std::mutex> held(doneLock_);
-    t->done.store(true, std::memory_order_release);
-    doneSignal_.notify_all();
-  });
+  if (batch_.size() >= kBatch) Dispatch();
   ReportReady();
+}
+
+void FilesInFlight::Dispatch() {
+  if (batch_.empty() || pool_ == nullptr) return;
+  const CancelFlag* cancel = run_.cancel;
+  pool_->Post([this, batch = std::move(batch_), cancel] {
+    for (FileTask* t : batch) {
+      ExamineFile(*t, cancel, nullptr);
+      // The run's thread may report and free the file from here on.
+      t->done.store(true);
+      if (waiting_.load()) {
+        const std::lock_guard<std::mutex> held(doneLock_);
+        doneSignal_.notify_all();
+      }
+    }
+  });
+  batch_.clear();
 }
 
 void FilesInFlight::ReportReady() {
@@ -109,13 +121,16 @@ void FilesInFlight::ReportFront() {
 
 void FilesInFlight::WaitForFront() {
   if (queue_.empty()) return;
+  Dispatch();
   FileTask* front = queue_.front().task.get();
   while (front != nullptr && !front->done.load(std::memory_order_acquire)) {
     ShowCopyProgress(*front);
     PumpWhenDue();
+    // A worker that finishes a file while this flag is up wakes this thread.
     std::unique_lock<std::mutex> held(doneLock_);
-    doneSignal_.wait_for(held, kWaitSlice,
-                         [front] { return front->done.load(std::memory_order_acquire); });
+    waiting_.store(true);
+    doneSignal_.wait_for(held, kWaitSlice, [front] { return front->done.load(); });
+    waiting_.store(false);
   }
   ReportFront();
 }

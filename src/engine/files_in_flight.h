@@ -8,10 +8,12 @@
 // The walk and the reports run on the run's own thread, which keeps the window's messages
 // pumped while it waits for a worker.
 #include <QString>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "engine/file_decision.h"
 #include "engine/run_context.h"
@@ -38,6 +40,9 @@ class FilesInFlight : public LineHolder {
   // Reports the files done at the front and shows the progress of the first one still in
   // flight; never waits.
   void ReportReady();
+  // Hands the files taken up so far to the workers (the walk calls it at the end of each
+  // folder's files; a full batch goes by itself).
+  void Dispatch();
   // Waits for every file in flight, reporting each, and ends the workers.
   void Finish();
 
@@ -54,11 +59,13 @@ class FilesInFlight : public LineHolder {
   RunContext& run_;
   LineHolder* previousHeld_;
   std::deque<Entry> queue_;
+  std::vector<FileTask*> batch_;  // taken up, not yet handed to a worker
   bool reporting_ = false;
   int openFolders_ = 0;
   std::mutex doneLock_;
   std::condition_variable doneSignal_;
-  std::unique_ptr<WorkPool> pool_;  // none: one file after the other; ends before the above
+  std::atomic<bool> waiting_{false};  // the run's thread waits for a file to be done
+  std::unique_ptr<WorkPool> pool_;    // none: one file after the other; ends before the above
 };
 
 }  // namespace qv

@@ -54,9 +54,7 @@ void TakeFile(RunContext& run, FilesInFlight& flight, const FileSearchRec& sourc
     return;
   }
   auto task = std::make_unique<FileTask>();
-  task->source = source;
-  task->source.State.reset();
-  task->statSource = source.TypesOnly && source.Mode == 0 && !source.Error;
+  SetTaskSource(*task, source);
   if (folders != nullptr) {
     task->source.FolderFd = folders->source.get();
     task->destinationFd = folders->destination.get();
@@ -154,6 +152,7 @@ bool FilesPass(RunContext& run, FilesInFlight& flight,
     SearchNext(r);
   }
   SearchClose(r);
+  flight.Dispatch();
   if (complete != nullptr) *complete = everyName;
   return true;
 }

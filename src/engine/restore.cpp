@@ -55,9 +55,7 @@ void TakeRestoreFile(RunContext& run, FilesInFlight& flight, const FileSearchRec
                      std::shared_ptr<const OpenFolders> folders, bool compare) {
   if (run.Cancelled()) return;
   auto task = std::make_unique<FileTask>();
-  task->source = from;
-  task->source.State.reset();
-  task->statSource = from.TypesOnly && from.Mode == 0 && !from.Error;
+  SetTaskSource(*task, from);
   if (folders != nullptr) {
     task->source.FolderFd = folders->source.get();
     task->destinationFd = folders->destination.get();
@@ -127,6 +125,7 @@ bool FilesOfFolder(RunContext& run, FilesInFlight& flight,
     SearchNext(r);
   }
   SearchClose(r);
+  flight.Dispatch();
   return true;
 }
 

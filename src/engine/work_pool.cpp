@@ -21,11 +21,13 @@ WorkPool::~WorkPool() {
 }
 
 void WorkPool::Post(std::function<void()> job) {
+  bool wake;
   {
     const std::lock_guard<std::mutex> held(lock_);
     jobs_.push_back(std::move(job));
+    wake = sleeping_ > 0;
   }
-  posted_.notify_one();
+  if (wake) posted_.notify_one();
 }
 
 void WorkPool::Work() {
@@ -34,7 +36,11 @@ void WorkPool::Work() {
     std::function<void()> job;
     {
       std::unique_lock<std::mutex> held(lock_);
-      posted_.wait(held, [this] { return closing_ || !jobs_.empty(); });
+      if (!closing_ && jobs_.empty()) {
+        ++sleeping_;
+        posted_.wait(held, [this] { return closing_ || !jobs_.empty(); });
+        --sleeping_;
+      }
       if (jobs_.empty()) return;
       job = std::move(jobs_.front());
       jobs_.pop_front();

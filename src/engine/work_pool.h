@@ -26,6 +26,7 @@ class WorkPool {
   std::mutex lock_;
   std::condition_variable posted_;
   std::deque<std::function<void()>> jobs_;
+  int sleeping_ = 0;  // threads waiting for a job
   bool closing_ = false;
   std::vector<std::thread> threads_;
 };
