@@ -7,6 +7,7 @@
 #include "engine/run_context.h"
 #include "engine/run_pacing.h"
 #include "engine/same_file.h"
+#include "logs/run_log.h"
 #include "platform/path_helpers.h"
 #include "util/progress_sink.h"
 #include "util/run_control.h"
@@ -44,6 +45,45 @@ bool LookUpSource(FileTask& t) {
   return !(r.Error && r.ErrorCode == ENOENT);
 }
 
+// The text of the file's log line after its time.
+QString LineTail(const FileTask& t) {
+  static const QString kUnchanged = QStringLiteral(": 比對檔案 (成功)：");
+  static const QString kLeftOut = QStringLiteral(": 排除檔案 (成功)：");
+  static const QString kBackupFailed = QStringLiteral(": 備份檔案 (失敗)：");
+  static const QString kBackupDone = QStringLiteral(": 備份檔案 (成功)：");
+  static const QString kRestoreFailed = QStringLiteral(": 還原檔案 (失敗)：");
+  static const QString kRestoreDone = QStringLiteral(": 還原檔案 (成功)：");
+  static const QString kInUse = QStringLiteral(" 可能正在使用中...");
+  const bool backup = t.action == CopyAction::Backup;
+  const QString& path = t.source.FullPath;
+  switch (t.outcome) {
+    case FileTask::Outcome::Unchanged:
+      return kUnchanged + path;
+    case FileTask::Outcome::OverLimit:
+      return kLeftOut + path;
+    case FileTask::Outcome::Copied:
+      if (t.copy.Failed) return (backup ? kBackupFailed : kRestoreFailed) + path + kInUse;
+      if (t.copy.Warning) return t.copy.ErrorText;
+      return (backup ? kBackupDone : kRestoreDone) + path;
+    case FileTask::Outcome::NotTaken:
+      break;
+  }
+  return {};
+}
+
+QString NameStripOf(const FileTask& t) {
+  return QStringLiteral("檔案名稱：") + GetFileName(t.source.FullPath);
+}
+
+// The file's log line; a worker has made its text when the file was decided in flight.
+void WriteLine(RunContext& run, const FileTask& t) {
+  if (!t.line.isEmpty()) {
+    run.LogEncoded(LineTime(), t.line);
+  } else {
+    run.Log(LineTime() + LineTail(t));
+  }
+}
+
 // The strips the copy shows before its first block, after the panel is cleared.
 void DrawCopyStrips(FileTask& t) {
   if (t.stripsShown) return;
@@ -57,7 +97,7 @@ void DrawCopyStrips(FileTask& t) {
                  DestinationStripText(t.destinationFolder.isEmpty() ? GetParentFolder(path)
                                                                     : t.destinationFolder));
   sink.DrawStrip(ProgressSink::Strip::FileName,
-                 QStringLiteral("檔案名稱：") + GetFileName(t.source.FullPath));
+                 t.nameStrip.isEmpty() ? NameStripOf(t) : t.nameStrip);
 }
 
 void ReplayReports(FileTask& t, int upTo) {
@@ -112,19 +152,22 @@ void ExamineFile(FileTask& t, const CancelFlag* cancel, ProgressSink* sink) {
   if (sink != nullptr) sink->ClearStrips();
   if (IsSameFile(t.source, d, t.changedOnly)) {
     t.outcome = FileTask::Outcome::Unchanged;
-    return;
-  }
-  if (t.sizeLimit >= 0 && t.source.Size > t.sizeLimit) {
+  } else if (t.sizeLimit >= 0 && t.source.Size > t.sizeLimit) {
     t.outcome = FileTask::Outcome::OverLimit;
-    return;
+  } else {
+    d.FullPath = DestinationPathOf(t);
+    t.outcome = FileTask::Outcome::Copied;
+    if (sink != nullptr) {
+      t.copy = ApiCopyFile(t.source, d, false, sink, cancel);
+    } else if (t.source.Kind != kPathFtp && d.Kind != kPathFtp) {
+      CountingSink counting(t);
+      t.copy = ApiCopyFileData(t.source, d, false, &counting, cancel);
+    }
   }
-  d.FullPath = DestinationPathOf(t);
-  t.outcome = FileTask::Outcome::Copied;
-  if (sink != nullptr) {
-    t.copy = ApiCopyFile(t.source, d, false, sink, cancel);
-  } else if (t.source.Kind != kPathFtp && d.Kind != kPathFtp) {
-    CountingSink counting(t);
-    t.copy = ApiCopyFileData(t.source, d, false, &counting, cancel);
+  if (sink == nullptr) {
+    // In flight: the texts of the report are made here, beside the other workers.
+    t.line = RunLog::Encode(LineTail(t));
+    if (t.outcome != FileTask::Outcome::OverLimit) t.nameStrip = NameStripOf(t);
   }
 }
 
@@ -137,26 +180,41 @@ void ShowCopyProgress(FileTask& t) {
 
 void ReportFile(RunContext& run, FileTask& t, bool replay) {
   if (t.outcome == FileTask::Outcome::NotTaken) return;
-  run.counts.CntSrcFiles += 1;
+  RunCounts& counts = run.counts;
+  counts.CntSrcFiles += 1;
   ProgressSink& sink = Progress();
-  const QString& path = t.source.FullPath;
   switch (t.outcome) {
     case FileTask::Outcome::Unchanged:
       if (replay) sink.ClearStrips();
       if (t.action == CopyAction::Backup) sink.FileProgressToMaximum();
-      RecordUnchangedFile(run, t.source, path, t.destinationFolder, sink);
+      WriteLine(run, t);
+      sink.DrawStrip(ProgressSink::Strip::Source, SourceStripText(FolderOf(t.source)));
+      sink.DrawStrip(ProgressSink::Strip::Destination, DestinationStripText(t.destinationFolder));
+      sink.DrawStrip(
+          ProgressSink::Strip::FileName,
+          t.nameStrip.isEmpty() ? QStringLiteral("檔案名稱：") + t.source.Name : t.nameStrip);
+      PumpWhenDue();
+      counts.CntExistFiles += 1;
       break;
     case FileTask::Outcome::OverLimit:
       if (replay) sink.ClearStrips();
-      run.Log(LineTime() + QStringLiteral(": 排除檔案 (成功)：") + path);
-      run.counts.CntExcFiles += 1;
+      WriteLine(run, t);
+      counts.CntExcFiles += 1;
       break;
     case FileTask::Outcome::Copied:
       if (replay) {
         DrawCopyStrips(t);
         ReplayReports(t, t.reports.load(std::memory_order_acquire));
       }
-      RecordCopyOutcome(run, t.copy, t.action, path);
+      if (t.copy.Failed) {
+        counts.CntFailedFiles += 1;
+      } else if (t.copy.Warning) {
+        counts.CntWarnFiles += 1;
+      } else {
+        counts.CntCopiedFiles += 1;
+        counts.CopiedBytes += t.copy.BytesCopied;
+      }
+      WriteLine(run, t);
       break;
     case FileTask::Outcome::NotTaken:
       break;

@@ -43,6 +43,10 @@ struct FileTask {
   enum class Outcome { NotTaken, Unchanged, OverLimit, Copied };
   Outcome outcome = Outcome::NotTaken;
   CopyResult copy;
+  // Made by a worker: the log line's text after its time (RunLog::Encode), and the file-name
+  // strip. Empty: made when the file is reported.
+  QByteArray line;
+  QString nameStrip;
 
   // The copy's progress: the reports made so far (report k has min(k blocks, size) bytes).
   std::atomic<int> reports{0};

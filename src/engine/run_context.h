@@ -68,6 +68,11 @@ struct RunContext {
     if (held != nullptr && held->Hold(line)) return;
     if (log != nullptr) log->Write(line);
   }
+  // A line whose text after head a worker encoded (RunLog::Encode); written at once, for the
+  // report of a file in walk order.
+  void LogEncoded(const QString& head, const QByteArray& encoded) const {
+    if (log != nullptr) log->WriteEncoded(head, encoded);
+  }
   RunCounts counts;
   // The exclusion rules the run applies; none (a context built without them) excludes
   // nothing.

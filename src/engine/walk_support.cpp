@@ -72,40 +72,4 @@ const QString& DestinationStripText(const QString& folder) {
   return cache.For(QStringLiteral("目標目錄："), folder);
 }
 
-FileSearchRec& TargetRecord() {
-  static FileSearchRec record;
-  return record;
-}
-
-void RecordUnchangedFile(RunContext& run, const FileSearchRec& source, const QString& path,
-                         const QString& destinationFolder, ProgressSink& sink) {
-  run.Log(LineTime() + QStringLiteral(": 比對檔案 (成功)：") + path);
-  sink.DrawStrip(ProgressSink::Strip::Source, SourceStripText(FolderOf(source)));
-  sink.DrawStrip(ProgressSink::Strip::Destination, DestinationStripText(destinationFolder));
-  sink.DrawStrip(ProgressSink::Strip::FileName, QStringLiteral("檔案名稱：") + source.Name);
-  PumpWhenDue();
-  run.counts.CntExistFiles += 1;
-}
-
-void RecordCopyOutcome(RunContext& run, const CopyResult& result, CopyAction action,
-                       const QString& path) {
-  static const QString kBackupFailed = QStringLiteral(": 備份檔案 (失敗)：");
-  static const QString kBackupDone = QStringLiteral(": 備份檔案 (成功)：");
-  static const QString kRestoreFailed = QStringLiteral(": 還原檔案 (失敗)：");
-  static const QString kRestoreDone = QStringLiteral(": 還原檔案 (成功)：");
-  const bool backup = action == CopyAction::Backup;
-  if (result.Failed) {
-    run.counts.CntFailedFiles += 1;
-    run.Log(LineTime() + (backup ? kBackupFailed : kRestoreFailed) + path +
-            QStringLiteral(" 可能正在使用中..."));
-  } else if (result.Warning) {
-    run.counts.CntWarnFiles += 1;
-    run.Log(LineTime() + result.ErrorText);
-  } else {
-    run.counts.CntCopiedFiles += 1;
-    run.counts.CopiedBytes += result.BytesCopied;
-    run.Log(LineTime() + (backup ? kBackupDone : kRestoreDone) + path);
-  }
-}
-
 }  // namespace qv

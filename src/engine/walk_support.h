@@ -17,21 +17,8 @@ bool ResolvesInside(const QString& inner, const QString& outer);
 // The record's folder with its "/".
 QString FolderOf(const FileSearchRec& record);
 
-// One record reused for the destination of every file decided.
-FileSearchRec& TargetRecord();
-
-struct CopyResult;
-struct RunContext;
-class ProgressSink;
-
-// A file found unchanged: its "(成功)" comparison line, the three strips, a pump when due and
-// the count.
-void RecordUnchangedFile(RunContext& run, const FileSearchRec& source, const QString& path,
-                         const QString& destinationFolder, ProgressSink& sink);
-// Counts and logs the outcome of one copy of a backup or of a restore.
+// Whether a file is backed up or restored.
 enum class CopyAction { Backup, Restore };
-void RecordCopyOutcome(RunContext& run, const CopyResult& result, CopyAction action,
-                       const QString& path);
 
 // The progress panel's folder texts, rebuilt only when the folder changes (the files of one
 // folder share them).

@@ -36,7 +36,7 @@ void Flush(int fd, QByteArray& buffer, bool& failed) {
 }
 
 void AppendUtf16Le(QByteArray& out, const QString& text) {
-  static QStringEncoder encoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::Stateless);
+  thread_local QStringEncoder encoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::Stateless);
   const qsizetype at = out.size();
   out.resize(at + encoder.requiredSpace(text.size()));
   char* end = encoder.appendToBuffer(out.data() + at, text);
@@ -113,6 +113,24 @@ void RunLog::Write(const QString& text) {
   // Names whose bytes are no valid UTF-8 are shown escaped, so the log stays valid text.
   AppendUtf16Le(buffer_, ReadableName(text));
   AppendUtf16Le(buffer_, QStringLiteral("\r\n"));
+  if (buffer_.size() >= kFlushSize) Flush(fd_, buffer_, failed_);
+}
+
+QByteArray RunLog::Encode(const QString& text) {
+  QByteArray out;
+  AppendUtf16Le(out, ReadableName(text));
+  AppendUtf16Le(out, QStringLiteral("\r\n"));
+  return out;
+}
+
+void RunLog::WriteEncoded(const QString& head, const QByteArray& encoded) {
+  if (failed_) return;
+  if (!open_) {
+    Open();
+    if (!open_) return;
+  }
+  AppendUtf16Le(buffer_, ReadableName(head));
+  buffer_.append(encoded);
   if (buffer_.size() >= kFlushSize) Flush(fd_, buffer_, failed_);
 }
 

@@ -26,6 +26,10 @@ class RunLog {
   void Open();
   // Appends text + CR LF; opens the log first when needed; does nothing once a log failed.
   void Write(const QString& text);
+  // The bytes Write would append for text, made on any thread.
+  static QByteArray Encode(const QString& text);
+  // As Write(head + text) for the bytes Encode made of text.
+  void WriteEncoded(const QString& head, const QByteArray& encoded);
   // Writes the end banner and closes the log; nothing when none is open.
   void Close();
   // Full path of the current (or last) run log.
