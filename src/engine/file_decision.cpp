@@ -171,6 +171,10 @@ void ExamineFile(FileTask& t, const CancelFlag* cancel, ProgressSink* sink) {
   }
 }
 
+void FileTask::Work(const CancelFlag* cancel) { ExamineFile(*this, cancel, nullptr); }
+void FileTask::Report(RunContext& run) { ReportFile(run, *this, true); }
+void FileTask::ShowProgress() { ShowCopyProgress(*this); }
+
 void ShowCopyProgress(FileTask& t) {
   const int made = t.reports.load(std::memory_order_acquire);
   if (made == 0) return;

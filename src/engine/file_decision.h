@@ -11,6 +11,7 @@
 #include "engine/file_copier.h"
 #include "engine/records.h"
 #include "engine/walk_support.h"
+#include "engine/work_item.h"
 #include "platform/posix_fs.h"
 
 namespace qv {
@@ -26,7 +27,7 @@ struct OpenFolders {
   sys::Fd destination;
 };
 
-struct FileTask {
+struct FileTask final : WorkItem {
   // What to decide.
   FileSearchRec source;                        // FolderFd, when set, lies in folders
   std::shared_ptr<const OpenFolders> folders;  // may be none (a file given by its paths)
@@ -51,10 +52,14 @@ struct FileTask {
   // The copy's progress: the reports made so far (report k has min(k blocks, size) bytes).
   std::atomic<int> reports{0};
   std::atomic<qint64> size{0};
-  std::atomic<bool> done{false};
   // What the run's thread has shown of the copy so far.
   bool stripsShown = false;
   int reportsShown = 0;
+
+  // In flight: examined without the sink, reported with the replay of what it showed.
+  void Work(const CancelFlag* cancel) override;
+  void Report(RunContext& run) override;
+  void ShowProgress() override;
 };
 
 // The source of a task as the walk listed it: what deciding and copying read of the record,

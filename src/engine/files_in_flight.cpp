@@ -54,24 +54,46 @@ std::shared_ptr<OpenFolders> FilesInFlight::NewFolders() {
 
 void FilesInFlight::Take(std::unique_ptr<FileTask> task) {
   if (pool_ == nullptr) {
+    ++handed_;
     ExamineFile(*task, run_.cancel, &Progress());
     ReportFile(run_, *task, false);
     return;
   }
+  Enqueue(std::move(task));
+}
+
+quint64 FilesInFlight::Hand(std::unique_ptr<WorkItem> item) {
+  if (pool_ == nullptr) {
+    item->Work(run_.cancel);
+    item->Report(run_);
+    return ++handed_;
+  }
+  Enqueue(std::move(item));
+  return handed_;
+}
+
+void FilesInFlight::Enqueue(std::unique_ptr<WorkItem> item) {
   while (queue_.size() >= kMaxInFlight) WaitForFront();
-  batch_.push_back(task.get());
-  queue_.push_back({std::move(task), QString()});
+  batch_.push_back(item.get());
+  queue_.push_back({std::move(item), QString(), ++handed_});
   if (batch_.size() >= kBatch) Dispatch();
   ReportReady();
+}
+
+void FilesInFlight::WaitFor(quint64 number) {
+  while (!queue_.empty() && queue_.front().number <= number) {
+    WaitForFront();
+    ReportReady();
+  }
 }
 
 void FilesInFlight::Dispatch() {
   if (batch_.empty() || pool_ == nullptr) return;
   const CancelFlag* cancel = run_.cancel;
   pool_->Post([this, batch = std::move(batch_), cancel] {
-    for (FileTask* t : batch) {
-      ExamineFile(*t, cancel, nullptr);
-      // The run's thread may report and free the file from here on.
+    for (WorkItem* t : batch) {
+      t->Work(cancel);
+      // The run's thread may report and free the piece from here on.
       t->done.store(true);
       if (waiting_.load()) {
         const std::lock_guard<std::mutex> held(doneLock_);
@@ -85,8 +107,8 @@ void FilesInFlight::Dispatch() {
 void FilesInFlight::ReportReady() {
   while (!queue_.empty()) {
     const Entry& front = queue_.front();
-    if (front.task != nullptr && !front.task->done.load(std::memory_order_acquire)) {
-      ShowCopyProgress(*front.task);
+    if (front.item != nullptr && !front.item->done.load(std::memory_order_acquire)) {
+      front.item->ShowProgress();
       return;
     }
     ReportFront();
@@ -103,7 +125,7 @@ void FilesInFlight::Finish() {
 
 bool FilesInFlight::Hold(const QString& line) {
   if (reporting_ || queue_.empty()) return false;
-  queue_.push_back({nullptr, line});
+  queue_.push_back({nullptr, line, handed_});
   return true;
 }
 
@@ -111,8 +133,8 @@ void FilesInFlight::ReportFront() {
   Entry entry = std::move(queue_.front());
   queue_.pop_front();
   reporting_ = true;
-  if (entry.task != nullptr) {
-    ReportFile(run_, *entry.task, true);
+  if (entry.item != nullptr) {
+    entry.item->Report(run_);
   } else {
     run_.Log(entry.line);
   }
@@ -122,9 +144,9 @@ void FilesInFlight::ReportFront() {
 void FilesInFlight::WaitForFront() {
   if (queue_.empty()) return;
   Dispatch();
-  FileTask* front = queue_.front().task.get();
+  WorkItem* front = queue_.front().item.get();
   while (front != nullptr && !front->done.load(std::memory_order_acquire)) {
-    ShowCopyProgress(*front);
+    front->ShowProgress();
     PumpWhenDue();
     // A worker that finishes a file while this flag is up wakes this thread.
     std::unique_lock<std::mutex> held(doneLock_);

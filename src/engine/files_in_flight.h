@@ -17,6 +17,7 @@
 
 #include "engine/file_decision.h"
 #include "engine/run_context.h"
+#include "engine/work_item.h"
 
 namespace qv {
 
@@ -37,6 +38,10 @@ class FilesInFlight : public LineHolder {
   std::shared_ptr<OpenFolders> NewFolders();
   // Takes up one file.
   void Take(std::unique_ptr<FileTask> task);
+  // Hands out another piece of the run; returns its number (see WaitFor).
+  quint64 Hand(std::unique_ptr<WorkItem> item);
+  // Waits until the piece of that number is reported.
+  void WaitFor(quint64 number);
   // Reports the files done at the front and shows the progress of the first one still in
   // flight; never waits.
   void ReportReady();
@@ -50,16 +55,19 @@ class FilesInFlight : public LineHolder {
 
  private:
   struct Entry {
-    std::unique_ptr<FileTask> task;  // none: a held line
+    std::unique_ptr<WorkItem> item;  // none: a held line
     QString line;
+    quint64 number = 0;
   };
+  void Enqueue(std::unique_ptr<WorkItem> item);
   void ReportFront();
   void WaitForFront();
 
   RunContext& run_;
   LineHolder* previousHeld_;
   std::deque<Entry> queue_;
-  std::vector<FileTask*> batch_;  // taken up, not yet handed to a worker
+  std::vector<WorkItem*> batch_;  // taken up, not yet handed to a worker
+  quint64 handed_ = 0;            // pieces handed out so far
   bool reporting_ = false;
   int openFolders_ = 0;
   std::mutex doneLock_;

@@ -107,8 +107,8 @@ int OpenDestination(RunContext& run, PathBlock& destination, int sourceFd,
 // the subfolders are collected into subfolders (when given) and complete is set.
 bool FilesPass(RunContext& run, FilesInFlight& flight,
                const std::shared_ptr<const OpenFolders>& folders, PathBlock& source,
-               PathBlock& destination, BackupJob& job, std::vector<Subfolder>* subfolders,
-               bool* complete) {
+               PathBlock& destination, BackupJob& job, const MirrorRemovals& removals,
+               std::vector<Subfolder>* subfolders, bool* complete) {
   if (run.Cancelled()) return false;
   // Exclude mode lists every name and leaves out the matching files; include mode lets the
   // search select them. A blank pattern list leaves nothing out and takes every file.
@@ -146,6 +146,8 @@ bool FilesPass(RunContext& run, FilesInFlight& flight,
         subfolders->push_back(std::move(sub));
       }
     } else if (!(filter && MatchPatterns(r.Name, job.FileTypes))) {
+      // A name the mirror removals have in flight: the source gained it meanwhile.
+      if (removals.names.contains(r.Name)) flight.WaitFor(removals.number);
       TakeFile(run, flight, r, nullptr, destination.RunPath, destination.Kind, folders,
                job.ChangedOnly);
     }
@@ -207,11 +209,13 @@ void WalkFolder(RunContext& run, FilesInFlight& flight, PathBlock& source, PathB
   }
   if (top) NoteDestination(run, job);
 
-  if (job.Mirror) MirrorFolderAt(run, sourceFd.get(), destinationFd.get(), destination, job, top);
+  MirrorRemovals removals;
+  if (job.Mirror) removals = MirrorFolderAt(run, flight, folders, destination, job, top);
   if (run.Cancelled()) return;
   std::vector<Subfolder> subfolders;
   bool complete = false;
-  if (!FilesPass(run, flight, folders, source, destination, job, &subfolders, &complete) ||
+  if (!FilesPass(run, flight, folders, source, destination, job, removals, &subfolders,
+                 &complete) ||
       run.Cancelled() || !job.SubFolders)
     return;
   if (!complete) {
@@ -227,6 +231,7 @@ void WalkFolder(RunContext& run, FilesInFlight& flight, PathBlock& source, PathB
     flight.ReportReady();
     PumpWhenDue();
     if (run.Cancelled()) break;
+    if (removals.names.contains(sub.name)) flight.WaitFor(removals.number);
     PathBlock childSource = source;
     childSource.RunPath = source.RunPath + sub.name;
     PathBlock childDestination = destination;
@@ -259,7 +264,8 @@ bool BakFolderFiles(RunContext& run, PathBlock& source, PathBlock& destination, 
     FailFolderCreation(run, destination);
     return false;
   }
-  return FilesPass(run, flight, folders, source, destination, job, nullptr, nullptr);
+  return FilesPass(run, flight, folders, source, destination, job, MirrorRemovals(), nullptr,
+                   nullptr);
 }
 
 void BakFile(RunContext& run, const QString& sourcePath, const QString& destinationPath,

@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
+#include <utility>
 
+#include "engine/files_in_flight.h"
 #include "engine/run_context.h"
 #include "engine/run_pacing.h"
+#include "engine/work_item.h"
 #include "logs/run_log.h"
 #include "platform/folder_listing.h"
 #include "platform/path_helpers.h"
@@ -42,86 +46,132 @@ bool DeleteRefusedLink(int dirFd, const QByteArray& name, bool isLink) {
   return isLink && DeleteEntry(dirFd, name);
 }
 
-void DeleteTreeAt(RunContext& run, int parentFd, const QString& name, const QString& path,
-                  const BackupJob& job);
+// What removing items did: the text of each line after its time, and the counts.
+struct Removals {
+  std::vector<QString> lines;
+  RunCounts counts;
+  void Line(const QString& text) { lines.push_back(text); }
+};
+
+// How items are removed: into the trash or not, and the run's request to stop.
+struct RemovalWay {
+  bool recycle = false;
+  const CancelFlag* cancel = nullptr;
+  bool Stopped() const { return cancel != nullptr && *cancel; }
+};
+
+void DeleteTreeAt(Removals& out, const RemovalWay& way, int parentFd, const QString& name,
+                  const QString& path);
 
 // Removes one item that the source no longer has. file: a file or a link.
-void RemoveMissing(RunContext& run, int dirFd, const FolderListing::Entry& e, const QString& folder,
-                   const BackupJob& job) {
+void RemoveMissing(Removals& out, const RemovalWay& way, int dirFd, const FolderListing::Entry& e,
+                   const QString& folder) {
   const QByteArray name = NameToBytes(e.name);
+  RunCounts& counts = out.counts;
   if (e.isFolder) {
-    DeleteTreeAt(run, dirFd, e.name, folder + e.name, job);
-  } else if (job.RecycleDeleted) {
+    DeleteTreeAt(out, way, dirFd, e.name, folder + e.name);
+  } else if (way.recycle) {
     if (ApiRecycleAt(dirFd, name, folder + e.name)) {
-      run.counts.CntRecycledFiles += 1;
-      run.Log(LineTime() + QStringLiteral(": 移到資源回收筒 (成功)：") + e.name);
+      counts.CntRecycledFiles += 1;
+      out.Line(QStringLiteral(": 移到資源回收筒 (成功)：") + e.name);
     } else if (DeleteRefusedLink(dirFd, name, e.isLink)) {
-      run.counts.CntSyncDelFiles += 1;
-      run.Log(LineTime() + QStringLiteral(": 刪除檔案 (成功)：") + e.name);
+      counts.CntSyncDelFiles += 1;
+      out.Line(QStringLiteral(": 刪除檔案 (成功)：") + e.name);
     } else {
-      run.Log(LineTime() + QStringLiteral(": 移到資源回收筒 (失敗)：") + e.name + kFileInUse);
-      run.counts.CntFailedFiles += 1;
+      out.Line(QStringLiteral(": 移到資源回收筒 (失敗)：") + e.name + kFileInUse);
+      counts.CntFailedFiles += 1;
     }
   } else if (DeleteEntry(dirFd, name)) {
-    run.counts.CntSyncDelFiles += 1;
-    run.Log(LineTime() + QStringLiteral(": 刪除檔案 (成功)：") + e.name);
+    counts.CntSyncDelFiles += 1;
+    out.Line(QStringLiteral(": 刪除檔案 (成功)：") + e.name);
   } else {
-    run.Log(LineTime() + QStringLiteral(": 刪除檔案 (失敗)：") + e.name + kFileInUse);
-    run.counts.CntFailedFiles += 1;
+    out.Line(QStringLiteral(": 刪除檔案 (失敗)：") + e.name + kFileInUse);
+    counts.CntFailedFiles += 1;
   }
 }
 
 // Removes the folder name of the open folder parentFd with all its content, depth first.
-void DeleteTreeAt(RunContext& run, int parentFd, const QString& name, const QString& path,
-                  const BackupJob& job) {
-  if (run.Cancelled() || run.mirror.stopped) return;
+void DeleteTreeAt(Removals& out, const RemovalWay& way, int parentFd, const QString& name,
+                  const QString& path) {
+  if (way.Stopped()) return;
   const QString folder = AddBackslash(path);
   const QByteArray nameBytes = NameToBytes(name);
   sys::Fd fd;
   if (sys::OpenFolderAt(parentFd, nameBytes, fd) != 0) return;
   const FolderListing content = ListFolderAt(fd.get(), ListOptions());
   if (content.error != 0) return;
+  RunCounts& counts = out.counts;
   for (const FolderListing::Entry& e : content.entries) {
-    if (run.Cancelled() || run.mirror.stopped) return;
+    if (way.Stopped()) return;
     const QByteArray item = NameToBytes(e.name);
     if (e.isFolder) {
-      DeleteTreeAt(run, fd.get(), e.name, folder + e.name, job);
-    } else if (job.RecycleDeleted) {
+      DeleteTreeAt(out, way, fd.get(), e.name, folder + e.name);
+    } else if (way.recycle) {
       if (ApiRecycleAt(fd.get(), item, folder + e.name)) {
-        run.counts.CntRecycledFiles += 1;
-        run.counts.CntSrcFiles += 1;
+        counts.CntRecycledFiles += 1;
+        counts.CntSrcFiles += 1;
       } else if (DeleteRefusedLink(fd.get(), item, e.isLink)) {
-        run.counts.CntSyncDelFiles += 1;
-        run.counts.CntSrcFiles += 1;
+        counts.CntSyncDelFiles += 1;
+        counts.CntSrcFiles += 1;
       } else {
-        run.counts.CntFailedFiles += 1;
+        counts.CntFailedFiles += 1;
       }
     } else if (DeleteEntry(fd.get(), item)) {
-      run.counts.CntSyncDelFiles += 1;
-      run.counts.CntSrcFiles += 1;
+      counts.CntSyncDelFiles += 1;
+      counts.CntSrcFiles += 1;
     } else {
-      run.counts.CntFailedFiles += 1;
+      counts.CntFailedFiles += 1;
     }
     PumpWhenDue();
   }
-  if (run.Cancelled() || run.mirror.stopped) return;
+  if (way.Stopped()) return;
   fd.Reset();
-  if (!job.RecycleDeleted) {
+  if (!way.recycle) {
     if (sys::RemoveFolderAt(parentFd, nameBytes) == 0) {
-      run.Log(LineTime() + QStringLiteral(": 刪除目錄 (成功)：") + folder);
-      run.counts.CntSyncDelFolders += 1;
+      out.Line(QStringLiteral(": 刪除目錄 (成功)：") + folder);
+      counts.CntSyncDelFolders += 1;
     } else {
-      run.Log(LineTime() + QStringLiteral(": 刪除目錄 (失敗)：") + folder + kFolderInUse);
-      run.counts.CntFailedFiles += 1;
+      out.Line(QStringLiteral(": 刪除目錄 (失敗)：") + folder + kFolderInUse);
+      counts.CntFailedFiles += 1;
     }
   } else if (ApiRecycleAt(parentFd, nameBytes, folder)) {
-    run.counts.CntRecycledFolders += 1;
-    run.Log(LineTime() + QStringLiteral(": 移到資源回收筒 (成功)：") + folder);
+    counts.CntRecycledFolders += 1;
+    out.Line(QStringLiteral(": 移到資源回收筒 (成功)：") + folder);
   } else {
-    run.Log(LineTime() + QStringLiteral(": 移到資源回收筒 (失敗)：") + folder + kFolderInUse);
-    run.counts.CntFailedFiles += 1;
+    out.Line(QStringLiteral(": 移到資源回收筒 (失敗)：") + folder + kFolderInUse);
+    counts.CntFailedFiles += 1;
   }
 }
+
+// Writes what removals did into the run.
+void Tell(RunContext& run, const Removals& out) {
+  for (const QString& line : out.lines) run.Log(LineTime() + line);
+  run.counts += out.counts;
+}
+
+// Items of one destination folder that no entry of the source takes the place of, removed by
+// a worker: nothing of this run writes under their names.
+class ExtraRemovals final : public WorkItem {
+ public:
+  ExtraRemovals(std::shared_ptr<const OpenFolders> folders, QString folder)
+      : folders_(std::move(folders)), folder_(std::move(folder)) {}
+  std::vector<FolderListing::Entry> entries;
+
+  void Work(const CancelFlag* cancel) override {
+    RemovalWay way;
+    way.cancel = cancel;
+    for (const FolderListing::Entry& e : entries) {
+      if (way.Stopped()) break;
+      RemoveMissing(out_, way, folders_->destination.get(), e, folder_);
+    }
+  }
+  void Report(RunContext& run) override { Tell(run, out_); }
+
+ private:
+  std::shared_ptr<const OpenFolders> folders_;
+  QString folder_;
+  Removals out_;
+};
 
 }  // namespace
 
@@ -146,22 +196,26 @@ QString SourceEmptyReason() {
   return QStringLiteral(" 來源資料夾是空的（可能是尚未掛載的磁碟），未刪除任何項目...");
 }
 
-void MirrorFolderAt(RunContext& run, int sourceFd, int destinationFd, const PathBlock& destination,
-                    const BackupJob& job, bool top) {
-  if (run.Cancelled() || run.mirror.stopped) return;
+MirrorRemovals MirrorFolderAt(RunContext& run, FilesInFlight& flight,
+                              const std::shared_ptr<const OpenFolders>& folders,
+                              const PathBlock& destination, const BackupJob& job, bool top) {
+  MirrorRemovals pending;
+  if (run.Cancelled() || run.mirror.stopped) return pending;
+  const int sourceFd = folders->source.get();
+  const int destinationFd = folders->destination.get();
   const QString destinationFolder = AddBackslash(destination.RunPath);
   ListOptions options;
   options.sorted = false;
   const FolderListing extra = ListFolderAt(destinationFd, options);
-  if (extra.error != 0 || extra.entries.empty()) return;
+  if (extra.error != 0 || extra.entries.empty()) return pending;
   const FolderListing have = ListFolderAt(sourceFd, options);
   if (have.error != 0) {
     RefuseMirrorFolder(run, destinationFolder);
-    return;
+    return pending;
   }
   if (top && have.entries.empty()) {
     StopMirrorDeletions(run, destinationFolder, SourceEmptyReason());
-    return;
+    return pending;
   }
   // The destination's items without a counterpart of the same name and kind, removed in the
   // order of the folder enumeration.
@@ -170,30 +224,54 @@ void MirrorFolderAt(RunContext& run, int sourceFd, int destinationFd, const Path
   for (size_t i = 0; i < byName.size(); ++i) byName[i] = i;
   std::sort(byName.begin(), byName.end(),
             [&](size_t a, size_t b) { return sourceEntries[a].name < sourceEntries[b].name; });
+  // The source entry of the same name: none, one of the same kind, or one of the other kind.
+  enum class Match { None, SameKind, OtherKind };
   auto counterpart = [&](const FolderListing::Entry& e) {
     const auto it = std::lower_bound(
         byName.begin(), byName.end(), e.name,
         [&](size_t i, const QString& name) { return sourceEntries[i].name < name; });
-    return it != byName.end() && sourceEntries[*it].name == e.name &&
-           sourceEntries[*it].isFolder == e.isFolder;
+    if (it == byName.end() || sourceEntries[*it].name != e.name) return Match::None;
+    return sourceEntries[*it].isFolder == e.isFolder ? Match::SameKind : Match::OtherKind;
   };
   std::vector<FolderListing::Entry> missing;
   for (const FolderListing::Entry& e : extra.entries)
-    if (!counterpart(e)) missing.push_back(e);
-  if (missing.empty()) return;
+    if (counterpart(e) != Match::SameKind) missing.push_back(e);
+  if (missing.empty()) return pending;
   SortEntries(missing);
 
   // What the listing says no longer exists is removed only while the source folder is still
   // in place and the root still the root.
   if (!SourceStillThere(run, sourceFd)) {
     StopMirrorDeletions(run, destinationFolder, SourceChangedReason());
-    return;
+    return pending;
   }
+  // An item whose name the source uses for the other kind goes at once: the copy of this
+  // folder puts the source's entry there. The others go to the workers (into the trash they
+  // go one after the other, here); their lines keep the order either way.
+  std::unique_ptr<ExtraRemovals> extras;
+  auto handOut = [&] {
+    if (extras != nullptr) pending.number = flight.Hand(std::move(extras));
+    extras.reset();
+  };
+  RemovalWay way;
+  way.recycle = job.RecycleDeleted;
+  way.cancel = run.cancel;
   for (const FolderListing::Entry& e : missing) {
     if (run.Cancelled() || run.mirror.stopped) break;
-    RemoveMissing(run, destinationFd, e, destinationFolder, job);
+    if (!job.RecycleDeleted && counterpart(e) == Match::None) {
+      if (extras == nullptr) extras = std::make_unique<ExtraRemovals>(folders, destinationFolder);
+      extras->entries.push_back(e);
+      pending.names.insert(e.name);
+      continue;
+    }
+    handOut();
+    Removals out;
+    RemoveMissing(out, way, destinationFd, e, destinationFolder);
+    Tell(run, out);
     PumpWhenDue();
   }
+  handOut();
+  return pending;
 }
 
 }  // namespace qv

@@ -4,13 +4,17 @@
 // during the run is never entered and nothing outside the destination is removed.
 #include <sys/types.h>
 
+#include <QSet>
 #include <QString>
+#include <memory>
 
 #include "engine/records.h"
 #include "platform/posix_fs.h"
 
 namespace qv {
 
+class FilesInFlight;
+struct OpenFolders;
 struct RunContext;
 
 struct FolderId {
@@ -29,14 +33,24 @@ void StopMirrorDeletions(RunContext& run, const QString& folder, const QString& 
 QString SourceChangedReason();
 QString SourceEmptyReason();
 
+// The removals of a folder still in flight: the names, and the number of the last piece
+// that removes them (FilesInFlight::WaitFor).
+struct MirrorRemovals {
+  QSet<QString> names;
+  quint64 number = 0;
+};
+
 // Removes the items of the open destination folder that have no counterpart of the same name
 // and kind (file or folder) in the open source folder, into the trash when the job asks for
-// it. The paths of the blocks are for the log. top: the folders are the job's roots; an empty
+// it. The path of the block is for the log. top: the folders are the job's roots; an empty
 // source root with a destination that holds items removes nothing and stops the run's
 // deletions (an unmounted disk looks like that). Nothing is removed in a folder whose source
-// cannot be listed: that counts one failure.
-void MirrorFolderAt(RunContext& run, int sourceFd, int destinationFd, const PathBlock& destination,
-                    const BackupJob& job, bool top);
+// cannot be listed: that counts one failure. Items whose names the source does not use at
+// all may still be in removal when this returns: a file of the source found later under such
+// a name (one that appeared meanwhile) waits for them.
+MirrorRemovals MirrorFolderAt(RunContext& run, FilesInFlight& flight,
+                              const std::shared_ptr<const OpenFolders>& folders,
+                              const PathBlock& destination, const BackupJob& job, bool top);
 
 // Nothing is removed in this destination folder because its source cannot be listed: one
 // line and one failure.

@@ -19,6 +19,24 @@ struct RunCounts {
   qint32 CntRecycledFiles = 0;  // mirror removals into the trash
   qint32 CntRecycledFolders = 0;
   qint64 CopiedBytes = 0;  // sum of the sizes of the copied files
+
+  // Adds the counts of a part of the run.
+  RunCounts& operator+=(const RunCounts& o) {
+    CntSrcFiles += o.CntSrcFiles;
+    CntCopiedFiles += o.CntCopiedFiles;
+    CntExistFiles += o.CntExistFiles;
+    CntExcFiles += o.CntExcFiles;
+    CntSrcFolders += o.CntSrcFolders;
+    CntExcFolders += o.CntExcFolders;
+    CntFailedFiles += o.CntFailedFiles;
+    CntWarnFiles += o.CntWarnFiles;
+    CntSyncDelFiles += o.CntSyncDelFiles;
+    CntSyncDelFolders += o.CntSyncDelFolders;
+    CntRecycledFiles += o.CntRecycledFiles;
+    CntRecycledFolders += o.CntRecycledFolders;
+    CopiedBytes += o.CopiedBytes;
+    return *this;
+  }
 };
 
 }  // namespace qv
