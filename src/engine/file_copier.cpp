@@ -174,11 +174,13 @@ int OpenSource(int dirFd, const QByteArray& name, struct stat& st, SysError& err
   return fd < 0 ? kInvalidHandle : fd;
 }
 
-// True when the record says an entry stands under the destination's name.
-bool DestinationExists(const FileSearchRec& d) {
+// Whether an entry stands under the destination's name: the record's word, or nothing for
+// a record in an open folder that was not looked up.
+std::optional<bool> DestinationExists(const FileSearchRec& d) {
   if (d.Found && !d.Error) return true;
   if (d.Error && d.ErrorCode == ENOENT) return false;
-  return FileExists(d.FullPath) || FolderExists(d.FullPath);  // a record that does not say
+  if (!d.Error && d.FolderFd >= 0 && !d.Name.isEmpty()) return std::nullopt;
+  return FileExists(d.FullPath) || FolderExists(d.FullPath);  // a path that does not say
 }
 
 // The new copy under a partial-copy name in the destination folder. It takes the real name
@@ -219,6 +221,13 @@ class PartialCopy {
     return err;
   }
   const QByteArray& name() const { return name_; }
+  // Gives the file without a name, open as fd, the partial-copy name and then the real one,
+  // replacing what stands there (never a folder). 0 or errno.
+  int CommitOpenOver(int fd, const QByteArray& realName) {
+    if (const int err = sys::LinkFdAt(fd, dirFd_, name_)) return err;
+    made_ = true;
+    return Commit(realName, true);
+  }
   // Renames the copy to its real name; an entry that appeared there meanwhile is never
   // replaced when the name was free. 0 or errno.
   int Commit(const QByteArray& realName, bool replace) {
@@ -241,7 +250,11 @@ CopyResult CopyLink(const FileSearchRec& source, const FileSearchRec& destinatio
   struct stat st;
   int err = from.error != 0 ? from.error : sys::StatAt(from.dirFd, from.name, st);
   if (err == 0 && !S_ISLNK(st.st_mode)) err = EINVAL;
-  if (err != 0) return Failure("Could Not Open Source File", err, source.FullPath);
+  if (err != 0) {
+    CopyResult failed = Failure("Could Not Open Source File", err, source.FullPath);
+    failed.SourceGone = err == ENOENT;
+    return failed;
+  }
   QByteArray target;
   if (const int readErr = sys::ReadLinkAt(from.dirFd, from.name, target))
     return Failure("Could Not Read Source File", readErr, source.FullPath);
@@ -262,7 +275,8 @@ CopyResult CopyLink(const FileSearchRec& source, const FileSearchRec& destinatio
     return Failure("Could Not Write Destination File", linkErr, destination.FullPath);
   const timespec times[2] = {st.st_atim, st.st_mtim};
   const int timesErr = sys::SetTimesAt(to.dirFd, part.name(), times);
-  if (const int commitErr = part.Commit(to.name, replace || DestinationExists(destination)))
+  if (const int commitErr =
+          part.Commit(to.name, replace || DestinationExists(destination).value_or(true)))
     return Failure("Could Not Write Destination File", commitErr, destination.FullPath);
   if (progress != nullptr) progress->FileCopyProgress(size, size, 0, size, size, kCopyBlockSize);
   CopyResult result;
@@ -367,11 +381,13 @@ QString CopyTimesAndMode(int out, const struct stat& st, const FileSearchRec& de
 // Closes the complete copy and gives it the destination's name; the failure, if any (the
 // copy is then gone and a previous file keeps its name).
 std::optional<CopyResult> NameTheCopy(PartialCopy& part, sys::Fd out, const EntryAt& to,
-                                      bool existed, const FileSearchRec& destination) {
+                                      bool existed, bool mayReplace,
+                                      const FileSearchRec& destination) {
   if (part.anonymous()) {
     // Named while open; a write that the close reports failed takes the name away again.
-    if (const int err = part.CommitOpen(out.get(), to.name))
-      return Failure("Could Not Write Destination File", err, destination.FullPath);
+    int err = part.CommitOpen(out.get(), to.name);
+    if (err == EEXIST && mayReplace) err = part.CommitOpenOver(out.get(), to.name);
+    if (err != 0) return Failure("Could Not Write Destination File", err, destination.FullPath);
     if (const int err = sys::CloseReporting(out.Release())) {
       sys::UnlinkAt(to.dirFd, to.name);
       return Failure("Could Not Write Destination File", err, destination.FullPath);
@@ -380,7 +396,7 @@ std::optional<CopyResult> NameTheCopy(PartialCopy& part, sys::Fd out, const Entr
     // A file system may report a failed write only when the file is closed.
     if (const int err = sys::CloseReporting(out.Release()))
       return Failure("Could Not Write Destination File", err, destination.FullPath);
-    if (const int err = part.Commit(to.name, existed))
+    if (const int err = part.Commit(to.name, existed || mayReplace))
       return Failure("Could Not Write Destination File", err, destination.FullPath);
   }
   return std::nullopt;
@@ -415,7 +431,11 @@ CopyResult ApiCopyFileData(const FileSearchRec& source, const FileSearchRec& des
   struct stat st;
   SysError openError;
   const sys::Fd in(OpenSource(from.dirFd, from.name, st, openError));
-  if (!in.valid()) return Failure("Could Not Open Source File", openError.code(), source.FullPath);
+  if (!in.valid()) {
+    CopyResult failed = Failure("Could Not Open Source File", openError.code(), source.FullPath);
+    failed.SourceGone = openError.code() == ENOENT;
+    return failed;
+  }
   const qint64 size = st.st_size;
 
   // A folder in the way is never replaced by a file.
@@ -423,7 +443,9 @@ CopyResult ApiCopyFileData(const FileSearchRec& source, const FileSearchRec& des
   const int openErr = to.error != 0                               ? to.error
                       : destination.Found && destination.IsFolder ? EISDIR
                                                                   : 0;
-  const bool existed = replace || DestinationExists(destination);
+  const std::optional<bool> there = DestinationExists(destination);
+  const bool existed = replace || there.value_or(false);
+  const bool mayReplace = replace || !there.has_value();
   PartialCopy part(to.dirFd);
   sys::Fd out;
   if (const int err = openErr != 0 ? openErr : part.Create(out, !existed))
@@ -432,7 +454,8 @@ CopyResult ApiCopyFileData(const FileSearchRec& source, const FileSearchRec& des
   if (auto failed = CopyBlocks(in.get(), out.get(), size, progress, cancel, source, destination))
     return *failed;
   const QString warning = CopyTimesAndMode(out.get(), st, destination);
-  if (auto failed = NameTheCopy(part, std::move(out), to, existed, destination)) return *failed;
+  if (auto failed = NameTheCopy(part, std::move(out), to, existed, mayReplace, destination))
+    return *failed;
   CopyResult result;
   result.BytesCopied = size;
   if (!warning.isEmpty()) {

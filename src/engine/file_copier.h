@@ -17,11 +17,12 @@ class ProgressSink;
 // The outcome of one copy. A copy that is not attempted (an FTP path) is all zero/empty,
 // which reads as success.
 struct CopyResult {
-  bool Failed = false;     // true unless the data were copied completely
-  bool Warning = false;    // copied, but the times or the permissions could not be set
-  QString ErrorText;       // empty, or the message of the last problem
-  qint64 BytesCopied = 0;  // the source's size after a complete copy, else 0
-  SysError Error;          // the failure's error (-1 for a cancel); 0 unless Failed
+  bool Failed = false;      // true unless the data were copied completely
+  bool Warning = false;     // copied, but the times or the permissions could not be set
+  QString ErrorText;        // empty, or the message of the last problem
+  qint64 BytesCopied = 0;   // the source's size after a complete copy, else 0
+  SysError Error;           // the failure's error (-1 for a cancel); 0 unless Failed
+  bool SourceGone = false;  // failed because no source stood under its name any more
 };
 
 constexpr qint64 kCopyBlockSize = 65536;
@@ -46,9 +47,11 @@ SysError ApiSetFileTimes(int handle, qint64 created, qint64 accessed, qint64 wri
 
 // The source record needs FullPath, Folder, Kind, IsLink and IsSpecial (size, times and
 // permissions are read from the opened file); the destination record FullPath, Folder, Kind
-// and whether it exists (Found, IsFolder, Error). progress receives a report before the first
-// block and after every block; without it messages are pumped every fifth block. A pending
-// cancel (when given) is honoured before every block and is never cleared here.
+// and whether it exists (Found, IsFolder, Error). A destination in an open folder (FolderFd
+// and Name) that was not looked up (neither Found nor Error) is written as if its name were
+// free, and replaces what it finds there when it takes the name (never a folder). progress receives
+// a report before the first block and after every block; without it messages are pumped every fifth
+// block. A pending cancel (when given) is honoured before every block and is never cleared here.
 CopyResult ApiCopyFile(const FileSearchRec& source, const FileSearchRec& destination, bool replace,
                        ProgressSink* progress, const CancelFlag* cancel = nullptr);
 CopyResult ApiCopyFileData(const FileSearchRec& source, const FileSearchRec& destination,

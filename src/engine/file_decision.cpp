@@ -84,8 +84,10 @@ void WriteLine(RunContext& run, const FileTask& t) {
   }
 }
 
-// The strips the copy shows before its first block, after the panel is cleared.
-void DrawCopyStrips(FileTask& t) {
+// The strips the copy shows before its first block, after the panel is cleared. finished:
+// the worker is done with the file (and its file-name strip is made); before that, the
+// worker may still be writing the strip, which is then made here.
+void DrawCopyStrips(FileTask& t, bool finished) {
   if (t.stripsShown) return;
   t.stripsShown = true;
   ProgressSink& sink = Progress();
@@ -97,7 +99,7 @@ void DrawCopyStrips(FileTask& t) {
                  DestinationStripText(t.destinationFolder.isEmpty() ? GetParentFolder(path)
                                                                     : t.destinationFolder));
   sink.DrawStrip(ProgressSink::Strip::FileName,
-                 t.nameStrip.isEmpty() ? NameStripOf(t) : t.nameStrip);
+                 finished && !t.nameStrip.isEmpty() ? t.nameStrip : NameStripOf(t));
 }
 
 void ReplayReports(FileTask& t, int upTo) {
@@ -137,11 +139,21 @@ void SetTaskSource(FileTask& t, const FileSearchRec& listed) {
 void ExamineFile(FileTask& t, const CancelFlag* cancel, ProgressSink* sink) {
   t.outcome = FileTask::Outcome::NotTaken;
   if (cancel != nullptr && *cancel) return;
-  if (t.statSource && !LookUpSource(t)) return;
+  // Copying every file needs no look at either side first: the copy reads the source it
+  // opens and learns from the destination's name whether something stands there.
+  const bool blind = !t.changedOnly && t.sizeLimit < 0 && t.destinationFd >= 0;
+  if (t.statSource && !blind && !LookUpSource(t)) return;
   // The destination's record is the thread's own, reused for every file it decides.
   thread_local FileSearchRec destination;
   FileSearchRec& d = destination;
-  if (t.source.Error) {
+  if (blind) {
+    d.Found = d.Error = d.IsFolder = false;
+    d.ErrorCode = 0;
+    d.FolderFd = t.destinationFd;
+    d.Name = t.source.Name;
+    d.Folder = t.destinationFolder;
+    d.Kind = t.destinationKind;
+  } else if (t.source.Error) {
     d = FileSearchRec();
   } else if (t.destinationFd >= 0) {
     LookUpEntryAt(t.destinationFd, t.source.Name, QString(), t.destinationFolder, t.destinationKind,
@@ -163,7 +175,10 @@ void ExamineFile(FileTask& t, const CancelFlag* cancel, ProgressSink* sink) {
       CountingSink counting(t);
       t.copy = ApiCopyFileData(t.source, d, false, &counting, cancel);
     }
+    // A file gone since the listing was never there for the run.
+    if (blind && t.copy.SourceGone) t.outcome = FileTask::Outcome::NotTaken;
   }
+  if (t.outcome == FileTask::Outcome::NotTaken) return;
   if (sink == nullptr) {
     // In flight: the texts of the report are made here, beside the other workers.
     t.line = RunLog::Encode(LineTail(t));
@@ -178,7 +193,7 @@ void FileTask::ShowProgress() { ShowCopyProgress(*this); }
 void ShowCopyProgress(FileTask& t) {
   const int made = t.reports.load(std::memory_order_acquire);
   if (made == 0) return;
-  DrawCopyStrips(t);
+  DrawCopyStrips(t, false);
   ReplayReports(t, made);
 }
 
@@ -207,7 +222,7 @@ void ReportFile(RunContext& run, FileTask& t, bool replay) {
       break;
     case FileTask::Outcome::Copied:
       if (replay) {
-        DrawCopyStrips(t);
+        DrawCopyStrips(t, true);
         ReplayReports(t, t.reports.load(std::memory_order_acquire));
       }
       if (t.copy.Failed) {

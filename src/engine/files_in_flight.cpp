@@ -95,7 +95,7 @@ void FilesInFlight::Dispatch() {
       t->Work(cancel);
       // The run's thread may report and free the piece from here on.
       t->done.store(true);
-      if (waiting_.load()) {
+      if (awaited_.load() == t) {
         const std::lock_guard<std::mutex> held(doneLock_);
         doneSignal_.notify_all();
       }
@@ -148,11 +148,11 @@ void FilesInFlight::WaitForFront() {
   while (front != nullptr && !front->done.load(std::memory_order_acquire)) {
     front->ShowProgress();
     PumpWhenDue();
-    // A worker that finishes a file while this flag is up wakes this thread.
+    // The worker that finishes this piece while it is awaited wakes this thread.
     std::unique_lock<std::mutex> held(doneLock_);
-    waiting_.store(true);
+    awaited_.store(front);
     doneSignal_.wait_for(held, kWaitSlice, [front] { return front->done.load(); });
-    waiting_.store(false);
+    awaited_.store(nullptr);
   }
   ReportFront();
 }

@@ -72,8 +72,8 @@ class FilesInFlight : public LineHolder {
   int openFolders_ = 0;
   std::mutex doneLock_;
   std::condition_variable doneSignal_;
-  std::atomic<bool> waiting_{false};  // the run's thread waits for a file to be done
-  std::unique_ptr<WorkPool> pool_;    // none: one file after the other; ends before the above
+  std::atomic<WorkItem*> awaited_{nullptr};  // the piece the run's thread waits for
+  std::unique_ptr<WorkPool> pool_;  // none: one file after the other; ends before the above
 };
 
 }  // namespace qv

@@ -46,9 +46,10 @@ class KillRecoveryTest : public ::testing::Test {
       if (line.startsWith("wchar: ")) return line.mid(7).trimmed().toLongLong();
     return 0;
   }
-  void WriteJob() {
+  void WriteJob(bool changedOnly = false) {
     BackupJob job;
     job.Active = true;
+    job.ChangedOnly = changedOnly;
     job.Name = QStringLiteral("big");
     job.Source.Path = Work("src/");
     job.Destination.Path = Work("dst/");
@@ -98,7 +99,9 @@ class KillRecoveryTest : public ::testing::Test {
 };
 
 TEST_F(KillRecoveryTest, AKillDuringACopyLosesNothingAndTheNextRunCleansUp) {
-  WriteJob();
+  // A differential run has looked at the destination: the new copy is written under a
+  // partial-copy name beside the previous file.
+  WriteJob(true);
   Write(Work("dst/big.bin"), "the previous backup");
   MakeLargeSource();
 
@@ -125,17 +128,27 @@ TEST_F(KillRecoveryTest, AKillDuringACopyLosesNothingAndTheNextRunCleansUp) {
 }
 
 TEST_F(KillRecoveryTest, AKillDuringTheCopyOfANewFileLeavesNothing) {
-  WriteJob();
-  QDir().mkpath(Work("dst"));
-  MakeLargeSource();
-  QProcess run;
-  Start(run);
-  ASSERT_TRUE(KillWhen(run, [&] { return Written(run) >= (qint64(64) << 20); }))
-      << "the copy was not seen under way";
-  // Neither the file's name nor a partial copy: the copy had no name yet.
-  EXPECT_TRUE(QDir(Work("dst"))
-                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
-                  .isEmpty());
+  // A new file, and a full run's copy over a previous file (not looked at first): neither
+  // copy has a name before it is complete.
+  for (const bool previous : {false, true}) {
+    SCOPED_TRACE(previous);
+    WriteJob();
+    QDir(Work("dst")).removeRecursively();
+    QDir().mkpath(Work("dst"));
+    if (previous) Write(Work("dst/big.bin"), "the previous backup");
+    MakeLargeSource();
+    QProcess run;
+    Start(run);
+    ASSERT_TRUE(KillWhen(run, [&] { return Written(run) >= (qint64(64) << 20); }))
+        << "the copy was not seen under way";
+    const QStringList left =
+        QDir(Work("dst"))
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    EXPECT_EQ(left, previous ? QStringList{QStringLiteral("big.bin")} : QStringList());
+    if (previous) {
+      EXPECT_EQ(Read(Work("dst/big.bin")), "the previous backup");
+    }
+  }
 }
 
 }  // namespace
