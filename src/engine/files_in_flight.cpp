@@ -80,6 +80,12 @@ void FilesInFlight::Enqueue(std::unique_ptr<WorkItem> item) {
   ReportReady();
 }
 
+bool FilesInFlight::Ahead(std::function<void()> job) {
+  if (pool_ == nullptr) return false;
+  pool_->PostFirst(std::move(job));
+  return true;
+}
+
 void FilesInFlight::WaitFor(quint64 number) {
   while (!queue_.empty() && queue_.front().number <= number) {
     WaitForFront();

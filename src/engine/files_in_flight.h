@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -42,6 +43,9 @@ class FilesInFlight : public LineHolder {
   quint64 Hand(std::unique_ptr<WorkItem> item);
   // Waits until the piece of that number is reported.
   void WaitFor(quint64 number);
+  // Has a worker do job before the pieces still waiting (the walk reading ahead); false when
+  // there are no workers.
+  bool Ahead(std::function<void()> job);
   // Reports the files done at the front and shows the progress of the first one still in
   // flight; never waits.
   void ReportReady();

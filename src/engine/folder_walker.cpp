@@ -9,6 +9,7 @@
 #include "engine/file_copier.h"
 #include "engine/file_decision.h"
 #include "engine/files_in_flight.h"
+#include "engine/folder_ahead.h"
 #include "engine/mirror_delete.h"
 #include "engine/run_context.h"
 #include "engine/run_pacing.h"
@@ -69,18 +70,36 @@ void TakeFile(RunContext& run, FilesInFlight& flight, const FileSearchRec& sourc
   flight.Take(std::move(task));
 }
 
-// The subfolders a files pass met, with their identity when the run mirrors.
+// The subfolders a files pass met, with their identity when the run mirrors, and what a
+// worker read of them ahead of the walk.
 struct Subfolder {
   QString name;
   FolderId id;
+  std::shared_ptr<FolderAhead> ahead;
 };
 
-// The open folders of the level above, from which a subfolder is opened by name.
+// The open folders of the level above, from which a subfolder is opened by name, and the
+// subfolder as a worker may have opened and listed it already.
 struct ParentLevel {
   int sourceFd;
   int destinationFd;
   const Subfolder* folder;
+  FolderAhead* ahead;
 };
+
+// Subfolders read ahead of the walk.
+constexpr size_t kFoldersAhead = 8;
+
+// Has a worker open and list subfolder i, when there is one and there are workers.
+void ReadAhead(FilesInFlight& flight, const std::shared_ptr<const OpenFolders>& folders,
+               std::vector<Subfolder>& subfolders, size_t i) {
+  if (i >= subfolders.size()) return;
+  auto ahead = std::make_shared<FolderAhead>();
+  if (flight.Ahead([ahead, folders, name = NameToBytes(subfolders[i].name)] {
+        ahead->Read(folders->source.get(), name);
+      }))
+    subfolders[i].ahead = std::move(ahead);
+}
 
 void FailFolderCreation(RunContext& run, const PathBlock& destination) {
   run.counts.CntFailedFiles += 1;
@@ -106,9 +125,10 @@ int OpenDestination(RunContext& run, PathBlock& destination, int sourceFd,
 // One folder's files: each decided, copied, logged and counted. When every name is searched,
 // the subfolders are collected into subfolders (when given) and complete is set.
 bool FilesPass(RunContext& run, FilesInFlight& flight,
-               const std::shared_ptr<const OpenFolders>& folders, PathBlock& source,
-               PathBlock& destination, BackupJob& job, const MirrorRemovals& removals,
-               std::vector<Subfolder>* subfolders, bool* complete) {
+               const std::shared_ptr<const OpenFolders>& folders,
+               const std::shared_ptr<FolderNames>& names, PathBlock& source, PathBlock& destination,
+               BackupJob& job, const MirrorRemovals& removals, std::vector<Subfolder>* subfolders,
+               bool* complete) {
   if (run.Cancelled()) return false;
   // Exclude mode lists every name and leaves out the matching files; include mode lets the
   // search select them. A blank pattern list leaves nothing out and takes every file.
@@ -120,7 +140,7 @@ bool FilesPass(RunContext& run, FilesInFlight& flight,
   // The names and types are listed here; each file is looked at by the one who decides it.
   FileSearchRec r;
   r.TypesOnly = true;
-  SearchFirstAt(r, folders->source.get(), source.RunPath, patterns);
+  SearchFirstAt(r, folders->source.get(), source.RunPath, patterns, names);
   if (r.Error) {
     // In include mode a folder without a matching file is an empty folder.
     const bool empty = !exclude && r.ErrorCode == ENOENT;
@@ -139,11 +159,14 @@ bool FilesPass(RunContext& run, FilesInFlight& flight,
     }
     if (r.IsFolder) {
       if (subfolders != nullptr && everyName) {
-        Subfolder sub{r.Name, {}};
+        Subfolder sub{r.Name, {}, nullptr};
         struct stat st;
         if (job.Mirror && sys::StatAt(r.FolderFd, NameToBytes(r.Name), st) == 0)
           sub.id = {st.st_dev, st.st_ino};
         subfolders->push_back(std::move(sub));
+        // The first few are read while this folder's files are decided.
+        if (job.SubFolders && subfolders->size() <= kFoldersAhead)
+          ReadAhead(flight, folders, *subfolders, subfolders->size() - 1);
       }
     } else if (!(filter && MatchPatterns(r.Name, job.FileTypes))) {
       // A name the mirror removals have in flight: the source gained it meanwhile.
@@ -177,9 +200,13 @@ void WalkFolder(RunContext& run, FilesInFlight& flight, PathBlock& source, PathB
   // through a link, so that the folder walked is the folder that was listed.
   const std::shared_ptr<OpenFolders> folders = flight.NewFolders();
   sys::Fd& sourceFd = folders->source;
-  const int openErr =
-      top ? sys::OpenFolderPath(source.RunPath, true, sourceFd)
-          : sys::OpenFolderAt(parent->sourceFd, NameToBytes(parent->folder->name), sourceFd);
+  std::shared_ptr<FolderNames> names;
+  int openErr = 0;
+  if (top) {
+    openErr = sys::OpenFolderPath(source.RunPath, true, sourceFd);
+  } else if (parent->ahead == nullptr || !parent->ahead->Take(sourceFd, openErr, names)) {
+    openErr = sys::OpenFolderAt(parent->sourceFd, NameToBytes(parent->folder->name), sourceFd);
+  }
   sys::FileId id;
   if (openErr != 0 || sys::IdOf(sourceFd.get(), id) != 0) {
     if (job.Mirror && !top && (openErr == ENOENT || openErr == ENOTDIR)) {
@@ -214,7 +241,7 @@ void WalkFolder(RunContext& run, FilesInFlight& flight, PathBlock& source, PathB
   if (run.Cancelled()) return;
   std::vector<Subfolder> subfolders;
   bool complete = false;
-  if (!FilesPass(run, flight, folders, source, destination, job, removals, &subfolders,
+  if (!FilesPass(run, flight, folders, names, source, destination, job, removals, &subfolders,
                  &complete) ||
       run.Cancelled() || !job.SubFolders)
     return;
@@ -225,9 +252,13 @@ void WalkFolder(RunContext& run, FilesInFlight& flight, PathBlock& source, PathB
     options.withIdentity = job.Mirror;
     const FolderListing listing = ListFolderAt(sourceFd.get(), options);
     for (const FolderListing::Entry& e : listing.entries)
-      subfolders.push_back({e.name, {e.dev, e.ino}});
+      subfolders.push_back({e.name, {e.dev, e.ino}, nullptr});
   }
-  for (const Subfolder& sub : subfolders) {
+  for (size_t i = 0; i < kFoldersAhead && i < subfolders.size(); ++i)
+    if (subfolders[i].ahead == nullptr) ReadAhead(flight, folders, subfolders, i);
+  for (size_t i = 0; i < subfolders.size(); ++i) {
+    const Subfolder& sub = subfolders[i];
+    ReadAhead(flight, folders, subfolders, i + kFoldersAhead);
     flight.ReportReady();
     PumpWhenDue();
     if (run.Cancelled()) break;
@@ -236,8 +267,9 @@ void WalkFolder(RunContext& run, FilesInFlight& flight, PathBlock& source, PathB
     childSource.RunPath = source.RunPath + sub.name;
     PathBlock childDestination = destination;
     childDestination.RunPath = destination.RunPath + sub.name;
-    const ParentLevel level{sourceFd.get(), destinationFd.get(), &sub};
+    const ParentLevel level{sourceFd.get(), destinationFd.get(), &sub, sub.ahead.get()};
     WalkFolder(run, flight, childSource, childDestination, job, &level);
+    subfolders[i].ahead.reset();
   }
 }
 
@@ -264,8 +296,8 @@ bool BakFolderFiles(RunContext& run, PathBlock& source, PathBlock& destination, 
     FailFolderCreation(run, destination);
     return false;
   }
-  return FilesPass(run, flight, folders, source, destination, job, MirrorRemovals(), nullptr,
-                   nullptr);
+  return FilesPass(run, flight, folders, nullptr, source, destination, job, MirrorRemovals(),
+                   nullptr, nullptr);
 }
 
 void BakFile(RunContext& run, const QString& sourcePath, const QString& destinationPath,

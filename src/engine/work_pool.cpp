@@ -30,6 +30,16 @@ void WorkPool::Post(std::function<void()> job) {
   if (wake) posted_.notify_one();
 }
 
+void WorkPool::PostFirst(std::function<void()> job) {
+  bool wake;
+  {
+    const std::lock_guard<std::mutex> held(lock_);
+    jobs_.push_front(std::move(job));
+    wake = sleeping_ > 0;
+  }
+  if (wake) posted_.notify_one();
+}
+
 void WorkPool::Work() {
   MarkWorkerThread();
   for (;;) {

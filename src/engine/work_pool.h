@@ -19,6 +19,8 @@ class WorkPool {
   WorkPool& operator=(const WorkPool&) = delete;
 
   void Post(std::function<void()> job);
+  // Posts a job that goes before every job still waiting.
+  void PostFirst(std::function<void()> job);
 
  private:
   void Work();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/file_stat.h"
@@ -73,6 +74,8 @@ struct SearchState {
 
   // Reads the folder's names once and sorts them. 0 or errno.
   int Load(const QString& folder);
+  // Reads and sorts the names of the open folder fd, which the state then owns. 0 or errno.
+  int LoadFrom(int fd);
 };
 
 int SearchState::Load(const QString& folder) {
@@ -90,6 +93,10 @@ int SearchState::Load(const QString& folder) {
         [&] { return ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   }
   if (fd < 0) return errno;
+  return LoadFrom(fd);
+}
+
+int SearchState::LoadFrom(int fd) {
   const int err = sys::ForEachName(fd, [this](const char* n, size_t len, unsigned char type) {
     if (static_cast<quint64>(raw.size()) + len + 1 > 0x7fffffffu) return ENOMEM;
     entries.push_back({static_cast<quint32>(raw.size()), 0, static_cast<quint32>(len),
@@ -131,6 +138,19 @@ int SearchState::Load(const QString& folder) {
 }
 
 }  // namespace detail
+
+struct FolderNames {
+  detail::SearchState state;
+  int error = 0;
+};
+
+std::shared_ptr<FolderNames> ReadFolderNames(int folderFd) {
+  auto names = std::make_shared<FolderNames>();
+  const int fd =
+      sys::RetryEintr([&] { return ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  names->error = fd < 0 ? errno : names->state.LoadFrom(fd);
+  return names;
+}
 
 namespace {
 
@@ -306,7 +326,8 @@ bool Advance(FileSearchRec& r, bool first) {
 
 namespace {
 
-qint32 Start(FileSearchRec& r, const QString& folder, const QString& patterns, int baseFd) {
+qint32 Start(FileSearchRec& r, const QString& folder, const QString& patterns, int baseFd,
+             const std::shared_ptr<FolderNames>& names = nullptr) {
   SearchClose(r);
   r.Error = false;
   r.ErrorCode = 0;
@@ -358,6 +379,20 @@ qint32 Start(FileSearchRec& r, const QString& folder, const QString& patterns, i
     }
     state->parts.push_back(std::move(p));
   }
+  const bool oneFolder =
+      std::all_of(state->parts.begin(), state->parts.end(),
+                  [&](const SearchState::Part& p) { return p.folder == state->baseFolder; });
+  if (names != nullptr && names->error == 0 && names->state.loaded && oneFolder && !state->lookup) {
+    // The names read ahead are those of the folder every part lists.
+    SearchState& ahead = names->state;
+    state->dirFd = std::exchange(ahead.dirFd, -1);
+    state->raw = std::move(ahead.raw);
+    state->text = std::move(ahead.text);
+    state->entries = std::move(ahead.entries);
+    state->loaded = true;
+    state->loadedFolder = state->baseFolder;
+    ahead.loaded = false;
+  }
   r.State = std::move(state);
   EnterPattern(r, *r.State, 0);
   if (r.Kind == kPathFtp) {
@@ -376,8 +411,8 @@ qint32 SearchFirst(FileSearchRec& r, const QString& folder, const QString& patte
   return Start(r, folder, patterns, -1);
 }
 
-qint32 SearchFirstAt(FileSearchRec& r, int folderFd, const QString& folder,
-                     const QString& patterns) {
+qint32 SearchFirstAt(FileSearchRec& r, int folderFd, const QString& folder, const QString& patterns,
+                     const std::shared_ptr<FolderNames>& names) {
   if (patterns.isEmpty()) {
     SearchClose(r);
     r.Found = false;
@@ -385,7 +420,7 @@ qint32 SearchFirstAt(FileSearchRec& r, int folderFd, const QString& folder,
     r.ErrorCode = ENOENT;
     return -1;
   }
-  return Start(r, folder, patterns, folderFd);
+  return Start(r, folder, patterns, folderFd, names);
 }
 
 bool SearchNext(FileSearchRec& r) {

@@ -34,8 +34,16 @@ qint32 SearchFirst(FileSearchRec& record, const QString& folder, const QString& 
 // read from that descriptor (never from the path, so a folder renamed or swapped for a link
 // meanwhile changes nothing), and each record's FolderFd is the search's own descriptor of
 // it. Patterns that name another folder find nothing. An empty pattern text finds nothing.
+//
+// names: the folder's names read ahead (ReadFolderNames of the same open folder), which the
+// search then takes instead of reading them itself; none, or names that could not be read:
+// the search reads them.
+struct FolderNames;
 qint32 SearchFirstAt(FileSearchRec& record, int folderFd, const QString& folder,
-                     const QString& patterns);
+                     const QString& patterns, const std::shared_ptr<FolderNames>& names = nullptr);
+
+// Reads the names of the open folder folderFd now (on any thread), for a search of it later.
+std::shared_ptr<FolderNames> ReadFolderNames(int folderFd);
 
 // Delivers the next entry (moving on to the next patterns as needed). True when one was
 // delivered; at the end the search is closed with Error false.

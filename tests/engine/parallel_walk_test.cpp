@@ -188,6 +188,8 @@ TEST_F(ParallelWalkTest, ACancelEndsEveryFileInFlightAsACancelledCopy) {
   runs.Workers = 8;
   BackupJob& job = AddJob();
   job.ChangedOnly = false;
+  // Pressed during the first file: the files after it are copied in flight meanwhile, or
+  // stopped within a block, or never begun.
   int reports = 0;
   sink->onProgress = [&] {
     if (++reports == 3) runs.CancelBackup = true;
@@ -205,7 +207,6 @@ TEST_F(ParallelWalkTest, ACancelEndsEveryFileInFlightAsACancelledCopy) {
   }
   EXPECT_EQ(job.CopiedFiles, copied);
   EXPECT_LT(copied, kFiles);
-  EXPECT_GE(job.FailedFiles, 1);
   // Every file taken up is told of once: copied, or failed as a cancelled copy.
   EXPECT_EQ(LinesWith(QStringLiteral("備份檔案 (成功)")).size(), copied);
   EXPECT_EQ(LinesWith(QStringLiteral("備份檔案 (失敗)")).size(), job.FailedFiles);

@@ -1,0 +1,31 @@
+#include "engine/folder_ahead.h"
+
+#include <chrono>
+#include <thread>
+
+#include "engine/run_pacing.h"
+
+namespace qv {
+
+void FolderAhead::Read(int parentFd, const QByteArray& name) {
+  int expected = kWaiting;
+  if (!state_.compare_exchange_strong(expected, kReading)) return;
+  error_ = sys::OpenFolderAt(parentFd, name, fd_);
+  if (error_ == 0) names_ = ReadFolderNames(fd_.get());
+  state_.store(kReady, std::memory_order_release);
+}
+
+bool FolderAhead::Take(sys::Fd& fd, int& error, std::shared_ptr<FolderNames>& names) {
+  int expected = kWaiting;
+  if (state_.compare_exchange_strong(expected, kTaken)) return false;
+  while (state_.load(std::memory_order_acquire) != kReady) {
+    PumpWhenDue();
+    std::this_thread::sleep_for(std::chrono::microseconds(20));
+  }
+  fd = std::move(fd_);
+  error = error_;
+  names = std::move(names_);
+  return true;
+}
+
+}  // namespace qv

@@ -1,0 +1,33 @@
+#pragma once
+// A subfolder of the walk opened and listed by a worker before the walk gets to it, so that
+// the walk's own thread reads no folder itself on a fast disk and waits for no round trip on
+// a slow one. The worker opens the folder by name from the open folder above, never through
+// a link, as the walk would; the walk takes what the worker found, or opens the folder
+// itself when the worker has not begun.
+#include <QByteArray>
+#include <atomic>
+#include <memory>
+
+#include "platform/file_search.h"
+#include "platform/posix_fs.h"
+
+namespace qv {
+
+class FolderAhead {
+ public:
+  // The worker's part.
+  void Read(int parentFd, const QByteArray& name);
+  // The walk's part: true with the folder (or its error) and its names taken; false when the
+  // walk is to open the folder itself (the worker then never will). Waits while the worker
+  // reads.
+  bool Take(sys::Fd& fd, int& error, std::shared_ptr<FolderNames>& names);
+
+ private:
+  enum State { kWaiting, kReading, kReady, kTaken };
+  std::atomic<int> state_{kWaiting};
+  sys::Fd fd_;
+  int error_ = 0;
+  std::shared_ptr<FolderNames> names_;
+};
+
+}  // namespace qv
