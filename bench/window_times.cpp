@@ -92,7 +92,8 @@ int main(int argc, char** argv) {
     window.reset();
     Settle();
   }
-  std::printf("%d 個排程：視窗顯示 %.0f ms，開啟編輯視窗 %.0f ms，關閉後重填清單 %.0f ms（%d 輪中位數）\n",
-              jobs, Median(shown), Median(editor), Median(refill), rounds);
+  std::printf(
+      "%d 個排程：視窗顯示 %.0f ms，開啟編輯視窗 %.0f ms，關閉後重填清單 %.0f ms（%d 輪中位數）\n",
+      jobs, Median(shown), Median(editor), Median(refill), rounds);
   return 0;
 }

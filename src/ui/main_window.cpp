@@ -13,7 +13,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QStandardItemModel>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTableView>
@@ -360,12 +359,10 @@ void FrmMain::BuildLogMenu() {
 }
 
 void FrmMain::BuildJobList() {
-  jobModel_ = new QStandardItemModel(0, kJobColumnCount, this);
-  for (int c = 0; c < kJobColumnCount; ++c)
-    jobModel_->setHeaderData(c, Qt::Horizontal, Text(kJobColumns[c].title));
-  connect(jobModel_, &QStandardItemModel::itemChanged, this, [this](QStandardItem* item) {
-    if (!updatingCells_ && item->column() == 0) lstJob_ItemCheck(item->row());
-  });
+  QStringList titles;
+  for (int c = 0; c < kJobColumnCount; ++c) titles << Text(kJobColumns[c].title);
+  jobModel_ = new JobListModel(titles, JobRowIcon(), this);
+  connect(jobModel_, &JobListModel::checkToggled, this, [this](int row) { lstJob_ItemCheck(row); });
 
   PiclstJob = new ListPanel(this);
   PiclstJob->setObjectName(QStringLiteral("PiclstJob"));
@@ -508,48 +505,21 @@ void FrmMain::cTIcon_LButtonDbClk() {
 
 // ---------------------------------------------------------------- job list
 
-QString FrmMain::JobCell(int row, int column) const {
-  QStandardItem* item = jobModel_->item(row, column);
-  return item ? item->text() : QString();
-}
+QString FrmMain::JobCell(int row, int column) const { return jobModel_->Text(row, column); }
 
 void FrmMain::SetJobCell(int row, int column, const QString& text) {
-  QStandardItem* item = jobModel_->item(row, column);
-  if (!item || item->text() == text) return;
-  updatingCells_ = true;
-  item->setText(text);
-  updatingCells_ = false;
+  jobModel_->SetText(row, column, text);
 }
 
-bool FrmMain::JobChecked(int row) const {
-  QStandardItem* item = jobModel_->item(row, 0);
-  return item && item->checkState() == Qt::Checked;
-}
+bool FrmMain::JobChecked(int row) const { return jobModel_->Checked(row); }
 
-void FrmMain::SetJobChecked(int row, bool checked) {
-  if (QStandardItem* item = jobModel_->item(row, 0))
-    item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
-}
+void FrmMain::SetJobChecked(int row, bool checked) { jobModel_->SetChecked(row, checked); }
 
 void FrmMain::RefreshJobList() {
-  jobModel_->removeRows(0, jobModel_->rowCount());
-  for (const BackupJob& job : data_.JobTable) {
-    const bool active = job.Active;
-    const QStringList texts = JobRowTexts(job);
-    QList<QStandardItem*> items;
-    for (int c = 0; c < kJobColumnCount; ++c) {
-      auto* item = new QStandardItem(texts.value(c));
-      item->setEditable(false);
-      if (c == 0) {
-        item->setIcon(JobRowIcon());
-        item->setCheckable(true);
-        // The box is set before the row is added, so filling reports no change.
-        item->setCheckState(active ? Qt::Checked : Qt::Unchecked);
-      }
-      items << item;
-    }
-    jobModel_->appendRow(items);
-  }
+  std::vector<JobListModel::Row> rows;
+  rows.reserve(data_.JobTable.size());
+  for (const BackupJob& job : data_.JobTable) rows.push_back({JobRowTexts(job), job.Active});
+  jobModel_->SetRows(std::move(rows));
   if (jobModel_->rowCount() > 0) PiclstJob->SelectRow(0);
 }
 

@@ -11,13 +11,13 @@
 
 #include "rules/file_types.h"
 #include "run/program_data.h"
+#include "ui/job_list_model.h"
 
 class QAction;
 class QLabel;
 class QMenu;
 class QProgressBar;
 class QPushButton;
-class QStandardItemModel;
 class QSystemTrayIcon;
 class QTimer;
 class QToolBar;
@@ -170,7 +170,7 @@ class FrmMain : public QMainWindow {
   QMenu* mnuLogLimit = nullptr;
   QAction* mnuLogRestrictions[5] = {};
 
-  QStandardItemModel* JobModel() const { return jobModel_; }
+  JobListModel* JobModel() const { return jobModel_; }
   // The text of a job-list cell.
   QString JobCell(int row, int column) const;
   void SetJobCell(int row, int column, const QString& text);
@@ -211,13 +211,12 @@ class FrmMain : public QMainWindow {
 
   ProgramData& data_;
   QString commandLine_;
-  QStandardItemModel* jobModel_ = nullptr;
+  JobListModel* jobModel_ = nullptr;
   LogListModel* logModel_ = nullptr;
   std::unique_ptr<MainProgressSink> sink_;
   QPointer<QWidget> editor_;
   bool editorOpen_ = false;
   bool exiting_ = false;
-  bool updatingCells_ = false;
   QSize startSize_;
 };
 
