@@ -91,6 +91,8 @@ void FrmSet::BuildListPage() {
   auto* listPage = new QWidget(clsTabStrip);
   auto* listLayout = new QVBoxLayout(listPage);
   lstJobs = new QListWidget(listPage);
+  // One line of text per job: the view need not measure thousands of rows one by one.
+  lstJobs->setUniformItemSizes(true);
   listLayout->addWidget(lstJobs, 1);
   auto* listButtons = new QHBoxLayout;
   btnNew = Button(QStringLiteral("新增排程"), listPage);

@@ -8,8 +8,7 @@ JobListModel::JobListModel(QStringList titles, QIcon icon, QObject* parent)
     : QAbstractTableModel(parent), titles_(std::move(titles)), icon_(std::move(icon)) {}
 
 bool JobListModel::Valid(int row, int column) const {
-  return row >= 0 && row < static_cast<int>(rows_.size()) && column >= 0 &&
-         column < titles_.size();
+  return row >= 0 && row < static_cast<int>(rows_.size()) && column >= 0 && column < titles_.size();
 }
 
 void JobListModel::SetRows(std::vector<Row> rows) {
@@ -62,8 +61,7 @@ QVariant JobListModel::data(const QModelIndex& index, int role) const {
     case Qt::DecorationRole:
       return index.column() == 0 ? QVariant(icon_) : QVariant();
     case Qt::CheckStateRole:
-      return index.column() == 0 ? QVariant(row.checked ? Qt::Checked : Qt::Unchecked)
-                                 : QVariant();
+      return index.column() == 0 ? QVariant(row.checked ? Qt::Checked : Qt::Unchecked) : QVariant();
     default:
       return {};
   }

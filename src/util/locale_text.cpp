@@ -73,6 +73,45 @@ QString LocaleText(const QDate& d, const QTime& t) {
   return Compose(d, t, ShortDateText, LongTimeText);
 }
 
+void AppendNumber(QString& out, int value, int width) {
+  char digits[12];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0 && n < 11);
+  for (int i = n; i < width; ++i) out += QLatin1Char('0');
+  while (n > 0) out += QLatin1Char(digits[--n]);
+}
+
+// The Taiwan locale's form ("yyyy/M/d" and "AP hh:mm:ss") built directly: the same text
+// the locale writes, without its pattern machinery (job tables write thousands of dates).
+QString TaiwanText(const QDate& d, const QTime& t) {
+  QString out;
+  out.reserve(24);
+  const bool date = d != kDay0;
+  const bool time = !date || t != QTime(0, 0);
+  if (date) {
+    AppendNumber(out, d.year(), 4);
+    out += QLatin1Char('/');
+    AppendNumber(out, d.month(), 1);
+    out += QLatin1Char('/');
+    AppendNumber(out, d.day(), 1);
+  }
+  if (time) {
+    if (date) out += QLatin1Char(' ');
+    out += t.hour() < 12 ? UserLocale().amText() : UserLocale().pmText();
+    out += QLatin1Char(' ');
+    const int h = t.hour() % 12;
+    AppendNumber(out, h == 0 ? 12 : h, 2);
+    out += QLatin1Char(':');
+    AppendNumber(out, t.minute(), 2);
+    out += QLatin1Char(':');
+    AppendNumber(out, t.second(), 2);
+  }
+  return out;
+}
+
 // Where the pattern's morning/afternoon designator ("AP", "A", "ap" or "a", outside quotes)
 // stands: start and length, or length 0 when it has none.
 std::pair<qsizetype, qsizetype> DesignatorInPattern(const QString& p) {
@@ -308,7 +347,7 @@ QString GeneralDateText(DateValue value) {
   const QTime shown = QTime::fromMSecsSinceStartOfDay((t.msecsSinceStartOfDay() / 1000) * 1000);
   // Only a text that reads back to the same second is written.
   if (LocaleFormReadsBack()) {
-    QString text = LocaleText(d, shown);
+    QString text = IsTaiwan(UserLocale()) ? TaiwanText(d, shown) : LocaleText(d, shown);
     if (SameSecond(ParseDateText(text), d, shown)) return text;
   }
   QString text = FixedText(d, shown);

@@ -174,6 +174,24 @@ TEST(LocaleTextTest, TheProgramsOwnFormsReadExactly) {
   SetUserLocale(QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan));
 }
 
+TEST(LocaleTextTest, TheTaiwanFormIsWrittenAsTheLocaleWritesIt) {
+  const QLocale taiwan(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan);
+  SetUserLocale(taiwan);
+  const QDate day0(1899, 12, 30);
+  for (const QDate& d : {QDate(2024, 5, 10), QDate(100, 1, 1), QDate(999, 12, 31),
+                         QDate(9999, 12, 31), QDate(2024, 10, 1), day0}) {
+    for (int minute = 0; minute < 24 * 60; minute += 37) {
+      const QTime t(minute / 60, minute % 60, minute % 59);
+      const QString date = taiwan.toString(d, QStringLiteral("yyyy/M/d"));
+      const QString time = taiwan.toString(t, QStringLiteral("AP hh:mm:ss"));
+      const QString want = d == day0          ? time
+                           : t == QTime(0, 0) ? date
+                                              : date + QLatin1Char(' ') + time;
+      EXPECT_EQ(GeneralDateText(ToDateValue(d, t)), want) << want.toStdString();
+    }
+  }
+}
+
 TEST(LocaleTextTest, ATimeInADaylightSavingGapReadsBack) {
   const QByteArray oldTz = qgetenv("TZ");
   qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
