@@ -6,9 +6,9 @@
 #include <limits>
 #include <utility>
 
-#include "engine/run_pacing.h"
 #include "ui/controls/text_strip.h"
 #include "ui/main_window.h"
+#include "util/pump.h"
 #include "util/run_control.h"
 #include "util/size_text.h"
 
@@ -75,9 +75,7 @@ int MainProgressSink::FileCopyProgress(qint64 totalFileSize, qint64 totalBytesTr
   barValue_ = view.barValue;
   status_[0] = view.sizeText;
   Changed();
-  // The copier leaves the pumping to the report; a few milliseconds apart keep the window
-  // responsive without an event-loop pass for every block of every file.
-  PumpWhenDue();
+  PumpMessages();
   return 0;
 }
 
