@@ -6,6 +6,7 @@
 #include "engine/run_pacing.h"
 #include "engine/work_pool.h"
 #include "model/options.h"
+#include "platform/process_limits.h"
 #include "util/progress_sink.h"
 
 namespace qv {
@@ -15,8 +16,12 @@ namespace {
 // Files taken up but not yet reported: enough that a large file in copy does not hold back
 // the many small ones after it, few enough that their records stay small.
 constexpr size_t kMaxInFlight = 4096;
-// Folders kept open for files in flight (two descriptors each).
-constexpr int kMaxOpenFolders = 256;
+// Folders kept open for files in flight (two descriptors each): at most 256, and no more
+// than an eighth of the descriptors the process may hold.
+int MaxOpenFolders() {
+  const long limit = DescriptorLimit();
+  return limit < 0 ? 256 : static_cast<int>(std::clamp(limit / 8, 16L, 256L));
+}
 // Files handed to a worker at once: a worker wakes for a batch, not for each file, and a
 // large file holds back at most the few small ones of its batch.
 constexpr size_t kBatch = 16;
@@ -32,7 +37,8 @@ int WorkersOf(const RunContext& run, int workers) {
 
 }  // namespace
 
-FilesInFlight::FilesInFlight(RunContext& run, int workers) : run_(run), previousHeld_(run.held) {
+FilesInFlight::FilesInFlight(RunContext& run, int workers)
+    : run_(run), previousHeld_(run.held), maxOpenFolders_(MaxOpenFolders()) {
   const int count = WorkersOf(run, workers);
   if (count > 1) pool_ = std::make_unique<WorkPool>(count);
   run_.held = this;
@@ -44,7 +50,7 @@ FilesInFlight::~FilesInFlight() {
 }
 
 std::shared_ptr<OpenFolders> FilesInFlight::NewFolders() {
-  while (openFolders_ >= kMaxOpenFolders && !queue_.empty()) WaitForFront();
+  while (openFolders_ >= maxOpenFolders_ && !queue_.empty()) WaitForFront();
   ++openFolders_;
   return std::shared_ptr<OpenFolders>(new OpenFolders, [this](OpenFolders* folders) {
     delete folders;

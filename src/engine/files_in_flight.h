@@ -46,6 +46,9 @@ class FilesInFlight : public LineHolder {
   // Has a worker do job before the pieces still waiting (the walk reading ahead); false when
   // there are no workers.
   bool Ahead(std::function<void()> job);
+  // The folders read ahead and still held (each holds two descriptors), which the walk keeps
+  // few however deep the tree.
+  std::atomic<int>& FoldersAhead() { return foldersAhead_; }
   // Reports the files done at the front and shows the progress of the first one still in
   // flight; never waits.
   void ReportReady();
@@ -74,9 +77,11 @@ class FilesInFlight : public LineHolder {
   quint64 handed_ = 0;            // pieces handed out so far
   bool reporting_ = false;
   int openFolders_ = 0;
+  int maxOpenFolders_;
   std::mutex doneLock_;
   std::condition_variable doneSignal_;
   std::atomic<WorkItem*> awaited_{nullptr};  // the piece the run's thread waits for
+  std::atomic<int> foldersAhead_{0};
   std::unique_ptr<WorkPool> pool_;  // none: one file after the other; ends before the above
 };
 

@@ -15,6 +15,12 @@ namespace qv {
 
 class FolderAhead {
  public:
+  // count: the folders read ahead that are still held, this one included until it goes.
+  explicit FolderAhead(std::atomic<int>& count) : count_(count) { count_.fetch_add(1); }
+  ~FolderAhead() { count_.fetch_sub(1); }
+  FolderAhead(const FolderAhead&) = delete;
+  FolderAhead& operator=(const FolderAhead&) = delete;
+
   // The worker's part.
   void Read(int parentFd, const QByteArray& name);
   // The walk's part: true with the folder (or its error) and its names taken; false when the
@@ -24,6 +30,7 @@ class FolderAhead {
 
  private:
   enum State { kWaiting, kReading, kReady, kTaken };
+  std::atomic<int>& count_;
   std::atomic<int> state_{kWaiting};
   sys::Fd fd_;
   int error_ = 0;

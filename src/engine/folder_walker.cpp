@@ -87,14 +87,16 @@ struct ParentLevel {
   FolderAhead* ahead;
 };
 
-// Subfolders read ahead of the walk.
+// Subfolders read ahead of the walk: the next few of each folder, and no more than a few
+// dozen in all (a deep tree holds the folders of every level open already).
 constexpr size_t kFoldersAhead = 8;
+constexpr int kMostFoldersAhead = 32;
 
 // Has a worker open and list subfolder i, when there is one and there are workers.
 void ReadAhead(FilesInFlight& flight, const std::shared_ptr<const OpenFolders>& folders,
                std::vector<Subfolder>& subfolders, size_t i) {
-  if (i >= subfolders.size()) return;
-  auto ahead = std::make_shared<FolderAhead>();
+  if (i >= subfolders.size() || flight.FoldersAhead().load() >= kMostFoldersAhead) return;
+  auto ahead = std::make_shared<FolderAhead>(flight.FoldersAhead());
   if (flight.Ahead([ahead, folders, name = NameToBytes(subfolders[i].name)] {
         ahead->Read(folders->source.get(), name);
       }))

@@ -8,4 +8,7 @@ namespace qv {
 // are not cut short by the default.
 void RaiseDescriptorLimit();
 
+// The soft limit of open descriptors; -1 when there is none (or it cannot be read).
+long DescriptorLimit();
+
 }  // namespace qv

@@ -1,11 +1,13 @@
 // Runs with many files in flight tell exactly what runs of one file after the other tell:
 // the same log, counts, progress panel and destination, whatever finishes first; a cancel
 // ends every file in flight as a cancelled copy.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 
 #include "engine/part_names.h"
 #include "engine/run_context.h"
@@ -236,6 +238,34 @@ TEST_F(ParallelWalkTest, FoldersSwappedForLinksWhileFilesAreInFlightAreNeverWrit
   RunJob(data, job);
   ASSERT_TRUE(swapped);
   EXPECT_EQ(FilesBelow(QStringLiteral("outside")), QStringList{"mine.txt"});
+}
+
+TEST_F(ParallelWalkTest, ADeepTreeWithFewDescriptorsIsWalkedWhole) {
+  // Each level holds a few folders with a file and one folder that goes deeper: the walk
+  // holds every level open, and reading ahead must not take the descriptors it needs.
+  constexpr int kLevels = 150;
+  constexpr int kSide = 9;
+  QString level = QStringLiteral("src");
+  for (int depth = 0; depth < kLevels; ++depth) {
+    for (int i = 0; i < kSide; ++i)
+      WriteFile(level + QStringLiteral("/s%1/f.txt").arg(i), QByteArray::number(depth * 10 + i));
+    level += QStringLiteral("/d");
+  }
+  WriteFile(level + QStringLiteral("/last.txt"), "last");
+  rlimit saved;
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit tight = saved;
+  tight.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 2 * kLevels + 250);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+  runs.Workers = 8;
+  BackupJob& job = AddJob();
+  job.ChangedOnly = false;
+  RunJob(data, job);
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(job.FailedFiles, 0);
+  EXPECT_EQ(job.CopiedFiles, kLevels * kSide + 1);
+  EXPECT_EQ(ReadFile(level.replace(0, 3, QStringLiteral("dst")) + QStringLiteral("/last.txt")),
+            "last");
 }
 
 }  // namespace
