@@ -113,6 +113,13 @@ CopyResult Failure(const char* prefix, int err, const QString& subject) {
   return result;
 }
 
+// A source that could not be opened (or was no longer there to open).
+CopyResult SourceFailure(int err, const QString& path) {
+  CopyResult result = Failure("Could Not Open Source File", err, path);
+  result.SourceGone = err == ENOENT;
+  return result;
+}
+
 // A copy stopped by the user's cancel.
 CopyResult Aborted() {
   CopyResult result;
@@ -250,11 +257,7 @@ CopyResult CopyLink(const FileSearchRec& source, const FileSearchRec& destinatio
   struct stat st;
   int err = from.error != 0 ? from.error : sys::StatAt(from.dirFd, from.name, st);
   if (err == 0 && !S_ISLNK(st.st_mode)) err = EINVAL;
-  if (err != 0) {
-    CopyResult failed = Failure("Could Not Open Source File", err, source.FullPath);
-    failed.SourceGone = err == ENOENT;
-    return failed;
-  }
+  if (err != 0) return SourceFailure(err, source.FullPath);
   QByteArray target;
   if (const int readErr = sys::ReadLinkAt(from.dirFd, from.name, target))
     return Failure("Could Not Read Source File", readErr, source.FullPath);
@@ -406,6 +409,7 @@ std::optional<CopyResult> NameTheCopy(PartialCopy& part, sys::Fd out, const Entr
 
 CopyResult ApiCopyFile(const FileSearchRec& source, const FileSearchRec& destination, bool replace,
                        ProgressSink* progress, const CancelFlag* cancel) {
+  // A copy that is not attempted shows nothing either.
   if (source.Kind == kPathFtp || destination.Kind == kPathFtp) return {};
   ProgressSink& sink = Progress();
   sink.DrawStrip(ProgressSink::Strip::Source, SourceStripText(FolderOf(source)));
@@ -417,6 +421,7 @@ CopyResult ApiCopyFile(const FileSearchRec& source, const FileSearchRec& destina
 
 CopyResult ApiCopyFileData(const FileSearchRec& source, const FileSearchRec& destination,
                            bool replace, ProgressSink* progress, const CancelFlag* cancel) {
+  if (source.Kind == kPathFtp || destination.Kind == kPathFtp) return {};
   if (cancel != nullptr && *cancel) return Aborted();
   PumpWhenDue();
   if (source.IsLink) return CopyLink(source, destination, replace, progress);
@@ -431,11 +436,7 @@ CopyResult ApiCopyFileData(const FileSearchRec& source, const FileSearchRec& des
   struct stat st;
   SysError openError;
   const sys::Fd in(OpenSource(from.dirFd, from.name, st, openError));
-  if (!in.valid()) {
-    CopyResult failed = Failure("Could Not Open Source File", openError.code(), source.FullPath);
-    failed.SourceGone = openError.code() == ENOENT;
-    return failed;
-  }
+  if (!in.valid()) return SourceFailure(openError.code(), source.FullPath);
   const qint64 size = st.st_size;
 
   // A folder in the way is never replaced by a file.

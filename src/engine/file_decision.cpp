@@ -75,6 +75,12 @@ QString NameStripOf(const FileTask& t) {
   return QStringLiteral("檔案名稱：") + GetFileName(t.source.FullPath);
 }
 
+// The file-name strip: the worker's once it is done with the file (before that the worker
+// may still be writing it), else made here.
+QString NameStrip(const FileTask& t, bool finished) {
+  return finished && !t.nameStrip.isEmpty() ? t.nameStrip : NameStripOf(t);
+}
+
 // The file's log line; a worker has made its text when the file was decided in flight.
 void WriteLine(RunContext& run, const FileTask& t) {
   if (!t.line.isEmpty()) {
@@ -85,8 +91,7 @@ void WriteLine(RunContext& run, const FileTask& t) {
 }
 
 // The strips the copy shows before its first block, after the panel is cleared. finished:
-// the worker is done with the file (and its file-name strip is made); before that, the
-// worker may still be writing the strip, which is then made here.
+// the worker is done with the file.
 void DrawCopyStrips(FileTask& t, bool finished) {
   if (t.stripsShown) return;
   t.stripsShown = true;
@@ -98,8 +103,7 @@ void DrawCopyStrips(FileTask& t, bool finished) {
   sink.DrawStrip(ProgressSink::Strip::Destination,
                  DestinationStripText(t.destinationFolder.isEmpty() ? GetParentFolder(path)
                                                                     : t.destinationFolder));
-  sink.DrawStrip(ProgressSink::Strip::FileName,
-                 finished && !t.nameStrip.isEmpty() ? t.nameStrip : NameStripOf(t));
+  sink.DrawStrip(ProgressSink::Strip::FileName, NameStrip(t, finished));
 }
 
 void ReplayReports(FileTask& t, int upTo) {
@@ -113,8 +117,12 @@ void ReplayReports(FileTask& t, int upTo) {
 
 }  // namespace
 
-void SetTaskSource(FileTask& t, const FileSearchRec& listed) {
-  FileSearchRec& r = t.source;
+std::unique_ptr<FileTask> NewFileTask(const FileSearchRec& listed,
+                                      std::shared_ptr<const OpenFolders> folders,
+                                      const QString* destinationPath,
+                                      const QString& destinationFolder, qint32 destinationKind) {
+  auto t = std::make_unique<FileTask>();
+  FileSearchRec& r = t->source;
   r.Error = listed.Error;
   r.ErrorCode = listed.ErrorCode;
   r.Found = listed.Found;
@@ -131,9 +139,15 @@ void SetTaskSource(FileTask& t, const FileSearchRec& listed) {
   r.LinkTarget = listed.LinkTarget;
   r.IsSpecial = listed.IsSpecial;
   r.Mode = listed.Mode;
-  r.FolderFd = listed.FolderFd;
+  // The entry is reached in the walk's own open folder, which the task keeps open.
+  r.FolderFd = folders != nullptr ? folders->source.get() : listed.FolderFd;
   r.TypesOnly = listed.TypesOnly;
-  t.statSource = listed.TypesOnly && listed.Mode == 0 && !listed.Error;
+  t->statSource = listed.TypesOnly && listed.Mode == 0 && !listed.Error;
+  t->folders = std::move(folders);
+  if (destinationPath != nullptr) t->destinationPath = *destinationPath;
+  t->destinationFolder = destinationFolder;
+  t->destinationKind = destinationKind;
+  return t;
 }
 
 void ExamineFile(FileTask& t, const CancelFlag* cancel, ProgressSink* sink) {
@@ -141,7 +155,8 @@ void ExamineFile(FileTask& t, const CancelFlag* cancel, ProgressSink* sink) {
   if (cancel != nullptr && *cancel) return;
   // Copying every file needs no look at either side first: the copy reads the source it
   // opens and learns from the destination's name whether something stands there.
-  const bool blind = !t.changedOnly && t.sizeLimit < 0 && t.destinationFd >= 0;
+  const int destinationFd = t.DestinationFd();
+  const bool blind = !t.changedOnly && t.sizeLimit < 0 && destinationFd >= 0;
   if (t.statSource && !blind && !LookUpSource(t)) return;
   // The destination's record is the thread's own, reused for every file it decides.
   thread_local FileSearchRec destination;
@@ -149,14 +164,14 @@ void ExamineFile(FileTask& t, const CancelFlag* cancel, ProgressSink* sink) {
   if (blind) {
     d.Found = d.Error = d.IsFolder = false;
     d.ErrorCode = 0;
-    d.FolderFd = t.destinationFd;
+    d.FolderFd = destinationFd;
     d.Name = t.source.Name;
     d.Folder = t.destinationFolder;
     d.Kind = t.destinationKind;
   } else if (t.source.Error) {
     d = FileSearchRec();
-  } else if (t.destinationFd >= 0) {
-    LookUpEntryAt(t.destinationFd, t.source.Name, QString(), t.destinationFolder, t.destinationKind,
+  } else if (destinationFd >= 0) {
+    LookUpEntryAt(destinationFd, t.source.Name, QString(), t.destinationFolder, t.destinationKind,
                   d);
   } else {
     LookUpEntry(DestinationPathOf(t), t.destinationFolder, t.destinationKind, d);
@@ -171,7 +186,7 @@ void ExamineFile(FileTask& t, const CancelFlag* cancel, ProgressSink* sink) {
     t.outcome = FileTask::Outcome::Copied;
     if (sink != nullptr) {
       t.copy = ApiCopyFile(t.source, d, false, sink, cancel);
-    } else if (t.source.Kind != kPathFtp && d.Kind != kPathFtp) {
+    } else {
       CountingSink counting(t);
       t.copy = ApiCopyFileData(t.source, d, false, &counting, cancel);
     }
@@ -209,9 +224,7 @@ void ReportFile(RunContext& run, FileTask& t, bool replay) {
       WriteLine(run, t);
       sink.DrawStrip(ProgressSink::Strip::Source, SourceStripText(FolderOf(t.source)));
       sink.DrawStrip(ProgressSink::Strip::Destination, DestinationStripText(t.destinationFolder));
-      sink.DrawStrip(
-          ProgressSink::Strip::FileName,
-          t.nameStrip.isEmpty() ? QStringLiteral("檔案名稱：") + t.source.Name : t.nameStrip);
+      sink.DrawStrip(ProgressSink::Strip::FileName, NameStrip(t, true));
       PumpWhenDue();
       counts.CntExistFiles += 1;
       break;

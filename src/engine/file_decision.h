@@ -34,7 +34,6 @@ struct FileTask final : WorkItem {
   QString destinationPath;                     // empty: destinationFolder + source.Name
   QString destinationFolder;                   // with its "/"
   qint32 destinationKind = kPathLocal;
-  int destinationFd = -1;  // the open destination folder, or -1 to look up by path
   CopyAction action = CopyAction::Backup;
   bool changedOnly = false;
   bool statSource = false;  // the listing gave only the type: the source is looked up first
@@ -56,15 +55,23 @@ struct FileTask final : WorkItem {
   bool stripsShown = false;
   int reportsShown = 0;
 
+  // The open destination folder, or -1: the destination is looked up by its path.
+  int DestinationFd() const { return folders != nullptr ? folders->destination.get() : -1; }
+
   // In flight: examined without the sink, reported with the replay of what it showed.
   void Work(const CancelFlag* cancel) override;
   void Report(RunContext& run) override;
   void ShowProgress() override;
 };
 
-// The source of a task as the walk listed it: what deciding and copying read of the record,
-// without the search's own fields.
-void SetTaskSource(FileTask& task, const FileSearchRec& listed);
+// A task for a file as the walk listed it in the open folders (none: a file given by its
+// paths, with destinationPath): the source as deciding and copying read it, without the
+// search's own fields, and where its destination goes. A backup without a size limit until
+// the caller says otherwise.
+std::unique_ptr<FileTask> NewFileTask(const FileSearchRec& listed,
+                                      std::shared_ptr<const OpenFolders> folders,
+                                      const QString* destinationPath,
+                                      const QString& destinationFolder, qint32 destinationKind);
 
 // The half that works on the disk. With the run's progress sink, the panel is cleared and
 // the copy draws and reports as it goes (one file after the other); without it, the copy's

@@ -128,10 +128,7 @@ void FilesInFlight::ReportReady() {
 }
 
 void FilesInFlight::Finish() {
-  while (!queue_.empty()) {
-    WaitForFront();
-    ReportReady();
-  }
+  WaitFor(handed_);
   pool_.reset();
 }
 

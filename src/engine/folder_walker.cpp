@@ -54,17 +54,8 @@ void TakeFile(RunContext& run, FilesInFlight& flight, const FileSearchRec& sourc
     run.counts.CntExcFiles += 1;
     return;
   }
-  auto task = std::make_unique<FileTask>();
-  SetTaskSource(*task, source);
-  if (folders != nullptr) {
-    task->source.FolderFd = folders->source.get();
-    task->destinationFd = folders->destination.get();
-  }
-  task->folders = std::move(folders);
-  if (destinationPath != nullptr) task->destinationPath = *destinationPath;
-  task->destinationFolder = destinationFolder;
-  task->destinationKind = destinationKind;
-  task->action = CopyAction::Backup;
+  auto task =
+      NewFileTask(source, std::move(folders), destinationPath, destinationFolder, destinationKind);
   task->changedOnly = changedOnly;
   task->sizeLimit = run.settings.sizeLimitBytes;
   flight.Take(std::move(task));
@@ -166,9 +157,6 @@ bool FilesPass(RunContext& run, FilesInFlight& flight,
         if (job.Mirror && sys::StatAt(r.FolderFd, NameToBytes(r.Name), st) == 0)
           sub.id = {st.st_dev, st.st_ino};
         subfolders->push_back(std::move(sub));
-        // The first few are read while this folder's files are decided.
-        if (job.SubFolders && subfolders->size() <= kFoldersAhead)
-          ReadAhead(flight, folders, *subfolders, subfolders->size() - 1);
       }
     } else if (!(filter && MatchPatterns(r.Name, job.FileTypes))) {
       // A name the mirror removals have in flight: the source gained it meanwhile.
@@ -256,8 +244,7 @@ void WalkFolder(RunContext& run, FilesInFlight& flight, PathBlock& source, PathB
     for (const FolderListing::Entry& e : listing.entries)
       subfolders.push_back({e.name, {e.dev, e.ino}, nullptr});
   }
-  for (size_t i = 0; i < kFoldersAhead && i < subfolders.size(); ++i)
-    if (subfolders[i].ahead == nullptr) ReadAhead(flight, folders, subfolders, i);
+  for (size_t i = 0; i < kFoldersAhead; ++i) ReadAhead(flight, folders, subfolders, i);
   for (size_t i = 0; i < subfolders.size(); ++i) {
     const Subfolder& sub = subfolders[i];
     ReadAhead(flight, folders, subfolders, i + kFoldersAhead);

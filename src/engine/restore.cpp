@@ -54,16 +54,7 @@ void TakeRestoreFile(RunContext& run, FilesInFlight& flight, const FileSearchRec
                      const QString* toPath, const QString& toFolder, qint32 toKind,
                      std::shared_ptr<const OpenFolders> folders, bool compare) {
   if (run.Cancelled()) return;
-  auto task = std::make_unique<FileTask>();
-  SetTaskSource(*task, from);
-  if (folders != nullptr) {
-    task->source.FolderFd = folders->source.get();
-    task->destinationFd = folders->destination.get();
-  }
-  task->folders = std::move(folders);
-  if (toPath != nullptr) task->destinationPath = *toPath;
-  task->destinationFolder = toFolder;
-  task->destinationKind = toKind;
+  auto task = NewFileTask(from, std::move(folders), toPath, toFolder, toKind);
   task->action = CopyAction::Restore;
   task->changedOnly = compare;
   flight.Take(std::move(task));

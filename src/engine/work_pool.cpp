@@ -20,21 +20,19 @@ WorkPool::~WorkPool() {
   for (std::thread& t : threads_) t.join();
 }
 
-void WorkPool::Post(std::function<void()> job) {
-  bool wake;
-  {
-    const std::lock_guard<std::mutex> held(lock_);
-    jobs_.push_back(std::move(job));
-    wake = sleeping_ > 0;
-  }
-  if (wake) posted_.notify_one();
-}
+void WorkPool::Post(std::function<void()> job) { Push(std::move(job), false); }
 
-void WorkPool::PostFirst(std::function<void()> job) {
+void WorkPool::PostFirst(std::function<void()> job) { Push(std::move(job), true); }
+
+void WorkPool::Push(std::function<void()> job, bool first) {
   bool wake;
   {
     const std::lock_guard<std::mutex> held(lock_);
-    jobs_.push_front(std::move(job));
+    if (first) {
+      jobs_.push_front(std::move(job));
+    } else {
+      jobs_.push_back(std::move(job));
+    }
     wake = sleeping_ > 0;
   }
   if (wake) posted_.notify_one();

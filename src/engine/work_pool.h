@@ -23,6 +23,7 @@ class WorkPool {
   void PostFirst(std::function<void()> job);
 
  private:
+  void Push(std::function<void()> job, bool first);
   void Work();
 
   std::mutex lock_;

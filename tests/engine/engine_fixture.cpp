@@ -12,6 +12,7 @@
 #include "engine/run_context.h"
 #include "logs/log_index.h"
 #include "logs/run_log.h"
+#include "rules/exclusions.h"
 #include "util/pump.h"
 
 namespace qv::test {
@@ -47,6 +48,18 @@ BackupJob& EngineTest::AddJob(const QString& name) {
   QDir().mkpath(Path(QStringLiteral("src")));
   data.JobTable.push_back(job);
   return data.JobTable.back();
+}
+
+void EngineTest::AddRule(const QString& folder, const QString& file) {
+  ExcRule rule;
+  rule.Enabled = true;
+  rule.Drive = QStringLiteral("*");
+  rule.Folder = folder;
+  rule.File = file;
+  SetExcRuleKeys(rule);
+  data.exclusions.ExcRules.push_back(rule);
+  if (rule.File == QStringLiteral("*")) data.exclusions.ExcFolderRules.push_back(rule);
+  data.exclusions.ExclusionsEnabled = true;
 }
 
 QStringList EngineTest::LogLines() const { return test::ReadRunLogLines(data.runLog.FilePath()); }

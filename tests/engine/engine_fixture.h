@@ -26,6 +26,8 @@ class EngineTest : public DataFolderTest {
   // A job in data.JobTable copying Path("src/") to Path("dst/"): differential mode,
   // subfolders, every file type, no source folder name appended, a 10-minute interval.
   BackupJob& AddJob(const QString& name = QStringLiteral("測試排程"));
+  // Adds an enabled exclusion rule for every drive and switches the rules on.
+  void AddRule(const QString& folder, const QString& file);
   // The lines of the last run log (UTF-16LE, CR LF), without the final empty text.
   QStringList LogLines() const;
   // The decision lines holding the marker, with the time text in front removed.

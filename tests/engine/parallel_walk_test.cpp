@@ -62,18 +62,6 @@ class ParallelWalkTest : public EngineTest {
     SetProgressSink(tracing);
   }
 
-  void AddRule(const QString& folder, const QString& file) {
-    ExcRule rule;
-    rule.Enabled = true;
-    rule.Drive = QStringLiteral("*");
-    rule.Folder = folder;
-    rule.File = file;
-    SetExcRuleKeys(rule);
-    data.exclusions.ExcRules.push_back(rule);
-    if (rule.File == QStringLiteral("*")) data.exclusions.ExcFolderRules.push_back(rule);
-    data.exclusions.ExclusionsEnabled = true;
-  }
-
   // A tree with every kind of outcome: new, changed, unchanged, excluded by rule and by size,
   // failed (a fifo, a folder in the way), links, many-block files, an excluded folder, and
   // extra items in the destination.

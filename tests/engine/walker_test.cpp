@@ -29,17 +29,6 @@ class WalkerTest : public EngineTest {
     struct stat st;
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
   }
-  void AddRule(const QString& folder, const QString& file) {
-    ExcRule rule;
-    rule.Enabled = true;
-    rule.Drive = QStringLiteral("*");
-    rule.Folder = folder;
-    rule.File = file;
-    SetExcRuleKeys(rule);
-    data.exclusions.ExcRules.push_back(rule);
-    if (rule.File == QStringLiteral("*")) data.exclusions.ExcFolderRules.push_back(rule);
-    data.exclusions.ExclusionsEnabled = true;
-  }
 };
 
 TEST_F(WalkerTest, FullRunCopiesEveryFileEveryTime) {
