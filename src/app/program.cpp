@@ -2,11 +2,13 @@
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <cerrno>
+#include <cstring>
 
-#include "app/gui_start.h"
 #include "app/headless_run.h"
 #include "app/launch_mode.h"
 #include "platform/process_limits.h"
+#include "platform/program_files.h"
 
 namespace qv {
 
@@ -21,7 +23,12 @@ int RunProgram(int argc, char** argv) {
   }
   // Decided before any application object exists: the headless run must not need a
   // display connection.
-  if (HasDisplay()) return RunGui(argc, argv, arguments);
+  if (HasDisplay()) {
+    ExecWindowProgram(argv);
+    PrintError(QStringLiteral("無法啟動視窗程式 %1：%2")
+                   .arg(WindowProgramPath(), QString::fromLocal8Bit(std::strerror(errno))));
+    return 1;
+  }
 
   if (arguments.isEmpty()) {
     PrintError(

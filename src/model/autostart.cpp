@@ -6,7 +6,7 @@
 #include <QStandardPaths>
 
 #include "platform/atomic_file.h"
-#include "platform/data_folder.h"
+#include "platform/program_files.h"
 
 namespace qv {
 namespace {

@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -42,10 +41,5 @@ bool EnsureDataFolder() {
 }
 
 bool EnterDataFolder() { return QDir::setCurrent(DataFolder()); }
-
-QString ProgramPath() {
-  const QString p = QCoreApplication::applicationFilePath();
-  return p.isEmpty() ? QStringLiteral("quorvane") : p;
-}
 
 }  // namespace qv

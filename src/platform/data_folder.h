@@ -15,7 +15,5 @@ QString DataFilePath(const QString& name);
 bool EnsureDataFolder();
 // Makes the data folder the current directory.
 bool EnterDataFolder();
-// Full path of the running program.
-QString ProgramPath();
 
 }  // namespace qv

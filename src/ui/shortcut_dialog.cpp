@@ -13,6 +13,7 @@
 #include "model/job_settings.h"
 #include "platform/atomic_file.h"
 #include "platform/data_folder.h"
+#include "platform/program_files.h"
 #include "platform/special_folders.h"
 #include "ui/app_icons.h"
 #include "ui/desktop_link.h"

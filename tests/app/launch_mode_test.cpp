@@ -1,9 +1,14 @@
 #include "app/launch_mode.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QtGlobal>
 
 #include "app/terminal_progress.h"
 #include "model/command_line.h"
+#include "platform/program_files.h"
 #include "support/test_env.h"
 
 namespace qv {
@@ -53,6 +58,35 @@ TEST(LaunchModeTest, HelpOnlyAsTheSoleArgument) {
   EXPECT_TRUE(IsHelpRequest({"-h"}));
   EXPECT_FALSE(IsHelpRequest({"--help", "Job"}));
   EXPECT_FALSE(IsHelpRequest({}));
+}
+
+// The program without a display needs Qt Core only; with one it becomes the windowed
+// program beside it, and says so when that is missing instead of running headless.
+TEST(LaunchModeTest, WithADisplayTheProgramBecomesTheWindowedOneBesideIt) {
+  const QString built = QCoreApplication::applicationDirPath() + QStringLiteral("/../quorvane");
+  QProcess ldd;
+  ldd.start(QStringLiteral("ldd"), {built});
+  ASSERT_TRUE(ldd.waitForFinished());
+  const QByteArray libraries = ldd.readAllStandardOutput();
+  EXPECT_TRUE(libraries.contains("libQt6Core")) << libraries.constData();
+  EXPECT_FALSE(libraries.contains("libQt6Gui")) << libraries.constData();
+  EXPECT_FALSE(libraries.contains("libQt6Widgets")) << libraries.constData();
+
+  QTemporaryDir dir;
+  const QString alone = dir.filePath(QStringLiteral("quorvane"));
+  ASSERT_TRUE(QFile::copy(built, alone));
+  QProcess run;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":97"));
+  env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+  env.insert(QStringLiteral("QUORVANE_HOME"), dir.filePath(QStringLiteral("home")));
+  run.setProcessEnvironment(env);
+  run.start(alone, {QStringLiteral("job")});
+  ASSERT_TRUE(run.waitForFinished(20000));
+  EXPECT_EQ(run.exitCode(), 1);
+  EXPECT_TRUE(QString::fromLocal8Bit(run.readAllStandardError())
+                  .contains(dir.filePath(QString::fromLatin1(kWindowProgramName))));
+  EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("home"))));
 }
 
 TEST(TerminalProgressTest, LinesFitTheTerminal) {

@@ -1,0 +1,26 @@
+#pragma once
+// The program is two executables side by side: "quorvane", which runs jobs without a
+// display using Qt Core only (so that a run from a script or a timer starts fast), and
+// "quorvane-window", the windowed program, which "quorvane" becomes when a display is there.
+#include <QString>
+
+namespace qv {
+
+// The file name of the windowed program.
+inline constexpr char kWindowProgramName[] = "quorvane-window";
+
+// The running executable's absolute path (links resolved); empty when unknown.
+QString OwnExecutable();
+
+// The windowed program beside the running executable.
+QString WindowProgramPath();
+
+// The path that starts the program as a user does (shortcuts, the autostart entry): the
+// "quorvane" beside the windowed program when it runs, else the running executable.
+QString ProgramPath();
+
+// Replaces this process with the windowed program, passing argv on. Returns only when that
+// failed, with errno set.
+void ExecWindowProgram(char** argv);
+
+}  // namespace qv
