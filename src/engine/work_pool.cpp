@@ -1,10 +1,24 @@
 #include "engine/work_pool.h"
 
+#include <chrono>
 #include <utility>
 
 #include "util/pump.h"
 
 namespace qv {
+
+namespace {
+
+// How long an idle thread watches for the next job before it sleeps.
+constexpr auto kWatch = std::chrono::microseconds(200);
+
+void Relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+}  // namespace
 
 WorkPool::WorkPool(int workers) {
   threads_.reserve(static_cast<size_t>(workers));
@@ -33,7 +47,9 @@ void WorkPool::Push(std::function<void()> job, bool first) {
     } else {
       jobs_.push_back(std::move(job));
     }
-    wake = sleeping_ > 0;
+    // Wake a sleeper only for jobs no watching thread is there to take.
+    const int waiting = waiting_.fetch_add(1) + 1;
+    wake = sleeping_ > 0 && waiting > watching_.load();
   }
   if (wake) posted_.notify_one();
 }
@@ -42,6 +58,7 @@ void WorkPool::Work() {
   MarkWorkerThread();
   for (;;) {
     std::function<void()> job;
+    if (waiting_.load() == 0) Watch();
     {
       std::unique_lock<std::mutex> held(lock_);
       if (!closing_ && jobs_.empty()) {
@@ -52,9 +69,22 @@ void WorkPool::Work() {
       if (jobs_.empty()) return;
       job = std::move(jobs_.front());
       jobs_.pop_front();
+      waiting_.fetch_sub(1);
     }
     job();
   }
+}
+
+void WorkPool::Watch() {
+  // Counted before it looks, uncounted before it takes the lock to sleep: a job posted while
+  // it watches is seen here or under the lock.
+  watching_.fetch_add(1);
+  const auto until = std::chrono::steady_clock::now() + kWatch;
+  for (int i = 0; waiting_.load() == 0; ++i) {
+    Relax();
+    if (i % 64 == 63 && std::chrono::steady_clock::now() >= until) break;
+  }
+  watching_.fetch_sub(1);
 }
 
 }  // namespace qv
