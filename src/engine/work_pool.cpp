@@ -10,7 +10,7 @@ namespace qv {
 namespace {
 
 // How long an idle thread watches for the next job before it sleeps.
-constexpr auto kWatch = std::chrono::microseconds(200);
+constexpr auto kWatch = std::chrono::microseconds(1000);
 
 void Relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -58,10 +58,14 @@ void WorkPool::Work() {
   MarkWorkerThread();
   for (;;) {
     std::function<void()> job;
-    if (waiting_.load() == 0) Watch();
     {
       std::unique_lock<std::mutex> held(lock_);
-      if (!closing_ && jobs_.empty()) {
+      while (!closing_ && jobs_.empty()) {
+        // A job seen while watching and taken by another thread meanwhile: watch again.
+        held.unlock();
+        const bool seen = Watch();
+        held.lock();
+        if (seen || closing_ || !jobs_.empty()) continue;
         ++sleeping_;
         posted_.wait(held, [this] { return closing_ || !jobs_.empty(); });
         --sleeping_;
@@ -75,16 +79,18 @@ void WorkPool::Work() {
   }
 }
 
-void WorkPool::Watch() {
-  // Counted before it looks, uncounted before it takes the lock to sleep: a job posted while
-  // it watches is seen here or under the lock.
+bool WorkPool::Watch() {
+  // Counted before it looks, uncounted before it takes the lock again: a job posted while it
+  // watches is seen here or under the lock.
   watching_.fetch_add(1);
   const auto until = std::chrono::steady_clock::now() + kWatch;
   for (int i = 0; waiting_.load() == 0; ++i) {
     Relax();
     if (i % 64 == 63 && std::chrono::steady_clock::now() >= until) break;
   }
+  const bool seen = waiting_.load() != 0;
   watching_.fetch_sub(1);
+  return seen;
 }
 
 }  // namespace qv

@@ -26,7 +26,8 @@ class WorkPool {
  private:
   void Push(std::function<void()> job, bool first);
   void Work();
-  void Watch();
+  // Watches for a job without the lock, for a while; true when one was posted.
+  bool Watch();
 
   std::mutex lock_;
   std::condition_variable posted_;
