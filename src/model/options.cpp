@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QByteArrayView>
 #include <QDir>
 #include <QFile>
@@ -414,11 +415,29 @@ bool WriteIni(QIODevice& device, const QSettings::SettingsMap& map) {
   return device.write(out) == out.size();
 }
 
-QSettings::Format OptionsFormat() {
+}  // namespace
+
+QSettings::Format ProgramIniFormat() {
   static const QSettings::Format format =
       QSettings::registerFormat(QStringLiteral("ini"), ReadIni, WriteIni, Qt::CaseSensitive);
   return format;
 }
+
+bool ParseIniText(const QByteArray& bytes, QSettings::SettingsMap& map) {
+  QBuffer buffer;
+  buffer.setData(bytes);
+  if (!buffer.open(QIODevice::ReadOnly)) return false;
+  return ReadIni(buffer, map);
+}
+
+QByteArray IniText(const QSettings::SettingsMap& map) {
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  WriteIni(buffer, map);
+  return buffer.data();
+}
+
+namespace {
 
 // The store opens its file with a blocking open and reads it to the end: a pipe or a device
 // standing as the file would hang the program. It is left only a regular file, or none.
@@ -434,7 +453,7 @@ bool StoreFileUsable() {
 
 std::optional<QString> StoredOptionText(const QString& key) {
   if (!StoreFileUsable()) return std::nullopt;
-  QSettings settings(OptionsFormat(), QSettings::UserScope, QStringLiteral("Velmora"));
+  QSettings settings(ProgramIniFormat(), QSettings::UserScope, QStringLiteral("Velmora"));
   settings.beginGroup(kGroup);
   const QVariant v = settings.value(key);
   if (!v.isValid()) return std::nullopt;
@@ -475,7 +494,7 @@ void WriteText(const QString& key, const QString& value) {
   sys::OpenPath(QFile::encodeName(path), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0600,
                 created);
   RestrictFile(path);
-  QSettings settings(OptionsFormat(), QSettings::UserScope, QStringLiteral("Velmora"));
+  QSettings settings(ProgramIniFormat(), QSettings::UserScope, QStringLiteral("Velmora"));
   settings.beginGroup(kGroup);
   settings.setValue(key, value);
   settings.endGroup();

@@ -3,10 +3,17 @@
 // configuration folder, group "Settings"). Each setter writes at once; a value that is
 // absent, cannot be converted or lies outside its range reads as the default. The file
 // is kept readable by its owner only, since it holds the default archive password.
+#include <QSettings>
 #include <QString>
 #include <optional>
 
 namespace qv {
+
+// The INI form of the program's settings files (keys as QSettings names them, values as
+// text), for QSettings and for files written whole through ParseIniText and IniText.
+QSettings::Format ProgramIniFormat();
+bool ParseIniText(const QByteArray& bytes, QSettings::SettingsMap& map);
+QByteArray IniText(const QSettings::SettingsMap& map);
 
 // The settings file: $XDG_CONFIG_HOME/Velmora.ini. Only a regular file (or none) is used:
 // anything else standing there reads as absent and is never written.

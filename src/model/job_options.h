@@ -1,0 +1,44 @@
+#pragma once
+// The settings a job has beyond its line in the job table, in JobOptions.ini in the data
+// folder: one group per job, named by the job's name, with the keys KeepRuns, LinkUnchanged
+// and MaxDeletePercent, all optional. A job without a group behaves as one without these
+// settings. The file is written whole or not at all, owner-only; a file that cannot be read
+// reads as empty.
+#include <QString>
+#include <map>
+
+namespace qv {
+
+struct JobOptions {
+  int keepRuns = 0;          // newest run folders or archives kept; 0: all
+  bool linkUnchanged = false;  // unchanged files are linked from the previous run's folder
+  int maxDeletePercent = 0;  // a mirror run asks before deleting more; 0: no guard
+
+  bool operator==(const JobOptions&) const = default;
+  bool IsDefault() const { return *this == JobOptions{}; }
+};
+
+// What a new job starts with.
+JobOptions NewJobOptions();
+
+inline constexpr char kJobOptionsFileName[] = "JobOptions.ini";
+QString JobOptionsPath();
+
+// Every job's settings, by job name, from a file's bytes (values outside their ranges read
+// as absent).
+std::map<QString, JobOptions> ParseJobOptions(const QByteArray& bytes);
+QByteArray JobOptionsText(const std::map<QString, JobOptions>& all);
+
+std::map<QString, JobOptions> ReadAllJobOptions(const QString& path = JobOptionsPath());
+// 0 or the errno value of the failure.
+int WriteAllJobOptions(const std::map<QString, JobOptions>& all,
+                       const QString& path = JobOptionsPath());
+
+JobOptions ReadJobOptions(const QString& jobName);
+// Default settings remove the job's group.
+int WriteJobOptions(const QString& jobName, const JobOptions& options);
+// The settings follow a renamed job; a job removed loses them.
+int RenameJobOptions(const QString& from, const QString& to);
+int RemoveJobOptions(const QString& jobName);
+
+}  // namespace qv
