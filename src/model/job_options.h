@@ -10,9 +10,9 @@
 namespace qv {
 
 struct JobOptions {
-  int keepRuns = 0;          // newest run folders or archives kept; 0: all
+  int keepRuns = 0;            // newest run folders or archives kept; 0: all
   bool linkUnchanged = false;  // unchanged files are linked from the previous run's folder
-  int maxDeletePercent = 0;  // a mirror run asks before deleting more; 0: no guard
+  int maxDeletePercent = 0;    // a mirror run asks before deleting more; 0: no guard
 
   bool operator==(const JobOptions&) const = default;
   bool IsDefault() const { return *this == JobOptions{}; }

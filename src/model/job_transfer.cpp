@@ -1,5 +1,6 @@
 #include "model/job_transfer.h"
 
+#include "model/job_options.h"
 #include "model/job_settings.h"
 #include "platform/atomic_file.h"
 #include "platform/read_file.h"
@@ -29,6 +30,11 @@ JobImportResult ImportJobSettings(std::vector<BackupJob>& table, JobFile& file, 
   if (ReadRegularFile(path, bytes) != 0) return result;
   if (WriteFileAtomically(JobSettingsPath(), ImportedLines(bytes), true) != 0) return result;
   result.written = true;
+  // The jobs' further settings come along when the exported file has them beside it.
+  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+  const QString options = path.left(slash + 1) + QString::fromLatin1(kJobOptionsFileName);
+  QByteArray optionBytes;
+  if (ReadRegularFile(options, optionBytes) == 0) WriteAllJobOptions(ParseJobOptions(optionBytes));
   result.anyLoaded = LoadJobSettings(table, file);
   if (afterLoad) afterLoad(result.anyLoaded);
   Prompts().ShowMessage(QStringLiteral("請重新啟動本軟體以檢查相關備份設定的完整性。"),
@@ -46,7 +52,12 @@ bool ExportJobSettings(const QString& folder) {
                          QStringLiteral("Backup.rtm");
   QByteArray bytes;
   if (ReadRegularFile(JobSettingsPath(), bytes) != 0) return false;
-  return WriteFileAtomically(target, bytes, true) == 0;
+  if (WriteFileAtomically(target, bytes, true) != 0) return false;
+  // The jobs' further settings go beside the table.
+  const std::map<QString, JobOptions> options = ReadAllJobOptions();
+  if (options.empty()) return true;
+  return WriteAllJobOptions(options, target.left(target.lastIndexOf(QLatin1Char('/')) + 1) +
+                                         QString::fromLatin1(kJobOptionsFileName)) == 0;
 }
 
 }  // namespace qv

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "model/editor_job.h"
+#include "model/job_options.h"
 #include "model/job_settings.h"
 #include "model/next_run.h"
 #include "platform/file_api.h"
@@ -26,6 +27,7 @@
 #include "ui/date_tag_help.h"
 #include "ui/filetype_editor.h"
 #include "ui/folder_picker.h"
+#include "ui/job_options_page.h"
 #include "ui/schedule_page.h"
 #include "util/prompter.h"
 
@@ -59,6 +61,8 @@ FrmSet::FrmSet(std::vector<BackupJob>& jobTable, JobFile& jobFile,
   // The timetable.
   FamTime1 = new SchedulePage(clsTabStrip);
   clsTabStrip->addTab(FamTime1, QStringLiteral("備份時間"));
+  FamOptions = new JobOptionsPage(clsTabStrip);
+  clsTabStrip->addTab(FamOptions, QStringLiteral("進階設定"));
   layout->addLayout(BuildButtons());
   ConnectControls();
 
@@ -68,6 +72,7 @@ FrmSet::FrmSet(std::vector<BackupJob>& jobTable, JobFile& jobFile,
   ComJobType_Click(true);
   FillFileTypeCombo(QString());
   lstJobs->clear();
+  JobOptionsTable = ReadAllJobOptions();
   if (LoadJobSettings(JobTable, JobTableFile)) {
     for (BackupJob& job : JobTable) {
       if (job.Deleted) continue;
@@ -241,6 +246,7 @@ void FrmSet::ConnectControls() {
   for (QCheckBox* box :
        {chkSrcFolder, chkEnabled, chkSubDirs, chkRecycle, chkExc, chkFileSize, chkZipPassWord})
     connect(box, &QCheckBox::clicked, this, [this] { SetApplyEnabled(true); });
+  connect(FamOptions, &JobOptionsPage::edited, this, [this] { SetApplyEnabled(true); });
   txtDesc->installEventFilter(this);
 }
 
@@ -312,6 +318,7 @@ void FrmSet::EnableJobControls(bool enabled) {
            cboBackupType, chkRecycle,    chkZipPassWord, btnCancelJob, btnSaveJob})
     w->setEnabled(enabled);
   FamTime1->SetControlsEnabled(enabled);
+  FamOptions->SetControlsEnabled(enabled);
   SyncDependents();
   defaultButton_ = enabled ? btnSaveJob : btnSave;
   cancelButton_ = enabled ? btnCancelJob : btnCancel;
@@ -403,6 +410,9 @@ void FrmSet::BeginEdit(int index) {
   EditJob = JobTable[index];
   EditJob.NextRun = ScheduleNextRun(EditJob);
   txtDesc->setText(EditJob.Name);
+  editName_ = EditJob.Name;
+  const auto options = JobOptionsTable.find(EditJob.Name);
+  FamOptions->Show(options == JobOptionsTable.end() ? JobOptions{} : options->second);
   EnableMain(false);
   ShowJob(EditJob);
   ShowSchedule();
@@ -422,6 +432,8 @@ void FrmSet::btnNew_Click() {
   EnableMain(false);
   FillNewJobDefaults(EditJob);
   ResetRunInfo(EditJob);
+  editName_.clear();
+  FamOptions->Show(NewJobOptions());
   ShowJob(EditJob);
   ShowSchedule();
   EnableJobControls(true);
@@ -446,6 +458,7 @@ void FrmSet::btnDel_Click() {
     return;
   }
   delete lstJobs->takeItem(row);
+  if (JobOptionsTable.erase(JobTable[index].Name) > 0) optionsChanged_ = true;
   ClearDeletedJob(JobTable[index]);
   EnableMain(true);
   SetTableChanged(true);
@@ -491,6 +504,16 @@ void FrmSet::btnSaveJob_Click() {
     EditJob.ListPosition = lstJobs->row(item);
   }
   JobTable[EditJob.Index] = EditJob;
+  // The settings of the fourth tab go with the job's name, old settings of a renamed job
+  // with it.
+  if (!editName_.isEmpty() && editName_ != EditJob.Name) JobOptionsTable.erase(editName_);
+  const JobOptions options = FamOptions->Value();
+  if (options.IsDefault())
+    JobOptionsTable.erase(EditJob.Name);
+  else
+    JobOptionsTable[EditJob.Name] = options;
+  editName_ = EditJob.Name;
+  optionsChanged_ = true;
   SetTableChanged(true);
   EnableJobControls(false);
   EnableMain(true);
@@ -531,6 +554,12 @@ void FrmSet::btnSave_Click() {
                           MsgIcon::Critical);
     return;
   }
+  if (optionsChanged_ && WriteAllJobOptions(JobOptionsTable) != 0) {
+    Prompts().ShowMessage(QStringLiteral("進階設定無法儲存，變更尚未寫入 JobOptions.ini。"),
+                          MsgIcon::Critical);
+    return;
+  }
+  optionsChanged_ = false;
   close();
 }
 

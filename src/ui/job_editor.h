@@ -3,9 +3,11 @@
 // timetable, on three tabs, with two button places at the bottom.
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "model/backup_job.h"
+#include "model/job_options.h"
 #include "model/job_settings.h"
 #include "rules/file_types.h"
 
@@ -20,6 +22,7 @@ class QTabWidget;
 
 namespace qv::ui {
 
+class JobOptionsPage;
 class SchedulePage;
 
 class FrmSet : public QWidget {
@@ -44,6 +47,8 @@ class FrmSet : public QWidget {
   BackupJob EditJob;
   // The job table holds changes that the settings file does not.
   bool TableChanged = false;
+  // Every job's settings of the fourth tab, saved with the table.
+  std::map<QString, JobOptions> JobOptionsTable;
 
   // The folder picker, the file-type list editor and the date tag help window (tests
   // replace them).
@@ -109,6 +114,7 @@ class FrmSet : public QWidget {
   QLineEdit* txtZipPassWord = nullptr;
 
   SchedulePage* FamTime1 = nullptr;
+  JobOptionsPage* FamOptions = nullptr;
 
   QPushButton* btnSave = nullptr;
   QPushButton* btnCancel = nullptr;
@@ -141,6 +147,8 @@ class FrmSet : public QWidget {
 
   QPushButton* defaultButton_ = nullptr;
   QPushButton* cancelButton_ = nullptr;
+  QString editName_;  // the name of the job being edited when its edit began; empty: new
+  bool optionsChanged_ = false;
   bool closedSent_ = false;
   bool centred_ = false;
 };

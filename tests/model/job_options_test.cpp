@@ -21,8 +21,8 @@ JobOptions Options(int keep, bool link, int guard) {
 
 // Names are kept whole whatever they hold, and each job reads back what was written.
 TEST_F(JobOptionsTest, EveryNameReadsBackItsOwnSettings) {
-  const QString names[] = {"每日備份", "a/b", "a//b/", "50% off", "[x]=y;z", "General",
-                           " spaced ", "%2F", "C:\\Data"};
+  const QString names[] = {"每日備份", "a/b",      "a//b/", "50% off", "[x]=y;z",
+                           "General",  " spaced ", "%2F",   "C:\\Data"};
   std::map<QString, JobOptions> all;
   int i = 1;
   for (const QString& name : names) {

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "model/job_options.h"
 #include "model/job_settings.h"
 #include "support/test_env.h"
 
@@ -108,6 +109,29 @@ TEST_F(JobTransferTest, ExportCopiesTheFileAsItIsOnDisk) {
   EXPECT_EQ(ReadFile(QStringLiteral("out2/Backup.rtm")), onDisk);
   // A folder that cannot take the file: nothing is said.
   EXPECT_FALSE(ExportJobSettings(Path("no/such/folder")));
+}
+
+// The jobs' further settings travel with the table: beside it on export, back on import.
+TEST_F(JobTransferTest, TheJobsFurtherSettingsGoWithExportAndImport) {
+  ::testing::NiceMock<test::MockPrompter> prompter;
+  WriteFile(QStringLiteral("Backup.rtm"), JobLine("a") + "\r\n");
+  JobOptions kept;
+  kept.keepRuns = 4;
+  kept.maxDeletePercent = 50;
+  ASSERT_EQ(WriteJobOptions(QStringLiteral("a"), kept), 0);
+  QDir().mkpath(Path("out"));
+  ASSERT_TRUE(ExportJobSettings(Path("out")));
+  EXPECT_EQ(Mode(Path("out/JobOptions.ini")), 0600u);
+
+  ASSERT_EQ(RemoveJobOptions(QStringLiteral("a")), 0);
+  JobFile file;
+  EXPECT_TRUE(ImportJobSettings(table, file, Path("out/Backup.rtm")).written);
+  EXPECT_EQ(ReadJobOptions(QStringLiteral("a")), kept);
+
+  // An exported table without settings beside it leaves the present settings alone.
+  WriteFile(QStringLiteral("bare/Backup.rtm"), JobLine("a") + "\r\n");
+  EXPECT_TRUE(ImportJobSettings(table, file, Path("bare/Backup.rtm")).written);
+  EXPECT_EQ(ReadJobOptions(QStringLiteral("a")), kept);
 }
 
 TEST_F(JobTransferTest, ExportWithoutAFolderOnlyBeeps) {

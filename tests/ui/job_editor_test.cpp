@@ -9,15 +9,18 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTimeEdit>
 
 #include "model/editor_job.h"
+#include "model/job_options.h"
 #include "model/job_settings.h"
 #include "model/options.h"
 #include "rules/file_types.h"
 #include "support/test_env.h"
 #include "ui/editor_test_util.h"
+#include "ui/job_options_page.h"
 #include "ui/schedule_page.h"
 #include "util/clock.h"
 
@@ -94,7 +97,7 @@ class FrmSetTest : public test::DataFolderTest {
 TEST_F(FrmSetTest, OpensBrowsingWithoutJobs) {
   Open({});
   EXPECT_EQ(editor->windowTitle(), QStringLiteral("新增 / 編輯備份專案"));
-  EXPECT_EQ(editor->clsTabStrip->count(), 3);
+  EXPECT_EQ(editor->clsTabStrip->count(), 4);
   EXPECT_EQ(editor->clsTabStrip->tabText(2), QStringLiteral("備份時間"));
   EXPECT_EQ(editor->lstJobs->count(), 0);
   EXPECT_TRUE(editor->btnNew->isEnabled());
@@ -315,6 +318,42 @@ TEST_F(FrmSetTest, RemovingJobs) {
   EXPECT_EQ(closed.count(), 1);
   ASSERT_TRUE(LoadJobSettings(table, data.jobFile));
   EXPECT_EQ(table.size(), 3u);
+}
+
+// The fourth tab's settings go with the job: shown when it is edited, renamed with it, gone
+// with it, written only when the editor saves, and a new job starts with the guard at 50 %.
+TEST_F(FrmSetTest, TheFurtherSettingsFollowTheJob) {
+  JobOptions a;
+  a.keepRuns = 7;
+  a.linkUnchanged = true;
+  ASSERT_EQ(WriteJobOptions(QStringLiteral("A"), a), 0);
+  ASSERT_EQ(WriteJobOptions(QStringLiteral("B"), a), 0);
+  Open({Job(QStringLiteral("A")), Job(QStringLiteral("B"))});
+  ASSERT_EQ(editor->clsTabStrip->tabText(3), QStringLiteral("進階設定"));
+
+  editor->BeginEdit(0);
+  EXPECT_EQ(editor->FamOptions->Value(), a);
+  EXPECT_TRUE(editor->FamOptions->spnKeepRuns->isEnabled());
+  editor->txtDesc->setText(QStringLiteral("A2"));
+  editor->FamOptions->spnMaxDelete->setValue(30);
+  editor->btnSaveJob->click();
+  EXPECT_FALSE(editor->FamOptions->spnKeepRuns->isEnabled());
+  EXPECT_EQ(ReadJobOptions(QStringLiteral("A")), a);  // not saved yet
+
+  editor->lstJobs->setCurrentRow(1);
+  EXPECT_CALL(*prompter, AskYesNo(_, _)).WillOnce(Return(true));
+  editor->btnDel->click();
+
+  NewJobWithSource(QStringLiteral("C"));
+  EXPECT_EQ(editor->FamOptions->Value(), NewJobOptions());
+  editor->btnSaveJob->click();
+  editor->btnSave->click();
+
+  JobOptions renamed = a;
+  renamed.maxDeletePercent = 30;
+  std::map<QString, JobOptions> expected = {{QStringLiteral("A2"), renamed},
+                                            {QStringLiteral("C"), NewJobOptions()}};
+  EXPECT_EQ(ReadAllJobOptions(), expected);
 }
 
 TEST_F(FrmSetTest, RemovingTheOnlyJobAndSaving) {
