@@ -1,5 +1,7 @@
 #include "engine/folder_ahead.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <thread>
 
@@ -7,11 +9,19 @@
 
 namespace qv {
 
-void FolderAhead::Read(int parentFd, const QByteArray& name) {
+void FolderAhead::Read(int parentFd, int destinationParentFd, const QByteArray& name) {
   int expected = kWaiting;
   if (!state_.compare_exchange_strong(expected, kReading)) return;
   error_ = sys::OpenFolderAt(parentFd, name, fd_);
   if (error_ == 0) names_ = ReadFolderNames(fd_.get());
+  struct stat st;
+  if (error_ == 0 && destinationParentFd >= 0 &&
+      sys::OpenFolderAt(destinationParentFd, name, destination_) == 0) {
+    if (sys::StatFd(destination_.get(), st) == 0)
+      destinationMode_ = st.st_mode;
+    else
+      destination_.Reset();
+  }
   state_.store(kReady, std::memory_order_release);
 }
 
@@ -25,6 +35,13 @@ bool FolderAhead::Take(sys::Fd& fd, int& error, std::shared_ptr<FolderNames>& na
   fd = std::move(fd_);
   error = error_;
   names = std::move(names_);
+  return true;
+}
+
+bool FolderAhead::TakeDestination(sys::Fd& fd, mode_t& mode) {
+  if (state_.load(std::memory_order_acquire) != kReady || !destination_.valid()) return false;
+  fd = std::move(destination_);
+  mode = destinationMode_;
   return true;
 }
 

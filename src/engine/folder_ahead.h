@@ -3,7 +3,10 @@
 // the walk's own thread reads no folder itself on a fast disk and waits for no round trip on
 // a slow one. The worker opens the folder by name from the open folder above, never through
 // a link, as the walk would; the walk takes what the worker found, or opens the folder
-// itself when the worker has not begun.
+// itself when the worker has not begun. The worker also opens the destination's folder of the
+// same name when it is there already (never making it, never through a link).
+#include <sys/types.h>
+
 #include <QByteArray>
 #include <atomic>
 #include <memory>
@@ -21,12 +24,15 @@ class FolderAhead {
   FolderAhead(const FolderAhead&) = delete;
   FolderAhead& operator=(const FolderAhead&) = delete;
 
-  // The worker's part.
-  void Read(int parentFd, const QByteArray& name);
+  // The worker's part. destinationParentFd: the open destination folder above, or -1.
+  void Read(int parentFd, int destinationParentFd, const QByteArray& name);
   // The walk's part: true with the folder (or its error) and its names taken; false when the
   // walk is to open the folder itself (the worker then never will). Waits while the worker
   // reads.
   bool Take(sys::Fd& fd, int& error, std::shared_ptr<FolderNames>& names);
+  // After Take: the destination folder the worker opened, with its mode; false when it did
+  // not open one (the walk then makes or opens it itself).
+  bool TakeDestination(sys::Fd& fd, mode_t& mode);
 
  private:
   enum State { kWaiting, kReading, kReady, kTaken };
@@ -35,6 +41,8 @@ class FolderAhead {
   sys::Fd fd_;
   int error_ = 0;
   std::shared_ptr<FolderNames> names_;
+  sys::Fd destination_;
+  mode_t destinationMode_ = 0;
 };
 
 }  // namespace qv

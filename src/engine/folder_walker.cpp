@@ -89,7 +89,7 @@ void ReadAhead(FilesInFlight& flight, const std::shared_ptr<const OpenFolders>& 
   if (i >= subfolders.size() || flight.FoldersAhead().load() >= kMostFoldersAhead) return;
   auto ahead = std::make_shared<FolderAhead>(flight.FoldersAhead());
   if (flight.Ahead([ahead, folders, name = NameToBytes(subfolders[i].name)] {
-        ahead->Read(folders->source.get(), name);
+        ahead->Read(folders->source.get(), folders->destination.get(), name);
       }))
     subfolders[i].ahead = std::move(ahead);
 }
@@ -110,6 +110,13 @@ int OpenDestination(RunContext& run, PathBlock& destination, int sourceFd,
     if (!EnsureFolder(run.counts, destination.RunPath, attributes, &error))
       return error.code() != 0 ? error.code() : EIO;
     return sys::OpenFolderPath(destination.RunPath, true, out);
+  }
+  mode_t mode = 0;
+  if (parent->ahead != nullptr && parent->ahead->TakeDestination(out, mode)) {
+    // Opened ahead: an existing folder, which only needs its owner's write permission.
+    const mode_t want = (mode & 07777) | S_IWUSR | S_IXUSR;
+    if ((mode & 07777) != want) sys::ChmodFd(out.get(), want);
+    return 0;
   }
   return EnsureFolderAt(run.counts, parent->destinationFd, NameToBytes(parent->folder->name),
                         FolderModeFor(sourceFd), out);
