@@ -282,4 +282,37 @@ QString ExpandDateTags(const QString& text) {
   return PairExpansion(text).Result();
 }
 
+bool HasDateTags(const QString& path) {
+  const qsizetype open = path.indexOf(QLatin1Char('<'));
+  return open >= 0 && path.indexOf(QLatin1Char('>'), open + 1) > open;
+}
+
+QString DatedRunsBase(const QString& storedPath) {
+  if (!HasDateTags(storedPath)) return {};
+  const qsizetype open = storedPath.indexOf(QLatin1Char('<'));
+  const qsizetype slash = storedPath.lastIndexOf(QLatin1Char('/'), open);
+  if (slash < 0 || !storedPath.startsWith(QLatin1Char('/'))) return {};
+  return storedPath.left(slash + 1);
+}
+
+QString DatedRunFolder(const QString& storedPath, const QString& runPath) {
+  if (DatedRunsBase(storedPath).isEmpty() || !runPath.startsWith(QLatin1Char('/'))) return {};
+  const qsizetype close = storedPath.lastIndexOf(QLatin1Char('>'));
+  const qsizetype end = storedPath.indexOf(QLatin1Char('/'), close);
+  // Tags expand to text without "/": the expansion has as many components as the stored text.
+  const QString prefix = ExpandDateTags(end < 0 ? storedPath : storedPath.left(end));
+  const qsizetype components = prefix.count(QLatin1Char('/'));
+  qsizetype cut = -1;
+  for (qsizetype i = 0, seen = 0; i < runPath.size(); ++i) {
+    if (runPath.at(i) != QLatin1Char('/')) continue;
+    if (++seen == components + 1) {
+      cut = i;
+      break;
+    }
+  }
+  QString folder = cut < 0 ? runPath : runPath.left(cut);
+  while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
+  return folder.size() > 1 ? folder : QString();
+}
+
 }  // namespace qv

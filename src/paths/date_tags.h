@@ -9,4 +9,17 @@ namespace qv {
 // text (for locales whose names hold no angle brackets) and needs no recursion.
 QString ExpandDateTags(const QString& text);
 
+// The path holds a date tag: a "<" followed somewhere by a ">".
+bool HasDateTags(const QString& path);
+
+// Where the runs of a destination with date tags go: the folder before the first component
+// that holds a tag, with its "/" ("/bak/<yyyy>/<mm><dd>/x/" gives "/bak/"); empty without a
+// tag or when that folder is not an absolute path.
+QString DatedRunsBase(const QString& storedPath);
+
+// The folder of one run: the run path (the stored path as it was expanded for the run) cut
+// after as many components as the stored path has up to the one with its last tag, without
+// a trailing "/" ("/bak/2007/0503" for the path above); empty without a tag.
+QString DatedRunFolder(const QString& storedPath, const QString& runPath);
+
 }  // namespace qv

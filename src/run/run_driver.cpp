@@ -11,6 +11,7 @@
 #include "engine/unfinished_runs.h"
 #include "logs/log_index.h"
 #include "logs/run_log.h"
+#include "model/job_options.h"
 #include "model/job_settings.h"
 #include "model/next_run.h"
 #include "paths/date_tags.h"
@@ -19,6 +20,7 @@
 #include "platform/path_helpers.h"
 #include "platform/trash.h"
 #include "run/program_data.h"
+#include "run/retention.h"
 #include "util/clock.h"
 #include "util/elapsed_text.h"
 #include "util/locale_text.h"
@@ -61,15 +63,18 @@ QString ArchiveName(const QDateTime& t) {
   return t.toString(QStringLiteral("yyyy年MM月dd日HH時")) + QStringLiteral(".7z");
 }
 
-void RunCompressed(RunContext& run, ProgramData& data, BackupJob& job) {
+void RunCompressed(RunContext& run, ProgramData& data, BackupJob& job, const JobOptions& options) {
   std::vector<BackupJob>& table = data.JobTable;
   QString list = job.Source.RunPath;
   if (list.endsWith(QLatin1Char('/'))) list.chop(1);
   run.sourceList = SourceListOf(list);
   const QString archive =
       AddBackslash(ExpandDateTags(job.Destination.RunPath)) + ArchiveName(Now());
+  const RunOutput output = RunOutputOf(job, options, archive);
   const int result = CompressFolder(run, data.archiver, archive, job.FileTypes, job.SkipFileTypes);
   if (result == 0) {
+    RecordRunOutput(job, output);
+    KeepNewestRuns(run, job, output, options);
     job.LastRun = NowValue();
     FinishJob(job, run);
     SaveJobSettings(table, data.jobFile);
@@ -121,6 +126,7 @@ RunCounts RunJob(ProgramData& data, BackupJob& job) {
   if (job.CreateSourceFolder) job.Destination.RunPath += GetSourceFolderName(job.Source.Path);
 
   const quint64 start = TickCountNow();
+  const JobOptions options = ReadJobOptions(job.Name);
 
   // A blank destination names no folder (the walk would find nothing to do and report
   // success): such a job fails like one whose source is missing.
@@ -134,10 +140,13 @@ RunCounts RunJob(ProgramData& data, BackupJob& job) {
     FinishJob(job, run);
     SaveJobSettings(data.JobTable, data.jobFile);
   } else if (job.Compressed) {
-    RunCompressed(run, data, job);
+    RunCompressed(run, data, job, options);
   } else {
+    const RunOutput output = RunOutputOf(job, options, QString());
     RunRecordedWalk(run, job.Destination.RunPath,
                     [&] { BakFolder(run, job.Source, job.Destination, job); });
+    RecordRunOutput(job, output);
+    KeepNewestRuns(run, job, output, options);
 
     const quint64 elapsed = ElapsedTicks(start);
     const QString elapsedText = elapsed > 0 ? ElapsedText(elapsed) : QString();

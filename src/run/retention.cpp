@@ -1,0 +1,143 @@
+#include "run/retention.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "engine/run_context.h"
+#include "logs/run_log.h"
+#include "model/backup_job.h"
+#include "model/job_options.h"
+#include "model/run_record.h"
+#include "paths/date_tags.h"
+#include "platform/path_helpers.h"
+#include "platform/posix_fs.h"
+#include "platform/trash.h"
+#include "util/name_codec.h"
+
+namespace qv {
+
+namespace {
+
+const QString kInUse = QStringLiteral(" 請確認此資料夾是否正在使用中...");
+
+// The kind of what stands at path, without following a link at its end: 'd' a folder, 'f' a
+// regular file, 'l' a link, 'o' anything else, 0 nothing.
+char KindAt(const QString& path) {
+  struct stat st;
+  if (sys::StatPath(NameToBytes(path), false, st) != 0) return 0;
+  if (S_ISLNK(st.st_mode)) return 'l';
+  if (S_ISDIR(st.st_mode)) return 'd';
+  return S_ISREG(st.st_mode) ? 'f' : 'o';
+}
+
+// Opens the folder that holds path below base, one component at a time and never through a
+// link; gives the last component's name. 0 or the errno value.
+int OpenHolderBelow(const QString& base, const QString& path, sys::Fd& holder, QByteArray& leaf) {
+  if (!path.startsWith(base) || path.size() <= base.size()) return EINVAL;
+  const QStringList parts = path.mid(base.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  if (parts.isEmpty() || parts.contains(QStringLiteral("..")) || parts.contains(QStringLiteral(".")))
+    return EINVAL;
+  if (const int err = sys::OpenFolderPath(base, true, holder)) return err;
+  for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+    sys::Fd next;
+    if (const int err = sys::OpenFolderAt(holder.get(), NameToBytes(parts[i]), next)) return err;
+    holder = std::move(next);
+  }
+  leaf = NameToBytes(parts.last());
+  return 0;
+}
+
+// Removes one recorded output. True when it is gone (or was gone already); false when it is
+// still there.
+bool RemoveOutput(RunContext& run, const BackupJob& job, const RunOutput& current,
+                  const QString& path) {
+  sys::Fd holder;
+  QByteArray leaf;
+  const int open = OpenHolderBelow(current.base, path, holder, leaf);
+  if (open == ENOENT) return true;
+  if (open != 0) {
+    // Not below the folder of the runs, or a link on the way: not this job's to remove.
+    return true;
+  }
+  struct stat st;
+  if (sys::StatAt(holder.get(), leaf, st) != 0) return true;
+  const bool wanted = current.archive ? S_ISREG(st.st_mode) : S_ISDIR(st.st_mode);
+  // Something else stands there now (a link, a file where the folder was): left alone.
+  if (!wanted) return true;
+  const QString shown = current.archive ? path : AddBackslash(path);
+  RunCounts& counts = run.counts;
+  bool gone = false;
+  if (job.RecycleDeleted) {
+    gone = ApiRecycleAt(holder.get(), leaf, path);
+    if (gone) {
+      (current.archive ? counts.CntRecycledFiles : counts.CntRecycledFolders) += 1;
+      run.Log(LogNow() + QStringLiteral(": 舊的備份移到資源回收筒 (成功)：") + shown);
+    } else {
+      run.Log(LogNow() + QStringLiteral(": 舊的備份移到資源回收筒 (失敗)：") + shown + kInUse);
+    }
+  } else {
+    gone = (current.archive ? sys::UnlinkAt(holder.get(), leaf)
+                            : sys::RemoveTreeAt(holder.get(), leaf)) == 0;
+    if (gone) {
+      (current.archive ? counts.CntSyncDelFiles : counts.CntSyncDelFolders) += 1;
+      run.Log(LogNow() + QStringLiteral(": 刪除舊的備份 (成功)：") + shown);
+    } else {
+      run.Log(LogNow() + QStringLiteral(": 刪除舊的備份 (失敗)：") + shown + kInUse);
+    }
+  }
+  if (!gone) counts.CntFailedFiles += 1;
+  return gone;
+}
+
+}  // namespace
+
+RunOutput RunOutputOf(const BackupJob& job, const JobOptions& options, const QString& archive) {
+  RunOutput out;
+  if (options.keepRuns <= 0 && !options.linkUnchanged) return out;
+  if (!archive.isEmpty()) {
+    out.archive = true;
+    out.path = archive;
+    out.base = HasDateTags(job.Destination.Path)
+                   ? DatedRunsBase(job.Destination.Path)
+                   : archive.left(archive.lastIndexOf(QLatin1Char('/')) + 1);
+  } else {
+    out.path = DatedRunFolder(job.Destination.Path, job.Destination.RunPath);
+    out.base = DatedRunsBase(job.Destination.Path);
+  }
+  if (out.path.isEmpty() || out.base.isEmpty() || !out.path.startsWith(out.base) ||
+      out.path.size() <= out.base.size()) {
+    return RunOutput{};
+  }
+  out.existed = KindAt(out.path) != 0;
+  return out;
+}
+
+void RecordRunOutput(const BackupJob& job, const RunOutput& output) {
+  if (output.path.isEmpty()) return;
+  if (KindAt(output.path) != (output.archive ? 'f' : 'd')) return;
+  bool ours = !output.existed;
+  if (!ours) {
+    for (const QString& p : RecordedRuns(job.Name)) ours = ours || p == output.path;
+  }
+  // A folder or an archive that was there before and that no run of this job made is the
+  // user's: it never enters the record.
+  if (ours) NoteRunMade(job.Name, output.path);
+}
+
+void KeepNewestRuns(RunContext& run, const BackupJob& job, const RunOutput& output,
+                    const JobOptions& options) {
+  if (output.path.isEmpty() || options.keepRuns <= 0) return;
+  if (run.Cancelled() || run.counts.CntFailedFiles != 0) return;
+  const std::vector<QString> recorded = RecordedRuns(job.Name);
+  if (recorded.size() <= static_cast<size_t>(options.keepRuns)) return;
+  const size_t older = recorded.size() - static_cast<size_t>(options.keepRuns);
+  for (size_t i = 0; i < older && !run.Cancelled(); ++i) {
+    const QString& path = recorded[i];
+    if (path == output.path) continue;
+    if (RemoveOutput(run, job, output, path)) ForgetRun(job.Name, path);
+  }
+}
+
+}  // namespace qv

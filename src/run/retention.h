@@ -1,0 +1,38 @@
+#pragma once
+// Keeping a job's newest runs: a job whose destination holds date tags puts each run in a
+// folder of its own, and a compressed job each hour's run in an archive of its own. The
+// folders and archives a job's runs made are recorded (model/run_record.h); after a run that
+// ended without a failure, the older ones beyond the number the job keeps are removed (into
+// the trash when the job uses the trash). Nothing else is ever touched: only what the record
+// names, below the folder that holds the runs, never through a link, and never the current
+// run's own output.
+#include <QString>
+
+namespace qv {
+
+struct BackupJob;
+struct JobOptions;
+struct RunContext;
+
+struct RunOutput {
+  QString path;          // the run's folder or archive; empty: the job keeps no record
+  QString base;          // the folder (with its "/") that holds the runs
+  bool archive = false;  // an archive, not a folder
+  bool existed = false;  // it was there before this run
+};
+
+// What this run puts its output in, looked at before the run. archive: the compressed run's
+// archive path, empty for a folder run. Empty when the job neither keeps a number of runs nor
+// links unchanged files, or its destination does not give each run its own output.
+RunOutput RunOutputOf(const BackupJob& job, const JobOptions& options, const QString& archive);
+
+// After the run: records the output when this run made it or the record has it already.
+void RecordRunOutput(const BackupJob& job, const RunOutput& output);
+
+// After a run without failures: removes the recorded outputs beyond the newest
+// options.keepRuns, with a log line for each, counted as removed folders (archives: files)
+// of the summary; a removal that fails is a failure of the run.
+void KeepNewestRuns(RunContext& run, const BackupJob& job, const RunOutput& output,
+                    const JobOptions& options);
+
+}  // namespace qv

@@ -1,0 +1,163 @@
+// Keeping a job's newest runs: dated run folders and hourly archives beyond the number kept
+// are removed after a run without failures, and nothing the job's runs did not make.
+#include "run/retention.h"
+
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include "archive/seven_zip_locator.h"
+#include "engine_fixture.h"
+#include "model/job_options.h"
+#include "model/run_record.h"
+#include "paths/date_tags.h"
+#include "run/run_driver.h"
+
+namespace qv::test {
+namespace {
+
+class RetentionTest : public EngineTest {
+ protected:
+  BackupJob& DatedJob(int keep) {
+    BackupJob& job = AddJob(QStringLiteral("每日"));
+    job.Destination.Path = Path(QStringLiteral("dst/<hh><nn><ss>/"));
+    JobOptions options;
+    options.keepRuns = keep;
+    EXPECT_EQ(WriteJobOptions(job.Name, options), 0);
+    WriteFile(QStringLiteral("src/a.txt"), "a");
+    WriteFile(QStringLiteral("src/sub/b.txt"), "b");
+    return job;
+  }
+  // Runs the job a second after the run before.
+  void RunNext(BackupJob& job) {
+    clock->Advance(1);
+    RunJob(data, job);
+  }
+  QStringList Dated() const {
+    QStringList names = QDir(Path(QStringLiteral("dst")))
+                            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System,
+                                       QDir::Name);
+    return names;
+  }
+  QString Stamp(int secondsAfterStart) const {
+    return start_.addSecs(secondsAfterStart).toString(QStringLiteral("HHmmss"));
+  }
+  void SetUp() override {
+    EngineTest::SetUp();
+    start_ = clock->Get();
+  }
+  QDateTime start_;
+};
+
+TEST(DatedRunFolderTest, TheRunFolderEndsAtTheLastTaggedComponent) {
+  struct Case {
+    const char* stored;
+    const char* run;
+    const char* base;
+    const char* folder;
+  };
+  const Case cases[] = {
+      {"/bak/<yyyy>/<mm><dd>/data/", "/bak/2007/1123/data/src", "/bak/", "/bak/2007/1123"},
+      {"/bak/<hh><nn><ss>/", "/bak/130001/", "/bak/", "/bak/130001"},
+      {"/bak/x<yy>y", "/bak/x07y", "/bak/", "/bak/x07y"},
+      {"/bak/plain/", "/bak/plain/", "", ""},
+      {"relative/<yy>/", "relative/07/", "", ""},
+      {"/<yy>/", "/07/", "/", "/07"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DatedRunsBase(QString::fromUtf8(c.stored)), QString::fromUtf8(c.base)) << c.stored;
+    EXPECT_EQ(DatedRunFolder(QString::fromUtf8(c.stored), QString::fromUtf8(c.run)),
+              QString::fromUtf8(c.folder))
+        << c.stored;
+  }
+}
+
+// Runs a second apart each make a folder; the two newest stay, an older one goes with a line
+// counted as a removed folder, and what the runs did not make stays: a folder of the user's
+// beside them, and a folder that stood where a run put its files before that run.
+TEST_F(RetentionTest, OnlyTheNewestRunsOfTheJobStay) {
+  BackupJob& job = DatedJob(2);
+  WriteFile(QStringLiteral("dst/keep-me/x.txt"), "x");
+  WriteFile(QStringLiteral("dst/") + Stamp(2) + QStringLiteral("/mine.txt"), "user's");
+
+  for (int i = 0; i < 5; ++i) RunNext(job);
+  EXPECT_EQ(Dated(), (QStringList{Stamp(2), Stamp(4), Stamp(5), "keep-me"}));
+  EXPECT_EQ(ReadFile(QStringLiteral("dst/") + Stamp(5) + QStringLiteral("/sub/b.txt")), "b");
+  EXPECT_TRUE(QFile::exists(Path(QStringLiteral("dst/") + Stamp(2) + QStringLiteral("/mine.txt"))));
+  EXPECT_EQ(RecordedRuns(job.Name),
+            (std::vector<QString>{Path(QStringLiteral("dst/") + Stamp(4)),
+                                  Path(QStringLiteral("dst/") + Stamp(5))}));
+
+  // The last run removed the folder of the third.
+  EXPECT_EQ(LinesWith(QStringLiteral("刪除舊的備份")),
+            QStringList{QStringLiteral(": 刪除舊的備份 (成功)：") +
+                        Path(QStringLiteral("dst/") + Stamp(3) + QStringLiteral("/"))});
+  EXPECT_EQ(job.MirrorDeletedFolders, 1);
+  EXPECT_TRUE(LogLines().contains(QStringLiteral("同步刪除資料夾總計：1")));
+  EXPECT_EQ(job.FailedFiles, 0);
+}
+
+// A run with a failure removes nothing; a recorded folder swapped for a link is left as it is,
+// and so is what the link names; with the trash, old runs go there whole.
+TEST_F(RetentionTest, FailuresLinksAndTheTrash) {
+  BackupJob& job = DatedJob(1);
+  RunNext(job);
+  // A fifo in the source is a failed copy: that run removes nothing.
+  ASSERT_EQ(::mkfifo(QFile::encodeName(Path(QStringLiteral("src/pipe"))).constData(), 0600), 0);
+  RunNext(job);
+  EXPECT_GT(job.FailedFiles, 0);
+  EXPECT_EQ(Dated(), (QStringList{Stamp(1), Stamp(2)}));
+  QFile::remove(Path(QStringLiteral("src/pipe")));
+
+  // The first run's folder is now a link to a folder outside.
+  WriteFile(QStringLiteral("outside/precious.txt"), "p");
+  QDir(Path(QStringLiteral("dst/") + Stamp(1))).removeRecursively();
+  MakeLink(Path(QStringLiteral("outside")), QStringLiteral("dst/") + Stamp(1));
+  job.RecycleDeleted = true;
+  RunNext(job);
+  EXPECT_EQ(job.FailedFiles, 0);
+  EXPECT_TRUE(QFileInfo(Path(QStringLiteral("dst/") + Stamp(1))).isSymLink());
+  EXPECT_EQ(ReadFile(QStringLiteral("outside/precious.txt")), "p");
+  const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                        QStringLiteral("/Trash/files/");
+  EXPECT_TRUE(QFile::exists(trash + Stamp(2) + QStringLiteral("/sub/b.txt")));
+  EXPECT_EQ(Dated(), (QStringList{Stamp(1), Stamp(3)}));
+  EXPECT_EQ(job.MirrorDeletedFolders, 0);
+  EXPECT_EQ(RecordedRuns(job.Name), std::vector<QString>{Path(QStringLiteral("dst/") + Stamp(3))});
+}
+
+// A job without the setting keeps every run and records nothing.
+TEST_F(RetentionTest, WithoutTheSettingEveryRunStays) {
+  BackupJob& job = DatedJob(0);
+  for (int i = 0; i < 3; ++i) RunNext(job);
+  EXPECT_EQ(Dated().size(), 3);
+  EXPECT_FALSE(QFile::exists(RunRecordPath()));
+}
+
+// A compressed job keeps its newest archives (one per hour).
+TEST_F(RetentionTest, ACompressedJobKeepsItsNewestArchives) {
+  if (!SevenZipAvailable()) GTEST_SKIP() << "no 7-Zip program";
+  BackupJob& job = AddJob(QStringLiteral("壓縮"));
+  job.Compressed = true;
+  job.ChangedOnly = false;
+  JobOptions options;
+  options.keepRuns = 2;
+  ASSERT_EQ(WriteJobOptions(job.Name, options), 0);
+  WriteFile(QStringLiteral("src/a.txt"), "a");
+  WriteFile(QStringLiteral("dst/notes.7z"), "not an archive of the job");
+  for (int i = 0; i < 3; ++i) {
+    RunJob(data, job);
+    clock->Advance(3600);
+  }
+  const auto name = [&](int hours) {
+    return start_.addSecs(hours * 3600).toString(QStringLiteral("yyyy年MM月dd日HH時")) +
+           QStringLiteral(".7z");
+  };
+  EXPECT_EQ(Dated(), (QStringList{name(1), name(2), "notes.7z"}));
+}
+
+}  // namespace
+}  // namespace qv::test
