@@ -75,7 +75,8 @@ int RenameRunRecord(const QString& from, const QString& to) {
   std::vector<RecordedRun> all = ReadAll();
   bool changed = false;
   // Runs recorded under the new name belong to a job that no longer has it.
-  const auto end = std::remove_if(all.begin(), all.end(), [&](const RecordedRun& r) { return r.job == to; });
+  const auto end =
+      std::remove_if(all.begin(), all.end(), [&](const RecordedRun& r) { return r.job == to; });
   changed = end != all.end();
   all.erase(end, all.end());
   for (RecordedRun& r : all) {

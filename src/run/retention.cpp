@@ -37,7 +37,8 @@ char KindAt(const QString& path) {
 int OpenHolderBelow(const QString& base, const QString& path, sys::Fd& holder, QByteArray& leaf) {
   if (!path.startsWith(base) || path.size() <= base.size()) return EINVAL;
   const QStringList parts = path.mid(base.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-  if (parts.isEmpty() || parts.contains(QStringLiteral("..")) || parts.contains(QStringLiteral(".")))
+  if (parts.isEmpty() || parts.contains(QStringLiteral("..")) ||
+      parts.contains(QStringLiteral(".")))
     return EINVAL;
   if (const int err = sys::OpenFolderPath(base, true, holder)) return err;
   for (qsizetype i = 0; i + 1 < parts.size(); ++i) {

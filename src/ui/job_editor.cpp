@@ -21,6 +21,7 @@
 #include "model/job_options.h"
 #include "model/job_settings.h"
 #include "model/next_run.h"
+#include "model/run_record.h"
 #include "platform/file_api.h"
 #include "platform/path_helpers.h"
 #include "rules/file_types.h"
@@ -459,6 +460,7 @@ void FrmSet::btnDel_Click() {
   }
   delete lstJobs->takeItem(row);
   if (JobOptionsTable.erase(JobTable[index].Name) > 0) optionsChanged_ = true;
+  renames_.emplace_back(JobTable[index].Name, QString());
   ClearDeletedJob(JobTable[index]);
   EnableMain(true);
   SetTableChanged(true);
@@ -506,7 +508,10 @@ void FrmSet::btnSaveJob_Click() {
   JobTable[EditJob.Index] = EditJob;
   // The settings of the fourth tab go with the job's name, old settings of a renamed job
   // with it.
-  if (!editName_.isEmpty() && editName_ != EditJob.Name) JobOptionsTable.erase(editName_);
+  if (!editName_.isEmpty() && editName_ != EditJob.Name) {
+    JobOptionsTable.erase(editName_);
+    renames_.emplace_back(editName_, EditJob.Name);
+  }
   const JobOptions options = FamOptions->Value();
   if (options.IsDefault())
     JobOptionsTable.erase(EditJob.Name);
@@ -560,6 +565,13 @@ void FrmSet::btnSave_Click() {
     return;
   }
   optionsChanged_ = false;
+  for (const auto& [from, to] : renames_) {
+    if (to.isEmpty())
+      RemoveRunRecord(from);
+    else
+      RenameRunRecord(from, to);
+  }
+  renames_.clear();
   close();
 }
 

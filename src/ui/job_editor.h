@@ -149,6 +149,9 @@ class FrmSet : public QWidget {
   QPushButton* cancelButton_ = nullptr;
   QString editName_;  // the name of the job being edited when its edit began; empty: new
   bool optionsChanged_ = false;
+  // Renames (from, to) and removals (from, empty) of jobs, in order, for the record of the
+  // runs they made; applied when the table is saved.
+  std::vector<std::pair<QString, QString>> renames_;
   bool closedSent_ = false;
   bool centred_ = false;
 };

@@ -37,9 +37,9 @@ class RetentionTest : public EngineTest {
     RunJob(data, job);
   }
   QStringList Dated() const {
-    QStringList names = QDir(Path(QStringLiteral("dst")))
-                            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System,
-                                       QDir::Name);
+    QStringList names =
+        QDir(Path(QStringLiteral("dst")))
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
     return names;
   }
   QString Stamp(int secondsAfterStart) const {

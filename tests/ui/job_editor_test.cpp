@@ -17,6 +17,7 @@
 #include "model/job_options.h"
 #include "model/job_settings.h"
 #include "model/options.h"
+#include "model/run_record.h"
 #include "rules/file_types.h"
 #include "support/test_env.h"
 #include "ui/editor_test_util.h"
@@ -320,14 +321,17 @@ TEST_F(FrmSetTest, RemovingJobs) {
   EXPECT_EQ(table.size(), 3u);
 }
 
-// The fourth tab's settings go with the job: shown when it is edited, renamed with it, gone
-// with it, written only when the editor saves, and a new job starts with the guard at 50 %.
+// The fourth tab's settings (and the record of its runs) go with the job: shown when it is edited,
+// renamed with it, gone with it, written only when the editor saves, and a new job starts with the
+// guard at 50 %.
 TEST_F(FrmSetTest, TheFurtherSettingsFollowTheJob) {
   JobOptions a;
   a.keepRuns = 7;
   a.linkUnchanged = true;
   ASSERT_EQ(WriteJobOptions(QStringLiteral("A"), a), 0);
   ASSERT_EQ(WriteJobOptions(QStringLiteral("B"), a), 0);
+  ASSERT_EQ(NoteRunMade(QStringLiteral("A"), QStringLiteral("/bak/1")), 0);
+  ASSERT_EQ(NoteRunMade(QStringLiteral("B"), QStringLiteral("/bak/2")), 0);
   Open({Job(QStringLiteral("A")), Job(QStringLiteral("B"))});
   ASSERT_EQ(editor->clsTabStrip->tabText(3), QStringLiteral("進階設定"));
 
@@ -354,6 +358,10 @@ TEST_F(FrmSetTest, TheFurtherSettingsFollowTheJob) {
   std::map<QString, JobOptions> expected = {{QStringLiteral("A2"), renamed},
                                             {QStringLiteral("C"), NewJobOptions()}};
   EXPECT_EQ(ReadAllJobOptions(), expected);
+  // So does the record of the runs they made.
+  EXPECT_EQ(RecordedRuns(QStringLiteral("A2")), std::vector<QString>{QStringLiteral("/bak/1")});
+  EXPECT_TRUE(RecordedRuns(QStringLiteral("A")).empty());
+  EXPECT_TRUE(RecordedRuns(QStringLiteral("B")).empty());
 }
 
 TEST_F(FrmSetTest, RemovingTheOnlyJobAndSaving) {
