@@ -9,6 +9,8 @@
 #include "engine/same_file.h"
 #include "logs/run_log.h"
 #include "platform/path_helpers.h"
+#include "platform/posix_fs.h"
+#include "util/name_codec.h"
 #include "util/progress_sink.h"
 #include "util/run_control.h"
 
@@ -54,11 +56,14 @@ QString LineTail(const FileTask& t) {
   static const QString kRestoreFailed = QStringLiteral(": 還原檔案 (失敗)：");
   static const QString kRestoreDone = QStringLiteral(": 還原檔案 (成功)：");
   static const QString kInUse = QStringLiteral(" 可能正在使用中...");
+  static const QString kLinked = QStringLiteral(": 連結未變更的檔案 (成功)：");
   const bool backup = t.action == CopyAction::Backup;
   const QString& path = t.source.FullPath;
   switch (t.outcome) {
     case FileTask::Outcome::Unchanged:
       return kUnchanged + path;
+    case FileTask::Outcome::Linked:
+      return kLinked + path;
     case FileTask::Outcome::OverLimit:
       return kLeftOut + path;
     case FileTask::Outcome::Copied:
@@ -104,6 +109,33 @@ void DrawCopyStrips(FileTask& t, bool finished) {
                  DestinationStripText(t.destinationFolder.isEmpty() ? GetParentFolder(path)
                                                                     : t.destinationFolder));
   sink.DrawStrip(ProgressSink::Strip::FileName, NameStrip(t, finished));
+}
+
+// A file the previous run's folder holds unchanged (by the comparison of a differential run)
+// gets a further name there instead of a copy. Checked again once linked, since someone may
+// have put another file under that name meanwhile: anything but the same file goes again and
+// is copied. False when no link was made (another file system, the link limit).
+bool LinkFromPrevious(const FileTask& t, FileSearchRec& d) {
+  const int previousFd = t.PreviousFd();
+  const int destinationFd = t.DestinationFd();
+  const FileSearchRec& s = t.source;
+  if (previousFd < 0 || destinationFd < 0 || t.action != CopyAction::Backup || s.Error ||
+      !s.Found || s.IsFolder || s.IsLink || s.IsSpecial)
+    return false;
+  thread_local FileSearchRec previous;
+  LookUpEntryAt(previousFd, s.Name, QString(), t.destinationFolder, t.destinationKind, previous);
+  if (!previous.Found || previous.IsFolder || previous.IsLink || previous.IsSpecial ||
+      !IsSameFile(s, previous, true))
+    return false;
+  const QByteArray name = NameToBytes(s.Name);
+  if (sys::HardLinkAt(previousFd, name, destinationFd, name) != 0) return false;
+  LookUpEntryAt(destinationFd, s.Name, QString(), t.destinationFolder, t.destinationKind, d);
+  if (d.Found && !d.IsLink && !d.IsSpecial && !d.IsFolder && IsSameFile(s, d, true)) return true;
+  sys::UnlinkAt(destinationFd, name);
+  d.Found = false;
+  d.Error = true;
+  d.ErrorCode = ENOENT;
+  return false;
 }
 
 void ReplayReports(FileTask& t, int upTo) {
@@ -156,7 +188,7 @@ void ExamineFile(FileTask& t, const CancelFlag* cancel, ProgressSink* sink) {
   // Copying every file needs no look at either side first: the copy reads the source it
   // opens and learns from the destination's name whether something stands there.
   const int destinationFd = t.DestinationFd();
-  const bool blind = !t.changedOnly && t.sizeLimit < 0 && destinationFd >= 0;
+  const bool blind = !t.changedOnly && t.sizeLimit < 0 && destinationFd >= 0 && t.PreviousFd() < 0;
   if (t.statSource && !blind && !LookUpSource(t)) return;
   // The destination's record is the thread's own, reused for every file it decides.
   thread_local FileSearchRec destination;
@@ -181,6 +213,8 @@ void ExamineFile(FileTask& t, const CancelFlag* cancel, ProgressSink* sink) {
     t.outcome = FileTask::Outcome::Unchanged;
   } else if (t.sizeLimit >= 0 && t.source.Size > t.sizeLimit) {
     t.outcome = FileTask::Outcome::OverLimit;
+  } else if (!d.Found && (!d.Error || d.ErrorCode == ENOENT) && LinkFromPrevious(t, d)) {
+    t.outcome = FileTask::Outcome::Linked;
   } else {
     d.FullPath = DestinationPathOf(t);
     t.outcome = FileTask::Outcome::Copied;
@@ -232,6 +266,12 @@ void ReportFile(RunContext& run, FileTask& t, bool replay) {
       if (replay) sink.ClearStrips();
       WriteLine(run, t);
       counts.CntExcFiles += 1;
+      break;
+    case FileTask::Outcome::Linked:
+      if (replay) sink.ClearStrips();
+      sink.FileProgressToMaximum();
+      WriteLine(run, t);
+      counts.CntLinkedFiles += 1;
       break;
     case FileTask::Outcome::Copied:
       if (replay) {

@@ -25,6 +25,8 @@ struct RunContext;
 struct OpenFolders {
   sys::Fd source;
   sys::Fd destination;
+  // The same folder in the previous run's folder, when unchanged files are linked from it.
+  sys::Fd previous;
 };
 
 struct FileTask final : WorkItem {
@@ -40,7 +42,7 @@ struct FileTask final : WorkItem {
   qint64 sizeLimit = -1;    // a larger source is left out; -1: no limit
 
   // What was decided.
-  enum class Outcome { NotTaken, Unchanged, OverLimit, Copied };
+  enum class Outcome { NotTaken, Unchanged, OverLimit, Copied, Linked };
   Outcome outcome = Outcome::NotTaken;
   CopyResult copy;
   // Made by a worker: the log line's text after its time (RunLog::Encode), and the file-name
@@ -57,6 +59,8 @@ struct FileTask final : WorkItem {
 
   // The open destination folder, or -1: the destination is looked up by its path.
   int DestinationFd() const { return folders != nullptr ? folders->destination.get() : -1; }
+  // The previous run's folder to link unchanged files from, or -1.
+  int PreviousFd() const { return folders != nullptr ? folders->previous.get() : -1; }
 
   // In flight: examined without the sink, reported with the replay of what it showed.
   void Work(const CancelFlag* cancel) override;

@@ -74,6 +74,7 @@ struct Subfolder {
 struct ParentLevel {
   int sourceFd;
   int destinationFd;
+  int previousFd;  // the folder in the previous run's folder, or -1
   const Subfolder* folder;
   FolderAhead* ahead;
 };
@@ -232,6 +233,12 @@ void WalkFolder(RunContext& run, FilesInFlight& flight, PathBlock& source, PathB
     return;
   }
   if (top) NoteDestination(run, job);
+  // Unchanged files are linked from the same folder of the previous run, when it has one.
+  if (top && !run.settings.previousRunPath.isEmpty()) {
+    sys::OpenFolderPath(run.settings.previousRunPath, true, folders->previous);
+  } else if (!top && parent->previousFd >= 0) {
+    sys::OpenFolderAt(parent->previousFd, NameToBytes(parent->folder->name), folders->previous);
+  }
 
   MirrorRemovals removals;
   if (job.Mirror) removals = MirrorFolderAt(run, flight, folders, destination, job, top);
@@ -263,7 +270,8 @@ void WalkFolder(RunContext& run, FilesInFlight& flight, PathBlock& source, PathB
     childSource.RunPath = source.RunPath + sub.name;
     PathBlock childDestination = destination;
     childDestination.RunPath = destination.RunPath + sub.name;
-    const ParentLevel level{sourceFd.get(), destinationFd.get(), &sub, sub.ahead.get()};
+    const ParentLevel level{sourceFd.get(), destinationFd.get(), folders->previous.get(), &sub,
+                            sub.ahead.get()};
     WalkFolder(run, flight, childSource, childDestination, job, &level);
     subfolders[i].ahead.reset();
   }

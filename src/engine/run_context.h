@@ -25,6 +25,9 @@ struct RunSettings {
   int restoreMode = 0;         // RunControl::RestoreMode when the run started
   int compressLevel = 1;       // RunControl::CompressLevel when the run started
   int workers = 0;             // RunControl::Workers when the run started
+  // The previous run's folder for this run's destination, to link unchanged files from;
+  // empty: every file is copied.
+  QString previousRunPath;
 
   // The settings of a run of job: the size limit only when switched on and within range.
   static RunSettings Of(const BackupJob& job);

@@ -190,7 +190,23 @@ void WriteRunSummary(RunLog& log, LogList& list, const BackupJob& job, const Run
        FormatFileSize(static_cast<quint64>(qMax<qint64>(0, job.BytesCopied)), 2)},
       {QStringLiteral("執行備份所花費時間："), elapsedText},
   };
-  WriteSummarySection(log, job, rows, std::size(rows));
+  if (counts.CntLinkedFiles == 0) {
+    WriteSummarySection(log, job, rows, std::size(rows));
+  } else {
+    // A run that shared unchanged files with the previous run's folder says how many, after
+    // the unchanged files.
+    QString withLinks[std::size(rows) + 1][2];
+    size_t n = 0;
+    for (const auto& row : rows) {
+      withLinks[n][0] = row[0];
+      withLinks[n++][1] = row[1];
+      if (row[0] == QStringLiteral("備份已存在檔案總計：")) {
+        withLinks[n][0] = QStringLiteral("連結未變更檔案總計：");
+        withLinks[n++][1] = GroupedInteger(counts.CntLinkedFiles);
+      }
+    }
+    WriteSummarySection(log, job, withLinks, n);
+  }
   AddLogRow(list, job, log.FilePath());
 }
 

@@ -18,7 +18,8 @@ struct RunCounts {
   qint32 CntSyncDelFolders = 0;
   qint32 CntRecycledFiles = 0;  // mirror removals into the trash
   qint32 CntRecycledFolders = 0;
-  qint64 CopiedBytes = 0;  // sum of the sizes of the copied files
+  qint32 CntLinkedFiles = 0;  // unchanged files linked from the previous run's folder
+  qint64 CopiedBytes = 0;     // sum of the sizes of the copied files
 
   // Adds the counts of a part of the run.
   RunCounts& operator+=(const RunCounts& o) {
@@ -34,6 +35,7 @@ struct RunCounts {
     CntSyncDelFolders += o.CntSyncDelFolders;
     CntRecycledFiles += o.CntRecycledFiles;
     CntRecycledFolders += o.CntRecycledFolders;
+    CntLinkedFiles += o.CntLinkedFiles;
     CopiedBytes += o.CopiedBytes;
     return *this;
   }

@@ -122,6 +122,10 @@ int LinkFdAt(int fd, int dirFd, const QByteArray& name) {
   return ::linkat(AT_FDCWD, proc, dirFd, name.constData(), AT_SYMLINK_FOLLOW) == 0 ? 0 : Err();
 }
 
+int HardLinkAt(int fromDir, const QByteArray& from, int toDir, const QByteArray& to) {
+  return ::linkat(fromDir, from.constData(), toDir, to.constData(), 0) == 0 ? 0 : Err();
+}
+
 int RenameAt(int fromDir, const QByteArray& from, int toDir, const QByteArray& to, bool noReplace) {
   if (!noReplace)
     return ::renameat(fromDir, from.constData(), toDir, to.constData()) == 0 ? 0 : Err();

@@ -90,6 +90,9 @@ int RemoveTreeAt(int dirFd, const QByteArray& name);
 int OpenAnonymousFileAt(int dirFd, mode_t mode, Fd& out);
 // Gives the open file fd the name name in dirFd; an existing name is never replaced (EEXIST).
 int LinkFdAt(int fd, int dirFd, const QByteArray& name);
+// Gives the entry from of fromDir (a link itself, never its target) the further name to in
+// toDir; an existing name is never replaced (EEXIST).
+int HardLinkAt(int fromDir, const QByteArray& from, int toDir, const QByteArray& to);
 
 // Renames inside or across open folders. noReplace: an existing target is never replaced
 // (EEXIST), on file systems without that flag too.

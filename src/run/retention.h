@@ -26,6 +26,11 @@ struct RunOutput {
 // links unchanged files, or its destination does not give each run its own output.
 RunOutput RunOutputOf(const BackupJob& job, const JobOptions& options, const QString& archive);
 
+// The folder of the newest earlier run that this run's destination corresponds to (the
+// destination path of the run below its own run folder, below that run's folder), when the
+// job links unchanged files and such a folder is there; else empty.
+QString PreviousRunPath(const BackupJob& job, const RunOutput& output, const JobOptions& options);
+
 // After the run: records the output when this run made it or the record has it already.
 void RecordRunOutput(const BackupJob& job, const RunOutput& output);
 

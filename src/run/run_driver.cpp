@@ -143,6 +143,7 @@ RunCounts RunJob(ProgramData& data, BackupJob& job) {
     RunCompressed(run, data, job, options);
   } else {
     const RunOutput output = RunOutputOf(job, options, QString());
+    run.settings.previousRunPath = PreviousRunPath(job, output, options);
     RunRecordedWalk(run, job.Destination.RunPath,
                     [&] { BakFolder(run, job.Source, job.Destination, job); });
     RecordRunOutput(job, output);

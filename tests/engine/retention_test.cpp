@@ -129,6 +129,51 @@ TEST_F(RetentionTest, FailuresLinksAndTheTrash) {
   EXPECT_EQ(RecordedRuns(job.Name), std::vector<QString>{Path(QStringLiteral("dst/") + Stamp(3))});
 }
 
+struct stat StatOf(const QString& path) {
+  struct stat st {};
+  ::lstat(QFile::encodeName(path).constData(), &st);
+  return st;
+}
+
+// With unchanged files linked, the second run's folder is a whole tree whose unchanged files
+// are the first run's files under a further name; a changed or new file is copied, and the
+// first run's copy of the changed file keeps its old bytes.
+TEST_F(RetentionTest, UnchangedFilesAreLinkedFromThePreviousRun) {
+  BackupJob& job = DatedJob(0);
+  JobOptions options;
+  options.linkUnchanged = true;
+  ASSERT_EQ(WriteJobOptions(job.Name, options), 0);
+  WriteFile(QStringLiteral("src/c.txt"), "old");
+  SetWriteTime(Path(QStringLiteral("src/c.txt")), start_.addSecs(-3600));
+  RunNext(job);
+  const QString first = Path(QStringLiteral("dst/") + Stamp(1));
+  EXPECT_EQ(StatOf(first + QStringLiteral("/a.txt")).st_nlink, 1u);
+
+  WriteFile(QStringLiteral("src/c.txt"), "new!");
+  WriteFile(QStringLiteral("src/sub/new.txt"), "n");
+  RunNext(job);
+  const QString second = Path(QStringLiteral("dst/") + Stamp(2));
+  for (const char* name : {"/a.txt", "/sub/b.txt"}) {
+    EXPECT_EQ(StatOf(first + QLatin1String(name)).st_ino,
+              StatOf(second + QLatin1String(name)).st_ino)
+        << name;
+    EXPECT_EQ(StatOf(second + QLatin1String(name)).st_nlink, 2u) << name;
+  }
+  EXPECT_NE(StatOf(first + QStringLiteral("/c.txt")).st_ino,
+            StatOf(second + QStringLiteral("/c.txt")).st_ino);
+  EXPECT_EQ(ReadFile(QStringLiteral("dst/") + Stamp(1) + QStringLiteral("/c.txt")), "old");
+  EXPECT_EQ(ReadFile(QStringLiteral("dst/") + Stamp(2) + QStringLiteral("/c.txt")), "new!");
+  EXPECT_EQ(ReadFile(QStringLiteral("dst/") + Stamp(2) + QStringLiteral("/sub/new.txt")), "n");
+
+  const QStringList linked = LinesWith(QStringLiteral("連結未變更的檔案"));
+  EXPECT_EQ(linked,
+            (QStringList{QStringLiteral(": 連結未變更的檔案 (成功)：") + Path("src/a.txt"),
+                         QStringLiteral(": 連結未變更的檔案 (成功)：") + Path("src/sub/b.txt")}));
+  EXPECT_TRUE(LogLines().contains(QStringLiteral("連結未變更檔案總計：2")));
+  EXPECT_EQ(job.CopiedFiles, 2);
+  EXPECT_EQ(job.FailedFiles, 0);
+}
+
 // A job without the setting keeps every run and records nothing.
 TEST_F(RetentionTest, WithoutTheSettingEveryRunStays) {
   BackupJob& job = DatedJob(0);
