@@ -215,7 +215,8 @@ void WalkFolder(RunContext& run, FilesInFlight& flight, PathBlock& source, PathB
     run.counts.CntFailedFiles += 1;
     return;
   }
-  if (top && job.Mirror) run.mirror = MirrorGuard{false, source.RunPath, id};
+  if (top && job.Mirror)
+    run.mirror = MirrorGuard{run.settings.deletionsRefused, source.RunPath, id};
   if (job.Mirror && !top && parent->folder->id.ino != 0 &&
       (parent->folder->id.dev != id.dev || parent->folder->id.ino != id.ino))
     StopMirrorDeletions(run, destination.RunPath, SourceChangedReason());

@@ -28,6 +28,8 @@ struct RunSettings {
   // The previous run's folder for this run's destination, to link unchanged files from;
   // empty: every file is copied.
   QString previousRunPath;
+  // The user refused this mirror run's deletions before it began: it only copies.
+  bool deletionsRefused = false;
 
   // The settings of a run of job: the size limit only when switched on and within range.
   static RunSettings Of(const BackupJob& job);

@@ -5,6 +5,7 @@
 
 #include "archive/compressed_backup.h"
 #include "engine/folder_walker.h"
+#include "engine/mirror_count.h"
 #include "engine/records.h"
 #include "engine/run_context.h"
 #include "engine/run_pacing.h"
@@ -61,6 +62,33 @@ void FinishJob(BackupJob& job, const RunContext& run) {
 // "2007年11月23日13時.7z": one archive per hour.
 QString ArchiveName(const QDateTime& t) {
   return t.toString(QStringLiteral("yyyy年MM月dd日HH時")) + QStringLiteral(".7z");
+}
+
+// A mirror run that would delete more than the job allows asks first (No unless the user
+// says Yes; a headless run is always No). Refused: the run copies and deletes nothing, with a
+// line and a failure. Returns the line to log, empty when the deletions may go ahead.
+QString GuardDeletions(RunContext& run, const BackupJob& job, const JobOptions& options) {
+  if (!job.Mirror || options.maxDeletePercent <= 0) return {};
+  const MirrorDeletionCount count = CountMirrorDeletions(
+      job.Source.RunPath, job.Destination.RunPath, job.SubFolders, run.exclusions);
+  if (!count.Exceeds(options.maxDeletePercent)) return {};
+  const QString share = QString::number(
+      static_cast<double>(count.deleted) * 100.0 / static_cast<double>(count.destinationFiles), 'f',
+      1);
+  const QString limit = QString::number(options.maxDeletePercent);
+  const QString question =
+      QStringLiteral(
+          "同步備份「%1」將刪除目標資料夾 %2 個檔案中的 %3 個（%4%），超過設定的上限 %5%。")
+          .arg(job.Name, GroupedInteger(count.destinationFiles), GroupedInteger(count.deleted),
+               share, limit) +
+      QStringLiteral("\r\n\r\n要刪除這些檔案嗎？選「否」時本次備份只複製檔案，不刪除任何項目。");
+  if (Prompts().AskYesNoDefaultNo(question, MsgIcon::Exclamation)) return {};
+  run.settings.deletionsRefused = true;
+  run.counts.CntFailedFiles += 1;
+  return LogNow() + QStringLiteral(": 同步刪除 (失敗)：") + AddBackslash(job.Destination.RunPath) +
+         QStringLiteral(
+             " 將刪除 %1 個檔案（目標檔案的 %2%，上限 %3%），未獲同意，本次備份未刪除任何項目...")
+             .arg(GroupedInteger(count.deleted), share, limit);
 }
 
 void RunCompressed(RunContext& run, ProgramData& data, BackupJob& job, const JobOptions& options) {
@@ -144,8 +172,11 @@ RunCounts RunJob(ProgramData& data, BackupJob& job) {
   } else {
     const RunOutput output = RunOutputOf(job, options, QString());
     run.settings.previousRunPath = PreviousRunPath(job, output, options);
-    RunRecordedWalk(run, job.Destination.RunPath,
-                    [&] { BakFolder(run, job.Source, job.Destination, job); });
+    const QString refused = GuardDeletions(run, job, options);
+    RunRecordedWalk(run, job.Destination.RunPath, [&] {
+      if (!refused.isEmpty()) run.Log(refused);
+      BakFolder(run, job.Source, job.Destination, job);
+    });
     RecordRunOutput(job, output);
     KeepNewestRuns(run, job, output, options);
 

@@ -47,10 +47,18 @@ void WindowPrompter::ShowMessage(const QString& text, MsgIcon icon) {
 }
 
 bool WindowPrompter::AskYesNo(const QString& text, MsgIcon icon) {
+  return Ask(text, icon, QMessageBox::Yes);
+}
+
+bool WindowPrompter::AskYesNoDefaultNo(const QString& text, MsgIcon icon) {
+  return Ask(text, icon, QMessageBox::No);
+}
+
+bool WindowPrompter::Ask(const QString& text, MsgIcon icon, int defaultButton) {
   QMessageBox box(BoxIcon(icon), kMessageTitle, BoxText(text), QMessageBox::Yes | QMessageBox::No,
                   Owner());
   box.setTextFormat(Qt::PlainText);
-  box.setDefaultButton(QMessageBox::Yes);
+  box.setDefaultButton(static_cast<QMessageBox::StandardButton>(defaultButton));
   box.setEscapeButton(QMessageBox::No);
   box.button(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
   box.button(QMessageBox::No)->setText(QStringLiteral("否(&N)"));

@@ -21,6 +21,7 @@ class WindowPrompter : public Prompter {
 
   void ShowMessage(const QString& text, MsgIcon icon) override;
   bool AskYesNo(const QString& text, MsgIcon icon) override;
+  bool AskYesNoDefaultNo(const QString& text, MsgIcon icon) override;
   void Beep(int type) override;
   OverdueAnswer AskOverdue(const QString& message, const QString& actionText) override;
   QString ChoosePath(const QString& title, const QStringList& paths) override;
@@ -28,6 +29,7 @@ class WindowPrompter : public Prompter {
 
  private:
   QWidget* Owner() const;
+  bool Ask(const QString& text, MsgIcon icon, int defaultButton);
   std::function<QWidget*()> owner_;
 };
 

@@ -28,6 +28,8 @@ class Prompter {
   virtual void ShowMessage(const QString& text, MsgIcon icon) = 0;
   // True only for Yes.
   virtual bool AskYesNo(const QString& text, MsgIcon icon) = 0;
+  // The same question with No as the answer a plain Enter gives.
+  virtual bool AskYesNoDefaultNo(const QString& text, MsgIcon icon) { return AskYesNo(text, icon); }
   virtual void Beep(int type) = 0;
   // The overdue prompt with its message and the action named in the countdown title.
   virtual OverdueAnswer AskOverdue(const QString& message, const QString& actionText) = 0;

@@ -1,0 +1,28 @@
+#pragma once
+// How much a mirror run would delete, counted before it begins: the files below the
+// destination (links and other entries that are no folders included) and those of them the
+// run would remove, since no entry of the same name and kind stands in the source (a folder
+// missing from the source takes every file below it). Names and kinds only, read without
+// examining each entry; never through a link; folders the exclusion rules leave out are not
+// entered on the source side, and their files count as kept.
+#include <QString>
+#include <QtGlobal>
+
+namespace qv {
+
+struct ExclusionRules;
+
+struct MirrorDeletionCount {
+  qint64 destinationFiles = 0;
+  qint64 deleted = 0;
+  bool complete = true;  // false when a folder could not be listed (the count is low)
+  // The share deleted exceeds percent (1-100) of the destination's files.
+  bool Exceeds(int percent) const {
+    return destinationFiles > 0 && deleted * 100 > static_cast<qint64>(percent) * destinationFiles;
+  }
+};
+
+MirrorDeletionCount CountMirrorDeletions(const QString& source, const QString& destination,
+                                         bool subFolders, const ExclusionRules* exclusions);
+
+}  // namespace qv
