@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/headless_run.h"
+#include "app/job_checks.h"
 #include "app/launch_mode.h"
 #include "platform/process_limits.h"
 #include "platform/program_files.h"
@@ -20,6 +21,12 @@ int RunProgram(int argc, char** argv) {
   if (IsHelpRequest(arguments)) {
     PrintOutput(UsageText());
     return 0;
+  }
+  // Checks of jobs change nothing and show no window, display or not.
+  if (IsJobCheck(arguments)) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Quorvane"));
+    return RunJobCheck(arguments);
   }
   // Decided before any application object exists: the headless run must not need a
   // display connection.

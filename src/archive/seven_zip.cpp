@@ -328,4 +328,12 @@ int SevenZipFindNext(ArchiveHandle archive, SevenZipEntry& entry) {
 
 void SevenZipCloseArchive(ArchiveHandle archive) { OpenListings().erase(archive); }
 
+bool TestArchive(const QString& archivePath, const QString& password, const CancelFlag* cancel) {
+  const QString program = SevenZipProgram();
+  if (program.isEmpty()) return false;
+  ArchiverControl control;
+  control.cancel = cancel;
+  return TestPassword(program, archivePath, password, control).ok();
+}
+
 }  // namespace qv

@@ -65,6 +65,11 @@ void SevenZipCloseArchive(ArchiveHandle archive);
 // headers are encrypted reports only that).
 ArchiveListing ListArchive(const QString& archivePath);
 
+// Tests every entry of the archive with the password (given on standard input, never on the
+// command line). True when 7-Zip finds the archive whole.
+bool TestArchive(const QString& archivePath, const QString& password,
+                 const CancelFlag* cancel = nullptr);
+
 // The listing of an archive as the type check and the entry walk see it (read once while
 // the archive stays unchanged, see below).
 std::shared_ptr<const ArchiveListing> SharedArchiveListing(const QString& archivePath);

@@ -45,7 +45,7 @@ TEST_F(DeletionGuardTest, AboveTheLimitTheRunAsksAndNoDeletesNothing) {
     int left;
   };
   const Case cases[] = {
-      {50, 5, false, false, 5}, {49, 5, true, false, 10}, {49, 5, true, true, 5},
+      {50, 5, false, false, 5},  {49, 5, true, false, 10}, {49, 5, true, true, 5},
       {100, 9, false, false, 1}, {0, 9, false, false, 1},
   };
   for (const Case& c : cases) {
@@ -91,8 +91,8 @@ TEST_F(DeletionGuardTest, TheCountTakesWholeFoldersAndNeverFollowsLinks) {
   WriteFile(QStringLiteral("dst/old/2.txt"), "2");
   WriteFile(QStringLiteral("outside/3.txt"), "3");
   MakeLink(Path(QStringLiteral("outside")), QStringLiteral("dst/link"));
-  const MirrorDeletionCount count =
-      CountMirrorDeletions(Path(QStringLiteral("src/")), Path(QStringLiteral("dst/")), true, nullptr);
+  const MirrorDeletionCount count = CountMirrorDeletions(
+      Path(QStringLiteral("src/")), Path(QStringLiteral("dst/")), true, nullptr);
   EXPECT_EQ(count.destinationFiles, 5);
   EXPECT_EQ(count.deleted, 4);
   EXPECT_TRUE(count.complete);

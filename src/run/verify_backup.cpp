@@ -1,0 +1,147 @@
+#include "run/verify_backup.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "archive/seven_zip.h"
+#include "engine/preview_walk.h"
+#include "model/backup_job.h"
+#include "model/run_record.h"
+#include "paths/date_tags.h"
+#include "platform/path_helpers.h"
+#include "platform/posix_fs.h"
+#include "util/name_codec.h"
+#include "util/run_control.h"
+
+namespace qv {
+
+namespace {
+
+enum class Match { Same, Differs, Missing, Unreadable };
+
+constexpr size_t kBlock = 1 << 20;
+
+// Compares two regular files block by block; links by their targets. Never follows a link.
+Match Compare(const QString& source, const QString& copy) {
+  struct stat s;
+  struct stat c;
+  const QByteArray sourcePath = NameToBytes(source);
+  const QByteArray copyPath = NameToBytes(copy);
+  if (sys::StatPath(copyPath, false, c) != 0) return Match::Missing;
+  if (sys::StatPath(sourcePath, false, s) != 0) return Match::Unreadable;
+  if (S_ISLNK(s.st_mode) || S_ISLNK(c.st_mode)) {
+    if (!S_ISLNK(s.st_mode) || !S_ISLNK(c.st_mode)) return Match::Differs;
+    QByteArray a;
+    QByteArray b;
+    if (sys::ReadLinkAt(AT_FDCWD, sourcePath, a) != 0 || sys::ReadLinkAt(AT_FDCWD, copyPath, b) != 0)
+      return Match::Unreadable;
+    return a == b ? Match::Same : Match::Differs;
+  }
+  if (!S_ISREG(c.st_mode)) return Match::Differs;
+  if (s.st_size != c.st_size) return Match::Differs;
+  sys::Fd a;
+  sys::Fd b;
+  if (sys::OpenPath(sourcePath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0, a) != 0 ||
+      sys::OpenPath(copyPath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0, b) != 0)
+    return Match::Unreadable;
+  thread_local std::vector<char> bufferA(kBlock), bufferB(kBlock);
+  for (qint64 offset = 0;; offset += static_cast<qint64>(kBlock)) {
+    size_t doneA = 0;
+    size_t doneB = 0;
+    if (sys::ReadAt(a.get(), offset, bufferA.data(), kBlock, doneA) != 0 ||
+        sys::ReadAt(b.get(), offset, bufferB.data(), kBlock, doneB) != 0)
+      return Match::Unreadable;
+    if (doneA != doneB || std::memcmp(bufferA.data(), bufferB.data(), doneA) != 0)
+      return Match::Differs;
+    if (doneA < kBlock) return Match::Same;
+  }
+}
+
+QString NewestArchiveIn(const QString& folder) {
+  QStringList names = QDir(folder).entryList({QStringLiteral("*時.7z")}, QDir::Files, QDir::Name);
+  return names.isEmpty() ? QString() : AddBackslash(folder) + names.last();
+}
+
+QString NewestRecorded(const BackupJob& job, bool archive) {
+  const std::vector<QString> recorded = RecordedRuns(job.Name);
+  for (auto it = recorded.rbegin(); it != recorded.rend(); ++it) {
+    struct stat st;
+    if (sys::StatPath(NameToBytes(*it), false, st) != 0) continue;
+    if (archive ? S_ISREG(st.st_mode) : S_ISDIR(st.st_mode)) return *it;
+  }
+  return {};
+}
+
+}  // namespace
+
+QString LatestBackupOf(const BackupJob& job) {
+  QString now = ExpandDateTags(job.Destination.Path);
+  if (job.CreateSourceFolder) now += GetSourceFolderName(job.Source.Path);
+  if (job.Compressed) {
+    const QString recorded = NewestRecorded(job, true);
+    return recorded.isEmpty() ? NewestArchiveIn(ExpandDateTags(now)) : recorded;
+  }
+  const QString runFolder = DatedRunFolder(job.Destination.Path, now);
+  if (!runFolder.isEmpty()) {
+    const QString recorded = NewestRecorded(job, false);
+    if (!recorded.isEmpty()) return AddBackslash(recorded + now.mid(runFolder.size()));
+  }
+  return AddBackslash(now);
+}
+
+VerifyResult VerifyLatestBackup(const BackupJob& job, const ExclusionRules* exclusions,
+                                int workers, const CancelFlag* cancel) {
+  VerifyResult result;
+  const QString where = LatestBackupOf(job);
+  struct stat st;
+  if (where.isEmpty() || sys::StatPath(NameToBytes(where), true, st) != 0) return result;
+  result.where = where;
+  if (job.Compressed) {
+    if (!TestArchive(where, job.Encrypt ? job.Password : QString(), cancel))
+      result.problems << QStringLiteral("壓縮檔測試失敗：") + where;
+    return result;
+  }
+  BackupJob walked = job;
+  walked.Source.RunPath = job.Source.Path;
+  const std::vector<SelectedFile> files = SelectedFiles(walked, exclusions, where, cancel);
+  std::vector<Match> matches(files.size(), Match::Same);
+  std::atomic<size_t> next{0};
+  const auto work = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < files.size();) {
+      if (cancel != nullptr && *cancel) return;
+      matches[i] = Compare(files[i].source, files[i].destination);
+    }
+  };
+  // Many small files gain from several readers; one is enough for a few.
+  const int threads = std::clamp<int>(std::min<qint64>(workers, qint64(files.size()) / 16), 1, 64);
+  std::vector<std::thread> pool;
+  for (int t = 1; t < threads; ++t) pool.emplace_back(work);
+  work();
+  for (std::thread& t : pool) t.join();
+  result.checked = static_cast<qint64>(files.size());
+  for (size_t i = 0; i < files.size(); ++i) {
+    switch (matches[i]) {
+      case Match::Same:
+        break;
+      case Match::Differs:
+        result.problems << QStringLiteral("不同：") + files[i].source;
+        break;
+      case Match::Missing:
+        result.problems << QStringLiteral("缺少：") + files[i].source;
+        break;
+      case Match::Unreadable:
+        result.problems << QStringLiteral("無法讀取：") + files[i].source;
+        break;
+    }
+  }
+  return result;
+}
+
+}  // namespace qv
