@@ -102,8 +102,9 @@ class PreviewWalk {
       sys::Fd sub;
       if (sys::OpenFolderAt(destinationFd, NameToBytes(e.name), sub) == 0) CountBelow(sub.get());
       out_.deleteFolders += 1;
-      out_.lines << QStringLiteral("刪除目錄：") + AddBackslash(destinationPath + e.name) +
-                        QStringLiteral("（%1 個檔案）").arg(GroupedInteger(out_.deleteFiles - before));
+      out_.lines
+          << QStringLiteral("刪除目錄：") + AddBackslash(destinationPath + e.name) +
+                 QStringLiteral("（%1 個檔案）").arg(GroupedInteger(out_.deleteFiles - before));
     }
   }
 
@@ -173,7 +174,8 @@ class PreviewWalk {
       out_.lines << QStringLiteral("排除資料夾：") + sourcePath;
       return;
     }
-    if (job_.Mirror && destinationFd >= 0 && selected_ == nullptr) Removals(sourceFd, destinationFd, destinationPath, top);
+    if (job_.Mirror && destinationFd >= 0 && selected_ == nullptr)
+      Removals(sourceFd, destinationFd, destinationPath, top);
 
     const bool exclude = job_.SkipFileTypes;
     const bool filter = exclude && !IsBlank(job_.FileTypes);
@@ -234,7 +236,8 @@ QStringList BackupPreview::Summary() const {
   };
   QStringList s;
   s << QStringLiteral("將複製的檔案：%1 個（%2）").arg(GroupedInteger(copyFiles), bytes(copyBytes));
-  s << QStringLiteral("將取代的檔案：%1 個（%2）").arg(GroupedInteger(replaceFiles), bytes(replaceBytes));
+  s << QStringLiteral("將取代的檔案：%1 個（%2）")
+           .arg(GroupedInteger(replaceFiles), bytes(replaceBytes));
   s << QStringLiteral("未變更的檔案：%1 個").arg(GroupedInteger(unchangedFiles));
   s << QStringLiteral("排除的檔案：%1 個，排除的資料夾：%2 個")
            .arg(GroupedInteger(excludedFiles), GroupedInteger(excludedFolders));

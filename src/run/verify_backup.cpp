@@ -40,7 +40,8 @@ Match Compare(const QString& source, const QString& copy) {
     if (!S_ISLNK(s.st_mode) || !S_ISLNK(c.st_mode)) return Match::Differs;
     QByteArray a;
     QByteArray b;
-    if (sys::ReadLinkAt(AT_FDCWD, sourcePath, a) != 0 || sys::ReadLinkAt(AT_FDCWD, copyPath, b) != 0)
+    if (sys::ReadLinkAt(AT_FDCWD, sourcePath, a) != 0 ||
+        sys::ReadLinkAt(AT_FDCWD, copyPath, b) != 0)
       return Match::Unreadable;
     return a == b ? Match::Same : Match::Differs;
   }
@@ -96,8 +97,8 @@ QString LatestBackupOf(const BackupJob& job) {
   return AddBackslash(now);
 }
 
-VerifyResult VerifyLatestBackup(const BackupJob& job, const ExclusionRules* exclusions,
-                                int workers, const CancelFlag* cancel) {
+VerifyResult VerifyLatestBackup(const BackupJob& job, const ExclusionRules* exclusions, int workers,
+                                const CancelFlag* cancel) {
   VerifyResult result;
   const QString where = LatestBackupOf(job);
   struct stat st;

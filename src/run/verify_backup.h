@@ -13,8 +13,8 @@ struct BackupJob;
 struct ExclusionRules;
 
 struct VerifyResult {
-  QString where;        // the backup folder or archive verified; empty: none was found
-  qint64 checked = 0;   // files compared
+  QString where;         // the backup folder or archive verified; empty: none was found
+  qint64 checked = 0;    // files compared
   QStringList problems;  // "不同：path", "缺少：path", "無法讀取：path", in walk order
   bool Ok() const { return !where.isEmpty() && problems.isEmpty(); }
 };
@@ -25,7 +25,7 @@ struct VerifyResult {
 QString LatestBackupOf(const BackupJob& job);
 
 // workers: files compared at once (at least 1).
-VerifyResult VerifyLatestBackup(const BackupJob& job, const ExclusionRules* exclusions,
-                                int workers, const CancelFlag* cancel = nullptr);
+VerifyResult VerifyLatestBackup(const BackupJob& job, const ExclusionRules* exclusions, int workers,
+                                const CancelFlag* cancel = nullptr);
 
 }  // namespace qv

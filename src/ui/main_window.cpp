@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -36,6 +37,7 @@
 #include "ui/controls/list_panel.h"
 #include "ui/controls/text_strip.h"
 #include "ui/exclusion_editor.h"
+#include "ui/job_check_window.h"
 #include "ui/job_list_text.h"
 #include "ui/log_list_model.h"
 #include "ui/progress_receiver.h"
@@ -236,6 +238,8 @@ void FrmMain::BuildJobMenu() {
   mnuJobEdit = mnuJob->addAction(QString());
   mnuIntDir = mnuJob->addAction(QStringLiteral("開啟來源資料夾"));
   mnuOutDir = mnuJob->addAction(QStringLiteral("開啟目標資料夾"));
+  mnuJobPreview = mnuJob->addAction(QStringLiteral("預覽"));
+  mnuJobVerify = mnuJob->addAction(QStringLiteral("驗證最近的備份"));
   mnuJobStart = mnuJob->addAction(QStringLiteral("啟動備份排程"));
   mnuJobStart->setVisible(false);
   mnuJob->addSeparator();
@@ -260,6 +264,8 @@ void FrmMain::BuildJobMenu() {
   connect(mnuJobEdit, &QAction::triggered, this, &FrmMain::mnuJobEdit_Click);
   connect(mnuIntDir, &QAction::triggered, this, &FrmMain::mnuIntDir_Click);
   connect(mnuOutDir, &QAction::triggered, this, &FrmMain::mnuOutDir_Click);
+  connect(mnuJobPreview, &QAction::triggered, this, [this] { OpenJobCheck(false); });
+  connect(mnuJobVerify, &QAction::triggered, this, [this] { OpenJobCheck(true); });
 }
 
 // The program menu.
@@ -553,7 +559,8 @@ void FrmMain::PrepareJobMenu() {
     mnuJobEdit->setText(QStringLiteral("建立新的備份排程"));
   }
   const bool any = row >= 0;
-  for (QAction* a : {mnuJobNow, mnuJobResNow, mnuIntDir, mnuOutDir}) a->setEnabled(any);
+  for (QAction* a : {mnuJobNow, mnuJobResNow, mnuIntDir, mnuOutDir, mnuJobPreview, mnuJobVerify})
+    a->setEnabled(any);
   mnuJobEdit->setEnabled(true);
   const QString tag = any ? QString::number(row) : QStringLiteral("-1");
   for (QAction* a : {mnuJobNow, mnuJobResNow, mnuJobEdit}) a->setData(tag);
@@ -598,6 +605,23 @@ void FrmMain::mnuIntDir_Click() {
 void FrmMain::mnuOutDir_Click() {
   const int row = PiclstJob->SelectedRow();
   if (row >= 0) ShellOpen(JobCell(row, 2));
+}
+
+void FrmMain::OpenJobCheck(bool verify) {
+  const int row = PiclstJob->SelectedRow();
+  if (row < 0 || row >= static_cast<int>(data_.JobTable.size())) return;
+  const BackupJob job = data_.JobTable[static_cast<size_t>(row)];
+  const ExclusionRules rules = data_.exclusions;
+  const QString title = (verify ? QStringLiteral("驗證「") : QStringLiteral("預覽「")) + job.Name +
+                        QStringLiteral("」");
+  auto* window = new JobCheckWindow(
+      title,
+      [job, rules, verify](const CancelFlag* cancel) {
+        return verify ? VerifyReport(job, &rules, cancel) : PreviewReport(job, &rules, cancel);
+      },
+      this);
+  window->show();
+  LastJobCheck = window;
 }
 
 void FrmMain::mnu_Display_1_Click(int index) {

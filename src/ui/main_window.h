@@ -75,6 +75,9 @@ class FrmMain : public QMainWindow {
   void mnuJobEdit_Click();
   void mnuIntDir_Click();
   void mnuOutDir_Click();
+  // Opens a window with the preview of the selected job's run, or the verify of its latest
+  // backup.
+  void OpenJobCheck(bool verify);
   void mnu_Display_1_Click(int index);
   void mnuSetWidth_Click(int index);
   void MnuStart_Click();
@@ -142,6 +145,10 @@ class FrmMain : public QMainWindow {
   QAction* mnuJobEdit = nullptr;
   QAction* mnuIntDir = nullptr;
   QAction* mnuOutDir = nullptr;
+  QAction* mnuJobPreview = nullptr;
+  QAction* mnuJobVerify = nullptr;
+  // The window of the last preview or verify opened (tests read it).
+  QPointer<QWidget> LastJobCheck;
   QAction* mnuJobStart = nullptr;  // "啟動備份排程", never shown
   QAction* mnu_Display_1[6] = {};  // 4 is a separator
   QMenu* mnuWidthView = nullptr;

@@ -70,14 +70,15 @@ TEST_F(PreviewVerifyTest, APreviewTellsEveryOutcomeAndChangesNoByte) {
 
   const BackupPreview p = PreviewBackup(job, nullptr);
   EXPECT_EQ(Snapshot(), before);
-  EXPECT_EQ(p.lines, (QStringList{
-                         QStringLiteral("刪除檔案：") + Path("dst/extra.txt"),
-                         QStringLiteral("刪除目錄：") + Path("dst/gone/") + QStringLiteral("（2 個檔案）"),
-                         QStringLiteral("排除檔案（超過大小限制）：") + Path("src/big.bin"),
-                         QStringLiteral("取代：") + Path("src/changed.txt"),
-                         QStringLiteral("複製：") + Path("src/new.txt"),
-                         QStringLiteral("複製：") + Path("src/sub/deep.txt"),
-                     }));
+  EXPECT_EQ(p.lines,
+            (QStringList{
+                QStringLiteral("刪除檔案：") + Path("dst/extra.txt"),
+                QStringLiteral("刪除目錄：") + Path("dst/gone/") + QStringLiteral("（2 個檔案）"),
+                QStringLiteral("排除檔案（超過大小限制）：") + Path("src/big.bin"),
+                QStringLiteral("取代：") + Path("src/changed.txt"),
+                QStringLiteral("複製：") + Path("src/new.txt"),
+                QStringLiteral("複製：") + Path("src/sub/deep.txt"),
+            }));
   EXPECT_EQ(p.copyFiles, 2);
   EXPECT_EQ(p.copyBytes, 4);
   EXPECT_EQ(p.replaceFiles, 1);

@@ -8,6 +8,8 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTimer>
@@ -21,6 +23,7 @@
 #include "model/autostart.h"
 #include "platform/shell_open.h"
 #include "ui/controls/list_panel.h"
+#include "ui/job_check_window.h"
 #include "ui/job_editor.h"
 #include "util/locale_text.h"
 
@@ -226,6 +229,36 @@ TEST_F(MainWindowTest, ProgramMenuStoresItsOptions) {
   next.Form_Load(QString());
   EXPECT_EQ(next.BackupPriority, 1);
   EXPECT_TRUE(next.MnuStartMin->isChecked());
+}
+
+// The context menu's preview and verify open a window that fills with the check's lines while
+// the window stays responsive; the preview writes nothing.
+TEST_F(MainWindowTest, PreviewAndVerifyShowTheirLinesInAWindow) {
+  WriteFile(QStringLiteral("src/a.txt"), "a");
+  WriteJobs({Job("A")});
+  ui::FrmMain& w = Load();
+  w.PiclstJob->SelectRow(0);
+  w.PrepareJobMenu();
+  ASSERT_TRUE(w.mnuJobPreview->isEnabled());
+  const auto open = [&](QAction* action) {
+    action->trigger();
+    auto* check = qobject_cast<ui::JobCheckWindow*>(w.LastJobCheck.data());
+    EXPECT_NE(check, nullptr);
+    if (check == nullptr) return QString();
+    QSignalSpy done(check, &ui::JobCheckWindow::checked);
+    if (!check->Finished()) {
+      EXPECT_TRUE(done.wait(20000));
+    }
+    const QString text = check->txtResult->toPlainText();
+    check->close();
+    return text;
+  };
+  const QString preview = open(w.mnuJobPreview);
+  EXPECT_TRUE(preview.startsWith(QStringLiteral("預覽「A」"))) << preview.toStdString();
+  EXPECT_TRUE(preview.contains(QStringLiteral("複製：") + Path(QStringLiteral("src/a.txt"))));
+  EXPECT_FALSE(QFile::exists(Path(QStringLiteral("out"))));
+  const QString verify = open(w.mnuJobVerify);
+  EXPECT_TRUE(verify.contains(QStringLiteral("找不到備份"))) << verify.toStdString();
 }
 
 TEST_F(MainWindowTest, ContextMenuNamesTheSelectedJob) {
