@@ -36,14 +36,16 @@ JobCheckReport VerifyReport(const BackupJob& job, const ExclusionRules* rules,
     report.lines << QStringLiteral("驗證「%1」：找不到備份。").arg(job.Name);
     return report;
   }
-  report.lines << QStringLiteral("驗證「%1」：%2 → %3").arg(job.Name, job.Source.Path, result.where);
+  report.lines
+      << QStringLiteral("驗證「%1」：%2 → %3").arg(job.Name, job.Source.Path, result.where);
   for (const QString& line : result.problems) report.lines << QStringLiteral("  ") + line;
   if (job.Compressed) {
     report.lines << (result.Ok() ? QStringLiteral("壓縮檔測試正確。")
                                  : QStringLiteral("壓縮檔測試失敗。"));
   } else {
     report.lines << QStringLiteral("比對 %1 個檔案，%2 個不符。")
-                        .arg(GroupedInteger(result.checked), GroupedInteger(result.problems.size()));
+                        .arg(GroupedInteger(result.checked),
+                             GroupedInteger(result.problems.size()));
   }
   return report;
 }

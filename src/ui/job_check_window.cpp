@@ -26,8 +26,8 @@ JobCheckWindow::JobCheckWindow(const QString& title,
   thread_ = std::thread([this, check = std::move(check)] {
     MarkWorkerThread();
     JobCheckReport report = check(&cancel_);
-    QMetaObject::invokeMethod(this, [this, report = std::move(report)] { Show(report); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, report = std::move(report)] { Show(report); }, Qt::QueuedConnection);
   });
 }
 
@@ -40,7 +40,8 @@ void JobCheckWindow::Show(const JobCheckReport& report) {
   if (thread_.joinable()) thread_.join();
   finished_ = true;
   txtResult->setPlainText(report.lines.join(QLatin1Char('\n')));
-  lblState->setText(report.ok ? QStringLiteral("完成。") : QStringLiteral("完成：有需要注意的項目。"));
+  lblState->setText(report.ok ? QStringLiteral("完成。")
+                              : QStringLiteral("完成：有需要注意的項目。"));
   Q_EMIT checked();
 }
 

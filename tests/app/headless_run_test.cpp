@@ -158,6 +158,36 @@ TEST_F(HeadlessRunTest, RunsTheNamedJobAndSavesEverything) {
   EXPECT_EQ(IndexRows(), 1);
 }
 
+// --dry-run lists what a run would do and changes nothing: no copy, no log, the job table
+// byte for byte; --verify compares the backup a run made, and a name that matches no job is
+// status 2.
+TEST_F(HeadlessRunTest, DryRunChangesNothingAndVerifyTellsByItsStatus) {
+  MakeFile(Work(QStringLiteral("src/a.txt")), "alpha");
+  WriteJobs(
+      {Job(QStringLiteral("Job A"), Work(QStringLiteral("src/")), Work(QStringLiteral("dst/")))});
+  const QByteArray table = ReadBytes(Home() + QStringLiteral("/Backup.rtm"));
+
+  const Outcome preview = Run({QStringLiteral("--dry-run"), QStringLiteral("job a")});
+  EXPECT_EQ(preview.status, 0) << preview.err.toStdString();
+  EXPECT_TRUE(preview.out.contains(QStringLiteral("複製：") + Work(QStringLiteral("src/a.txt"))))
+      << preview.out.toStdString();
+  EXPECT_TRUE(preview.out.contains(QStringLiteral("將複製的檔案：1 個")));
+  EXPECT_FALSE(QFileInfo::exists(Work(QStringLiteral("dst"))));
+  EXPECT_TRUE(RunLogs().isEmpty());
+  EXPECT_EQ(ReadBytes(Home() + QStringLiteral("/Backup.rtm")), table);
+
+  EXPECT_EQ(Run({QStringLiteral("--verify"), QStringLiteral("Job A")}).status, 1);  // no backup
+  ASSERT_EQ(Run({QStringLiteral("Job A")}).status, 0);
+  const Outcome verified = Run({QStringLiteral("--verify"), QStringLiteral("Job A")});
+  EXPECT_EQ(verified.status, 0) << verified.out.toStdString();
+  MakeFile(Work(QStringLiteral("dst/src/a.txt")), "alphA");
+  const Outcome differs = Run({QStringLiteral("--verify"), QStringLiteral("Job A")});
+  EXPECT_EQ(differs.status, 1);
+  EXPECT_TRUE(differs.out.contains(QStringLiteral("不同：") + Work(QStringLiteral("src/a.txt"))));
+  EXPECT_EQ(Run({QStringLiteral("--dry-run"), QStringLiteral("Nobody")}).status, 2);
+  EXPECT_EQ(Run({QStringLiteral("--verify")}).status, 2);
+}
+
 TEST_F(HeadlessRunTest, ExitStatusTellsWhatHappened) {
   MakeFile(Work(QStringLiteral("src/a.txt")), "alpha");
   WriteJobs(
