@@ -34,10 +34,10 @@ QString WindowProgramPath() {
 }
 
 QString ProgramPath() {
-  const QString own = OwnExecutable();
+  QString own = OwnExecutable();
   if (own.isEmpty()) return QStringLiteral("quorvane");
   if (QFileInfo(own).fileName() == QLatin1String(kWindowProgramName)) {
-    const QString launcher = Beside(own, QStringLiteral("quorvane"));
+    QString launcher = Beside(own, QStringLiteral("quorvane"));
     if (QFileInfo(launcher).isExecutable()) return launcher;
   }
   return own;
