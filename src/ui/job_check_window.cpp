@@ -22,7 +22,7 @@ JobCheckWindow::JobCheckWindow(const QString& title,
   txtResult->setLineWrapMode(QPlainTextEdit::NoWrap);
   layout->addWidget(lblState);
   layout->addWidget(txtResult, 1);
-  resize(720, 480);
+  resize(sizeHint());
   thread_ = std::thread([this, check = std::move(check)] {
     MarkWorkerThread();
     JobCheckReport report = check(&cancel_);

@@ -25,6 +25,7 @@ class JobCheckWindow : public QWidget {
   QPlainTextEdit* txtResult = nullptr;
   QLabel* lblState = nullptr;
   bool Finished() const { return finished_; }
+  QSize sizeHint() const override { return {720, 480}; }
 
  Q_SIGNALS:
   void checked();

@@ -69,6 +69,8 @@ TEST_F(EditorScreenshots, JobEditor) {
   Shoot(&editor, QStringLiteral("editor_job"));
   editor.clsTabStrip->setCurrentIndex(2);
   Shoot(&editor, QStringLiteral("editor_schedule"));
+  editor.clsTabStrip->setCurrentIndex(3);
+  Shoot(&editor, QStringLiteral("editor_options"));
 }
 
 TEST_F(EditorScreenshots, SmallWindows) {

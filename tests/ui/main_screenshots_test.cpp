@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 #include <QToolBar>
@@ -16,6 +17,7 @@
 #include "ui/archive_picker.h"
 #include "ui/controls/list_panel.h"
 #include "ui/controls/text_strip.h"
+#include "ui/job_check_window.h"
 #include "ui/overdue_prompt.h"
 #include "ui/shortcut_dialog.h"
 #include "util/pump.h"
@@ -71,6 +73,18 @@ TEST_F(MainScreenshots, SmallWindowsAndMenus) {
   w.PrepareJobMenu();
   Shoot(w.mnuJob, QStringLiteral("job_menu"));
   w.mnuJob->hide();
+
+  WriteFile(QStringLiteral("src/報告.txt"), "r");
+  WriteFile(QStringLiteral("src/相片/IMG_1.jpg"), "j");
+  w.mnuJobPreview->trigger();
+  auto* preview = qobject_cast<ui::JobCheckWindow*>(w.LastJobCheck.data());
+  ASSERT_NE(preview, nullptr);
+  QSignalSpy checked(preview, &ui::JobCheckWindow::checked);
+  if (!preview->Finished()) {
+    EXPECT_TRUE(checked.wait(20000));
+  }
+  Shoot(preview, QStringLiteral("job_preview"));
+  preview->close();
   Shoot(w.MnuSet, QStringLiteral("program_menu"));
   w.MnuSet->hide();
   Shoot(w.mnuLogDisplay, QStringLiteral("log_menu"));
