@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "rules/exc_editing.h"
@@ -85,6 +86,9 @@ void FrmFFEdit::BuildEditFrame() {
   txtDesc = new QLineEdit(fraFF);
   LvExts = new EditorList(fraFF);
   LvExts->AddColumn(QStringLiteral("副檔名清單"), 100);
+  // The list is at least as wide as its column, with room for its vertical scroll bar.
+  LvExts->setMinimumWidth(LvExts->columnWidth(0) + LvExts->verticalScrollBar()->sizeHint().width() +
+                          2 * LvExts->frameWidth());
   lblExt = new QLabel(QStringLiteral("欲加入的檔名"), fraFF);
   txtExt = new QLineEdit(fraFF);
   btnExtAdd = Button(QStringLiteral("加 入"), fraFF);

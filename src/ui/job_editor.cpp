@@ -489,7 +489,12 @@ void FrmSet::btnSaveJob_Click() {
   form.sizeText = txtFileSize->text();
   form.encrypt = chkZipPassWord->isChecked();
   form.password = txtZipPassWord->text();
-  if (StoreJobForm(EditJob, form, JobTable) != JobFormResult::Stored) return;
+  if (StoreJobForm(EditJob, form, JobTable) != JobFormResult::Stored) {
+    // The timetable was taken (which locks its page) before the name was refused: the page
+    // opens again for the next try.
+    FamTime1->SetPanelEnabled(true);
+    return;
+  }
 
   const int count = static_cast<int>(JobTable.size());
   if (EditJob.Index >= 0 && EditJob.Index < count) {

@@ -26,6 +26,8 @@ FrmPastDue::FrmPastDue(QWidget* owner) : QDialog(owner) {
   lblMsg->setWordWrap(true);
   lblMsg->setMinimumWidth(380);
   lblMsg->setTextFormat(Qt::PlainText);
+  lblCountdown = new QLabel(this);
+  lblCountdown->setTextFormat(Qt::PlainText);
   btnLater = new QPushButton(QStringLiteral("稍後備份"), this);
   btnNow = new QPushButton(QStringLiteral("立即備份"), this);
   btnNow->setDefault(true);
@@ -39,6 +41,7 @@ FrmPastDue::FrmPastDue(QWidget* owner) : QDialog(owner) {
   top->addWidget(icon);
   top->addWidget(lblMsg, 1);
   auto* buttons = new QHBoxLayout;
+  buttons->addWidget(lblCountdown);
   buttons->addStretch(1);
   buttons->addWidget(btnNow);
   buttons->addWidget(btnLater);
@@ -75,6 +78,7 @@ void FrmPastDue::timDelay_Timer() {
                     QStringLiteral(" 秒後將會立即執行【%action%】");
     title.replace(QStringLiteral("%action%"), ActionText);
     setWindowTitle(title);
+    lblCountdown->setText(title);
   }
   if (TickCount >= kCountdownTicks) {
     timDelay->stop();

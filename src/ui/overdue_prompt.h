@@ -25,6 +25,8 @@ class FrmPastDue : public QDialog {
 
   void SetMessage(const QString& text);
   QLabel* lblMsg = nullptr;
+  // The countdown in the window too (the title bar may be cut or hidden).
+  QLabel* lblCountdown = nullptr;
   QPushButton* btnLater = nullptr;
   QPushButton* btnNow = nullptr;
   QTimer* timDelay = nullptr;

@@ -1,5 +1,6 @@
 #include "ui/schedule_page.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -47,6 +48,8 @@ SchedulePage::SchedulePage(QWidget* parent) : QWidget(parent) {
   picDate->setLocale(UserLocale());
   picDate->setDisplayFormat(UserLocale().dateFormat(QLocale::LongFormat));
   picDate->setCalendarPopup(true);
+  // The week starts on Sunday, as the refused-day boxes below run Sunday to Saturday.
+  picDate->calendarWidget()->setFirstDayOfWeek(Qt::Sunday);
   Label6 = new QLabel(QStringLiteral("開始備份時間："), this);
   picTime = new QTimeEdit(this);
   picTime->setLocale(UserLocale());

@@ -1,9 +1,11 @@
 #include "ui/filetype_editor.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include "rules/file_types.h"
 #include "support/test_env.h"
@@ -61,6 +63,14 @@ TEST_F(FileTypeEditorTest, OpensOnRowOneWithTheFrameClosed) {
   EXPECT_FALSE(editor->btnEditFF->isEnabled());
   EXPECT_FALSE(editor->btnDelFF->isEnabled());
   EXPECT_FALSE(editor->btnExtDel->isEnabled());
+}
+
+// The pattern list shows its whole column: no sideways scrolling.
+TEST_F(FileTypeEditorTest, ThePatternListIsAsWideAsItsColumn) {
+  editor->fraFF->show();
+  QApplication::processEvents();
+  EXPECT_GE(editor->LvExts->viewport()->width(), editor->LvExts->columnWidth(0));
+  EXPECT_EQ(editor->LvExts->horizontalScrollBar()->maximum(), 0);
 }
 
 TEST_F(FileTypeEditorTest, BuiltInRowCannotBeEditedOrDeleted) {

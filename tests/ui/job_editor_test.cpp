@@ -224,7 +224,8 @@ TEST_F(FrmSetTest, TimetableIsStoredBeforeTheNameIsChecked) {
   EXPECT_EQ(editor->EditJob.EveryMinutes, 0);
   EXPECT_EQ(table.size(), 1u);
   EXPECT_EQ(editor->lstJobs->count(), 1);
-  EXPECT_FALSE(editor->FamTime1->isEnabled());
+  EXPECT_TRUE(editor->FamTime1->isEnabled());  // open again for the next try
+  EXPECT_TRUE(editor->FamTime1->ComTime->isEnabled());
   EXPECT_TRUE(editor->btnSaveJob->isVisible());  // still editing
   EXPECT_FALSE(editor->lstJobs->isEnabled());
 }

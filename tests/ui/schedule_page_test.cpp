@@ -1,6 +1,7 @@
 #include "ui/schedule_page.h"
 
 #include <QAbstractSpinBox>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -56,6 +57,8 @@ class SchedulePageTest : public test::DataFolderTest {
 };
 
 TEST_F(SchedulePageTest, EmptyUntilAJobIsShown) {
+  // The calendar's week runs Sunday to Saturday, as the refused-day boxes do.
+  EXPECT_EQ(page->picDate->calendarWidget()->firstDayOfWeek(), Qt::Sunday);
   EXPECT_EQ(page->ComTime->count(), 5);
   EXPECT_EQ(page->ComTime->currentIndex(), -1);
   EXPECT_EQ(page->CountBox[0]->count(), 0);

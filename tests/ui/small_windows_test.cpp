@@ -20,7 +20,7 @@ namespace {
 
 using ::testing::NiceMock;
 
-TEST(FrmPastDueTest, CountsDownInTheTitleAndChoosesNowByItself) {
+TEST(FrmPastDueTest, CountsDownInTheTitleAndTheWindowAndChoosesNowByItself) {
   FrmPastDue prompt;
   prompt.ActionText = QStringLiteral("立刻備份");
   prompt.show();
@@ -32,6 +32,7 @@ TEST(FrmPastDueTest, CountsDownInTheTitleAndChoosesNowByItself) {
   for (int tick = 2; tick <= 19; ++tick) {
     prompt.timDelay_Timer();
     titles << prompt.windowTitle();
+    EXPECT_EQ(prompt.lblCountdown->text(), prompt.windowTitle());
   }
   EXPECT_EQ(titles.first(), QStringLiteral("Quorvane將於 18 秒後將會立即執行【立刻備份】"));
   EXPECT_EQ(titles.last(), QStringLiteral("Quorvane將於 1 秒後將會立即執行【立刻備份】"));
