@@ -1,6 +1,7 @@
 #include "platform/special_folders.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace qv {
@@ -50,5 +51,13 @@ QString GetSpecialFolder(SpecialFolder id) {
   if (!path.endsWith(QLatin1Char('/'))) path += QLatin1Char('/');
   return path;
 }
+
+QString ExportStartFolder() {
+  const QString desktop = GetSpecialFolder(SpecialFolder::Desktop);
+  if (!desktop.isEmpty() && QFileInfo(desktop).isDir()) return desktop;
+  return ImportStartFolder();
+}
+
+QString ImportStartFolder() { return GetSpecialFolder(SpecialFolder::Profile); }
 
 }  // namespace qv

@@ -20,4 +20,10 @@ QString GetShellFolderPath(SpecialFolder id);
 // The same, trimmed and ending with "/"; empty when it cannot be resolved.
 QString GetSpecialFolder(SpecialFolder id);
 
+// Where the export and import dialogs start: the desktop folder when it exists (export),
+// else the home folder; with a trailing "/". Never the data folder, in which a dialog would
+// offer the live job table itself.
+QString ExportStartFolder();
+QString ImportStartFolder();
+
 }  // namespace qv

@@ -28,6 +28,7 @@
 #include "run/run_driver.h"
 #include "run/scheduler_tick.h"
 #include "ui/controls/list_panel.h"
+#include "ui/folder_picker.h"
 #include "ui/job_editor.h"
 #include "ui/main_window.h"
 #include "ui/progress_receiver.h"
@@ -41,8 +42,7 @@ namespace qv::ui {
 namespace {
 
 QString DefaultImportFile(QWidget* owner) {
-  QFileDialog dialog(owner, QStringLiteral("載入備份設定檔案"),
-                     GetSpecialFolder(SpecialFolder::Desktop));
+  QFileDialog dialog(owner, QStringLiteral("載入備份設定檔案"), ImportStartFolder());
   // The pattern "*.Rtm" in every letter case the file may carry: names compare with case here.
   dialog.setNameFilter(QStringLiteral("備份設定檔案 (*.rtm *.Rtm *.RTM)"));
   dialog.setDefaultSuffix(QStringLiteral("rtm"));
@@ -52,9 +52,9 @@ QString DefaultImportFile(QWidget* owner) {
   return dialog.selectedFiles().constFirst();
 }
 
+// The job editor's folder picker.
 QString DefaultExportFolder(QWidget* owner) {
-  return QFileDialog::getExistingDirectory(owner, QStringLiteral("目的資料夾"),
-                                           GetSpecialFolder(SpecialFolder::Desktop));
+  return BrowseForFolder(owner, QStringLiteral("目的資料夾"), ExportStartFolder());
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <cerrno>
 
 #include <gtest/gtest.h>
@@ -74,6 +76,20 @@ TEST(SpecialFoldersTest, MapToTheUserFolders) {
     EXPECT_FALSE(p.endsWith(QLatin1Char('/')));
     EXPECT_EQ(GetSpecialFolder(id), p + QLatin1Char('/'));
   }
+}
+
+// The export dialog starts on the desktop when there is one, else at home; the import dialog
+// at home: never in the data folder, which holds the live job table.
+TEST(SpecialFoldersTest, TheSettingsDialogsStartOnTheDesktopOrAtHome) {
+  QTemporaryDir home;
+  const QByteArray savedHome = qgetenv("HOME");
+  qputenv("HOME", QFile::encodeName(home.path()));
+  EXPECT_EQ(ExportStartFolder(), home.path() + QLatin1Char('/'));
+  EXPECT_EQ(ImportStartFolder(), home.path() + QLatin1Char('/'));
+  ASSERT_TRUE(QDir().mkpath(home.path() + QStringLiteral("/Desktop")));
+  EXPECT_EQ(ExportStartFolder(), home.path() + QStringLiteral("/Desktop/"));
+  EXPECT_EQ(ImportStartFolder(), home.path() + QLatin1Char('/'));
+  qputenv("HOME", savedHome);
 }
 
 }  // namespace
