@@ -53,7 +53,7 @@ QString GetSpecialFolder(SpecialFolder id) {
 }
 
 QString ExportStartFolder() {
-  const QString desktop = GetSpecialFolder(SpecialFolder::Desktop);
+  QString desktop = GetSpecialFolder(SpecialFolder::Desktop);
   if (!desktop.isEmpty() && QFileInfo(desktop).isDir()) return desktop;
   return ImportStartFolder();
 }
