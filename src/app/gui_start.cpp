@@ -11,6 +11,7 @@
 #include "run/program_data.h"
 #include "ui/app_icons.h"
 #include "ui/main_window.h"
+#include "ui/qt_translations.h"
 #include "ui/window_prompter.h"
 #include "util/progress_sink.h"
 #include "util/prompter.h"
@@ -22,6 +23,7 @@ int RunGui(int argc, char** argv, const QStringList& arguments) {
   QApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Quorvane"));
   QApplication::setWindowIcon(ui::ProgramIcon());
+  ui::InstallQtTranslations(app);
   // The program lives in the tray: closing or hiding windows never ends it.
   QApplication::setQuitOnLastWindowClosed(false);
 
