@@ -24,7 +24,8 @@ TEST(QtTranslationsTest, StandardButtonsAndTextMenusAreInTraditionalChinese) {
   std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
   QStringList texts;
   for (QAction* a : menu->actions()) texts << a->text();
-  EXPECT_TRUE(texts.join(QLatin1Char('|')).contains(QStringLiteral("複製"))) << texts.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(texts.join(QLatin1Char('|')).contains(QStringLiteral("複製")))
+      << texts.join(QLatin1Char('|')).toStdString();
   // Other tests see Qt's own texts as before.
   for (QTranslator* t : QCoreApplication::instance()->findChildren<QTranslator*>()) {
     QCoreApplication::removeTranslator(t);
