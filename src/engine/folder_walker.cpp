@@ -23,7 +23,6 @@
 #include "platform/posix_fs.h"
 #include "rules/exclusion_match.h"
 #include "util/name_codec.h"
-#include "util/patterns.h"
 #include "util/progress_sink.h"
 #include "util/run_control.h"
 #include "util/sys_error.h"
@@ -36,8 +35,6 @@ void NoteDestination(RunContext& run, const BackupJob& job) {
   KnownFolder& d = run.destination;
   d.known = FolderIdentity(job.Destination.RunPath, true, d.dev, d.ino);
 }
-
-bool IsBlank(const QString& text) { return text.trimmed().isEmpty(); }
 
 // Takes up one file of the walk: an excluded file is told of at once, any other is decided
 // and copied in flight. folders: the open folders of its folder (none: a file given by its
@@ -131,20 +128,14 @@ bool FilesPass(RunContext& run, FilesInFlight& flight,
                BackupJob& job, const MirrorRemovals& removals, std::vector<Subfolder>* subfolders,
                bool* complete) {
   if (run.Cancelled()) return false;
-  // Exclude mode lists every name and leaves out the matching files; include mode lets the
-  // search select them. A blank pattern list leaves nothing out and takes every file.
-  const bool exclude = job.SkipFileTypes;
-  const bool filter = exclude && !IsBlank(job.FileTypes);
-  const QString patterns =
-      exclude || IsBlank(job.FileTypes) ? QStringLiteral("*.*") : job.FileTypes;
-  const bool everyName = patterns == QStringLiteral("*.*");
+  const FileTypeChoice choice(job);
   // The names and types are listed here; each file is looked at by the one who decides it.
   FileSearchRec r;
   r.TypesOnly = true;
-  SearchFirstAt(r, folders->source.get(), source.RunPath, patterns, names);
+  SearchFirstAt(r, folders->source.get(), source.RunPath, choice.patterns, names);
   if (r.Error) {
     // In include mode a folder without a matching file is an empty folder.
-    const bool empty = !exclude && r.ErrorCode == ENOENT;
+    const bool empty = !choice.exclude && r.ErrorCode == ENOENT;
     SearchClose(r);
     if (empty) {
       if (complete != nullptr) *complete = false;
@@ -159,14 +150,14 @@ bool FilesPass(RunContext& run, FilesInFlight& flight,
       return false;
     }
     if (r.IsFolder) {
-      if (subfolders != nullptr && everyName) {
+      if (subfolders != nullptr && choice.everyName) {
         Subfolder sub{r.Name, {}, nullptr};
         struct stat st;
         if (job.Mirror && sys::StatAt(r.FolderFd, NameToBytes(r.Name), st) == 0)
           sub.id = {st.st_dev, st.st_ino};
         subfolders->push_back(std::move(sub));
       }
-    } else if (!(filter && MatchPatterns(r.Name, job.FileTypes))) {
+    } else if (!choice.LeavesOut(r.Name)) {
       // A name the mirror removals have in flight: the source gained it meanwhile.
       if (removals.names.contains(r.Name)) flight.WaitFor(removals.number);
       TakeFile(run, flight, r, nullptr, destination.RunPath, destination.Kind, folders,
@@ -176,7 +167,7 @@ bool FilesPass(RunContext& run, FilesInFlight& flight,
   }
   SearchClose(r);
   flight.Dispatch();
-  if (complete != nullptr) *complete = everyName;
+  if (complete != nullptr) *complete = choice.everyName;
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "engine/mirror_count.h"
 
 #include <QHash>
+#include <QSet>
 
 #include "platform/folder_listing.h"
 #include "platform/path_helpers.h"
@@ -18,50 +19,22 @@ ListOptions Plain() {
   return o;
 }
 
-// Every file below the open folder fd (all of them would go).
-void CountAll(MirrorDeletionCount& count, int fd) {
-  const FolderListing listing = ListFolderAt(fd, Plain());
-  if (listing.error != 0) {
-    count.complete = false;
-    return;
-  }
-  for (const FolderListing::Entry& e : listing.entries) {
-    if (!e.isFolder) {
-      count.destinationFiles += 1;
-      count.deleted += 1;
-      continue;
-    }
-    sys::Fd sub;
-    if (sys::OpenFolderAt(fd, NameToBytes(e.name), sub) != 0) {
-      count.complete = false;
-      continue;
-    }
-    CountAll(count, sub.get());
-  }
-}
-
-// Every file below the open folder fd, none of them deleted.
-void CountKept(MirrorDeletionCount& count, int fd) {
-  const qint64 deleted = count.deleted;
-  CountAll(count, fd);
-  count.deleted = deleted;
-}
-
 void CountLevel(MirrorDeletionCount& count, int sourceFd, int destinationFd,
                 const QString& sourcePath, bool subFolders, const ExclusionRules* exclusions) {
   const FolderListing source = ListFolderAt(sourceFd, Plain());
   const FolderListing destination = ListFolderAt(destinationFd, Plain());
   if (source.error != 0 || destination.error != 0) {
     // The run deletes nothing where the source cannot be listed.
-    if (destination.error == 0) CountKept(count, destinationFd);
+    if (destination.error == 0)
+      count.destinationFiles += FilesBelow(destinationFd, nullptr, &count.complete);
     count.complete = false;
     return;
   }
-  QHash<QString, bool> inSource;  // name -> is a folder
-  for (const FolderListing::Entry& e : source.entries) inSource.insert(e.name, e.isFolder);
+  QSet<QString> removed;
+  for (const FolderListing::Entry& e : WithoutCounterpart(source, destination))
+    removed.insert(e.name);
   for (const FolderListing::Entry& e : destination.entries) {
-    const auto found = inSource.constFind(e.name);
-    const bool counterpart = found != inSource.constEnd() && found.value() == e.isFolder;
+    const bool counterpart = !removed.contains(e.name);
     if (!e.isFolder) {
       count.destinationFiles += 1;
       if (!counterpart) count.deleted += 1;
@@ -73,14 +46,16 @@ void CountLevel(MirrorDeletionCount& count, int sourceFd, int destinationFd,
       continue;
     }
     if (!counterpart) {
-      CountAll(count, sub.get());
+      const qint64 below = FilesBelow(sub.get(), nullptr, &count.complete);
+      count.destinationFiles += below;
+      count.deleted += below;
       continue;
     }
     const QString path = AddBackslash(sourcePath + e.name);
     sys::Fd sourceSub;
     if (!subFolders || (exclusions != nullptr && IsExcludedFolder(*exclusions, path)) ||
         sys::OpenFolderAt(sourceFd, NameToBytes(e.name), sourceSub) != 0) {
-      CountKept(count, sub.get());
+      count.destinationFiles += FilesBelow(sub.get(), nullptr, &count.complete);
       continue;
     }
     CountLevel(count, sourceSub.get(), sub.get(), path, subFolders, exclusions);
@@ -88,6 +63,43 @@ void CountLevel(MirrorDeletionCount& count, int sourceFd, int destinationFd,
 }
 
 }  // namespace
+
+std::vector<FolderListing::Entry> WithoutCounterpart(const FolderListing& source,
+                                                     const FolderListing& destination) {
+  QHash<QString, bool> inSource;  // name -> is a folder
+  for (const FolderListing::Entry& e : source.entries) inSource.insert(e.name, e.isFolder);
+  std::vector<FolderListing::Entry> out;
+  for (const FolderListing::Entry& e : destination.entries) {
+    const auto found = inSource.constFind(e.name);
+    if (found == inSource.constEnd() || found.value() != e.isFolder) out.push_back(e);
+  }
+  return out;
+}
+
+qint64 FilesBelow(int fd, qint64* folders, bool* complete) {
+  ListOptions plain;
+  plain.sorted = false;
+  const FolderListing listing = ListFolderAt(fd, plain);
+  if (listing.error != 0) {
+    if (complete != nullptr) *complete = false;
+    return 0;
+  }
+  qint64 files = 0;
+  for (const FolderListing::Entry& e : listing.entries) {
+    if (!e.isFolder) {
+      files += 1;
+      continue;
+    }
+    sys::Fd sub;
+    if (sys::OpenFolderAt(fd, NameToBytes(e.name), sub) != 0) {
+      if (complete != nullptr) *complete = false;
+      continue;
+    }
+    if (folders != nullptr) *folders += 1;
+    files += FilesBelow(sub.get(), folders, complete);
+  }
+  return files;
+}
 
 MirrorDeletionCount CountMirrorDeletions(const QString& source, const QString& destination,
                                          bool subFolders, const ExclusionRules* exclusions) {

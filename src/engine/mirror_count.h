@@ -7,6 +7,9 @@
 // entered on the source side, and their files count as kept.
 #include <QString>
 #include <QtGlobal>
+#include <vector>
+
+#include "platform/folder_listing.h"
 
 namespace qv {
 
@@ -21,6 +24,16 @@ struct MirrorDeletionCount {
     return destinationFiles > 0 && deleted * 100 > static_cast<qint64>(percent) * destinationFiles;
   }
 };
+
+// The entries of a destination folder's listing that no entry of the same name and kind
+// (folder or not) in the source folder's listing stands for: what a mirror run removes there.
+std::vector<FolderListing::Entry> WithoutCounterpart(const FolderListing& source,
+                                                     const FolderListing& destination);
+
+// The files below the open folder fd (every entry that is no folder, links included), never
+// through a link; folders (when given) gets the folders below it. complete (when given) is
+// cleared when a folder could not be read.
+qint64 FilesBelow(int fd, qint64* folders = nullptr, bool* complete = nullptr);
 
 MirrorDeletionCount CountMirrorDeletions(const QString& source, const QString& destination,
                                          bool subFolders, const ExclusionRules* exclusions);

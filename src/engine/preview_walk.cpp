@@ -2,10 +2,11 @@
 
 #include <sys/stat.h>
 
-#include <QHash>
 #include <cerrno>
 
+#include "engine/mirror_count.h"
 #include "engine/same_file.h"
+#include "engine/walk_support.h"
 #include "model/backup_job.h"
 #include "platform/file_api.h"
 #include "platform/file_search.h"
@@ -15,15 +16,12 @@
 #include "rules/exclusion_match.h"
 #include "util/locale_text.h"
 #include "util/name_codec.h"
-#include "util/patterns.h"
 #include "util/run_control.h"
 #include "util/size_text.h"
 
 namespace qv {
 
 namespace {
-
-bool IsBlank(const QString& text) { return text.trimmed().isEmpty(); }
 
 class PreviewWalk {
  public:
@@ -88,38 +86,20 @@ class PreviewWalk {
       out_.lines << QStringLiteral("不刪除（來源資料夾是空的）：") + destinationPath;
       return;
     }
-    QHash<QString, bool> inSource;
-    for (const FolderListing::Entry& e : source.entries) inSource.insert(e.name, e.isFolder);
-    for (const FolderListing::Entry& e : destination.entries) {
-      const auto found = inSource.constFind(e.name);
-      if (found != inSource.constEnd() && found.value() == e.isFolder) continue;
+    for (const FolderListing::Entry& e : WithoutCounterpart(source, destination)) {
       if (!e.isFolder) {
         out_.deleteFiles += 1;
         out_.lines << QStringLiteral("刪除檔案：") + destinationPath + e.name;
         continue;
       }
-      const qint64 before = out_.deleteFiles;
+      qint64 files = 0;
       sys::Fd sub;
-      if (sys::OpenFolderAt(destinationFd, NameToBytes(e.name), sub) == 0) CountBelow(sub.get());
+      if (sys::OpenFolderAt(destinationFd, NameToBytes(e.name), sub) == 0)
+        files = FilesBelow(sub.get(), &out_.deleteFolders);
+      out_.deleteFiles += files;
       out_.deleteFolders += 1;
-      out_.lines
-          << QStringLiteral("刪除目錄：") + AddBackslash(destinationPath + e.name) +
-                 QStringLiteral("（%1 個檔案）").arg(GroupedInteger(out_.deleteFiles - before));
-    }
-  }
-
-  void CountBelow(int fd) {
-    const FolderListing listing = ListFolderAt(fd, ListOptions());
-    for (const FolderListing::Entry& e : listing.entries) {
-      if (!e.isFolder) {
-        out_.deleteFiles += 1;
-        continue;
-      }
-      sys::Fd sub;
-      if (sys::OpenFolderAt(fd, NameToBytes(e.name), sub) == 0) {
-        CountBelow(sub.get());
-        out_.deleteFolders += 1;
-      }
+      out_.lines << QStringLiteral("刪除目錄：") + AddBackslash(destinationPath + e.name) +
+                        QStringLiteral("（%1 個檔案）").arg(GroupedInteger(files));
     }
   }
 
@@ -177,30 +157,26 @@ class PreviewWalk {
     if (job_.Mirror && destinationFd >= 0 && selected_ == nullptr)
       Removals(sourceFd, destinationFd, destinationPath, top);
 
-    const bool exclude = job_.SkipFileTypes;
-    const bool filter = exclude && !IsBlank(job_.FileTypes);
-    const QString patterns =
-        exclude || IsBlank(job_.FileTypes) ? QStringLiteral("*.*") : job_.FileTypes;
-    const bool everyName = patterns == QStringLiteral("*.*");
+    const FileTypeChoice choice(job_);
     QStringList subfolders;
     FileSearchRec r;
     r.TypesOnly = true;
-    SearchFirstAt(r, sourceFd, sourcePath, patterns);
-    if (r.Error && !(r.ErrorCode == ENOENT && !exclude)) {
+    SearchFirstAt(r, sourceFd, sourcePath, choice.patterns);
+    if (r.Error && !(r.ErrorCode == ENOENT && !choice.exclude)) {
       out_.failures += 1;
       out_.lines << QStringLiteral("無法讀取資料夾：") + sourcePath;
     }
     while (r.Found && !Stopped()) {
       if (r.IsFolder) {
-        if (everyName) subfolders << r.Name;
-      } else if (!(filter && MatchPatterns(r.Name, job_.FileTypes))) {
+        if (choice.everyName) subfolders << r.Name;
+      } else if (!choice.LeavesOut(r.Name)) {
         File(r, destinationFd, destinationPath);
       }
       SearchNext(r);
     }
     SearchClose(r);
     if (!job_.SubFolders || Stopped()) return;
-    if (!everyName) {
+    if (!choice.everyName) {
       ListOptions options;
       options.foldersOnly = true;
       for (const FolderListing::Entry& e : ListFolderAt(sourceFd, options).entries)

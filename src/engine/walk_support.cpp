@@ -9,13 +9,26 @@
 #include "engine/run_context.h"
 #include "engine/run_pacing.h"
 #include "logs/run_log.h"
+#include "model/backup_job.h"
 #include "platform/file_api.h"
 #include "platform/path_helpers.h"
 #include "platform/posix_fs.h"
 #include "util/name_codec.h"
+#include "util/patterns.h"
 #include "util/progress_sink.h"
 
 namespace qv {
+
+FileTypeChoice::FileTypeChoice(const BackupJob& job) : exclude(job.SkipFileTypes) {
+  const bool blank = job.FileTypes.trimmed().isEmpty();
+  patterns = exclude || blank ? QStringLiteral("*.*") : job.FileTypes;
+  everyName = patterns == QStringLiteral("*.*");
+  if (exclude && !blank) fileTypes_ = job.FileTypes;
+}
+
+bool FileTypeChoice::LeavesOut(const QString& name) const {
+  return !fileTypes_.isEmpty() && MatchPatterns(name, fileTypes_);
+}
 
 namespace {
 

@@ -9,6 +9,21 @@ namespace qv {
 
 // The attributes a destination folder gets from its source folder: the source's, 144 when
 // they cannot be read, 176 for a root.
+// How a folder's files are chosen by the job's file types: exclude mode lists every name and
+// leaves out the files that match; include mode lets the search select them. A blank pattern
+// list leaves nothing out and takes every file.
+struct FileTypeChoice {
+  explicit FileTypeChoice(const BackupJob& job);
+  bool exclude;      // the job's patterns leave files out
+  QString patterns;  // what the folder search looks for
+  bool everyName;    // the search delivers every name (subfolders included)
+  // A file the search delivered that the job's patterns leave out.
+  bool LeavesOut(const QString& name) const;
+
+ private:
+  QString fileTypes_;  // the job's patterns, when they leave files out; empty otherwise
+};
+
 quint32 FolderAttributesFor(const QString& sourceFolder);
 
 // True when inner, with links resolved, is outer or lies below it (both must exist).

@@ -5,17 +5,14 @@
 
 #include "engine/preview_walk.h"
 #include "model/backup_job.h"
-#include "paths/date_tags.h"
-#include "platform/path_helpers.h"
+#include "run/run_driver.h"
 #include "run/verify_backup.h"
 #include "util/locale_text.h"
 
 namespace qv {
 
 JobCheckReport PreviewReport(BackupJob job, const ExclusionRules* rules, const CancelFlag* cancel) {
-  job.Source.RunPath = job.Source.Path;
-  job.Destination.RunPath = ExpandDateTags(job.Destination.Path);
-  if (job.CreateSourceFolder) job.Destination.RunPath += GetSourceFolderName(job.Source.Path);
+  SetRunPaths(job);
   JobCheckReport report;
   report.lines << QStringLiteral("預覽「%1」：%2 → %3")
                       .arg(job.Name, job.Source.RunPath, job.Destination.RunPath);

@@ -115,17 +115,19 @@ RunOutput RunOutputOf(const BackupJob& job, const JobOptions& options, const QSt
   return out;
 }
 
+QString NewestRecordedRun(const BackupJob& job, bool archive, const QString& except) {
+  const std::vector<QString> recorded = RecordedRuns(job.Name);
+  for (auto it = recorded.rbegin(); it != recorded.rend(); ++it)
+    if (*it != except && KindAt(*it) == (archive ? 'f' : 'd')) return *it;
+  return {};
+}
+
 QString PreviousRunPath(const BackupJob& job, const RunOutput& output, const JobOptions& options) {
   if (!options.linkUnchanged || output.archive || output.path.isEmpty()) return {};
   const QString& runPath = job.Destination.RunPath;
   if (!runPath.startsWith(output.path)) return {};
-  const QString below = runPath.mid(output.path.size());
-  const std::vector<QString> recorded = RecordedRuns(job.Name);
-  for (auto it = recorded.rbegin(); it != recorded.rend(); ++it) {
-    if (*it == output.path || KindAt(*it) != 'd') continue;
-    return *it + below;
-  }
-  return {};
+  const QString previous = NewestRecordedRun(job, false, output.path);
+  return previous.isEmpty() ? QString() : previous + runPath.mid(output.path.size());
 }
 
 void RecordRunOutput(const BackupJob& job, const RunOutput& output) {

@@ -26,6 +26,10 @@ struct RunOutput {
 // links unchanged files, or its destination does not give each run its own output.
 RunOutput RunOutputOf(const BackupJob& job, const JobOptions& options, const QString& archive);
 
+// The newest recorded output of the job that still stands as a folder (or, archive, as a
+// regular file), other than except; empty when there is none.
+QString NewestRecordedRun(const BackupJob& job, bool archive, const QString& except = QString());
+
 // The folder of the newest earlier run that this run's destination corresponds to (the
 // destination path of the run below its own run folder, below that run's folder), when the
 // job links unchanged files and such a folder is there; else empty.

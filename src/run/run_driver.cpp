@@ -129,6 +129,12 @@ void RunCompressed(RunContext& run, ProgramData& data, BackupJob& job, const Job
 
 }  // namespace
 
+void SetRunPaths(BackupJob& job) {
+  job.Source.RunPath = job.Source.Path;
+  job.Destination.RunPath = ExpandDateTags(job.Destination.Path);
+  if (job.CreateSourceFolder) job.Destination.RunPath += GetSourceFolderName(job.Source.Path);
+}
+
 RunCounts RunJob(ProgramData& data, BackupJob& job) {
   RunControl& control = data.runs;
   if (control.CancelBackup) return {};
@@ -149,9 +155,7 @@ RunCounts RunJob(ProgramData& data, BackupJob& job) {
   control.CancelBackup = false;
   sink.ShowProgressPanel(false);
 
-  job.Source.RunPath = job.Source.Path;
-  job.Destination.RunPath = ExpandDateTags(job.Destination.Path);
-  if (job.CreateSourceFolder) job.Destination.RunPath += GetSourceFolderName(job.Source.Path);
+  SetRunPaths(job);
 
   const quint64 start = TickCountNow();
   const JobOptions options = ReadJobOptions(job.Name);

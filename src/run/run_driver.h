@@ -12,6 +12,10 @@ struct BackupJob;
 struct ProgramData;
 struct RunContext;
 
+// The paths of a run of job starting now: the source as stored, the destination with its
+// date tags expanded and, when the job asks for it, the source folder's name appended.
+void SetRunPaths(BackupJob& job);
+
 // The run's counts (also copied into the job where it has fields for them). The run applies
 // data's exclusion rules, follows its menu choices, stops at its cancel request and saves
 // data's job table, which holds job.

@@ -13,10 +13,11 @@
 #include "archive/seven_zip.h"
 #include "engine/preview_walk.h"
 #include "model/backup_job.h"
-#include "model/run_record.h"
 #include "paths/date_tags.h"
 #include "platform/path_helpers.h"
 #include "platform/posix_fs.h"
+#include "run/retention.h"
+#include "run/run_driver.h"
 #include "util/name_codec.h"
 #include "util/run_control.h"
 
@@ -70,28 +71,19 @@ QString NewestArchiveIn(const QString& folder) {
   return names.isEmpty() ? QString() : AddBackslash(folder) + names.last();
 }
 
-QString NewestRecorded(const BackupJob& job, bool archive) {
-  const std::vector<QString> recorded = RecordedRuns(job.Name);
-  for (auto it = recorded.rbegin(); it != recorded.rend(); ++it) {
-    struct stat st;
-    if (sys::StatPath(NameToBytes(*it), false, st) != 0) continue;
-    if (archive ? S_ISREG(st.st_mode) : S_ISDIR(st.st_mode)) return *it;
-  }
-  return {};
-}
-
 }  // namespace
 
 QString LatestBackupOf(const BackupJob& job) {
-  QString now = ExpandDateTags(job.Destination.Path);
-  if (job.CreateSourceFolder) now += GetSourceFolderName(job.Source.Path);
+  BackupJob run = job;
+  SetRunPaths(run);
+  const QString& now = run.Destination.RunPath;
   if (job.Compressed) {
-    const QString recorded = NewestRecorded(job, true);
-    return recorded.isEmpty() ? NewestArchiveIn(ExpandDateTags(now)) : recorded;
+    const QString recorded = NewestRecordedRun(job, true);
+    return recorded.isEmpty() ? NewestArchiveIn(now) : recorded;
   }
   const QString runFolder = DatedRunFolder(job.Destination.Path, now);
   if (!runFolder.isEmpty()) {
-    const QString recorded = NewestRecorded(job, false);
+    const QString recorded = NewestRecordedRun(job, false);
     if (!recorded.isEmpty()) return AddBackslash(recorded + now.mid(runFolder.size()));
   }
   return AddBackslash(now);
