@@ -5,14 +5,22 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
+#include <limits>
 
 #include "platform/posix_fs.h"
 
 namespace qv {
 
 int ReadRegularFile(const QString& path, QByteArray& bytes) {
+  bool whole = false;
+  return ReadRegularFileStart(path, std::numeric_limits<qint64>::max(), bytes, whole);
+}
+
+int ReadRegularFileStart(const QString& path, qint64 maxBytes, QByteArray& bytes, bool& whole) {
   bytes.clear();
+  whole = false;
   const QByteArray name = QFile::encodeName(path);
   // Non-blocking, so that opening a pipe does not wait for a writer.
   const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -28,17 +36,27 @@ int ReadRegularFile(const QString& path, QByteArray& bytes) {
   }
   if (!err) {
     QByteArray data;
-    if (st.st_size > 0 && st.st_size < (qint64(1) << 30)) data.reserve(st.st_size);
+    if (st.st_size > 0 && st.st_size < (qint64(1) << 30))
+      data.reserve(std::min<qint64>(st.st_size, maxBytes));
+    // One byte past the limit tells a file of exactly maxBytes from a longer one.
+    const qint64 cap = maxBytes < std::numeric_limits<qint64>::max() ? maxBytes + 1 : maxBytes;
     char chunk[65536];
     for (;;) {
-      const ssize_t n = sys::RetryEintr([&] { return ::read(fd, chunk, sizeof chunk); });
+      const qint64 wanted = std::min<qint64>(sizeof chunk, cap - data.size());
+      if (wanted <= 0) break;
+      const ssize_t n =
+          sys::RetryEintr([&] { return ::read(fd, chunk, static_cast<size_t>(wanted)); });
       if (n < 0) {
         err = errno;
         break;
       }
-      if (n == 0) break;
+      if (n == 0) {
+        whole = true;
+        break;
+      }
       data.append(chunk, n);
     }
+    if (data.size() > maxBytes) data.truncate(maxBytes);
     if (!err) bytes = std::move(data);
   }
   ::close(fd);

@@ -10,4 +10,7 @@ namespace qv {
 // another file that is not a regular file).
 int ReadRegularFile(const QString& path, QByteArray& bytes);
 
+// As ReadRegularFile, but reads at most maxBytes; whole tells whether that was the file's end.
+int ReadRegularFileStart(const QString& path, qint64 maxBytes, QByteArray& bytes, bool& whole);
+
 }  // namespace qv

@@ -40,6 +40,7 @@
 #include "ui/job_check_window.h"
 #include "ui/job_list_text.h"
 #include "ui/log_list_model.h"
+#include "ui/log_viewer.h"
 #include "ui/progress_receiver.h"
 #include "ui/shortcut_dialog.h"
 #include "ui/window_prompter.h"
@@ -741,7 +742,12 @@ void FrmMain::SyncLogSelection() {
 void FrmMain::lstLog_DbClick() {
   const int row = piclstLog->SelectedRow();
   if (logModel_->rowCount() == 0 || row < 0) return;
-  ShellOpen(logModel_->index(row, 7).data().toString());
+  const QString path = logModel_->index(row, 7).data().toString();
+  if (OpenLogHook) {
+    OpenLogHook(this, path);
+  } else {
+    OpenRunLog(this, path);
+  }
 }
 
 void FrmMain::lstLog_RightClick(const QPoint& globalPos) { mnuLogDisplay->popup(globalPos); }

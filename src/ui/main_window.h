@@ -117,6 +117,8 @@ class FrmMain : public QMainWindow {
   std::function<QWidget*(FrmMain* owner, int selectedRow, int editIndex)> OpenEditorHook;
   std::function<void(FrmMain* owner)> ShowExclusionEditor;
   std::function<void(FrmMain* owner)> ShowShortcutWindow;
+  // Opens a run log (OpenRunLog when empty).
+  std::function<void(FrmMain* owner, const QString& path)> OpenLogHook;
   std::function<void()> QuitHook;
 
   // Controls (named as the program names them).

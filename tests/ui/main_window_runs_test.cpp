@@ -238,14 +238,11 @@ TEST_F(LogListTest, KeysSelectDeleteAndOpen) {
   EXPECT_EQ(ReadFile(QStringLiteral("Log/RADove.log")).count("\r\n"), 7);
 
   QString opened;
-  SetShellOpenHook([&](const QString& target) {
-    opened = target;
-    return true;
-  });
+  window->OpenLogHook = [&](ui::FrmMain*, const QString& target) { opened = target; };
   list.SelectRow(2);
   Key(Qt::Key_Return);
   EXPECT_EQ(opened, Path(QStringLiteral("Log/run3.txt")));
-  SetShellOpenHook({});
+  window->OpenLogHook = {};
   EXPECT_FALSE(Key(Qt::Key_Down));  // other keys go to the list
 }
 
