@@ -3,13 +3,17 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QUrl>
+#include <memory>
+#include <optional>
 
+#include "app/headless_run.h"
 #include "app/launch_mode.h"
 #include "platform/data_folder.h"
 #include "platform/instance_lock.h"
 #include "platform/shell_open.h"
 #include "run/program_data.h"
 #include "ui/app_icons.h"
+#include "ui/instance_channel.h"
 #include "ui/main_window.h"
 #include "ui/qt_translations.h"
 #include "ui/window_prompter.h"
@@ -18,6 +22,28 @@
 #include "util/pump.h"
 
 namespace qv {
+namespace {
+
+// How long a later start waits for the running window to answer.
+constexpr int kAskInstanceMs = 5000;
+
+// A later start on a locked data folder: the window program holding it comes to the front
+// or takes the job names over. Without an answer, the folder is held by a run without a
+// window (or a window started with job names, which ends after them).
+int AnswerFromRunningInstance(const QStringList& arguments) {
+  const std::optional<QStringList> unknown =
+      ui::AskRunningInstance(ui::InstanceSocketPath(), arguments, kAskInstanceMs);
+  if (!unknown) {
+    PrintError(
+        QStringLiteral("Quorvane 已在執行中（資料夾 %1），本次未執行任何備份。").arg(DataFolder()));
+    return kGuiExitLocked;
+  }
+  for (const QString& name : *unknown)
+    PrintError(QStringLiteral("找不到名為「%1」的備份排程。").arg(name));
+  return unknown->isEmpty() ? 0 : kExitUnknownName;
+}
+
+}  // namespace
 
 int RunGui(int argc, char** argv, const QStringList& arguments) {
   QApplication app(argc, argv);
@@ -37,7 +63,7 @@ int RunGui(int argc, char** argv, const QStringList& arguments) {
     case InstanceLock::Outcome::Acquired:
       break;
     case InstanceLock::Outcome::HeldByOther:
-      return kGuiExitLocked;
+      return AnswerFromRunningInstance(arguments);
     case InstanceLock::Outcome::Error:
       PrintError(QStringLiteral("無法鎖定資料夾：%1").arg(DataFolder()));
       return 1;
@@ -58,6 +84,16 @@ int RunGui(int argc, char** argv, const QStringList& arguments) {
     ui::WindowPrompter prompter([&window]() -> QWidget* { return &window; });
     SetPrompter(&prompter);
     window.Form_Load(QuotedCommandLine(arguments));
+    // A window started with job names ends after them: later starts are not its to answer.
+    std::unique_ptr<ui::InstanceServer> server;
+    if (arguments.isEmpty()) {
+      server = std::make_unique<ui::InstanceServer>(
+          [&window] { window.BringToFront(); },
+          [&window](const QStringList& names) { return window.AcceptHandedJobs(names); });
+      if (!server->Listen(ui::InstanceSocketPath()))
+        PrintError(QStringLiteral("無法建立 %1，再次啟動的程式將無法喚出本視窗。")
+                       .arg(ui::InstanceSocketPath()));
+    }
     status = QApplication::exec();
     SetPrompter(nullptr);
   }

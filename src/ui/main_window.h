@@ -11,6 +11,7 @@
 
 #include "rules/file_types.h"
 #include "run/program_data.h"
+#include "run/run_named_jobs.h"
 #include "ui/job_list_model.h"
 
 class QAction;
@@ -67,6 +68,12 @@ class FrmMain : public QMainWindow {
   void TimerWake_Timer();
   void cmdCancel_Click();
   void cTIcon_LButtonDbClk();
+  // A later start of the program: the window (or the open editor) comes to the front.
+  void BringToFront();
+  // A later start with job names: the names of jobs are queued to run as soon as no run is
+  // under way and the editor is closed, one after another; the names that match no job are
+  // returned.
+  QStringList AcceptHandedJobs(const QStringList& names);
   void lstJob_DbClick();
   void lstJob_RightClick(const QPoint& globalPos);
   void PrepareJobMenu();  // the first part of the right click: captions and tags
@@ -223,6 +230,10 @@ class FrmMain : public QMainWindow {
   JobListModel* jobModel_ = nullptr;
   LogListModel* logModel_ = nullptr;
   std::unique_ptr<MainProgressSink> sink_;
+  NamedRunHooks NamedHooks();
+  void RestoreAfterRuns();
+  void RunHandedJobs();
+  QStringList handedJobs_;
   QPointer<QWidget> editor_;
   bool editorOpen_ = false;
   bool exiting_ = false;

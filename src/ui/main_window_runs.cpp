@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <exception>
+#include <utility>
 
 #include "engine/restore.h"
 #include "logs/log_index.h"
@@ -205,41 +206,47 @@ void FrmMain::RestoreSelectedJob() {
 
 // ---------------------------------------------------------------- the scheduler tick
 
-void FrmMain::TimerMin_Timer() {
-  if (data_.runs.IsBackingUp) return;
-  TimerMin->stop();
-
-  const auto showStart = [this](int row) {
+NamedRunHooks FrmMain::NamedHooks() {
+  NamedRunHooks hooks;
+  hooks.beforeJob = [this](int row) {
     PiclstJob->SelectRow(row);
     SetJobCell(row, 3, GeneralDateText(NowValue()));
   };
+  hooks.afterJob = [this](int row, const RunCounts&) {
+    SetJobCell(row, 3, GeneralDateText(data_.JobTable[static_cast<size_t>(row)].LastRun));
+    SetJobCell(row, 4, GeneralDateText(data_.JobTable[static_cast<size_t>(row)].NextRun));
+  };
+  hooks.setSchedulerEnabled = [this](bool on) { SetSchedulerEnabled(on); };
+  return hooks;
+}
+
+void FrmMain::RestoreAfterRuns() {
+  if (isVisible() && !isMinimized()) MsgBeep(kBeepInformation);
+  SetRunControlsEnabled(true);
+  TimerMin->start();
+}
+
+void FrmMain::TimerMin_Timer() {
+  if (data_.runs.IsBackingUp) return;
+  if (!handedJobs_.isEmpty()) return RunHandedJobs();
+  TimerMin->stop();
+
   const auto lastRun = [this](int row) {
     SetJobCell(row, 3, GeneralDateText(data_.JobTable[static_cast<size_t>(row)].LastRun));
   };
-  const auto nextRun = [this](int row) {
-    SetJobCell(row, 4, GeneralDateText(data_.JobTable[static_cast<size_t>(row)].NextRun));
-  };
-
   TickHooks hooks;
   hooks.runJob = RunJobHook;
-  hooks.beforeJob = [this, showStart](int row) {
+  hooks.named = NamedHooks();
+  hooks.beforeJob = [this, showStart = hooks.named.beforeJob](int row) {
     SetRunControlsEnabled(false);
     showStart(row);
   };
   hooks.afterJob = lastRun;
-  hooks.showNextRun = nextRun;
+  hooks.showNextRun = [this](int row) {
+    SetJobCell(row, 4, GeneralDateText(data_.JobTable[static_cast<size_t>(row)].NextRun));
+  };
   hooks.disableWindow = [this] { SetRunControlsEnabled(false); };
-  hooks.restoreWindow = [this] {
-    if (isVisible() && !isMinimized()) MsgBeep(kBeepInformation);
-    SetRunControlsEnabled(true);
-    TimerMin->start();
-  };
-  hooks.named.beforeJob = showStart;
-  hooks.named.afterJob = [lastRun, nextRun](int row, const RunCounts&) {
-    lastRun(row);
-    nextRun(row);
-  };
-  hooks.named.setSchedulerEnabled = [this](bool on) { SetSchedulerEnabled(on); };
+  hooks.restoreWindow = [this] { RestoreAfterRuns(); };
 
   const TickOutcome outcome = SchedulerTick(data_, commandLine_, BackupPriority, hooks);
   if (outcome.skipped) return;
@@ -249,6 +256,44 @@ void FrmMain::TimerMin_Timer() {
   }
   TimerMin->setInterval(outcome.intervalMs);
   TimerMin->start();
+}
+
+// ---------------------------------------------------------------- later starts
+
+void FrmMain::BringToFront() {
+  QWidget* front = editorOpen_ && editor_ ? editor_.data() : this;
+  if (front->isMinimized() || !front->isVisible()) front->showNormal();
+  front->show();
+  front->raise();
+  front->activateWindow();
+}
+
+QStringList FrmMain::AcceptHandedJobs(const QStringList& names) {
+  QStringList unknown;
+  for (const QString& name : names) {
+    if (FindJobByName(data_.JobTable, name) < 0) {
+      unknown << name;
+    } else {
+      handedJobs_ << name;
+    }
+  }
+  if (!handedJobs_.isEmpty()) QTimer::singleShot(0, this, [this] { RunHandedJobs(); });
+  return unknown;
+}
+
+void FrmMain::RunHandedJobs() {
+  // Waits for the run under way and for the editor; the scheduler's timer and the editor's
+  // end come back here.
+  if (handedJobs_.isEmpty() || data_.runs.IsBackingUp || editorOpen_ || exiting_) return;
+  const QStringList names = std::exchange(handedJobs_, {});
+  TimerMin->stop();
+  data_.runs.IsBackingUp = true;
+  data_.runs.CancelBackup = false;
+  SetRunControlsEnabled(false);
+  RunNamedJobs(data_, names, NamedHooks());
+  CloseRuns(data_, [this] { RestoreAfterRuns(); });
+  data_.runs.IsBackingUp = false;
+  if (!handedJobs_.isEmpty()) QTimer::singleShot(0, this, [this] { RunHandedJobs(); });
 }
 
 // ---------------------------------------------------------------- the job editor
@@ -310,6 +355,7 @@ void FrmMain::SetDone() {
   SetSchedulerEnabled(jobModel_->rowCount() > 0);
   show();
   SetMainEnabled(true);
+  if (!handedJobs_.isEmpty()) QTimer::singleShot(0, this, [this] { RunHandedJobs(); });
 }
 
 // ---------------------------------------------------------------- import, export, exit

@@ -1,5 +1,5 @@
 // The real program on a real X display (Xvfb): a job due a few seconds after start-up runs
-// by itself and its next run is saved; a second instance ends at once.
+// by itself and its next run is saved; later starts are answered by the running window.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -10,6 +10,8 @@
 #include <QThread>
 
 #include "app/gui_start.h"
+#include "app/headless_run.h"
+#include "lock_holder.h"
 #include "model/backup_job.h"
 #include "model/job_settings.h"
 #include "support/test_env.h"
@@ -143,15 +145,40 @@ TEST_F(GuiEndToEndTest, AJobDueSoonAfterStartUpRunsByItselfAndItsNextRunIsSaved)
   EXPECT_EQ(ReadFile(QStringLiteral("out/sub/b.txt")), "bravo");
   EXPECT_EQ(ReadFile(QStringLiteral("Log/RADove.log")).count("\r\n"), 1);
 
-  // A second start while this one runs ends at once and changes nothing.
+  // Later starts while this one runs: without names the window answers, with names it runs
+  // them itself; names it does not know are told.
+  const auto start = [&](const QStringList& arguments) {
+    QProcess later;
+    later.setProcessEnvironment(Environment());
+    later.start(program_, arguments);
+    EXPECT_TRUE(later.waitForFinished(15000));
+    return later.exitCode();
+  };
   const QByteArray table = ReadFile(QStringLiteral("Backup.rtm"));
+  EXPECT_EQ(start({}), 0);
+  EXPECT_EQ(start({QStringLiteral("Nobody")}), kExitUnknownName);
+  EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm")), table);
+  WriteFile(QStringLiteral("src/c.txt"), "charlie");
+  EXPECT_EQ(start({QStringLiteral("soon")}), 0);
+  const auto logRows = [&] { return ReadFile(QStringLiteral("Log/RADove.log")).count("\r\n"); };
+  waited.restart();
+  while (waited.elapsed() < 20000 && logRows() < 2) QThread::msleep(100);
+  EXPECT_EQ(logRows(), 2);
+  EXPECT_EQ(ReadFile(QStringLiteral("out/c.txt")), "charlie");
+  EXPECT_EQ(app.state(), QProcess::Running);
+  Stop(app);
+}
+
+TEST_F(GuiEndToEndTest, AStartWhileARunWithoutAWindowHoldsTheFolderEndsAtOnce) {
+  WriteFile(QStringLiteral("Backup.rtm"), WriteJobTable({}));
+  test::LockHolder holder(Home());
+  ASSERT_TRUE(holder.Locked());
   QProcess second;
   second.setProcessEnvironment(Environment());
-  second.start(program_, {QStringLiteral("Soon")});
-  ASSERT_TRUE(second.waitForFinished(10000));
+  second.start(program_, {});
+  ASSERT_TRUE(second.waitForFinished(15000));
   EXPECT_EQ(second.exitCode(), kGuiExitLocked);
-  EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm")), table);
-  Stop(app);
+  EXPECT_TRUE(second.readAllStandardError().contains("Quorvane"));
 }
 
 }  // namespace
