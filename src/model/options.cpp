@@ -520,6 +520,9 @@ void SetStartWithSystemOption(bool on) { WriteText(QStringLiteral("Ostrevo"), Bo
 bool StartMinimizedOption() { return ReadBool(QStringLiteral("StartMin"), false); }
 void SetStartMinimizedOption(bool on) { WriteText(QStringLiteral("StartMin"), BoolText(on)); }
 
+bool NotifySuccessOption() { return ReadBool(QStringLiteral("NotifySuccess"), false); }
+void SetNotifySuccessOption(bool on) { WriteText(QStringLiteral("NotifySuccess"), BoolText(on)); }
+
 bool ExclusionsEnabledOption() { return ReadBool(QStringLiteral("ExcEnabled"), false); }
 void SetExclusionsEnabledOption(bool on) {
   WriteText(QStringLiteral("ExcEnabled"), on ? QStringLiteral("-1") : QStringLiteral("0"));

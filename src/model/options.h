@@ -31,6 +31,11 @@ void SetStartWithSystemOption(bool on);
 bool StartMinimizedOption();
 void SetStartMinimizedOption(bool on);
 
+// NotifySuccess: a desktop notification also for runs that went well (default false; runs
+// that fail or are interrupted are always told).
+bool NotifySuccessOption();
+void SetNotifySuccessOption(bool on);
+
 // ExcEnabled: exclusion rules apply to runs (default false; written "-1" / "0").
 bool ExclusionsEnabledOption();
 void SetExclusionsEnabledOption(bool on);

@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDBusConnection>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -36,6 +37,7 @@
 #include "ui/app_icons.h"
 #include "ui/controls/list_panel.h"
 #include "ui/controls/text_strip.h"
+#include "ui/desktop_notifier.h"
 #include "ui/exclusion_editor.h"
 #include "ui/job_check_window.h"
 #include "ui/job_list_text.h"
@@ -133,6 +135,8 @@ FrmMain::FrmMain(ProgramData& data, QWidget* parent) : QMainWindow(parent), data
           [this](QSystemTrayIcon::ActivationReason reason) {
             if (reason == QSystemTrayIcon::DoubleClick) cTIcon_LButtonDbClk();
           });
+
+  UseNotificationBus(QDBusConnection::sessionBus());
 
   RunJobHook = {};
   QuitHook = [] { QCoreApplication::quit(); };
@@ -274,11 +278,14 @@ void FrmMain::BuildProgramMenu() {
   MnuSet = new QMenu(this);
   MnuStart = MnuSet->addAction(QStringLiteral("Windows 啟動後自動執行"));
   MnuStartMin = MnuSet->addAction(QStringLiteral("程式啟動後隱藏至工作列"));
+  mnuNotifySuccess = MnuSet->addAction(QStringLiteral("備份成功時也顯示通知"));
   mnuExc = MnuSet->addAction(QStringLiteral("新增 / 編輯排除排程"));
   mnuExcEnabled = MnuSet->addAction(QStringLiteral("啟動檔案 / 資料夾排除"));
-  for (QAction* a : {MnuStart, MnuStartMin, mnuExcEnabled}) a->setCheckable(true);
+  for (QAction* a : {MnuStart, MnuStartMin, mnuNotifySuccess, mnuExcEnabled}) a->setCheckable(true);
   connect(MnuStart, &QAction::triggered, this, &FrmMain::MnuStart_Click);
   connect(MnuStartMin, &QAction::triggered, this, &FrmMain::MnuStartMin_Click);
+  connect(mnuNotifySuccess, &QAction::triggered, this,
+          [this] { SetNotifySuccessOption(mnuNotifySuccess->isChecked()); });
   connect(mnuExc, &QAction::triggered, this, &FrmMain::mnuExc_Click);
   connect(mnuExcEnabled, &QAction::triggered, this, &FrmMain::mnuExcEnabled_Click);
 
@@ -500,6 +507,20 @@ void FrmMain::closeEvent(QCloseEvent* event) {
     hide();
   } else {
     showMinimized();
+  }
+}
+
+void FrmMain::UseNotificationBus(const QDBusConnection& bus) {
+  delete notifier_;
+  notifier_ = new DesktopNotifier(
+      bus, cTIcon, [this](const QString& log) { OpenLog(log); }, this);
+}
+
+void FrmMain::OpenLog(const QString& path) {
+  if (OpenLogHook) {
+    OpenLogHook(this, path);
+  } else {
+    OpenRunLog(this, path);
   }
 }
 
@@ -742,12 +763,7 @@ void FrmMain::SyncLogSelection() {
 void FrmMain::lstLog_DbClick() {
   const int row = piclstLog->SelectedRow();
   if (logModel_->rowCount() == 0 || row < 0) return;
-  const QString path = logModel_->index(row, 7).data().toString();
-  if (OpenLogHook) {
-    OpenLogHook(this, path);
-  } else {
-    OpenRunLog(this, path);
-  }
+  OpenLog(logModel_->index(row, 7).data().toString());
 }
 
 void FrmMain::lstLog_RightClick(const QPoint& globalPos) { mnuLogDisplay->popup(globalPos); }

@@ -20,6 +20,7 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QSystemTrayIcon;
+class QDBusConnection;
 class QTimer;
 class QToolBar;
 class QToolButton;
@@ -29,6 +30,8 @@ struct BackupJob;
 }  // namespace qv
 
 namespace qv::ui {
+
+class DesktopNotifier;
 
 class ListPanel;
 class LogListModel;
@@ -68,6 +71,10 @@ class FrmMain : public QMainWindow {
   void TimerWake_Timer();
   void cmdCancel_Click();
   void cTIcon_LButtonDbClk();
+  // Where run notifications go (the session bus unless a test chooses another).
+  void UseNotificationBus(const QDBusConnection& bus);
+  // Opens a run log as a double click on its row does.
+  void OpenLog(const QString& path);
   // A later start of the program: the window (or the open editor) comes to the front.
   void BringToFront();
   // A later start with job names: the names of jobs are queued to run as soon as no run is
@@ -166,6 +173,7 @@ class FrmMain : public QMainWindow {
   QMenu* MnuSet = nullptr;
   QAction* MnuStart = nullptr;
   QAction* MnuStartMin = nullptr;
+  QAction* mnuNotifySuccess = nullptr;
   QAction* mnuExc = nullptr;
   QAction* mnuExcEnabled = nullptr;
   QMenu* mnuRestore = nullptr;
@@ -231,6 +239,12 @@ class FrmMain : public QMainWindow {
   LogListModel* logModel_ = nullptr;
   std::unique_ptr<MainProgressSink> sink_;
   NamedRunHooks NamedHooks();
+  // Around a run nobody started from the window: the log it writes is noted before, and the
+  // desktop told after.
+  void NoteRunStart();
+  void NotifyRunEnd(int row);
+  DesktopNotifier* notifier_ = nullptr;
+  QString logBeforeRun_;
   void RestoreAfterRuns();
   void RunHandedJobs();
   QStringList handedJobs_;

@@ -27,8 +27,10 @@
 #include "run/program_data.h"
 #include "run/restore_job.h"
 #include "run/run_driver.h"
+#include "run/run_notice.h"
 #include "run/scheduler_tick.h"
 #include "ui/controls/list_panel.h"
+#include "ui/desktop_notifier.h"
 #include "ui/folder_picker.h"
 #include "ui/job_editor.h"
 #include "ui/main_window.h"
@@ -68,6 +70,7 @@ void FrmMain::Form_Load(const QString& commandLine) {
 
   MnuStart->setChecked(StartWithSystemOption());
   MnuStartMin->setChecked(StartMinimizedOption());
+  mnuNotifySuccess->setChecked(NotifySuccessOption());
   data_.exclusions.ExclusionsEnabled = ExclusionsEnabledOption();
   mnuExcEnabled->setChecked(data_.exclusions.ExclusionsEnabled);
   mnuExc->setEnabled(data_.exclusions.ExclusionsEnabled);
@@ -206,15 +209,28 @@ void FrmMain::RestoreSelectedJob() {
 
 // ---------------------------------------------------------------- the scheduler tick
 
+void FrmMain::NoteRunStart() { logBeforeRun_ = data_.runLog.FilePath(); }
+
+void FrmMain::NotifyRunEnd(int row) {
+  if (!notifier_ || row < 0 || row >= static_cast<int>(data_.JobTable.size())) return;
+  // A run that wrote a log has a log name of its own (two logs never share one).
+  const QString log = data_.runLog.FilePath();
+  const RunNotice notice =
+      NoticeOfRun(data_.JobTable[static_cast<size_t>(row)], log != logBeforeRun_ ? log : QString());
+  if (notice.failed || NotifySuccessOption()) notifier_->Notify(notice);
+}
+
 NamedRunHooks FrmMain::NamedHooks() {
   NamedRunHooks hooks;
   hooks.beforeJob = [this](int row) {
     PiclstJob->SelectRow(row);
     SetJobCell(row, 3, GeneralDateText(NowValue()));
+    NoteRunStart();
   };
   hooks.afterJob = [this](int row, const RunCounts&) {
     SetJobCell(row, 3, GeneralDateText(data_.JobTable[static_cast<size_t>(row)].LastRun));
     SetJobCell(row, 4, GeneralDateText(data_.JobTable[static_cast<size_t>(row)].NextRun));
+    NotifyRunEnd(row);
   };
   hooks.setSchedulerEnabled = [this](bool on) { SetSchedulerEnabled(on); };
   return hooks;
@@ -233,6 +249,7 @@ void FrmMain::TimerMin_Timer() {
 
   const auto lastRun = [this](int row) {
     SetJobCell(row, 3, GeneralDateText(data_.JobTable[static_cast<size_t>(row)].LastRun));
+    NotifyRunEnd(row);
   };
   TickHooks hooks;
   hooks.runJob = RunJobHook;

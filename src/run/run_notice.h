@@ -1,0 +1,20 @@
+#pragma once
+// What the desktop is told when a run ends: a run that failed or was interrupted always, a
+// run that went well when the user asked for it.
+#include <QString>
+
+namespace qv {
+
+struct BackupJob;
+
+struct RunNotice {
+  bool failed = false;  // files failed, the run was interrupted or its source was missing
+  QString summary;      // the notification's title
+  QString body;         // its text
+  QString logPath;      // the run's log; empty when the run wrote none
+};
+
+// The notice of the run that just ended for job; logPath the log it wrote (may be empty).
+RunNotice NoticeOfRun(const BackupJob& job, const QString& logPath);
+
+}  // namespace qv

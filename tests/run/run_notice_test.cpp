@@ -1,0 +1,41 @@
+#include "run/run_notice.h"
+
+#include "model/backup_job.h"
+#include "support/test_env.h"
+
+namespace qv {
+namespace {
+
+TEST(RunNoticeTest, TellsHowTheRunEnded) {
+  struct Case {
+    bool interrupted;
+    int failed;
+    QString log;
+    bool failedNotice;
+    QString summary;
+    QString body;
+  } cases[] = {
+      {false, 0, QStringLiteral("/l/1.txt"), false, QStringLiteral("備份完成：Daily"),
+       QStringLiteral("已複製 3 個檔案，未變更 4 個，失敗 0 個。\n按一下可開啟日誌檔。")},
+      {false, 2, QStringLiteral("/l/1.txt"), true, QStringLiteral("備份失敗：Daily"),
+       QStringLiteral("已複製 3 個檔案，未變更 4 個，失敗 2 個。\n按一下可開啟日誌檔。")},
+      {true, 1, QString(), true, QStringLiteral("備份中斷：Daily"),
+       QStringLiteral("已複製 3 個檔案，未變更 4 個，失敗 1 個。")},
+  };
+  for (const Case& c : cases) {
+    BackupJob job;
+    job.Name = QStringLiteral("Daily");
+    job.Interrupted = c.interrupted;
+    job.FailedFiles = c.failed;
+    job.CopiedFiles = 3;
+    job.ExistingFiles = 4;
+    const RunNotice notice = NoticeOfRun(job, c.log);
+    EXPECT_EQ(notice.failed, c.failedNotice);
+    EXPECT_EQ(notice.summary, c.summary);
+    EXPECT_EQ(notice.body, c.body);
+    EXPECT_EQ(notice.logPath, c.log);
+  }
+}
+
+}  // namespace
+}  // namespace qv
