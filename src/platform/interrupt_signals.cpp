@@ -1,5 +1,7 @@
 #include "platform/interrupt_signals.h"
 
+#include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -62,6 +64,23 @@ void OnInterrupt(int signal) {
 }  // namespace
 
 bool InterruptRequested() { return gTarget != nullptr && gTarget->Signalled(); }
+
+bool WaitForInterrupt(int ms) {
+  // Blocked while the flag is tested, let through only inside ppoll: a signal arriving
+  // between the test and the wait still ends the wait.
+  sigset_t interrupts;
+  sigset_t previous;
+  sigemptyset(&interrupts);
+  sigaddset(&interrupts, SIGINT);
+  sigaddset(&interrupts, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &interrupts, &previous);
+  if (!InterruptRequested() && ms > 0) {
+    const timespec wait{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+    ::ppoll(nullptr, 0, &wait, &previous);
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return InterruptRequested();
+}
 
 InterruptHandlers::InterruptHandlers(CancelFlag& target) {
   gTarget = &target;
