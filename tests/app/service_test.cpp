@@ -126,6 +126,18 @@ class ServiceTest : public ::testing::Test {
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
   }
 
+  // Holds the data folder's lock as another instance would, once the service has let it go;
+  // nothing when it never does.
+  std::unique_ptr<test::LockHolder> HoldFolder() const {
+    std::unique_ptr<test::LockHolder> holder;
+    const bool locked = Eventually([&] {
+      holder = std::make_unique<test::LockHolder>(home_.path());
+      return holder->Locked();
+    });
+    if (!locked) holder.reset();
+    return holder;
+  }
+
   // Entries of the data folder other than the program's own files: temporaries of saves.
   QStringList Strays() const {
     QStringList entries =
@@ -157,12 +169,9 @@ TEST_F(ServiceTest, RunsDueJobsAndReadsTheJobTableAgainWhenItChanges) {
       Said(QStringLiteral("「Soon」開始備份\n「Soon」備份完成：已複製 2、未變更 0、失敗 0")))
       << Errors().toStdString();
 
-  // Rewritten as another instance would: once the tick is over, under the folder's lock.
-  std::unique_ptr<test::LockHolder> holder;
-  ASSERT_TRUE(Eventually([&] {
-    holder = std::make_unique<test::LockHolder>(home_.path());
-    return holder->Locked();
-  }));
+  // Rewritten as another instance would: under the folder's lock, once the tick is over.
+  std::unique_ptr<test::LockHolder> holder = HoldFolder();
+  ASSERT_TRUE(holder);
   std::vector<BackupJob> jobs = ReadJobs();
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_GE(jobs[0].LastRun, started);
@@ -177,6 +186,7 @@ TEST_F(ServiceTest, RunsDueJobsAndReadsTheJobTableAgainWhenItChanges) {
   EXPECT_TRUE(Said(QStringLiteral("備份排程已重新載入（3 個）")));
   EXPECT_TRUE(Copied(QStringLiteral("Missed")));
   EXPECT_FALSE(Copied(QStringLiteral("Off")));
+  ASSERT_TRUE(HoldFolder());  // the tick's last save is done
   jobs = ReadJobs();
   ASSERT_EQ(jobs.size(), 3u);
   for (const BackupJob& job : jobs)
