@@ -82,6 +82,7 @@ class Service {
       return NextTickInterval(nearest);
     }
     skipReported_ = false;
+    SetInterruptNoteForRun(true);
     // The other holder may have changed every file since the last look.
     RemoveSaveLeftovers();
     LoadProgramData(data_);
@@ -101,6 +102,7 @@ class Service {
     SaveLogIndexIfChanged(data_.logs);
     // Still under the lock: nobody else has written the file since this load and save.
     seen_ = SignatureOf(JobSettingsPath());
+    SetInterruptNoteForRun(false);
     return outcome.intervalMs;
   }
 
@@ -158,12 +160,14 @@ int RunService(const QStringList& arguments) {
   HeadlessPrompter prompter;
   SetPrompter(&prompter);
   SetProgressSink(nullptr);
+  SetInterruptNoteForRun(false);
 
   PrintError(QStringLiteral("Quorvane 排程服務已啟動（資料夾 %1）。").arg(DataFolder()));
   int interval = kTickFirstMs;
   while (!service.Wait(interval)) interval = service.Tick();
   PrintError(QStringLiteral("Quorvane 排程服務已結束。"));
 
+  SetInterruptNoteForRun(true);
   SetPrompter(nullptr);
   SetPumpHook({});
   return 0;

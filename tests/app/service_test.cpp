@@ -197,6 +197,7 @@ TEST_F(ServiceTest, RunsDueJobsAndReadsTheJobTableAgainWhenItChanges) {
   EXPECT_EQ(Stop(service), 0);
   EXPECT_TRUE(Errors().endsWith(QStringLiteral("Quorvane 排程服務已結束。\n")))
       << Errors().toStdString();
+  EXPECT_FALSE(Said(QStringLiteral("正在結束目前的備份"))) << "no run was under way";
   EXPECT_EQ(Strays(), QStringList());
 }
 
@@ -242,6 +243,7 @@ TEST_F(ServiceTest, ASignalDuringARunStopsItAndSavesItsResults) {
       << Errors().toStdString();
   EXPECT_EQ(Stop(service), 0);
   EXPECT_TRUE(Said(QStringLiteral("「Big」備份中斷"))) << Errors().toStdString();
+  EXPECT_TRUE(Said(QStringLiteral("正在結束目前的備份")));
 
   EXPECT_GT(ReadJobs()[0].LastRun, 0);
   const QStringList logs =
