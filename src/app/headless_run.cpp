@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <memory>
 
 #include "app/launch_mode.h"
 #include "app/terminal_progress.h"
@@ -42,8 +43,6 @@ class TerminalPrompter : public HeadlessPrompter {
   TerminalProgress* progress_;
 };
 
-constexpr qint64 kPumpIntervalMs = 50;
-
 bool RunHadTrouble(const BackupJob& job) { return job.FailedFiles > 0 || job.Interrupted; }
 
 // 0 when this process holds the data folder's lock, else the exit status (after a line).
@@ -60,18 +59,6 @@ int LockDataFolder(InstanceLock& lock) {
   }
   PrintError(QStringLiteral("無法鎖定資料夾：%1").arg(DataFolder()));
   return kExitFailures;
-}
-
-// Start-up as the window does it, without the window; the file-type lists are read as there
-// (a missing FileType.txt is put back), though no run uses them.
-void LoadProgramData(ProgramData& data) {
-  data.exclusions.ExclusionsEnabled = ExclusionsEnabledOption();
-  data.logs.SetRestrictionIndex(LogRestrictionsOption());
-  LoadExclusions(data.exclusions);
-  std::vector<FileTypeList> fileTypes;
-  LoadFileTypeLists(fileTypes);
-  LoadJobSettings(data.JobTable, data.jobFile);
-  LoadLogIndex(data.logs);
 }
 
 // Runs the named jobs with a line for each on the standard output stream and one for each
@@ -118,6 +105,29 @@ int ExitStatus(const ProgramData& data, const NamedRunResult& result) {
 
 }  // namespace
 
+void LoadProgramData(ProgramData& data) {
+  data.exclusions.ExclusionsEnabled = ExclusionsEnabledOption();
+  data.logs.SetRestrictionIndex(LogRestrictionsOption());
+  LoadExclusions(data.exclusions);
+  std::vector<FileTypeList> fileTypes;
+  LoadFileTypeLists(fileTypes);
+  LoadJobSettings(data.JobTable, data.jobFile);
+  LoadLogIndex(data.logs);
+}
+
+void SetHeadlessPumpHook() {
+  // The engine pumps after every file; without a window there is rarely anything to
+  // dispatch, so the event loop is visited at most every 50 ms (each visit polls).
+  constexpr qint64 kPumpIntervalMs = 50;
+  auto sincePump = std::make_shared<QElapsedTimer>();
+  sincePump->start();
+  SetPumpHook([sincePump] {
+    if (sincePump->elapsed() < kPumpIntervalMs) return;
+    sincePump->restart();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  });
+}
+
 QString JobResultLine(const BackupJob& job, const RunCounts& counts) {
   QString line =
       QStringLiteral("「%1」%2：已複製 %3、未變更 %4、失敗 %5、排除 %6")
@@ -143,15 +153,7 @@ int RunHeadless(const QStringList& arguments) {
   ProgramData data;
   data.jobFile.StartedFromCommandLine = !commandLine.isEmpty();
   const InterruptHandlers interrupts(data.runs.CancelBackup);
-  // The engine pumps after every file; without a window there is rarely anything to
-  // dispatch, so the event loop is visited at most every 50 ms (each visit polls).
-  QElapsedTimer sincePump;
-  sincePump.start();
-  SetPumpHook([&sincePump] {
-    if (sincePump.elapsed() < kPumpIntervalMs) return;
-    sincePump.restart();
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-  });
+  SetHeadlessPumpHook();
 
   std::unique_ptr<TerminalProgress> progress;
   if (StderrIsTerminal()) progress = std::make_unique<TerminalProgress>();

@@ -5,6 +5,7 @@
 namespace qv {
 
 struct BackupJob;
+struct ProgramData;
 struct RunCounts;
 
 // Exit statuses of a headless run.
@@ -18,6 +19,14 @@ enum HeadlessStatus : int {
 // Runs the jobs named by the arguments (as a job shortcut passes them) and returns the exit
 // status. Needs a QCoreApplication.
 int RunHeadless(const QStringList& arguments);
+
+// Start-up as the window does it, without the window: the options runs follow, the exclusion
+// rules, the file-type lists (a missing FileType.txt is put back, though no run uses them),
+// the job table and the log index. Call only while holding the data folder's lock.
+void LoadProgramData(ProgramData& data);
+
+// The pump hook of a run without a window: the event loop visited at most every 50 ms.
+void SetHeadlessPumpHook();
 
 // The plain result line of one run: "「Job A」備份完成：已複製 12、未變更 3、失敗 0、排除 1".
 QString JobResultLine(const BackupJob& job, const RunCounts& counts);

@@ -47,6 +47,8 @@ QString UsageText() {
       "  --dry-run 名稱 ...  預覽：列出備份時會複製、取代、排除與刪除的項目，不做任何變更。\n"
       "  --verify 名稱 ...   驗證：逐一比對最近一次的備份與來源的內容（壓縮備份則測試最新的\n"
       "                      壓縮檔），全部相符時結束代碼為 0，否則為 1。\n"
+      "  --service           排程服務：不開啟視窗，依排程執行到期的備份，直到收到 SIGTERM\n"
+      "                      或 Ctrl+C（可由 systemd --user 啟動，見主視窗的程式選單）。\n"
       "\n"
       "資料夾：環境變數 QUORVANE_HOME，未設定時為 ~/.local/share/Quorvane。\n"
       "\n"

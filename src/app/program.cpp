@@ -8,6 +8,7 @@
 #include "app/headless_run.h"
 #include "app/job_checks.h"
 #include "app/launch_mode.h"
+#include "app/service_run.h"
 #include "platform/process_limits.h"
 #include "platform/program_files.h"
 
@@ -27,6 +28,12 @@ int RunProgram(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Quorvane"));
     return RunJobCheck(arguments);
+  }
+  // The scheduler service never shows a window, display or not.
+  if (IsServiceRequest(arguments)) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Quorvane"));
+    return RunService(arguments);
   }
   // Decided before any application object exists: the headless run must not need a
   // display connection.

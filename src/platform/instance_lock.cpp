@@ -13,27 +13,50 @@
 
 namespace qv {
 
-InstanceLock::Outcome InstanceLock::TryAcquire() {
-  Release();
-  // Close-on-exec, so that a child process (the archiver) never inherits the lock.
-  const int fd =
-      ::open(QFile::encodeName(DataFolder()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return Outcome::Error;
+namespace {
+
+// Locks the open descriptor fd without waiting; it is kept in held on success, else closed.
+InstanceLock::Outcome LockDescriptor(int fd, int& held) {
+  if (fd < 0) return InstanceLock::Outcome::Error;
   const int result = sys::RetryEintr([fd] { return ::flock(fd, LOCK_EX | LOCK_NB); });
   if (result != 0) {
     const int err = errno;
     ::close(fd);
-    return err == EWOULDBLOCK ? Outcome::HeldByOther : Outcome::Error;
+    return err == EWOULDBLOCK ? InstanceLock::Outcome::HeldByOther : InstanceLock::Outcome::Error;
   }
-  fd_ = fd;
-  return Outcome::Acquired;
+  held = fd;
+  return InstanceLock::Outcome::Acquired;
 }
 
-void InstanceLock::Release() {
-  if (fd_ < 0) return;
-  ::close(fd_);  // closing the only descriptor drops the lock
-  fd_ = -1;
+void CloseHeld(int& fd) {
+  if (fd < 0) return;
+  ::close(fd);  // closing the only descriptor drops the lock
+  fd = -1;
 }
+
+}  // namespace
+
+InstanceLock::Outcome InstanceLock::TryAcquire() {
+  Release();
+  // Close-on-exec, so that a child process (the archiver) never inherits the lock.
+  return LockDescriptor(
+      ::open(QFile::encodeName(DataFolder()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), fd_);
+}
+
+void InstanceLock::Release() { CloseHeld(fd_); }
+
+InstanceLock::Outcome ServiceLock::TryAcquire() {
+  Release();
+  // The file is never removed: a service that unlinked it on its way out could leave a second
+  // one holding the lock of a name that no longer leads to it.
+  const QByteArray path = QFile::encodeName(DataFilePath(QStringLiteral("Service.lock")));
+  // Not blocking: a pipe put in its place must not hang the start.
+  const int flags = O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+  return LockDescriptor(sys::RetryEintr([&] { return ::open(path.constData(), flags, 0600); }),
+                        fd_);
+}
+
+void ServiceLock::Release() { CloseHeld(fd_); }
 
 void RemoveSaveLeftovers() {
   for (const char* name : {"Backup.rtm", "Exc.txt", "FileType.txt", "Log/RADove.log"})

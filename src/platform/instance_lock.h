@@ -24,6 +24,23 @@ class InstanceLock {
   int fd_ = -1;
 };
 
+// The lock that keeps a second scheduler service (quorvane --service) off a data folder: an
+// flock on the file Service.lock in it, created empty when missing and never written. It is
+// apart from the instance lock, which the service takes only for its ticks.
+class ServiceLock {
+ public:
+  ServiceLock() = default;
+  ServiceLock(const ServiceLock&) = delete;
+  ServiceLock& operator=(const ServiceLock&) = delete;
+  ~ServiceLock() { Release(); }
+
+  InstanceLock::Outcome TryAcquire();
+  void Release();
+
+ private:
+  int fd_ = -1;
+};
+
 // Removes what saves cut short by a kill left in the data folder: the temporary copies of
 // the program's own files. Call only while holding the lock.
 void RemoveSaveLeftovers();

@@ -1,5 +1,7 @@
 #include "platform/interrupt_signals.h"
 
+#include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +19,7 @@ namespace {
 constexpr std::time_t kStuckSeconds = 10;
 
 volatile std::sig_atomic_t gFirstSignalAt = 0;  // monotonic seconds
+volatile std::sig_atomic_t gRunUnderWay = 1;
 // The cancel request the handlers set while an InterruptHandlers object lives.
 CancelFlag* gTarget = nullptr;
 struct sigaction gPrevious[2];
@@ -44,7 +47,7 @@ void OnInterrupt(int signal) {
     gFirstSignalAt = static_cast<std::sig_atomic_t>(now);
     gTarget->SetFromSignal();
     static const char kNote[] = "\n已收到中斷要求，正在結束目前的備份……\n";
-    Note(kNote, sizeof kNote - 1);
+    if (gRunUnderWay) Note(kNote, sizeof kNote - 1);
   } else if (now - gFirstSignalAt >= kStuckSeconds) {
     struct sigaction standard {};
     standard.sa_handler = SIG_DFL;
@@ -62,6 +65,25 @@ void OnInterrupt(int signal) {
 }  // namespace
 
 bool InterruptRequested() { return gTarget != nullptr && gTarget->Signalled(); }
+
+void SetInterruptNoteForRun(bool runUnderWay) { gRunUnderWay = runUnderWay ? 1 : 0; }
+
+bool WaitForInterrupt(int ms) {
+  // Blocked while the flag is tested, let through only inside ppoll: a signal arriving
+  // between the test and the wait still ends the wait.
+  sigset_t interrupts;
+  sigset_t previous;
+  sigemptyset(&interrupts);
+  sigaddset(&interrupts, SIGINT);
+  sigaddset(&interrupts, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &interrupts, &previous);
+  if (!InterruptRequested() && ms > 0) {
+    const timespec wait{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+    ::ppoll(nullptr, 0, &wait, &previous);
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return InterruptRequested();
+}
 
 InterruptHandlers::InterruptHandlers(CancelFlag& target) {
   gTarget = &target;

@@ -31,6 +31,7 @@
 #include "model/backup_job.h"
 #include "model/job_settings.h"
 #include "model/options.h"
+#include "platform/service_unit.h"
 #include "platform/shell_open.h"
 #include "run/program_data.h"
 #include "run/restore_job.h"
@@ -47,6 +48,7 @@
 #include "ui/shortcut_dialog.h"
 #include "ui/window_prompter.h"
 #include "util/clock.h"
+#include "util/error_text.h"
 #include "util/locale_text.h"
 #include "util/prompter.h"
 #include "util/run_control.h"
@@ -320,6 +322,13 @@ void FrmMain::BuildProgramMenu() {
   mnuShortcut = MnuSet->addAction(QStringLiteral("建立備份排程捷徑"));
   mnuShortcut->setVisible(false);
   connect(mnuShortcut, &QAction::triggered, this, &FrmMain::mnuShortcut_Click);
+  mnuService = MnuSet->addAction(QStringLiteral("以系統服務執行排程（systemd）"));
+  mnuService->setCheckable(true);
+  mnuService->setChecked(ServiceUnitExists());
+  connect(mnuService, &QAction::triggered, this, &FrmMain::mnuService_Click);
+  // The file may come or go outside the program.
+  connect(MnuSet, &QMenu::aboutToShow, this,
+          [this] { mnuService->setChecked(ServiceUnitExists()); });
   // Restore mode and compression level start the same at every start.
   mnuResAll[0]->setChecked(true);
   data_.runs.RestoreMode = 0;
@@ -692,6 +701,39 @@ void FrmMain::tbrShowLogs_Click() {
 // ---------------------------------------------------------------- options
 
 void FrmMain::MnuStart_Click() { ApplyStartWithSystem(MnuStart->isChecked()); }
+
+void FrmMain::mnuService_Click() {
+  const ServiceUnitChange change = SetServiceUnit(mnuService->isChecked());
+  mnuService->setChecked(ServiceUnitExists());
+  const QString path = ServiceUnitPath();
+  switch (change.result) {
+    case ServiceUnitChange::Result::Written:
+      Prompts().ShowMessage(QStringLiteral("已寫入 %1。\r\n\r\n請執行下列指令啟用服務：\r\n"
+                                           "systemctl --user daemon-reload\r\n"
+                                           "systemctl --user enable --now quorvane.service")
+                                .arg(path),
+                            MsgIcon::Information);
+      break;
+    case ServiceUnitChange::Result::Removed:
+      Prompts().ShowMessage(
+          QStringLiteral("已移除 %1。\r\n\r\n服務若仍在執行，請執行下列指令停止：\r\n"
+                         "systemctl --user disable --now quorvane.service\r\n"
+                         "systemctl --user daemon-reload")
+              .arg(path),
+          MsgIcon::Information);
+      break;
+    case ServiceUnitChange::Result::Unwritable:
+      Prompts().ShowMessage(
+          QStringLiteral("程式或資料夾的路徑含有控制字元（例如換行），無法寫入 systemd 服務設定。"),
+          MsgIcon::Exclamation);
+      break;
+    case ServiceUnitChange::Result::Failed:
+      Prompts().ShowMessage(
+          QStringLiteral("無法變更 %1\r\n%2").arg(path, ApiErrorText(change.error)),
+          MsgIcon::Critical);
+      break;
+  }
+}
 
 void FrmMain::MnuStartMin_Click() { SetStartMinimizedOption(MnuStartMin->isChecked()); }
 

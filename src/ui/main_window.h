@@ -102,6 +102,8 @@ class FrmMain : public QMainWindow {
   void mnuZipComp_Click(int index);
   void mnuSetPriority_Click(int index);
   void mnuShortcut_Click();
+  // Writes or removes the systemd user unit of the scheduler service, then says what to run.
+  void mnuService_Click();
   void mnuMail_Click();
   void mnuWeb_Click();
   void mnuAbout_Click();
@@ -183,6 +185,7 @@ class FrmMain : public QMainWindow {
   QMenu* mnuPriority = nullptr;
   QAction* mnuSetPriority[6] = {};
   QAction* mnuShortcut = nullptr;
+  QAction* mnuService = nullptr;  // checked while the service's unit file exists
 
   QMenu* mnuHelp = nullptr;
   QAction* mnuMail = nullptr;
