@@ -1,9 +1,13 @@
 // Pictures of the main window's small windows and menus for looking at them; runs only when
 // QV_SCREENSHOT_DIR names a folder.
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
@@ -12,13 +16,17 @@
 #include <QThread>
 #include <QToolBar>
 #include <algorithm>
+#include <memory>
 
 #include "main_window_fixture.h"
 #include "ui/archive_picker.h"
 #include "ui/controls/list_panel.h"
 #include "ui/controls/text_strip.h"
+#include "ui/folder_picker.h"
 #include "ui/job_check_window.h"
+#include "ui/log_viewer.h"
 #include "ui/overdue_prompt.h"
+#include "ui/qt_translations.h"
 #include "ui/shortcut_dialog.h"
 #include "util/pump.h"
 
@@ -91,6 +99,51 @@ TEST_F(MainScreenshots, SmallWindowsAndMenus) {
   w.mnuLogDisplay->hide();
   w.mnu_Display_1[0]->trigger();
   Shoot(&w, QStringLiteral("large_icons"));
+}
+
+// Qt's own texts in the program's language: a message box's standard buttons, the export
+// folder picker, the import file dialog and a text box's context menu; and the program's own
+// log viewer.
+TEST_F(MainScreenshots, TranslatedDialogsAndTheLogViewer) {
+  ASSERT_TRUE(ui::InstallQtTranslations(*qApp));
+  QMessageBox box(QMessageBox::Question, kMessageTitle, QStringLiteral("要刪除選取的備份排程嗎？"),
+                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  Shoot(&box, QStringLiteral("translated_message"));
+  box.hide();
+
+  WriteFile(QStringLiteral("文件/報告/a.txt"), "a");
+  ui::FolderPicker picker(nullptr, QStringLiteral("目的資料夾"), Path(QStringLiteral("文件/")));
+  picker.resize(480, 420);
+  Shoot(&picker, QStringLiteral("translated_export_picker"));
+  picker.hide();
+
+  QFileDialog files(nullptr, QStringLiteral("載入備份設定檔案"), Home());
+  files.setOption(QFileDialog::DontUseNativeDialog);
+  files.setNameFilter(QStringLiteral("備份設定檔案 (*.rtm *.Rtm *.RTM)"));
+  files.resize(640, 420);
+  Shoot(&files, QStringLiteral("translated_import_dialog"));
+  files.hide();
+
+  QLineEdit edit(QStringLiteral("每日備份"));
+  edit.show();
+  edit.selectAll();
+  std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+  Shoot(menu.get(), QStringLiteral("translated_text_menu"));
+  menu->hide();
+  edit.hide();
+
+  const QString log = WriteFile(
+      QStringLiteral("Log/run.txt"),
+      "\xFF\xFE" + RunLog::Encode(QStringLiteral("2024/05/10 上午 10:00:01 備份檔案 報告.txt")) +
+          RunLog::Encode(QStringLiteral("2024/05/10 上午 10:00:01 備份檔案 (失敗) pipe")));
+  ui::ShowLogViewer(nullptr, log);
+  QWidget* viewer = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (qobject_cast<ui::LogViewer*>(top)) viewer = top;
+  ASSERT_NE(viewer, nullptr);
+  viewer->resize(640, 300);
+  Shoot(viewer, QStringLiteral("log_viewer"));
+  viewer->close();
 }
 
 // The window in the middle of a real copy: the picture is taken from the pump hook once the
