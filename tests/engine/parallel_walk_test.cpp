@@ -220,7 +220,9 @@ TEST_F(ParallelWalkTest, FoldersSwappedForLinksWhileFilesAreInFlightAreNeverWrit
     for (const char* folder : {"dst/A", "dst/B", "dst/C", "dst/D"}) {
       const QByteArray path = QFile::encodeName(Path(QString::fromLatin1(folder)));
       ::rename(path.constData(), (path + ".moved").constData());
-      ::symlink(QFile::encodeName(Path(QStringLiteral("outside"))).constData(), path.constData());
+      EXPECT_EQ(::symlink(QFile::encodeName(Path(QStringLiteral("outside"))).constData(),
+                          path.constData()),
+                0);
     }
   };
   RunJob(data, job);
