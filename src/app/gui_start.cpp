@@ -48,6 +48,8 @@ int AnswerFromRunningInstance(const QStringList& arguments) {
 int RunGui(int argc, char** argv, const QStringList& arguments) {
   QApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Quorvane"));
+  // The menu entry the desktop matches the window (and its notifications) to.
+  QGuiApplication::setDesktopFileName(QStringLiteral("quorvane"));
   QApplication::setWindowIcon(ui::ProgramIcon());
   ui::InstallQtTranslations(app);
   // The program lives in the tray: closing or hiding windows never ends it.
