@@ -18,6 +18,10 @@ bool HasDisplay() {
   return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
+bool IsServiceRequest(const QStringList& arguments) {
+  return !arguments.isEmpty() && arguments[0] == QStringLiteral("--service");
+}
+
 bool IsHelpRequest(const QStringList& arguments) {
   return arguments.size() == 1 &&
          (arguments[0] == QStringLiteral("-h") || arguments[0] == QStringLiteral("--help"));

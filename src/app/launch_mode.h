@@ -9,6 +9,9 @@ namespace qv {
 // is not "offscreen". Read from the environment before any application object exists.
 bool HasDisplay();
 
+// "--service" as the first argument.
+bool IsServiceRequest(const QStringList& arguments);
+
 // "-h" or "--help" as the only argument.
 bool IsHelpRequest(const QStringList& arguments);
 

@@ -8,7 +8,6 @@
 #include "app/headless_run.h"
 #include "app/job_checks.h"
 #include "app/launch_mode.h"
-#include "app/service_run.h"
 #include "platform/process_limits.h"
 #include "platform/program_files.h"
 
@@ -31,9 +30,10 @@ int RunProgram(int argc, char** argv) {
   }
   // The scheduler service never shows a window, display or not.
   if (IsServiceRequest(arguments)) {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Quorvane"));
-    return RunService(arguments);
+    ExecServiceProgram(argv);
+    PrintError(QStringLiteral("無法啟動排程服務程式 %1：%2")
+                   .arg(ServiceProgramPath(), QString::fromLocal8Bit(std::strerror(errno))));
+    return 1;
   }
   // Decided before any application object exists: the headless run must not need a
   // display connection.

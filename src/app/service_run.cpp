@@ -5,6 +5,7 @@
 
 #include "app/headless_run.h"
 #include "app/launch_mode.h"
+#include "app/service_notifier.h"
 #include "logs/log_index.h"
 #include "model/backup_job.h"
 #include "model/job_settings.h"
@@ -16,6 +17,7 @@
 #include "platform/interrupt_signals.h"
 #include "run/program_data.h"
 #include "run/run_driver.h"
+#include "run/run_notice.h"
 #include "run/scheduler_tick.h"
 #include "util/clock.h"
 #include "util/progress_sink.h"
@@ -89,12 +91,19 @@ class Service {
     RunCounts counts;
     TickHooks hooks;
     hooks.runJob = [this, &counts](BackupJob& job) { counts = RunJob(data_, job); };
-    hooks.beforeJob = [this, &counts](int index) {
+    QString logBefore;
+    hooks.beforeJob = [this, &counts, &logBefore](int index) {
       counts = RunCounts();
+      logBefore = data_.runLog.FilePath();
       PrintError(QStringLiteral("「%1」開始備份").arg(data_.JobTable[size_t(index)].Name));
     };
-    hooks.afterJob = [this, &counts](int index) {
-      PrintError(JobResultLine(data_.JobTable[size_t(index)], counts));
+    hooks.afterJob = [this, &counts, &logBefore](int index) {
+      const BackupJob& job = data_.JobTable[size_t(index)];
+      PrintError(JobResultLine(job, counts));
+      // A run that wrote a log has a log name of its own.
+      const QString log = data_.runLog.FilePath();
+      const RunNotice notice = NoticeOfRun(job, log != logBefore ? log : QString());
+      if (notice.failed || NotifySuccessOption()) NotifySession(notice);
     };
     const TickOutcome outcome = SchedulerTick(data_, QString(), ProcessPriorityOption(), hooks);
     // Inactive due jobs were only moved on in the table; a run saved it already.
@@ -125,10 +134,6 @@ class Service {
 };
 
 }  // namespace
-
-bool IsServiceRequest(const QStringList& arguments) {
-  return !arguments.isEmpty() && arguments[0] == QStringLiteral("--service");
-}
 
 int RunService(const QStringList& arguments) {
   if (arguments.size() > 1) {

@@ -5,9 +5,6 @@
 
 namespace qv {
 
-// "--service" as the first argument.
-bool IsServiceRequest(const QStringList& arguments);
-
 // Exit statuses of the service besides 0 (ended by SIGTERM or SIGINT) and 1 (the data folder
 // could not be made or locked).
 constexpr int kServiceExitRunning = 3;  // another service keeps the same data folder

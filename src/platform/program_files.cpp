@@ -43,13 +43,24 @@ QString ProgramPath() {
   return own;
 }
 
-void ExecWindowProgram(char** argv) {
-  const QByteArray path = QFile::encodeName(WindowProgramPath());
+QString ServiceProgramPath() {
+  return Beside(OwnExecutable(), QString::fromLatin1(kServiceProgramName));
+}
+
+namespace {
+
+void Exec(const QString& program, char** argv) {
+  const QByteArray path = QFile::encodeName(program);
   if (path.isEmpty()) {
     errno = ENOENT;
     return;
   }
   ::execv(path.constData(), argv);
 }
+
+}  // namespace
+
+void ExecWindowProgram(char** argv) { Exec(WindowProgramPath(), argv); }
+void ExecServiceProgram(char** argv) { Exec(ServiceProgramPath(), argv); }
 
 }  // namespace qv

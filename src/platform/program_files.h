@@ -1,13 +1,17 @@
 #pragma once
-// The program is two executables side by side: "quorvane", which runs jobs without a
-// display using Qt Core only (so that a run from a script or a timer starts fast), and
-// "quorvane-window", the windowed program, which "quorvane" becomes when a display is there.
+// The program is executables side by side: "quorvane", which runs jobs without a display
+// using Qt Core only (so that a run from a script or a timer starts fast), "quorvane-window",
+// the windowed program, which "quorvane" becomes when a display is there, and
+// "quorvane-service", which it becomes for "--service".
 #include <QString>
 
 namespace qv {
 
 // The file name of the windowed program.
 inline constexpr char kWindowProgramName[] = "quorvane-window";
+// The file name of the scheduler service, which "quorvane --service" becomes: it alone links
+// the session bus library (for its notifications), so other starts stay as fast.
+inline constexpr char kServiceProgramName[] = "quorvane-service";
 
 // The running executable's absolute path (links resolved); empty when unknown.
 QString OwnExecutable();
@@ -19,8 +23,13 @@ QString WindowProgramPath();
 // "quorvane" beside the windowed program when it runs, else the running executable.
 QString ProgramPath();
 
+// The service program beside the running executable.
+QString ServiceProgramPath();
+
 // Replaces this process with the windowed program, passing argv on. Returns only when that
 // failed, with errno set.
 void ExecWindowProgram(char** argv);
+// The same with the service program.
+void ExecServiceProgram(char** argv);
 
 }  // namespace qv

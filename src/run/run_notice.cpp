@@ -19,7 +19,6 @@ RunNotice NoticeOfRun(const BackupJob& job, const QString& logPath) {
                     .arg(job.CopiedFiles)
                     .arg(job.ExistingFiles)
                     .arg(job.FailedFiles);
-  if (!logPath.isEmpty()) notice.body += QStringLiteral("\n按一下可開啟日誌檔。");
   return notice;
 }
 

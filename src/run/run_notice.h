@@ -10,7 +10,7 @@ struct BackupJob;
 struct RunNotice {
   bool failed = false;  // files failed, the run was interrupted or its source was missing
   QString summary;      // the notification's title
-  QString body;         // its text
+  QString body;         // its text: what the run did
   QString logPath;      // the run's log; empty when the run wrote none
 };
 

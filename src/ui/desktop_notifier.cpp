@@ -39,14 +39,18 @@ DesktopNotifier::DesktopNotifier(QDBusConnection bus, QSystemTrayIcon* tray,
 void DesktopNotifier::Notify(const RunNotice& notice) {
   if (!bus_.isConnected()) return ShowInTray(notice);
   QStringList actions;
-  if (!notice.logPath.isEmpty()) actions << kOpenAction << QStringLiteral("開啟日誌檔");
+  QString body = notice.body;
+  if (!notice.logPath.isEmpty()) {
+    actions << kOpenAction << QStringLiteral("開啟日誌檔");
+    body += QStringLiteral("\n按一下可開啟日誌檔。");
+  }
   QVariantMap hints;
   hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(notice.failed ? 2 : 1)));
   hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("quorvane"));
   QDBusMessage call =
       QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
   call << QStringLiteral("Quorvane") << uint(0) << QStringLiteral("quorvane") << notice.summary
-       << notice.body << actions << hints << (notice.failed ? kFailureShownMs : -1);
+       << body << actions << hints << (notice.failed ? kFailureShownMs : -1);
   auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this,
           [this, watcher, notice](QDBusPendingCallWatcher*) {
@@ -60,9 +64,11 @@ void DesktopNotifier::Notify(const RunNotice& notice) {
 void DesktopNotifier::ShowInTray(const RunNotice& notice) {
   if (!tray_ || !tray_->isVisible() || !QSystemTrayIcon::supportsMessages()) return;
   trayLog_ = notice.logPath;
-  tray_->showMessage(notice.summary, notice.body,
-                     notice.failed ? QSystemTrayIcon::Critical : QSystemTrayIcon::Information,
-                     kTrayShownMs);
+  tray_->showMessage(
+      notice.summary,
+      notice.logPath.isEmpty() ? notice.body
+                               : notice.body + QStringLiteral("\n按一下可開啟日誌檔。"),
+      notice.failed ? QSystemTrayIcon::Critical : QSystemTrayIcon::Information, kTrayShownMs);
 }
 
 void DesktopNotifier::ActionInvoked(uint id, const QString& action) {

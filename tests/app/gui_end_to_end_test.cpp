@@ -81,6 +81,8 @@ class GuiEndToEndTest : public test::DataFolderTest {
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), Path(QStringLiteral(".config")));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), Path(QStringLiteral(".run")));
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+               QStringLiteral("unix:path=/nonexistent/quorvane-test-bus"));
     QDir().mkpath(Path(QStringLiteral(".run")));
     QFile::setPermissions(Path(QStringLiteral(".run")),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

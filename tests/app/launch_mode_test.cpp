@@ -61,7 +61,8 @@ TEST(LaunchModeTest, HelpOnlyAsTheSoleArgument) {
 }
 
 // The program without a display needs Qt Core only; with one it becomes the windowed
-// program beside it, and says so when that is missing instead of running headless.
+// program beside it (for --service the service program), and says so when that is missing
+// instead of running headless.
 TEST(LaunchModeTest, WithADisplayTheProgramBecomesTheWindowedOneBesideIt) {
   const QString built = QCoreApplication::applicationDirPath() + QStringLiteral("/../quorvane");
   QProcess ldd;
@@ -71,6 +72,7 @@ TEST(LaunchModeTest, WithADisplayTheProgramBecomesTheWindowedOneBesideIt) {
   EXPECT_TRUE(libraries.contains("libQt6Core")) << libraries.constData();
   EXPECT_FALSE(libraries.contains("libQt6Gui")) << libraries.constData();
   EXPECT_FALSE(libraries.contains("libQt6Widgets")) << libraries.constData();
+  EXPECT_FALSE(libraries.contains("libQt6DBus")) << libraries.constData();
 
   QTemporaryDir dir;
   const QString alone = dir.filePath(QStringLiteral("quorvane"));
@@ -86,6 +88,12 @@ TEST(LaunchModeTest, WithADisplayTheProgramBecomesTheWindowedOneBesideIt) {
   EXPECT_EQ(run.exitCode(), 1);
   EXPECT_TRUE(QString::fromLocal8Bit(run.readAllStandardError())
                   .contains(dir.filePath(QString::fromLatin1(kWindowProgramName))));
+  // The service is a program of its own as well.
+  run.start(alone, {QStringLiteral("--service")});
+  ASSERT_TRUE(run.waitForFinished(20000));
+  EXPECT_EQ(run.exitCode(), 1);
+  EXPECT_TRUE(QString::fromLocal8Bit(run.readAllStandardError())
+                  .contains(dir.filePath(QString::fromLatin1(kServiceProgramName))));
   EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("home"))));
 }
 

@@ -1,6 +1,7 @@
 // quorvane --service as systemd would start it: no display, a data folder of its own, stopped
 // by SIGTERM.
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include "app/lock_holder.h"
 #include "model/backup_job.h"
 #include "model/job_settings.h"
+#include "support/private_bus.h"
 #include "support/test_env.h"
 #include "util/clock.h"
 #include "util/date_value.h"
@@ -106,6 +108,10 @@ class ServiceTest : public ::testing::Test {
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), Work(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), Work(QStringLiteral("data")));
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    // The session bus of the test (none unless it set one up), never the developer's own.
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+               busAddress_.isEmpty() ? QStringLiteral("unix:path=/nonexistent/quorvane-test-bus")
+                                     : busAddress_);
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(work_.path());
     process.setStandardErrorFile(Work(errName));
@@ -152,6 +158,7 @@ class ServiceTest : public ::testing::Test {
 
   QTemporaryDir home_;
   QTemporaryDir work_;
+  QString busAddress_;
   std::vector<std::unique_ptr<QProcess>> services_;
 };
 
@@ -256,6 +263,39 @@ TEST_F(ServiceTest, ASignalDuringARunStopsItAndSavesItsResults) {
                                   .entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
   EXPECT_EQ(partial, QStringList());
   EXPECT_EQ(Strays(), QStringList());
+}
+
+// A run of the service that fails tells the session through the notification service, with
+// its log's path; one that went well says nothing unless the user asked for it.
+TEST_F(ServiceTest, AFailedRunIsToldToTheSession) {
+  test::PrivateBus bus;
+  if (!bus.Start()) GTEST_SKIP() << "dbus-daemon is not installed";
+  test::FakeNotifications fake;
+  ASSERT_TRUE(bus.Offer(fake));
+  busAddress_ = bus.Address();
+  const DateValue soon = ToDateValue(QDateTime::currentDateTime().addSecs(2));
+  BackupJob bad = Job(QStringLiteral("Bad"), soon);
+  ASSERT_EQ(::mkfifo(QFile::encodeName(bad.Source.Path + QStringLiteral("pipe")).constData(), 0600),
+            0);
+  WriteJobs({Job(QStringLiteral("Good"), soon), bad});
+  QProcess& service = Start();
+  const auto seen = [&](int count) {
+    return Eventually([&] {
+      QCoreApplication::processEvents();
+      return fake.shown.size() >= count && Said(QStringLiteral("「Bad」備份完成"));
+    });
+  };
+  ASSERT_TRUE(seen(1)) << Errors().toStdString();
+  EXPECT_EQ(Stop(service), 0);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(fake.shown.size(), 1);
+  const test::ShownNotice& shown = fake.shown[0];
+  EXPECT_EQ(shown.summary, QStringLiteral("備份失敗：Bad"));
+  EXPECT_EQ(shown.urgency, 2);
+  EXPECT_TRUE(shown.actions.isEmpty());  // nothing to click: the service has no window
+  const qsizetype at = shown.body.indexOf(QStringLiteral("日誌檔："));
+  ASSERT_GE(at, 0) << shown.body.toStdString();
+  EXPECT_TRUE(QFile::exists(shown.body.mid(at + 4).trimmed())) << shown.body.toStdString();
 }
 
 }  // namespace

@@ -16,9 +16,9 @@ TEST(RunNoticeTest, TellsHowTheRunEnded) {
     QString body;
   } cases[] = {
       {false, 0, QStringLiteral("/l/1.txt"), false, QStringLiteral("備份完成：Daily"),
-       QStringLiteral("已複製 3 個檔案，未變更 4 個，失敗 0 個。\n按一下可開啟日誌檔。")},
+       QStringLiteral("已複製 3 個檔案，未變更 4 個，失敗 0 個。")},
       {false, 2, QStringLiteral("/l/1.txt"), true, QStringLiteral("備份失敗：Daily"),
-       QStringLiteral("已複製 3 個檔案，未變更 4 個，失敗 2 個。\n按一下可開啟日誌檔。")},
+       QStringLiteral("已複製 3 個檔案，未變更 4 個，失敗 2 個。")},
       {true, 1, QString(), true, QStringLiteral("備份中斷：Daily"),
        QStringLiteral("已複製 3 個檔案，未變更 4 個，失敗 1 個。")},
   };

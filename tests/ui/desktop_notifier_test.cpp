@@ -12,72 +12,17 @@
 #include <QTest>
 
 #include "main_window_fixture.h"
+#include "support/private_bus.h"
 
 namespace qv::ui {
 namespace {
-
-struct Shown {
-  QString app, icon, summary, body;
-  QStringList actions;
-  int urgency = -1;
-  int timeout = 0;
-};
-
-// The part of the freedesktop notification service the program uses.
-class FakeNotifications : public QObject {
-  Q_OBJECT
-  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
- public:
-  QList<Shown> shown;
- public Q_SLOTS:
-  uint Notify(const QString& app, uint, const QString& icon, const QString& summary,
-              const QString& body, const QStringList& actions, const QVariantMap& hints,
-              int timeout) {
-    shown.append({app, icon, summary, body, actions,
-                  hints.value(QStringLiteral("urgency"), -1).toInt(), timeout});
-    return static_cast<uint>(shown.size()) + 40;
-  }
-};
-
-// A session bus of the test's own.
-class PrivateBus {
- public:
-  bool Start() {
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-    if (program.isEmpty()) return false;
-    daemon_.start(program, {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                            QStringLiteral("--print-address")});
-    if (!daemon_.waitForStarted(5000)) return false;
-    while (!daemon_.canReadLine() && daemon_.waitForReadyRead(5000)) {
-    }
-    address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-    return !address_.isEmpty();
-  }
-  QDBusConnection Connect(const QString& name) const {
-    return QDBusConnection::connectToBus(address_, name);
-  }
-  ~PrivateBus() {
-    QDBusConnection::disconnectFromBus(QStringLiteral("qv-service"));
-    QDBusConnection::disconnectFromBus(QStringLiteral("qv-window"));
-    daemon_.kill();
-    daemon_.waitForFinished(2000);
-  }
-
- private:
-  QProcess daemon_;
-  QString address_;
-};
 
 class DesktopNotifierTest : public test::MainWindowTest {
  protected:
   void SetUp() override {
     MainWindowTest::SetUp();
     if (!bus_.Start()) GTEST_SKIP() << "dbus-daemon is not installed";
-    QDBusConnection service = bus_.Connect(QStringLiteral("qv-service"));
-    ASSERT_TRUE(service.isConnected());
-    ASSERT_TRUE(service.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &fake_,
-                                       QDBusConnection::ExportAllSlots));
-    ASSERT_TRUE(service.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    ASSERT_TRUE(bus_.Offer(fake_));
   }
   // Loads the window with a job that copies and one that fails a file, both due now.
   FrmMain& LoadDueJobs() {
@@ -101,8 +46,8 @@ class DesktopNotifierTest : public test::MainWindowTest {
     EXPECT_EQ(fake_.shown.size(), wanted);
   }
 
-  PrivateBus bus_;
-  FakeNotifications fake_;
+  test::FakeNotifications fake_;  // outlives the bus that offers it
+  test::PrivateBus bus_;
 };
 
 TEST_F(DesktopNotifierTest, AFailedRunIsAlwaysToldAndItsLogOpensOnAClick) {
@@ -110,7 +55,7 @@ TEST_F(DesktopNotifierTest, AFailedRunIsAlwaysToldAndItsLogOpensOnAClick) {
   QStringList opened;
   w.OpenLogHook = [&](FrmMain*, const QString& path) { opened << path; };
   Tick(w, 1);  // the run that went well says nothing by default
-  const Shown& failed = fake_.shown[0];
+  const test::ShownNotice& failed = fake_.shown[0];
   EXPECT_EQ(failed.app, QStringLiteral("Quorvane"));
   EXPECT_EQ(failed.summary, QStringLiteral("備份失敗：Bad"));
   EXPECT_TRUE(failed.body.contains(QStringLiteral("失敗 1 個")));
@@ -119,22 +64,18 @@ TEST_F(DesktopNotifierTest, AFailedRunIsAlwaysToldAndItsLogOpensOnAClick) {
   ASSERT_EQ(failed.actions.size(), 2);
   EXPECT_EQ(failed.actions[0], QStringLiteral("default"));
 
-  // A click on another notification, or a closed one, opens nothing.
-  QDBusConnection service = QDBusConnection(QStringLiteral("qv-service"));
-  const auto emitSignal = [&](const QString& name, const QVariantList& arguments) {
-    QDBusMessage signal =
-        QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
-                                   QStringLiteral("org.freedesktop.Notifications"), name);
-    signal.setArguments(arguments);
-    service.send(signal);
-  };
-  emitSignal(QStringLiteral("ActionInvoked"), {uint(99), QStringLiteral("default")});
-  emitSignal(QStringLiteral("ActionInvoked"), {uint(41), QStringLiteral("default")});
+  EXPECT_TRUE(failed.body.endsWith(QStringLiteral("\n按一下可開啟日誌檔。")));
+
+  // A click on another notification opens nothing; a click on this one opens the run's log.
+  bus_.Emit(QStringLiteral("ActionInvoked"), {uint(99), QStringLiteral("default")});
+  bus_.Emit(QStringLiteral("ActionInvoked"),
+            {test::FakeNotifications::kFirstId, QStringLiteral("default")});
   QTRY_COMPARE(opened.size(), 1);
   ASSERT_FALSE(data.logs.Rows().empty());
   EXPECT_EQ(opened[0], data.logs.Rows().back().fields[7]);
   EXPECT_TRUE(QFile::exists(opened[0]));
-  emitSignal(QStringLiteral("ActionInvoked"), {uint(41), QStringLiteral("default")});
+  bus_.Emit(QStringLiteral("ActionInvoked"),
+            {test::FakeNotifications::kFirstId, QStringLiteral("default")});
   QTest::qWait(100);
   EXPECT_EQ(opened.size(), 1);  // once taken, a notification is done
 }
@@ -151,5 +92,3 @@ TEST_F(DesktopNotifierTest, RunsThatWentWellAreToldWhenTheUserAsks) {
 
 }  // namespace
 }  // namespace qv::ui
-
-#include "desktop_notifier_test.moc"
