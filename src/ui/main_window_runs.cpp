@@ -279,8 +279,9 @@ void FrmMain::TimerMin_Timer() {
 
 void FrmMain::BringToFront() {
   QWidget* front = editorOpen_ && editor_ ? editor_.data() : this;
-  if (front->isMinimized() || !front->isVisible()) front->showNormal();
-  front->show();
+  // Hidden into the tray, or minimised where there is none: shown again as it was before.
+  if (!front->isVisible()) front->show();
+  if (front->isMinimized()) front->showNormal();
   front->raise();
   front->activateWindow();
 }

@@ -84,6 +84,9 @@ TEST_F(InstanceServerTest, AStartWithoutNamesBringsTheWindowBack) {
   Serve();
   EXPECT_EQ(Ask({}), QStringList());
   EXPECT_TRUE(window->isVisible());
+  window->showMinimized();  // where there is no tray to hide in
+  EXPECT_EQ(Ask({}), QStringList());
+  EXPECT_FALSE(window->isMinimized());
   EXPECT_TRUE(ran.empty());
   // What a killed window left at the socket's path is taken over by the next one.
   server_.reset();
