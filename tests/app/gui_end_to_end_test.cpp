@@ -22,33 +22,28 @@
 namespace qv {
 namespace {
 
-// An Xvfb server on the first free display number, stopped with the object.
+// An Xvfb server on a display number it picks itself (so that servers started side by side
+// by parallel tests never share one), stopped with the object.
 class Xvfb {
  public:
   bool Start() {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     if (program.isEmpty()) return false;
-    for (int n = 90; n < 190; ++n) {
-      const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
-      if (QFileInfo::exists(socket) || QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
-        continue;
-      process_.start(program, {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"),
-                               QStringLiteral("0"), QStringLiteral("1280x800x24"),
-                               QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-      if (!process_.waitForStarted(5000)) return false;
-      QElapsedTimer waited;
-      waited.start();
-      while (waited.elapsed() < 10000 && process_.state() == QProcess::Running &&
-             !QFileInfo::exists(socket))
-        QThread::msleep(50);
-      if (process_.state() == QProcess::Running && QFileInfo::exists(socket)) {
-        display_ = QStringLiteral(":%1").arg(n);
-        return true;
-      }
-      process_.kill();
-      process_.waitForFinished(2000);  // taken meanwhile by someone else: try the next one
-    }
-    return false;
+    // -displayfd: the server takes the first free number and writes it once it is ready.
+    process_.start(program,
+                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                    QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
+                    QStringLiteral("tcp")});
+    if (!process_.waitForStarted(5000)) return false;
+    QElapsedTimer waited;
+    waited.start();
+    while (!process_.canReadLine() && waited.elapsed() < 20000 &&
+           process_.state() == QProcess::Running)
+      process_.waitForReadyRead(500);
+    const QByteArray number = process_.readLine().trimmed();
+    if (number.isEmpty()) return false;
+    display_ = QStringLiteral(":") + QString::fromLatin1(number);
+    return true;
   }
   ~Xvfb() {
     if (process_.state() != QProcess::NotRunning) {
