@@ -88,7 +88,11 @@ TEST(LaunchModeTest, WithADisplayTheProgramBecomesTheWindowedOneBesideIt) {
   EXPECT_EQ(run.exitCode(), 1);
   EXPECT_TRUE(QString::fromLocal8Bit(run.readAllStandardError())
                   .contains(dir.filePath(QString::fromLatin1(kWindowProgramName))));
-  // The service is a program of its own as well.
+  // The service is a program of its own as well; it takes no further arguments.
+  run.start(built, {QStringLiteral("--service"), QStringLiteral("job")});
+  ASSERT_TRUE(run.waitForFinished(20000));
+  EXPECT_EQ(run.exitCode(), 2);
+  EXPECT_TRUE(run.readAllStandardError().contains("--service"));
   run.start(alone, {QStringLiteral("--service")});
   ASSERT_TRUE(run.waitForFinished(20000));
   EXPECT_EQ(run.exitCode(), 1);
