@@ -100,9 +100,7 @@ class Service {
     hooks.afterJob = [this, &counts, &logBefore](int index) {
       const BackupJob& job = data_.JobTable[size_t(index)];
       PrintError(JobResultLine(job, counts));
-      // A run that wrote a log has a log name of its own.
-      const QString log = data_.runLog.FilePath();
-      const RunNotice notice = NoticeOfRun(job, log != logBefore ? log : QString());
+      const RunNotice notice = NoticeOfRun(job, logBefore, data_.runLog.FilePath());
       if (notice.failed || NotifySuccessOption()) NotifySession(notice);
     };
     const TickOutcome outcome = SchedulerTick(data_, QString(), ProcessPriorityOption(), hooks);

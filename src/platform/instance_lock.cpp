@@ -49,11 +49,15 @@ InstanceLock::Outcome ServiceLock::TryAcquire() {
   Release();
   // The file is never removed: a service that unlinked it on its way out could leave a second
   // one holding the lock of a name that no longer leads to it.
-  const QByteArray path = QFile::encodeName(DataFilePath(QStringLiteral("Service.lock")));
-  // Not blocking: a pipe put in its place must not hang the start.
-  const int flags = O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-  return LockDescriptor(sys::RetryEintr([&] { return ::open(path.constData(), flags, 0600); }),
-                        fd_);
+  sys::Fd folder;
+  sys::Fd file;
+  // Opened inside the data folder, never through a link; not blocking, so that a pipe put in
+  // its place does not hang the start.
+  if (sys::OpenFolderPath(DataFolder(), true, folder) != 0 ||
+      sys::OpenFileAt(folder.get(), QByteArrayLiteral("Service.lock"),
+                      O_RDONLY | O_CREAT | O_NONBLOCK, 0600, file) != 0)
+    return InstanceLock::Outcome::Error;
+  return LockDescriptor(file.Release(), fd_);
 }
 
 void ServiceLock::Release() { CloseHeld(fd_); }

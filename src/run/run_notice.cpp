@@ -4,9 +4,9 @@
 
 namespace qv {
 
-RunNotice NoticeOfRun(const BackupJob& job, const QString& logPath) {
+RunNotice NoticeOfRun(const BackupJob& job, const QString& logBefore, const QString& logAfter) {
   RunNotice notice;
-  notice.logPath = logPath;
+  if (logAfter != logBefore) notice.logPath = logAfter;
   notice.failed = job.Interrupted || job.FailedFiles > 0;
   if (job.Interrupted) {
     notice.summary = QStringLiteral("備份中斷：%1").arg(job.Name);

@@ -14,7 +14,9 @@ struct RunNotice {
   QString logPath;      // the run's log; empty when the run wrote none
 };
 
-// The notice of the run that just ended for job; logPath the log it wrote (may be empty).
-RunNotice NoticeOfRun(const BackupJob& job, const QString& logPath);
+// The notice of the run that just ended for job. logBefore and logAfter are the run log's
+// path before and after the run: a run that wrote a log has a log name of its own (two logs
+// never share one), so the run wrote none when they are the same.
+RunNotice NoticeOfRun(const BackupJob& job, const QString& logBefore, const QString& logAfter);
 
 }  // namespace qv

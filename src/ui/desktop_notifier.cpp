@@ -4,18 +4,20 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QSystemTrayIcon>
-#include <QVariantMap>
+
+#include "ui/notify_call.h"
 
 namespace qv::ui {
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.Notifications");
-const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
-const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 const QString kOpenAction = QStringLiteral("default");
-// How long a notification of a failure stays; one of success goes as the desktop decides.
-constexpr int kFailureShownMs = 0;  // 0: until the user closes it
 constexpr int kTrayShownMs = 15000;
+
+// The notice's text, with what a click does when there is a log to open.
+QString ClickableBody(const RunNotice& notice) {
+  return notice.logPath.isEmpty() ? notice.body
+                                  : notice.body + QStringLiteral("\n按一下可開啟日誌檔。");
+}
 
 }  // namespace
 
@@ -24,10 +26,10 @@ DesktopNotifier::DesktopNotifier(QDBusConnection bus, QSystemTrayIcon* tray,
                                  QObject* parent)
     : QObject(parent), bus_(std::move(bus)), tray_(tray), openLog_(std::move(openLog)) {
   if (bus_.isConnected()) {
-    bus_.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
-                 SLOT(ActionInvoked(uint, QString)));
-    bus_.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
-                 SLOT(NotificationClosed(uint, uint)));
+    bus_.connect(kNotifyService, kNotifyPath, kNotifyInterface, QStringLiteral("ActionInvoked"),
+                 this, SLOT(ActionInvoked(uint, QString)));
+    bus_.connect(kNotifyService, kNotifyPath, kNotifyInterface,
+                 QStringLiteral("NotificationClosed"), this, SLOT(NotificationClosed(uint, uint)));
   }
   if (tray_) {
     connect(tray_, &QSystemTrayIcon::messageClicked, this, [this] {
@@ -39,19 +41,9 @@ DesktopNotifier::DesktopNotifier(QDBusConnection bus, QSystemTrayIcon* tray,
 void DesktopNotifier::Notify(const RunNotice& notice) {
   if (!bus_.isConnected()) return ShowInTray(notice);
   QStringList actions;
-  QString body = notice.body;
-  if (!notice.logPath.isEmpty()) {
-    actions << kOpenAction << QStringLiteral("開啟日誌檔");
-    body += QStringLiteral("\n按一下可開啟日誌檔。");
-  }
-  QVariantMap hints;
-  hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(notice.failed ? 2 : 1)));
-  hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("quorvane"));
-  QDBusMessage call =
-      QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
-  call << QStringLiteral("Quorvane") << uint(0) << QStringLiteral("quorvane") << notice.summary
-       << body << actions << hints << (notice.failed ? kFailureShownMs : -1);
-  auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+  if (!notice.logPath.isEmpty()) actions << kOpenAction << QStringLiteral("開啟日誌檔");
+  auto* watcher = new QDBusPendingCallWatcher(
+      bus_.asyncCall(NotifyCall(notice, ClickableBody(notice), actions)), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this,
           [this, watcher, notice](QDBusPendingCallWatcher*) {
             watcher->deleteLater();
@@ -64,11 +56,9 @@ void DesktopNotifier::Notify(const RunNotice& notice) {
 void DesktopNotifier::ShowInTray(const RunNotice& notice) {
   if (!tray_ || !tray_->isVisible() || !QSystemTrayIcon::supportsMessages()) return;
   trayLog_ = notice.logPath;
-  tray_->showMessage(
-      notice.summary,
-      notice.logPath.isEmpty() ? notice.body
-                               : notice.body + QStringLiteral("\n按一下可開啟日誌檔。"),
-      notice.failed ? QSystemTrayIcon::Critical : QSystemTrayIcon::Information, kTrayShownMs);
+  tray_->showMessage(notice.summary, ClickableBody(notice),
+                     notice.failed ? QSystemTrayIcon::Critical : QSystemTrayIcon::Information,
+                     kTrayShownMs);
 }
 
 void DesktopNotifier::ActionInvoked(uint id, const QString& action) {

@@ -250,6 +250,7 @@ class FrmMain : public QMainWindow {
   QString logBeforeRun_;
   void RestoreAfterRuns();
   void RunHandedJobs();
+  void ScheduleHandedJobs();  // RunHandedJobs from the event loop when names wait
   QStringList handedJobs_;
   QPointer<QWidget> editor_;
   bool editorOpen_ = false;

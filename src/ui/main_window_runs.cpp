@@ -213,10 +213,8 @@ void FrmMain::NoteRunStart() { logBeforeRun_ = data_.runLog.FilePath(); }
 
 void FrmMain::NotifyRunEnd(int row) {
   if (!notifier_ || row < 0 || row >= static_cast<int>(data_.JobTable.size())) return;
-  // A run that wrote a log has a log name of its own (two logs never share one).
-  const QString log = data_.runLog.FilePath();
   const RunNotice notice =
-      NoticeOfRun(data_.JobTable[static_cast<size_t>(row)], log != logBeforeRun_ ? log : QString());
+      NoticeOfRun(data_.JobTable[static_cast<size_t>(row)], logBeforeRun_, data_.runLog.FilePath());
   if (notice.failed || NotifySuccessOption()) notifier_->Notify(notice);
 }
 
@@ -295,8 +293,12 @@ QStringList FrmMain::AcceptHandedJobs(const QStringList& names) {
       handedJobs_ << name;
     }
   }
-  if (!handedJobs_.isEmpty()) QTimer::singleShot(0, this, [this] { RunHandedJobs(); });
+  ScheduleHandedJobs();
   return unknown;
+}
+
+void FrmMain::ScheduleHandedJobs() {
+  if (!handedJobs_.isEmpty()) QTimer::singleShot(0, this, [this] { RunHandedJobs(); });
 }
 
 void FrmMain::RunHandedJobs() {
@@ -308,10 +310,12 @@ void FrmMain::RunHandedJobs() {
   data_.runs.IsBackingUp = true;
   data_.runs.CancelBackup = false;
   SetRunControlsEnabled(false);
-  RunNamedJobs(data_, names, NamedHooks());
-  CloseRuns(data_, [this] { RestoreAfterRuns(); });
+  NamedRunHooks hooks = NamedHooks();
+  hooks.restoreWindow = [this] { RestoreAfterRuns(); };
+  // The runs close themselves once a job ran; otherwise only the window comes back.
+  if (RunNamedJobs(data_, names, hooks).ran.empty()) RestoreAfterRuns();
   data_.runs.IsBackingUp = false;
-  if (!handedJobs_.isEmpty()) QTimer::singleShot(0, this, [this] { RunHandedJobs(); });
+  ScheduleHandedJobs();
 }
 
 // ---------------------------------------------------------------- the job editor
@@ -373,7 +377,7 @@ void FrmMain::SetDone() {
   SetSchedulerEnabled(jobModel_->rowCount() > 0);
   show();
   SetMainEnabled(true);
-  if (!handedJobs_.isEmpty()) QTimer::singleShot(0, this, [this] { RunHandedJobs(); });
+  ScheduleHandedJobs();
 }
 
 // ---------------------------------------------------------------- import, export, exit

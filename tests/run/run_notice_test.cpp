@@ -29,7 +29,8 @@ TEST(RunNoticeTest, TellsHowTheRunEnded) {
     job.FailedFiles = c.failed;
     job.CopiedFiles = 3;
     job.ExistingFiles = 4;
-    const RunNotice notice = NoticeOfRun(job, c.log);
+    const RunNotice notice = NoticeOfRun(job, QStringLiteral("/l/0.txt"),
+                                         c.log.isEmpty() ? QStringLiteral("/l/0.txt") : c.log);
     EXPECT_EQ(notice.failed, c.failedNotice);
     EXPECT_EQ(notice.summary, c.summary);
     EXPECT_EQ(notice.body, c.body);
