@@ -4,12 +4,16 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <cerrno>
 
 #include "platform/atomic_file.h"
 #include "platform/data_folder.h"
 #include "platform/posix_fs.h"
+#include "platform/private_temp.h"
+#include "platform/service_unit.h"
 
 namespace qv {
 
@@ -62,9 +66,26 @@ InstanceLock::Outcome ServiceLock::TryAcquire() {
 
 void ServiceLock::Release() { CloseHeld(fd_); }
 
+QStringList SavedFilePaths() {
+  QStringList paths;
+  // In the data folder.
+  for (const char* name : {"Backup.rtm", "Exc.txt", "FileType.txt", "JobOptions.ini",
+                           "RunRecord.lst", "Unfinished.lst", "Quorvane.png", "Log/RADove.log"})
+    paths.append(DataFilePath(QString::fromLatin1(name)));
+  // In the user's configuration folder: the settings, the autostart entry, the service unit.
+  QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  if (config.isEmpty()) config = QDir::homePath() + QStringLiteral("/.config");
+  paths.append(config + QStringLiteral("/Velmora.ini"));
+  paths.append(config + QStringLiteral("/autostart/Ostrevo.desktop"));
+  paths.append(ServiceUnitPath());
+  // In the private temporary folder: the archiver's list of files.
+  if (const QString temp = PrivateTempFolder(); !temp.isEmpty())
+    paths.append(temp + QStringLiteral("/~complist.lst"));
+  return paths;
+}
+
 void RemoveSaveLeftovers() {
-  for (const char* name : {"Backup.rtm", "Exc.txt", "FileType.txt", "Log/RADove.log"})
-    RemoveLeftoverTempFiles(DataFilePath(QString::fromLatin1(name)));
+  for (const QString& path : SavedFilePaths()) RemoveLeftoverTempFiles(path);
 }
 
 }  // namespace qv
