@@ -151,14 +151,16 @@ int CreateTempFile(int folder, const QByteArray& name, QByteArray& temp, sys::Fd
     temp = TempFileName(name, QRandomGenerator::global()->generate());
     err = sys::OpenFileAt(folder, temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600, out);
     if (err) continue;
-    // A file system without flock leaves the file unlocked; cleanups then keep it.
-    sys::RetryEintr([&out] { return ::flock(out.get(), LOCK_EX | LOCK_NB); });
-    // A cleanup that took the file for a leftover between its creation and the lock has
-    // removed it: take another name.
+    // A file system without flock leaves the file unlocked; cleanups then keep it. A cleanup
+    // that took the file for a leftover between its creation and the lock holds the lock or
+    // has removed the file: another name is taken.
+    const bool taken =
+        sys::RetryEintr([&out] { return ::flock(out.get(), LOCK_EX | LOCK_NB); }) != 0 &&
+        errno == EWOULDBLOCK;
     struct stat created {};
     struct stat named {};
     if (const int statErr = sys::StatFd(out.get(), created)) return statErr;
-    if (sys::StatAt(folder, temp, named) != 0 || !SameFile(created, named)) {
+    if (taken || sys::StatAt(folder, temp, named) != 0 || !SameFile(created, named)) {
       out.Reset();
       err = EEXIST;
     }
