@@ -12,7 +12,6 @@
 #include "platform/atomic_file.h"
 #include "platform/data_folder.h"
 #include "platform/posix_fs.h"
-#include "platform/private_temp.h"
 #include "platform/service_unit.h"
 
 namespace qv {
@@ -78,9 +77,14 @@ QStringList SavedFilePaths() {
   paths.append(config + QStringLiteral("/Velmora.ini"));
   paths.append(config + QStringLiteral("/autostart/Ostrevo.desktop"));
   paths.append(ServiceUnitPath());
-  // In the private temporary folder: the archiver's list of files.
-  if (const QString temp = PrivateTempFolder(); !temp.isEmpty())
-    paths.append(temp + QStringLiteral("/~complist.lst"));
+  // The archiver's list of files, in the private temporary folder (private_temp.h): the
+  // runtime folder, else the folder of the user's own under the system temporary folder.
+  // Looked for, never made here.
+  const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+  if (runtime.startsWith('/'))
+    paths.append(QDir::cleanPath(QFile::decodeName(runtime)) + QStringLiteral("/~complist.lst"));
+  paths.append(QDir::cleanPath(QDir::tempPath()) + QStringLiteral("/quorvane-") +
+               QString::number(::geteuid()) + QStringLiteral("/~complist.lst"));
   return paths;
 }
 

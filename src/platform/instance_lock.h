@@ -44,7 +44,8 @@ class ServiceLock {
 
 // Every file the program writes whole (WriteFileAtomically) at a place of its own: the data
 // folder's files, the settings file, the autostart entry, the service unit and the
-// archiver's list. Files written where the user chose (exports, desktop links) are not here.
+// archiver's list (in each folder it may be in). Files written where the user chose
+// (exports, desktop links) are not here.
 QStringList SavedFilePaths();
 
 // Removes what saves of those files cut short by a kill left beside them: their temporary
