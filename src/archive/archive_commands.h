@@ -52,6 +52,11 @@ class ClsArc {
   // line cannot carry (it holds a double quote); the Switch then ends with a bare "-p".
   // DoCommand forgets it.
   void SetPassword(const std::optional<QString>& password) { password_ = password; }
+  // The password for reading the entries of archives whose headers are encrypted (CheckFile,
+  // OpenArchive, GetFileCount, IsDoubleFolder); kept until changed.
+  void SetListingPassword(const std::optional<QString>& password) {
+    zip_.SetListingPassword(password);
+  }
   // The last assembled command line, a password in it shown as "-p***". It is only shown:
   // the archiver never reads this line.
   const QString& DebugCommand() const { return debugCommand_; }

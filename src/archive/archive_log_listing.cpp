@@ -49,6 +49,7 @@ QString ListingTotals(qint32 entries) {
 void WriteArchiveListing(RunContext& run, LogList& list, const QString& archivePath,
                          const BackupJob& job) {
   ClsArc arc;
+  arc.SetListingPassword(RunArchivePassword(run));
   bool listed = arc.CheckFile(archivePath) >= 0;
   if (listed) {
     arc.OpenArchive(archivePath);

@@ -56,7 +56,8 @@ const QString kFailedLine = QStringLiteral(": 壓縮檔案 (失敗)：");
 // the archive's listing could not be read.
 int NoteMissingFiles(RunContext& run, const QString& archivePath,
                      const ArchiverWarnings& warnings) {
-  const std::shared_ptr<const ArchiveListing> listing = SharedArchiveListing(archivePath);
+  const std::shared_ptr<const ArchiveListing> listing =
+      SharedArchiveListing(archivePath, RunArchivePassword(run));
   if (!listing->opened) return -1;
   QSet<QString> stored;
   stored.reserve(qsizetype(listing->entries.size()));
@@ -114,6 +115,11 @@ void MakeArchiveFolders(const QString& folder, mode_t mode) {
 
 }  // namespace
 
+std::optional<QString> RunArchivePassword(const RunContext& run) {
+  if (!run.settings.encrypt) return std::nullopt;
+  return run.settings.password;
+}
+
 bool PasswordFitsCommandLine(const QString& password) {
   return !password.contains(QLatin1Char('"')) && !password.contains(QChar(u'\0'));
 }
@@ -121,7 +127,8 @@ bool PasswordFitsCommandLine(const QString& password) {
 QString CompressSwitch(int level, bool encrypt, const QString& password) {
   const QString base = LevelSwitch(level);
   if (!encrypt) return base.isEmpty() ? base : base + QStringLiteral(" -r");
-  QString p = QStringLiteral("-p");
+  // The names of the files are encrypted too: without the password nothing can be read.
+  QString p = QStringLiteral("-mhe=on -p");
   if (PasswordFitsCommandLine(password)) {
     if (password.contains(QLatin1Char(' ')) || password.contains(QLatin1Char('\t')))
       p += QLatin1Char('"') + password + QLatin1Char('"');

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <optional>
 
 namespace qv {
 
@@ -14,11 +15,14 @@ struct RunContext;
 struct BackupJob;
 
 // The switches of an add command for a level and the job's encryption. Encrypted, they end
-// with "-p" and the password, in double quotes when it holds a blank or a tab; a password
+// with "-mhe=on" (the headers, and so the names of the files, are encrypted too), then "-p"
+// and the password, in double quotes when it holds a blank or a tab; a password
 // holding a double quote cannot be written into a command line and is left off (a bare
 // "-p"): it must travel beside the line (ClsArc::SetPassword). Without a chosen level only
 // the password switch remains, so that an encrypted job never yields an open archive.
 QString CompressSwitch(int level, bool encrypt, const QString& password);
+// The password that opens the archives of the run (none when the job does not encrypt).
+std::optional<QString> RunArchivePassword(const RunContext& run);
 // Whether the password can be written into a command line.
 bool PasswordFitsCommandLine(const QString& password);
 

@@ -170,16 +170,24 @@ CachedListing& Cache() {
   return cache;
 }
 
-std::shared_ptr<const ArchiveListing> KnownListing(const QString& archivePath) {
+// password opens an archive whose headers are encrypted; a listing read once with it holds
+// for later reads without it while the archive stays unchanged.
+std::shared_ptr<const ArchiveListing> KnownListing(const QString& archivePath,
+                                                   const std::optional<QString>& password) {
   const QString path = QFileInfo(archivePath).absoluteFilePath();
   const std::optional<FileIdentity> before = IdentityOf(path);
   CachedListing& cache = Cache();
-  if (before && cache.listing && cache.path == path && cache.identity == *before)
+  if (before && cache.listing && cache.path == path && cache.identity == *before &&
+      (cache.listing->opened || !password))
     return cache.listing;
   // A 7z header is read here when it can be; the program lists everything else.
   std::optional<ArchiveListing> own = ReadSevenZipHeader(path);
-  auto listing =
-      std::make_shared<const ArchiveListing>(own ? std::move(*own) : ListArchive(archivePath));
+  ArchiveListing read = own ? std::move(*own) : ListArchive(archivePath);
+  if (!read.opened && read.headersEncrypted && password) {
+    ArchiveListing opened = ListArchive(archivePath, password);
+    if (opened.opened) read = std::move(opened);
+  }
+  auto listing = std::make_shared<const ArchiveListing>(std::move(read));
   const std::optional<FileIdentity> after = IdentityOf(path);
   if (before && after && *before == *after && (listing->opened || listing->headersEncrypted))
     cache = CachedListing{path, *before, listing};
@@ -196,23 +204,30 @@ bool StartsWith7zSignature(const QString& path) {
 
 }  // namespace
 
-std::shared_ptr<const ArchiveListing> SharedArchiveListing(const QString& archivePath) {
-  return KnownListing(archivePath);
+std::shared_ptr<const ArchiveListing> SharedArchiveListing(const QString& archivePath,
+                                                           const std::optional<QString>& password) {
+  return KnownListing(archivePath, password);
 }
 
 void ForgetArchiveListing() { Cache() = CachedListing{}; }
 
-ArchiveListing ListArchive(const QString& archivePath) {
+ArchiveListing ListArchive(const QString& archivePath, const std::optional<QString>& password) {
   const QString program = SevenZipProgram();
   if (program.isEmpty() || archivePath.isEmpty()) return {};
   TechnicalListingReader reader;
   ProcessRequest req;
   req.program = program;
-  // A bare "-p" is an empty password here: the program never waits for one.
-  req.arguments = QStringList{QStringLiteral("l"), QStringLiteral("-slt"), QStringLiteral("-p")} +
-                  SevenZipFixedSwitches() + QStringList{QStringLiteral("--"), archivePath};
+  // A bare "-p" is an empty password: the program never waits for one. A password given
+  // goes through standard input, which ends after it: a wrong one fails, never waits.
+  req.arguments = QStringList{QStringLiteral("l"), QStringLiteral("-slt")};
+  if (password)
+    req.standardInput = PasswordInput(*password);
+  else
+    req.arguments.append(QStringLiteral("-p"));
+  req.arguments += SevenZipFixedSwitches() + QStringList{QStringLiteral("--"), archivePath};
   req.onOutput = [&reader](const QByteArray& chunk) { reader.AddOutput(chunk); };
   const ProcessResult r = RunProcess(req);
+  Wipe(req.standardInput);
   ArchiveListing listing = reader.Finish();
   if (!r.started) return {};
   return listing;
@@ -235,7 +250,7 @@ int RunInvocation(SevenZipInvocation inv, QByteArray& output, int size,
   if (sidePassword && inv.password && inv.password->isEmpty()) inv.password = sidePassword;
   std::optional<QString> password = inv.password;
   if (ReadsArchive(inv.command) && !inv.archive.isEmpty()) {
-    const std::shared_ptr<const ArchiveListing> listing = KnownListing(inv.archive);
+    const std::shared_ptr<const ArchiveListing> listing = KnownListing(inv.archive, std::nullopt);
     if (listing->headersEncrypted || listing->anyEncrypted()) {
       int refused = kSevenZipStopped;
       password = PasswordForReading(program, inv.archive, password, refused, control);
@@ -280,10 +295,10 @@ int SevenZipCommandRun(WindowHandle /*window*/, const SevenZipCommand& parts, QB
                        control);
 }
 
-int SevenZipGetArchiveType(const QByteArray& archivePath) {
+int SevenZipGetArchiveType(const QByteArray& archivePath, const std::optional<QString>& password) {
   if (!SevenZipAvailable()) return kSevenZipMissing;
   const QString path = FromSystemCodePage(archivePath);
-  const std::shared_ptr<const ArchiveListing> listing = KnownListing(path);
+  const std::shared_ptr<const ArchiveListing> listing = KnownListing(path, password);
   if (listing->opened) {
     if (listing->type.compare(QLatin1String("zip"), Qt::CaseInsensitive) == 0) return 1;
     if (listing->type.compare(QLatin1String("7z"), Qt::CaseInsensitive) == 0) return 2;
@@ -294,18 +309,18 @@ int SevenZipGetArchiveType(const QByteArray& archivePath) {
   return 0;
 }
 
-int SevenZipGetFileCount(const QByteArray& archivePath) {
+int SevenZipGetFileCount(const QByteArray& archivePath, const std::optional<QString>& password) {
   if (!SevenZipAvailable()) return kSevenZipMissing;
   const std::shared_ptr<const ArchiveListing> listing =
-      KnownListing(FromSystemCodePage(archivePath));
+      KnownListing(FromSystemCodePage(archivePath), password);
   if (!listing->opened) return kSevenZipMissing;
   return int(std::min<std::size_t>(listing->entries.size(), std::numeric_limits<int>::max()));
 }
 
 ArchiveHandle SevenZipOpenArchive(WindowHandle /*window*/, const QByteArray& archivePath,
-                                  int /*mode*/) {
+                                  int /*mode*/, const std::optional<QString>& password) {
   const std::shared_ptr<const ArchiveListing> listing =
-      KnownListing(FromSystemCodePage(archivePath));
+      KnownListing(FromSystemCodePage(archivePath), password);
   if (!listing->opened) return 0;
   const ArchiveHandle handle = NewHandle();
   OpenListings()[handle].entries = listing->entries;

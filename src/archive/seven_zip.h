@@ -47,14 +47,20 @@ int SevenZipCommandRun(WindowHandle window, const SevenZipCommand& parts, QByteA
                        int size, const std::optional<QString>& password = std::nullopt,
                        const ArchiverControl& control = {});
 
+// The reads of an archive's entries below take the archive's password, when known, for an
+// archive whose headers are encrypted (it goes through standard input; without it such an
+// archive shows no entries).
 // 1 ZIP, 2 7z, 0 any other or no archive, kSevenZipMissing.
-int SevenZipGetArchiveType(const QByteArray& archivePath);
+int SevenZipGetArchiveType(const QByteArray& archivePath,
+                           const std::optional<QString>& password = std::nullopt);
 // Number of entries; kSevenZipMissing when the program is missing or the archive cannot be
 // read.
-int SevenZipGetFileCount(const QByteArray& archivePath);
+int SevenZipGetFileCount(const QByteArray& archivePath,
+                         const std::optional<QString>& password = std::nullopt);
 
 // Reads the archive's entries; 0 when it cannot be opened.
-ArchiveHandle SevenZipOpenArchive(WindowHandle window, const QByteArray& archivePath, int mode);
+ArchiveHandle SevenZipOpenArchive(WindowHandle window, const QByteArray& archivePath, int mode,
+                                  const std::optional<QString>& password = std::nullopt);
 // 0 when the record was filled, -1 when there are no (more) entries. "*.*" and "*" match
 // every entry, other patterns are matched against the path.
 int SevenZipFindFirst(ArchiveHandle archive, const QByteArray& wildcard, SevenZipEntry& entry);
@@ -62,8 +68,9 @@ int SevenZipFindNext(ArchiveHandle archive, SevenZipEntry& entry);
 void SevenZipCloseArchive(ArchiveHandle archive);
 
 // The technical listing of an archive (no password given: the listing of an archive whose
-// headers are encrypted reports only that).
-ArchiveListing ListArchive(const QString& archivePath);
+// headers are encrypted reports only that). A password goes through standard input.
+ArchiveListing ListArchive(const QString& archivePath,
+                           const std::optional<QString>& password = std::nullopt);
 
 // Tests every entry of the archive with the password (given on standard input, never on the
 // command line). True when 7-Zip finds the archive whole.
@@ -72,7 +79,8 @@ bool TestArchive(const QString& archivePath, const QString& password,
 
 // The listing of an archive as the type check and the entry walk see it (read once while
 // the archive stays unchanged, see below).
-std::shared_ptr<const ArchiveListing> SharedArchiveListing(const QString& archivePath);
+std::shared_ptr<const ArchiveListing> SharedArchiveListing(
+    const QString& archivePath, const std::optional<QString>& password = std::nullopt);
 
 // The type check, the entry count, the entry walk and the password check of a read share
 // the last listing read while the archive stays unchanged on disk (same file, size and

@@ -28,11 +28,11 @@ qint32 cls7zip::SendDLLCommand(WindowHandle window, const SevenZipCommand& parts
 }
 
 qint32 cls7zip::GetArchiveType(const QString& archivePath) {
-  return SevenZipGetArchiveType(ToSystemCodePage(archivePath));
+  return SevenZipGetArchiveType(ToSystemCodePage(archivePath), listingPassword_);
 }
 
 qint32 cls7zip::GetFileCount(const QString& archivePath) {
-  return SevenZipGetFileCount(ToSystemCodePage(archivePath));
+  return SevenZipGetFileCount(ToSystemCodePage(archivePath), listingPassword_);
 }
 
 QString cls7zip::DelNullChr(const QString& text) {
@@ -80,7 +80,8 @@ void cls7zip::SetCurrentEntry(const SevenZipEntry& entry) {
 
 void cls7zip::OpenArchive(const QString& archivePath) {
   if (onFindArchive) onFindArchive();
-  const ArchiveHandle handle = SevenZipOpenArchive(0, ToSystemCodePage(archivePath), 0);
+  const ArchiveHandle handle =
+      SevenZipOpenArchive(0, ToSystemCodePage(archivePath), 0, listingPassword_);
   if (handle != 0) {
     SevenZipEntry entry;
     qint32 count = 0;
@@ -97,7 +98,8 @@ void cls7zip::OpenArchive(const QString& archivePath) {
 }
 
 bool cls7zip::IsDoubleFolder(const QString& archivePath, qint32 maxCount) {
-  const ArchiveHandle handle = SevenZipOpenArchive(0, ToSystemCodePage(archivePath), 0);
+  const ArchiveHandle handle =
+      SevenZipOpenArchive(0, ToSystemCodePage(archivePath), 0, listingPassword_);
   SevenZipEntry entry;
   bool answer = false;
   if (handle != 0 && SevenZipFindFirst(handle, QByteArrayLiteral("*.*"), entry) == 0) {

@@ -24,6 +24,8 @@ class cls7zip {
   qint32 SendDLLCommand(WindowHandle window, const SevenZipCommand& parts, QString& output,
                         const std::optional<QString>& password = std::nullopt,
                         const ArchiverControl& control = {});
+  // The password of the archives read below, for those whose headers are encrypted.
+  void SetListingPassword(const std::optional<QString>& password) { listingPassword_ = password; }
   qint32 GetArchiveType(const QString& archivePath);
   qint32 GetFileCount(const QString& archivePath);
   static QString DelNullChr(const QString& text);
@@ -71,6 +73,7 @@ class cls7zip {
   quint16 fileDate_ = 0;
   qint64 originalSize_ = 0;
   qint64 compressedSize_ = 0;
+  std::optional<QString> listingPassword_;
   QString processArcName_, processSourceName_, processDestName_;
 };
 

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QMap>
 #include <QSettings>
 #include <QStandardPaths>
@@ -23,7 +24,9 @@
 
 #include "model/autostart.h"
 #include "model/text_values.h"
+#include "platform/atomic_file.h"
 #include "platform/posix_fs.h"
+#include "platform/read_file.h"
 
 namespace qv {
 namespace {
@@ -452,10 +455,11 @@ bool StoreFileUsable() {
 }  // namespace
 
 std::optional<QString> StoredOptionText(const QString& key) {
-  if (!StoreFileUsable()) return std::nullopt;
-  QSettings settings(ProgramIniFormat(), QSettings::UserScope, QStringLiteral("Velmora"));
-  settings.beginGroup(kGroup);
-  const QVariant v = settings.value(key);
+  QByteArray bytes;
+  QSettings::SettingsMap map;
+  if (ReadRegularFile(OptionsFilePath(), bytes) != 0 || !ParseIniText(bytes, map))
+    return std::nullopt;
+  const QVariant v = map.value(kGroup + QLatin1Char('/') + key);
   if (!v.isValid()) return std::nullopt;
   if (v.typeId() == QMetaType::QString) return v.toString();
   // An unquoted value with commas reads as a list.
@@ -479,27 +483,26 @@ int ReadIndex(const QString& key, int last, int fallback) {
   return *v;
 }
 
-// Creates the file owner-only before the store first writes it, so that its contents are
-// never readable by others, and keeps it so after every write.
-void RestrictFile(const QString& path) {
-  sys::ChmodPath(QFile::encodeName(path), S_IRUSR | S_IWUSR);
-}
-
-// A settings file that is not a regular file is left alone: the option is not stored.
+// A settings file that is not a regular file is left alone: the option is not stored. The
+// file is written whole, owner-only (it holds the default archive password). Writers take
+// turns through the lock file the platform's store uses, so that two programs saving
+// options at once keep each other's values.
 void WriteText(const QString& key, const QString& value) {
   if (!StoreFileUsable()) return;
   const QString path = OptionsFilePath();
   QDir().mkpath(QFileInfo(path).absolutePath());
-  sys::Fd created;
-  sys::OpenPath(QFile::encodeName(path), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0600,
-                created);
-  RestrictFile(path);
-  QSettings settings(ProgramIniFormat(), QSettings::UserScope, QStringLiteral("Velmora"));
-  settings.beginGroup(kGroup);
-  settings.setValue(key, value);
-  settings.endGroup();
-  settings.sync();
-  RestrictFile(path);
+  QLockFile lock(path + QStringLiteral(".lck"));
+  if (!lock.lock()) return;
+  QByteArray bytes;
+  QSettings::SettingsMap map;
+  const int err = ReadRegularFile(path, bytes);
+  // A file there but unreadable is never replaced by one that lacks its other values.
+  if (err != 0 && err != ENOENT) return;
+  if (err == 0 && !ParseIniText(bytes, map)) return;
+  const QString fullKey = kGroup + QLatin1Char('/') + key;
+  if (map.value(fullKey) == QVariant(value) && err == 0) return;
+  map.insert(fullKey, value);
+  WriteFileAtomically(path, qv::IniText(map), /*ownerOnly=*/true);
 }
 
 QString BoolText(bool on) { return on ? QStringLiteral("True") : QStringLiteral("False"); }

@@ -1,6 +1,7 @@
 #include "platform/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,12 +100,34 @@ bool IsTempFileName(const QByteArray& candidate, const QByteArray& name) {
   return true;
 }
 
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A save holds an exclusive flock on its temporary file from its creation until the file is
+// renamed or removed; the kernel drops it when the saving process dies, whatever the way.
+// So a temporary file that can be locked is one whose save ended without it: a leftover.
+// False also when the lock cannot be told (a file system without flock).
+bool IsAbandoned(int folder, const QByteArray& name, const struct stat& seen) {
+  sys::Fd fd;
+  // Read-write where the mode allows it: NFS lends exclusive flocks only to writers.
+  int err = sys::OpenFileAt(folder, name, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0, fd);
+  if (err == EACCES)
+    err = sys::OpenFileAt(folder, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0, fd);
+  struct stat opened {};
+  if (err || sys::StatFd(fd.get(), opened) != 0 || !SameFile(opened, seen)) return false;
+  if (sys::RetryEintr([&fd] { return ::flock(fd.get(), LOCK_EX | LOCK_NB); }) != 0) return false;
+  // Still the file locked: a save that ended between the look and the lock renamed it away.
+  struct stat now {};
+  return sys::StatAt(folder, name, now) == 0 && SameFile(now, opened);
+}
+
 // The temporary files of saves of file in its folder.
 int RemoveLeftoversBeside(const QByteArray& file) {
   const QByteArray name = NameOf(file);
   sys::Fd folder;
   std::vector<sys::DirEntry> entries;
-  if (sys::OpenPath(FolderOf(file), O_RDONLY | O_DIRECTORY, 0, folder) != 0 ||
+  if (sys::OpenPath(FolderOf(file), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0, folder) != 0 ||
       sys::ListNames(folder.get(), entries) != 0)
     return 0;
   int removed = 0;
@@ -114,9 +137,35 @@ int RemoveLeftoversBeside(const QByteArray& file) {
     // Only a regular file of this user's: never a link, a folder or somebody else's file.
     if (sys::StatAt(folder.get(), e.name, st) != 0) continue;
     if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    // Never the temporary file of a save under way, in this process or another.
+    if (!IsAbandoned(folder.get(), e.name, st)) continue;
     if (sys::UnlinkAt(folder.get(), e.name) == 0) ++removed;
   }
   return removed;
+}
+
+// Creates the temporary file of a save of name in folder, locked (see IsAbandoned).
+int CreateTempFile(int folder, const QByteArray& name, QByteArray& temp, sys::Fd& out) {
+  int err = EEXIST;
+  for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
+    temp = TempFileName(name, QRandomGenerator::global()->generate());
+    err = sys::OpenFileAt(folder, temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600, out);
+    if (err) continue;
+    // A file system without flock leaves the file unlocked; cleanups then keep it. A cleanup
+    // that took the file for a leftover between its creation and the lock holds the lock or
+    // has removed the file: another name is taken.
+    const bool taken =
+        sys::RetryEintr([&out] { return ::flock(out.get(), LOCK_EX | LOCK_NB); }) != 0 &&
+        errno == EWOULDBLOCK;
+    struct stat created {};
+    struct stat named {};
+    if (const int statErr = sys::StatFd(out.get(), created)) return statErr;
+    if (taken || sys::StatAt(folder, temp, named) != 0 || !SameFile(created, named)) {
+      out.Reset();
+      err = EEXIST;
+    }
+  }
+  return err;
 }
 
 }  // namespace
@@ -152,12 +201,10 @@ int WriteFileAtomically(const QString& path, const QByteArray& data, bool ownerO
   const quint64 ticket = NextTicket();
   QByteArray temp;
   sys::Fd out;
-  int err = EEXIST;
-  for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
-    temp = TempFileName(name, QRandomGenerator::global()->generate());
-    err = sys::OpenFileAt(folder.get(), temp, O_WRONLY | O_CREAT | O_EXCL, 0600, out);
-  }
+  int err = CreateTempFile(folder.get(), name, temp, out);
   if (err) return err;
+  // The lock lasts until the file has its name or is gone: this descriptor shares it.
+  const sys::Fd lock(::fcntl(out.get(), F_DUPFD_CLOEXEC, 0));
 
   err = WriteAll(out.get(), data.constData(), data.size());
   if (!err) err = sys::ChmodFd(out.get(), mode);

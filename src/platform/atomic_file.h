@@ -6,12 +6,12 @@
 namespace qv {
 
 // Writes data to a new temporary file ".<name>.<8 hex digits>.tmp" in the target's folder,
-// flushes it to disk and renames it over the target. The previous file stays untouched when
-// anything fails. A symbolic link is written through: the file at the end of its chain is
-// replaced, in that file's folder, and the link stays. A file without the owner's write
-// permission is not replaced (EACCES). ownerOnly gives the file mode 0600; otherwise an
-// existing file keeps its mode and a new one gets 0666 less the umask. Returns 0 or the
-// errno value of the failure.
+// locked while the save lasts, flushes it to disk and renames it over the target. The
+// previous file stays untouched when anything fails. A symbolic link is written through:
+// the file at the end of its chain is replaced, in that file's folder, and the link stays.
+// A file without the owner's write permission is not replaced (EACCES). ownerOnly gives the
+// file mode 0600; otherwise an existing file keeps its mode and a new one gets 0666 less
+// the umask. Returns 0 or the errno value of the failure.
 // LinkAtPath::Replace is for scratch files in shared places: a link standing at the path
 // is replaced by the file and nothing it names is touched.
 enum class LinkAtPath { WriteThrough, Replace };
@@ -20,8 +20,9 @@ int WriteFileAtomically(const QString& path, const QByteArray& data, bool ownerO
 
 // Removes the temporary files that saves of path left when the program was killed during a
 // save, in its folder and, for a link, in the folder of the file it names: regular files of
-// this user named as above, nothing else. Only safe while no other instance can be saving
-// the file. Returns how many were removed.
+// this user named as above, nothing else. A save holds a lock on its temporary file until
+// it ends, so the file of a save under way (in any process) is never taken: safe at any
+// time. Returns how many were removed.
 int RemoveLeftoverTempFiles(const QString& path);
 
 }  // namespace qv

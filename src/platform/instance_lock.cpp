@@ -4,12 +4,15 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <cerrno>
 
 #include "platform/atomic_file.h"
 #include "platform/data_folder.h"
 #include "platform/posix_fs.h"
+#include "platform/service_unit.h"
 
 namespace qv {
 
@@ -62,9 +65,31 @@ InstanceLock::Outcome ServiceLock::TryAcquire() {
 
 void ServiceLock::Release() { CloseHeld(fd_); }
 
+QStringList SavedFilePaths() {
+  QStringList paths;
+  // In the data folder.
+  for (const char* name : {"Backup.rtm", "Exc.txt", "FileType.txt", "JobOptions.ini",
+                           "RunRecord.lst", "Unfinished.lst", "Quorvane.png", "Log/RADove.log"})
+    paths.append(DataFilePath(QString::fromLatin1(name)));
+  // In the user's configuration folder: the settings, the autostart entry, the service unit.
+  QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  if (config.isEmpty()) config = QDir::homePath() + QStringLiteral("/.config");
+  paths.append(config + QStringLiteral("/Velmora.ini"));
+  paths.append(config + QStringLiteral("/autostart/Ostrevo.desktop"));
+  paths.append(ServiceUnitPath());
+  // The archiver's list of files, in the private temporary folder (private_temp.h): the
+  // runtime folder, else the folder of the user's own under the system temporary folder.
+  // Looked for, never made here.
+  const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+  if (runtime.startsWith('/'))
+    paths.append(QDir::cleanPath(QFile::decodeName(runtime)) + QStringLiteral("/~complist.lst"));
+  paths.append(QDir::cleanPath(QDir::tempPath()) + QStringLiteral("/quorvane-") +
+               QString::number(::geteuid()) + QStringLiteral("/~complist.lst"));
+  return paths;
+}
+
 void RemoveSaveLeftovers() {
-  for (const char* name : {"Backup.rtm", "Exc.txt", "FileType.txt", "Log/RADove.log"})
-    RemoveLeftoverTempFiles(DataFilePath(QString::fromLatin1(name)));
+  for (const QString& path : SavedFilePaths()) RemoveLeftoverTempFiles(path);
 }
 
 }  // namespace qv

@@ -3,6 +3,7 @@
 // are two independent instances. The kernel drops the lock when its holder dies, whatever
 // the way; nothing is written, so a read-only data folder locks as well.
 #include <QString>
+#include <QStringList>
 
 namespace qv {
 
@@ -41,8 +42,14 @@ class ServiceLock {
   int fd_ = -1;
 };
 
-// Removes what saves cut short by a kill left in the data folder: the temporary copies of
-// the program's own files. Call only while holding the lock.
+// Every file the program writes whole (WriteFileAtomically) at a place of its own: the data
+// folder's files, the settings file, the autostart entry, the service unit and the
+// archiver's list (in each folder it may be in). Files written where the user chose
+// (exports, desktop links) are not here.
+QStringList SavedFilePaths();
+
+// Removes what saves of those files cut short by a kill left beside them: their temporary
+// copies, never those of a save under way in another process (see RemoveLeftoverTempFiles).
 void RemoveSaveLeftovers();
 
 }  // namespace qv

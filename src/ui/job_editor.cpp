@@ -489,6 +489,7 @@ void FrmSet::btnSaveJob_Click() {
   form.sizeText = txtFileSize->text();
   form.encrypt = chkZipPassWord->isChecked();
   form.password = txtZipPassWord->text();
+  if (!ConfirmDefaultPassword(form)) return;
   if (StoreJobForm(EditJob, form, JobTable) != JobFormResult::Stored) {
     // The timetable was taken (which locks its page) before the name was refused: the page
     // opens again for the next try.
@@ -531,6 +532,25 @@ void FrmSet::btnSaveJob_Click() {
   if (EditJob.ListPosition >= 0) lstJobs->setCurrentRow(EditJob.ListPosition);
   ShowListButtons();
   clsTabStrip->setCurrentIndex(0);
+}
+
+// An encrypted archive without a password of its own gets the default password, which every
+// such job shares: said plainly, and the user decides. No goes back to the password box.
+bool FrmSet::ConfirmDefaultPassword(const JobForm& form) {
+  if (form.mode != int(BackupMode::Compressed) || !form.encrypt || !form.password.isEmpty())
+    return true;
+  if (Prompts().AskYesNoDefaultNo(
+          QStringLiteral(
+              "密碼是空白的：壓縮檔將以預設密碼加密，沒有自訂密碼的排程都用同一個預設密碼。"
+              "\n\n要使用預設密碼嗎？選「否」可回到密碼欄輸入密碼。"),
+          MsgIcon::Question))
+    return true;
+  // The timetable was taken (which locks its page): it opens again for the next try.
+  FamTime1->SetPanelEnabled(true);
+  clsTabStrip->setCurrentIndex(1);
+  txtZipPassWord->setFocus();
+  txtZipPassWord->selectAll();
+  return false;
 }
 
 void FrmSet::FreezeJobPage() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/backup_job.h"
+#include "model/editor_job.h"
 #include "model/job_options.h"
 #include "model/job_settings.h"
 #include "rules/file_types.h"
@@ -139,6 +140,7 @@ class FrmSet : public QWidget {
   void ConnectControls();
   void ShowListButtons();
   void FreezeJobPage();
+  bool ConfirmDefaultPassword(const JobForm& form);
   void SyncDependents();
   // The file-type list whose name the combo shows, -1 when its text names none.
   int ChosenFileTypeList() const;

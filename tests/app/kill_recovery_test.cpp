@@ -151,5 +151,45 @@ TEST_F(KillRecoveryTest, AKillDuringTheCopyOfANewFileLeavesNothing) {
   }
 }
 
+// The temporary file of a save belongs to its writer while the writer lives (it holds a lock
+// on it); once the writer is killed, the next start removes it. Files of the user's with names
+// alike stay.
+TEST_F(KillRecoveryTest, TheTemporaryOfAKilledSaveGoesAtTheNextStart) {
+  WriteJob();
+  Write(Work("src/small.txt"), "small");
+  const QString abandoned = home_.path() + QStringLiteral("/.RunRecord.lst.0badf00d.tmp");
+  const QString settings = Work("config/.Velmora.ini.12345678.tmp");
+  const QString held = home_.path() + QStringLiteral("/.Unfinished.lst.5e6f7a8b.tmp");
+  const QString users = home_.path() + QStringLiteral("/.RunRecord.lst.notes.tmp");
+  for (const QString& path : {abandoned, settings, held, users}) Write(path, "half a save");
+
+  // A writer under way: a process holding the lock on its temporary file, as a save does.
+  QProcess writer;
+  writer.start(
+      QStringLiteral("bash"),
+      {QStringLiteral("-c"),
+       QStringLiteral("exec 9<\"$0\" && flock -x 9 && echo locked && exec sleep 600"), held});
+  ASSERT_TRUE(writer.waitForReadyRead(30000));
+  ASSERT_EQ(writer.readAll().trimmed(), "locked");
+
+  QProcess run;
+  Start(run);
+  ASSERT_TRUE(run.waitForFinished(120000));
+  EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+  EXPECT_FALSE(QFile::exists(abandoned));
+  EXPECT_FALSE(QFile::exists(settings));
+  EXPECT_TRUE(QFile::exists(held)) << "taken from a live writer";
+  EXPECT_TRUE(QFile::exists(users));
+
+  writer.kill();  // SIGKILL
+  ASSERT_TRUE(writer.waitForFinished(10000));
+  QProcess again;
+  Start(again);
+  ASSERT_TRUE(again.waitForFinished(120000));
+  EXPECT_EQ(again.exitCode(), 0) << again.readAllStandardError().toStdString();
+  EXPECT_FALSE(QFile::exists(held));
+  EXPECT_TRUE(QFile::exists(users));
+}
+
 }  // namespace
 }  // namespace qv

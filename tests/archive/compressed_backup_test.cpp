@@ -19,6 +19,7 @@
 #include "archive/archive_log_listing.h"
 #include "archive/compress_fixture.h"
 #include "archive/compress_list.h"
+#include "archive/seven_zip.h"
 #include "archive/seven_zip_locator.h"
 #include "archive/seven_zip_warnings.h"
 #include "engine/run_context.h"
@@ -28,6 +29,7 @@
 #include "model/options.h"
 #include "platform/private_temp.h"
 #include "run/run_driver.h"
+#include "run/verify_backup.h"
 #include "util/locale_text.h"
 #include "util/pump.h"
 #include "util/run_control.h"
@@ -61,17 +63,18 @@ TEST(CompressSwitch, ByLevelAndEncryption) {
       {0, false, "pw", "-t7z -m0=Copy -r"},
       {1, false, "pw", "-t7z -m0=Deflate -r"},
       {2, false, "pw", bcj2 + " -r"},
-      {0, true, "80962", "-t7z -m0=Copy -p80962"},
-      {1, true, "S3cret,密", QString::fromUtf8("-t7z -m0=Deflate -pS3cret,密")},
-      {2, true, "pw", bcj2 + " -ppw"},
+      // Encrypted: the headers too, so that the names of the files stay hidden.
+      {0, true, "80962", "-t7z -m0=Copy -mhe=on -p80962"},
+      {1, true, "S3cret,密", QString::fromUtf8("-t7z -m0=Deflate -mhe=on -pS3cret,密")},
+      {2, true, "pw", bcj2 + " -mhe=on -ppw"},
       // The splitter would cut the password at a blank or a tab.
-      {1, true, "two words", "-t7z -m0=Deflate -p\"two words\""},
-      {1, true, "tab\there", "-t7z -m0=Deflate -p\"tab\there\""},
+      {1, true, "two words", "-t7z -m0=Deflate -mhe=on -p\"two words\""},
+      {1, true, "tab\there", "-t7z -m0=Deflate -mhe=on -p\"tab\there\""},
       // A double quote cannot be written: the password travels beside the line.
-      {1, true, "say \"hi\"", "-t7z -m0=Deflate -p"},
+      {1, true, "say \"hi\"", "-t7z -m0=Deflate -mhe=on -p"},
       // No level chosen: no switch, but never an open archive for an encrypted job.
       {-1, false, "pw", ""},
-      {3, true, "pw", "-ppw"},
+      {3, true, "pw", "-mhe=on -ppw"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CompressSwitch(c.level, c.encrypt, c.password), c.expected)
@@ -360,6 +363,68 @@ TEST_F(CompressTest, EveryLevelWithAndWithoutPasswordsMakesArchivesThatOpen) {
       EXPECT_FALSE(QFile::exists(CompressListPath()));
     }
   }
+}
+
+// 7-Zip's listing of an archive as a user would ask for it, the password on its command line
+// (none: a bare "-p", so that it never waits for one); its output, empty when it failed.
+QString UserListing(const QString& archive, const QString& password) {
+  QProcess p;
+  p.setProgram(SevenZipProgram());
+  p.setArguments({"l", "-slt", "-p" + password, "--", archive});
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start();
+  p.closeWriteChannel();
+  p.waitForFinished(60000);
+  const QString output = QString::fromUtf8(p.readAll());
+  return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 ? output : QString();
+}
+
+// An encrypted job's archive hides the names of its files too; the run's own listing and a
+// verify read it with the job's password. An archive made before, with its names in the
+// clear, still lists and verifies.
+TEST_F(CompressTest, AnEncryptedArchiveShowsNoNameWithoutItsPassword) {
+  Put("src/secret-plan.txt", "plan");
+  BackupJob& job = AddJob();
+  job.Encrypt = true;
+  job.Password = QString::fromUtf8("pw 密");
+  for (const int level : {1, 3}) {  // a level, and none chosen
+    SCOPED_TRACE(level);
+    QFile::remove(ArchivePath());
+    runs.CompressLevel = level;
+    RunJob(data, job);
+    ASSERT_TRUE(QFile::exists(ArchivePath()));
+    EXPECT_EQ(job.FailedFiles, 0);
+    EXPECT_THAT(LogLines().join('\n').toStdString(), HasSubstr("  secret-plan.txt"));
+
+    for (const QString& wrong : {QString(), QStringLiteral("wrong")}) {
+      const QString listed = UserListing(ArchivePath(), wrong);
+      EXPECT_FALSE(listed.contains("secret-plan")) << listed.toStdString();
+      EXPECT_FALSE(ListArchive(ArchivePath(), wrong).opened);
+    }
+    EXPECT_TRUE(ListArchive(ArchivePath()).headersEncrypted);
+    EXPECT_THAT(UserListing(ArchivePath(), job.Password).toStdString(), HasSubstr("secret-plan"));
+    const ArchiveListing opened = ListArchive(ArchivePath(), job.Password);
+    ASSERT_TRUE(opened.opened);
+    ASSERT_EQ(opened.entries.size(), 1u);
+    EXPECT_EQ(opened.entries.front().fileName, "secret-plan.txt");
+
+    EXPECT_TRUE(VerifyLatestBackup(job, nullptr, 1).Ok());
+    ForgetArchiveListing();
+  }
+
+  // The old way: contents encrypted, names in the clear.
+  QFile::remove(ArchivePath());
+  Pack(QDir(Home()).relativeFilePath(ArchivePath()), "src", {"secret-plan.txt"},
+       {"-t7z", "-p" + job.Password});
+  EXPECT_THAT(UserListing(ArchivePath(), {}).toStdString(), HasSubstr("secret-plan"));
+  ClsArc arc;
+  arc.SetListingPassword(job.Password);
+  arc.OpenArchive(ArchivePath());
+  ASSERT_EQ(arc.ArrayCount(), 0);
+  EXPECT_EQ(arc.FileName(0), "secret-plan.txt");
+  EXPECT_TRUE(VerifyLatestBackup(job, nullptr, 1).Ok());
+  job.Password = QStringLiteral("wrong");
+  EXPECT_FALSE(VerifyLatestBackup(job, nullptr, 1).Ok());
 }
 
 TEST_F(CompressTest, ThePasswordNeverAppearsAmongTheArguments) {

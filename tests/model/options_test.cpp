@@ -9,11 +9,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 
 #include "model/autostart.h"
 #include "platform/process_priority.h"
 #include "support/test_env.h"
+#include "util/pump.h"
 
 namespace qv {
 namespace {
@@ -103,6 +105,26 @@ TEST_F(OptionsTest, WrittenFormsReadBackAndStayPrivate) {
   SetJobListViewOption(4);
   SetOptionalColumnOption(11, true);
   EXPECT_EQ(Ini(), before);
+}
+
+TEST_F(OptionsTest, TheFileIsReplacedWholeThroughATemporaryFileOfItsOwn) {
+  SetStartMinimizedOption(false);
+  const QDir folder = QFileInfo(OptionsFilePath()).absoluteDir();
+  QStringList seen;
+  SetPumpHook([&] {
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden))
+      if (name.endsWith(QStringLiteral(".tmp")) && !seen.contains(name)) seen << name;
+  });
+  SetStartMinimizedOption(true);
+  SetPumpHook({});
+  // The name that start-up cleanups know, ".Velmora.ini.<8 hex digits>.tmp".
+  ASSERT_EQ(seen.size(), 1) << seen.join(QLatin1Char(' ')).toStdString();
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\.Velmora\\.ini\\.[0-9a-f]{8}\\.tmp$"))
+                  .match(seen.front())
+                  .hasMatch())
+      << seen.front().toStdString();
+  EXPECT_TRUE(StartMinimizedOption());
+  EXPECT_EQ(Mode(OptionsFilePath()), 0600u);
 }
 
 TEST_F(OptionsTest, AFileOthersCouldReadIsMadePrivateOnWrite) {

@@ -2,6 +2,8 @@
 // links, and the temporary files of saves cut short by a kill.
 #include "platform/atomic_file.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +11,17 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "archive/compress_list.h"
+#include "model/autostart.h"
+#include "model/job_options.h"
+#include "model/job_settings.h"
+#include "model/options.h"
+#include "model/run_record.h"
+#include "platform/data_folder.h"
+#include "platform/instance_lock.h"
+#include "platform/service_unit.h"
+#include "rules/exclusions.h"
+#include "rules/file_types.h"
 #include "support/test_env.h"
 #include "util/pump.h"
 
@@ -148,6 +161,74 @@ TEST_F(WholeFileWriteTest, LeftoversOfALinkedFileAreFoundBesideItsTarget) {
   EXPECT_EQ(Entries(QStringLiteral("real")),
             (QStringList{QStringLiteral(".Backup.rtm.0a1b2c3d.tmp"), QStringLiteral("jobs.rtm")}));
   EXPECT_EQ(Entries(), (QStringList{QStringLiteral("Backup.rtm"), QStringLiteral("real")}));
+}
+
+TEST_F(WholeFileWriteTest, TheTemporaryOfASaveUnderWayIsNeverTaken) {
+  // A cleanup while a save waits for the disk leaves its temporary file, and the save ends well.
+  const QString target = Path(QStringLiteral("Backup.rtm"));
+  int removedMeanwhile = -1;
+  SetPumpHook([&] {
+    if (removedMeanwhile < 0) removedMeanwhile = RemoveLeftoverTempFiles(target);
+  });
+  EXPECT_EQ(WriteFileAtomically(target, "jobs", true), 0);
+  SetPumpHook({});
+  EXPECT_EQ(removedMeanwhile, 0);
+  EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm")), QByteArray("jobs"));
+
+  // A temporary file held by a live writer (here another open file with the lock) stays until
+  // the writer lets go; then it is a leftover.
+  const QString temp = WriteFile(QStringLiteral(".Backup.rtm.0a1b2c3d.tmp"), "half");
+  const int writer = ::open(QFile::encodeName(temp).constData(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::flock(writer, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(RemoveLeftoverTempFiles(target), 0);
+  EXPECT_TRUE(QFileInfo::exists(temp));
+  ::close(writer);
+  EXPECT_EQ(RemoveLeftoverTempFiles(target), 1);
+  EXPECT_FALSE(QFileInfo::exists(temp));
+}
+
+TEST_F(WholeFileWriteTest, StartUpRemovesTheTemporariesOfEveryFileWrittenWhole) {
+  // Each file the program writes whole, at the path its own writer uses.
+  const QStringList files = {
+      JobSettingsPath(),
+      ExclusionsFilePath(),
+      FileTypesFilePath(),
+      JobOptionsPath(),
+      RunRecordPath(),
+      DataFilePath(QStringLiteral("Unfinished.lst")),
+      Path(QStringLiteral("Log/RADove.log")),
+      DataFilePath(QStringLiteral("Quorvane.png")),
+      OptionsFilePath(),
+      AutostartEntryPath(),
+      ServiceUnitPath(),
+      CompressListPath(),
+  };
+  QStringList leftovers;
+  QStringList kept;
+  for (const QString& file : files) {
+    ASSERT_FALSE(file.isEmpty());
+    ASSERT_TRUE(SavedFilePaths().contains(file)) << file.toStdString();
+    const QFileInfo info(file);
+    const QString folder = info.absolutePath() + QLatin1Char('/');
+    const QString name = info.fileName();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // As a save killed after creating its temporary file leaves it.
+    leftovers << folder + QLatin1Char('.') + name + QStringLiteral(".5e6f7a8b.tmp");
+    // A user's files with names alike.
+    kept << folder + QLatin1Char('.') + name + QStringLiteral(".backup.tmp")
+         << folder + name + QStringLiteral(".5e6f7a8b.tmp")
+         << folder + QLatin1Char('.') + name + QStringLiteral(".5e6f7a8b.tmp~")
+         << folder + QStringLiteral(".notes.txt.5e6f7a8b.tmp");
+  }
+  for (const QString& path : leftovers + kept) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write("bytes");
+  }
+  RemoveSaveLeftovers();
+  for (const QString& path : leftovers) EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+  for (const QString& path : kept) EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
 }
 
 }  // namespace

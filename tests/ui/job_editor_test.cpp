@@ -207,6 +207,60 @@ TEST_F(FrmSetTest, ApplyAddsTheJobAndSaveWritesIt) {
   EXPECT_EQ(table[1].Name, QStringLiteral("新的"));
 }
 
+TEST_F(FrmSetTest, AnEmptyPasswordIsTheDefaultPasswordOnlyWhenTheUserSaysSo) {
+  Open({});
+  NewJobWithSource(QStringLiteral("壓縮"));
+  editor->cboBackupType->setCurrentIndex(int(BackupMode::Compressed));
+  editor->chkZipPassWord->setChecked(true);
+  editor->txtZipPassWord->clear();
+  const auto asksAboutTheDefault = [](const QString& text) {
+    return text.contains(QStringLiteral("預設密碼")) && text.contains(QStringLiteral("空白"));
+  };
+  // No: nothing is stored, and the editor waits on the password box.
+  EXPECT_CALL(*prompter, AskYesNo(::testing::Truly(asksAboutTheDefault), MsgIcon::Question))
+      .WillOnce(Return(false))
+      .WillOnce(Return(true));
+  editor->clsTabStrip->setCurrentIndex(0);
+  editor->btnSaveJob->click();
+  EXPECT_TRUE(table.empty());
+  EXPECT_TRUE(editor->btnSaveJob->isVisible());
+  EXPECT_EQ(editor->clsTabStrip->currentIndex(), 1);
+  EXPECT_EQ(editor->focusWidget(), editor->txtZipPassWord);
+  EXPECT_TRUE(editor->FamTime1->isEnabled());
+
+  // Yes: the job is stored and encrypts with the default password.
+  editor->btnSaveJob->click();
+  ASSERT_EQ(table.size(), 1u);
+  EXPECT_TRUE(table[0].Encrypt);
+  editor->btnSave->click();
+  ASSERT_TRUE(LoadJobSettings(table, data.jobFile));
+  ASSERT_EQ(table.size(), 1u);
+  EXPECT_EQ(table[0].Password, DefaultArchivePassword());
+}
+
+TEST_F(FrmSetTest, APasswordOfItsOwnOrNoEncryptionAsksNothing) {
+  EXPECT_CALL(*prompter, AskYesNo(_, _)).Times(0);
+  Open({});
+  struct Case {
+    int mode;
+    bool encrypt;
+    const char* password;
+  } cases[] = {
+      {int(BackupMode::Compressed), true, "own"},
+      {int(BackupMode::Compressed), false, ""},
+      {int(BackupMode::Full), false, ""},
+  };
+  int stored = 0;
+  for (const Case& c : cases) {
+    NewJobWithSource(QStringLiteral("job%1").arg(stored));
+    editor->cboBackupType->setCurrentIndex(c.mode);
+    editor->chkZipPassWord->setChecked(c.encrypt);
+    editor->txtZipPassWord->setText(QString::fromUtf8(c.password));
+    editor->btnSaveJob->click();
+    EXPECT_EQ(table.size(), size_t(++stored));
+  }
+}
+
 TEST_F(FrmSetTest, TimetableIsStoredBeforeTheNameIsChecked) {
   Open({Job(QStringLiteral("Photos"))});
   NewJobWithSource(QStringLiteral("photos"));
