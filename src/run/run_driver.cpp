@@ -176,6 +176,7 @@ RunCounts RunJob(ProgramData& data, BackupJob& job) {
   } else {
     const RunOutput output = RunOutputOf(job, options, QString());
     run.settings.previousRunPath = PreviousRunPath(job, output, options);
+    run.settings.previousRunBase = output.base;
     const QString refused = GuardDeletions(run, job, options);
     RunRecordedWalk(run, job.Destination.RunPath, [&] {
       if (!refused.isEmpty()) run.Log(refused);

@@ -5,11 +5,15 @@
 #include <sys/stat.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <set>
 
 #include "archive/seven_zip_locator.h"
+#include "engine/folder_walker.h"
+#include "engine/run_context.h"
 #include "engine_fixture.h"
 #include "model/job_options.h"
 #include "model/run_record.h"
@@ -172,6 +176,92 @@ TEST_F(RetentionTest, UnchangedFilesAreLinkedFromThePreviousRun) {
   EXPECT_TRUE(LogLines().contains(QStringLiteral("連結未變更檔案總計：2")));
   EXPECT_EQ(job.CopiedFiles, 2);
   EXPECT_EQ(job.FailedFiles, 0);
+}
+
+// The inodes of the regular files below a folder (links not followed).
+std::set<ino_t> InodesBelow(const QString& folder) {
+  std::set<ino_t> inodes;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) inodes.insert(StatOf(it.next()).st_ino);
+  return inodes;
+}
+
+class SnapshotTest : public RetentionTest {
+ protected:
+  // A dated job with the source's name below each run folder that links unchanged files.
+  BackupJob& LinkingJob() {
+    BackupJob& job = DatedJob(0);
+    job.CreateSourceFolder = true;
+    JobOptions options;
+    options.linkUnchanged = true;
+    EXPECT_EQ(WriteJobOptions(job.Name, options), 0);
+    for (const char* name : {"src/a.txt", "src/sub/b.txt"})
+      SetWriteTime(Path(QLatin1String(name)), start_.addSecs(-3600));
+    return job;
+  }
+  // The folder of the last run, relative.
+  QString Latest() const {
+    return QStringLiteral("dst/") + Stamp(int(start_.secsTo(clock->Get())));
+  }
+  // Moves the folder of the run (relative) out of the destination, to outside/<its name>
+  // with every file as it was, and puts a link to it in its place.
+  void SwapForLink(const QString& relative) {
+    const QString to = Path(QStringLiteral("outside/") + QFileInfo(relative).fileName());
+    QDir().mkpath(Path(QStringLiteral("outside")));
+    ASSERT_TRUE(QDir().rename(Path(relative), to));
+    MakeLink(to, relative);
+  }
+  // Every file of the snapshot is the source's bytes, and none is a further name of a file
+  // outside the destination (whose files have no other name either).
+  void ExpectNothingOutsideIn(const QString& snapshot) {
+    const std::set<ino_t> outside = InodesBelow(Path(QStringLiteral("outside")));
+    ASSERT_FALSE(outside.empty());
+    for (const ino_t ino : InodesBelow(Path(snapshot)))
+      EXPECT_EQ(outside.count(ino), 0u) << snapshot.toStdString();
+    EXPECT_EQ(ReadFile(snapshot + QStringLiteral("/a.txt")), "a");
+    EXPECT_EQ(ReadFile(snapshot + QStringLiteral("/sub/b.txt")), "b");
+    QDirIterator it(Path(QStringLiteral("outside")), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) EXPECT_EQ(StatOf(it.next()).st_nlink, 1u);
+  }
+};
+
+// The previous run's folders are opened from the folder of the runs, one level at a time,
+// never through a link: a level of the previous run swapped for a link to a folder outside
+// (whose files look unchanged) gives no file to link, and the files are copied.
+TEST_F(SnapshotTest, NothingOutsideTheDestinationIsLinkedIn) {
+  for (const char* level : {"src", "src/sub"}) {
+    SCOPED_TRACE(level);
+    QDir(Path(QStringLiteral("dst"))).removeRecursively();
+    QDir(Path(QStringLiteral("outside"))).removeRecursively();
+    BackupJob& job = LinkingJob();
+    RemoveRunRecord(job.Name);
+    RunNext(job);
+    SwapForLink(Latest() + QLatin1Char('/') + QLatin1String(level));
+    RunNext(job);
+    ExpectNothingOutsideIn(Latest() + QStringLiteral("/src"));
+    EXPECT_EQ(job.FailedFiles, 0);
+    data.JobTable.clear();
+  }
+}
+
+// The recorded run folder swapped for a link after the run chose it: the walk opens it below
+// the folder of the runs and finds a link, and links nothing.
+TEST_F(SnapshotTest, ARunFolderSwappedForALinkAfterTheRunChoseItGivesNothing) {
+  BackupJob& job = LinkingJob();
+  RunNext(job);
+  const QString previous = QStringLiteral("dst/") + Stamp(1);
+  SwapForLink(previous);
+
+  RunContext run;
+  run.settings.previousRunBase = Path(QStringLiteral("dst/"));
+  run.settings.previousRunPath = Path(previous + QStringLiteral("/src/"));
+  job.Source.RunPath = job.Source.Path;
+  job.Destination.RunPath = Path(QStringLiteral("dst/") + Stamp(2) + QStringLiteral("/src/"));
+  BakFolder(run, job.Source, job.Destination, job);
+  EXPECT_EQ(run.counts.CntLinkedFiles, 0);
+  EXPECT_EQ(run.counts.CntCopiedFiles, 2);
+  ExpectNothingOutsideIn(QStringLiteral("dst/") + Stamp(2) + QStringLiteral("/src"));
 }
 
 // A job without the setting keeps every run and records nothing.
