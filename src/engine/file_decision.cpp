@@ -71,6 +71,7 @@ QString LineTail(const FileTask& t) {
   static const QString kRestoreDone = QStringLiteral(": 還原檔案 (成功)：");
   static const QString kInUse = QStringLiteral(" 可能正在使用中...");
   static const QString kLinked = QStringLiteral(": 連結未變更的檔案 (成功)：");
+  static const QString kSpecial = QStringLiteral(": 略過特殊檔案 (成功)：");
   const bool backup = t.action == CopyAction::Backup;
   const QString& path = t.source.FullPath;
   switch (t.outcome) {
@@ -80,6 +81,8 @@ QString LineTail(const FileTask& t) {
       return kLinked + path;
     case FileTask::Outcome::OverLimit:
       return kLeftOut + path;
+    case FileTask::Outcome::Special:
+      return kSpecial + path;
     case FileTask::Outcome::Copied:
       if (t.copy.Failed) return (backup ? kBackupFailed : kRestoreFailed) + path + kInUse;
       if (t.copy.Warning) return t.copy.ErrorText;
@@ -227,7 +230,11 @@ void ExamineFile(FileTask& t, const CancelFlag* cancel, ProgressSink* sink) {
     LookUpEntry(DestinationPathOf(t), t.destinationFolder, t.destinationKind, d);
   }
   if (sink != nullptr) sink->ClearStrips();
-  if (IsSameFile(t.source, d, t.changedOnly)) {
+  if (t.source.IsSpecial && !t.source.Error) {
+    // A fifo, socket or device has no data to back up: opening it could block or have
+    // effects of its own.
+    t.outcome = FileTask::Outcome::Special;
+  } else if (IsSameFile(t.source, d, t.changedOnly)) {
     t.outcome = FileTask::Outcome::Unchanged;
   } else if (t.sizeLimit >= 0 && t.source.Size > t.sizeLimit) {
     t.outcome = FileTask::Outcome::OverLimit;
@@ -249,7 +256,8 @@ void ExamineFile(FileTask& t, const CancelFlag* cancel, ProgressSink* sink) {
   if (sink == nullptr) {
     // In flight: the texts of the report are made here, beside the other workers.
     t.line = RunLog::Encode(LineTail(t));
-    if (t.outcome != FileTask::Outcome::OverLimit) t.nameStrip = NameStripOf(t);
+    if (t.outcome != FileTask::Outcome::OverLimit && t.outcome != FileTask::Outcome::Special)
+      t.nameStrip = NameStripOf(t);
   }
 }
 
@@ -281,6 +289,7 @@ void ReportFile(RunContext& run, FileTask& t, bool replay) {
       counts.CntExistFiles += 1;
       break;
     case FileTask::Outcome::OverLimit:
+    case FileTask::Outcome::Special:
       if (replay) sink.ClearStrips();
       WriteLine(run, t);
       counts.CntExcFiles += 1;

@@ -109,12 +109,12 @@ TEST_F(RetentionTest, OnlyTheNewestRunsOfTheJobStay) {
 TEST_F(RetentionTest, FailuresLinksAndTheTrash) {
   BackupJob& job = DatedJob(1);
   RunNext(job);
-  // A fifo in the source is a failed copy: that run removes nothing.
-  ASSERT_EQ(::mkfifo(QFile::encodeName(Path(QStringLiteral("src/pipe"))).constData(), 0600), 0);
+  // A file where the next run's folder goes: that run fails and removes nothing.
+  WriteFile(QStringLiteral("dst/") + Stamp(2), "in the way");
   RunNext(job);
   EXPECT_GT(job.FailedFiles, 0);
   EXPECT_EQ(Dated(), (QStringList{Stamp(1), Stamp(2)}));
-  QFile::remove(Path(QStringLiteral("src/pipe")));
+  QFile::remove(Path(QStringLiteral("dst/") + Stamp(2)));
 
   // The first run's folder is now a link to a folder outside.
   WriteFile(QStringLiteral("outside/precious.txt"), "p");
@@ -122,15 +122,16 @@ TEST_F(RetentionTest, FailuresLinksAndTheTrash) {
   MakeLink(Path(QStringLiteral("outside")), QStringLiteral("dst/") + Stamp(1));
   job.RecycleDeleted = true;
   RunNext(job);
+  RunNext(job);
   EXPECT_EQ(job.FailedFiles, 0);
   EXPECT_TRUE(QFileInfo(Path(QStringLiteral("dst/") + Stamp(1))).isSymLink());
   EXPECT_EQ(ReadFile(QStringLiteral("outside/precious.txt")), "p");
   const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                         QStringLiteral("/Trash/files/");
-  EXPECT_TRUE(QFile::exists(trash + Stamp(2) + QStringLiteral("/sub/b.txt")));
-  EXPECT_EQ(Dated(), (QStringList{Stamp(1), Stamp(3)}));
+  EXPECT_TRUE(QFile::exists(trash + Stamp(3) + QStringLiteral("/sub/b.txt")));
+  EXPECT_EQ(Dated(), (QStringList{Stamp(1), Stamp(4)}));
   EXPECT_EQ(job.MirrorDeletedFolders, 0);
-  EXPECT_EQ(RecordedRuns(job.Name), std::vector<QString>{Path(QStringLiteral("dst/") + Stamp(3))});
+  EXPECT_EQ(RecordedRuns(job.Name), std::vector<QString>{Path(QStringLiteral("dst/") + Stamp(4))});
 }
 
 struct stat StatOf(const QString& path) {
