@@ -134,6 +134,59 @@ TEST_F(RetentionTest, FailuresLinksAndTheTrash) {
   EXPECT_EQ(RecordedRuns(job.Name), std::vector<QString>{Path(QStringLiteral("dst/") + Stamp(4))});
 }
 
+// Two jobs put their runs in the same dated folders, each in its source's own folder there:
+// each job's retention removes its own folder of an old run, and the run folder goes only
+// once nothing else stands in it. A record an older version wrote (the run folder itself)
+// takes only the job's own folder in it too.
+TEST_F(RetentionTest, JobsSharingTheRunFoldersRemoveOnlyTheirOwn) {
+  BackupJob& first = DatedJob(1);
+  first.Source.Path = Path(QStringLiteral("src1/"));
+  first.CreateSourceFolder = true;
+  BackupJob second = first;
+  second.Name = QStringLiteral("另一個");
+  second.Source.Path = Path(QStringLiteral("src2/"));
+  ASSERT_EQ(WriteJobOptions(second.Name, ReadJobOptions(first.Name)), 0);
+  WriteFile(QStringLiteral("src1/a.txt"), "1");
+  WriteFile(QStringLiteral("src2/b.txt"), "2");
+  // What an older version left: the first job's run folder recorded as a whole.
+  WriteFile(QStringLiteral("dst/old/src1/a.txt"), "old 1");
+  WriteFile(QStringLiteral("dst/old/src2/b.txt"), "old 2");
+  ASSERT_EQ(NoteRunMade(first.Name, Path(QStringLiteral("dst/old"))), 0);
+
+  clock->Advance(1);
+  RunJob(data, first);
+  RunJob(data, second);
+  EXPECT_EQ(Dated(), (QStringList{Stamp(1), "old"}));
+  EXPECT_EQ(FilesBelow(QStringLiteral("dst/old")), QStringList{"src2/b.txt"});
+  EXPECT_EQ(RecordedRuns(first.Name), std::vector<QString>{Path("dst/") + Stamp(1) + "/src1"});
+  EXPECT_EQ(RecordedRuns(second.Name), std::vector<QString>{Path("dst/") + Stamp(1) + "/src2"});
+
+  clock->Advance(1);
+  RunJob(data, first);
+  EXPECT_EQ(Dated(), (QStringList{Stamp(1), Stamp(2), "old"}));
+  EXPECT_EQ(FilesBelow(QStringLiteral("dst/") + Stamp(1)), QStringList{"src2/b.txt"});
+  EXPECT_EQ(LinesWith(QStringLiteral("刪除舊的備份")),
+            QStringList{QStringLiteral(": 刪除舊的備份 (成功)：") +
+                        Path(QStringLiteral("dst/") + Stamp(1) + QStringLiteral("/src1/"))});
+  RunJob(data, second);
+  EXPECT_EQ(Dated(), (QStringList{Stamp(2), "old"}));
+  EXPECT_EQ(FilesBelow(QStringLiteral("dst/") + Stamp(2)),
+            (QStringList{"src1/a.txt", "src2/b.txt"}));
+  EXPECT_EQ(first.FailedFiles + second.FailedFiles, 0);
+}
+
+// A run's folder enters the record before anything is written into it, so that the folder
+// of a run killed on the way is known to the retention of the runs after it.
+TEST_F(RetentionTest, TheRunFolderIsRecordedBeforeTheFirstCopy) {
+  BackupJob& job = DatedJob(1);
+  std::vector<QString> seen;
+  sink->onProgress = [&] {
+    if (seen.empty()) seen = RecordedRuns(job.Name);
+  };
+  RunNext(job);
+  EXPECT_EQ(seen, std::vector<QString>{Path(QStringLiteral("dst/") + Stamp(1))});
+}
+
 struct stat StatOf(const QString& path) {
   struct stat st {};
   ::lstat(QFile::encodeName(path).constData(), &st);
