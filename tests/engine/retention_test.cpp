@@ -3,13 +3,18 @@
 #include "run/retention.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <set>
+#include <thread>
 
 #include "archive/seven_zip_locator.h"
 #include "engine/folder_walker.h"
@@ -175,6 +180,33 @@ TEST_F(RetentionTest, JobsSharingTheRunFoldersRemoveOnlyTheirOwn) {
   EXPECT_EQ(first.FailedFiles + second.FailedFiles, 0);
 }
 
+// A job whose runs are the whole dated folders leaves an old one standing while another
+// job's recorded folder is in it, and removes it once that has gone.
+TEST_F(RetentionTest, AnotherJobsFolderInAnOldRunKeepsItUntilItHasGone) {
+  BackupJob& whole = DatedJob(1);
+  BackupJob named = whole;
+  named.Name = QStringLiteral("另一個");
+  named.Source.Path = Path(QStringLiteral("src2/"));
+  named.CreateSourceFolder = true;
+  ASSERT_EQ(WriteJobOptions(named.Name, ReadJobOptions(whole.Name)), 0);
+  WriteFile(QStringLiteral("src2/b.txt"), "2");
+  clock->Advance(1);
+  RunJob(data, whole);
+  RunJob(data, named);
+  clock->Advance(1);
+  RunJob(data, whole);
+  EXPECT_EQ(Dated(), (QStringList{Stamp(1), Stamp(2)}));
+  EXPECT_EQ(ReadFile(QStringLiteral("dst/") + Stamp(1) + QStringLiteral("/src2/b.txt")), "2");
+  EXPECT_EQ(whole.FailedFiles, 0);
+  RunJob(data, named);
+  EXPECT_EQ(FilesBelow(QStringLiteral("dst/") + Stamp(1)), (QStringList{"a.txt", "sub/b.txt"}));
+  clock->Advance(1);
+  RunJob(data, whole);
+  EXPECT_EQ(Dated(), (QStringList{Stamp(2), Stamp(3)}));
+  EXPECT_EQ(RecordedRuns(whole.Name),
+            (std::vector<QString>{Path("dst/") + Stamp(2), Path("dst/") + Stamp(3)}));
+}
+
 // A run's folder enters the record before anything is written into it, so that the folder
 // of a run killed on the way is known to the retention of the runs after it.
 TEST_F(RetentionTest, TheRunFolderIsRecordedBeforeTheFirstCopy) {
@@ -316,6 +348,51 @@ TEST_F(SnapshotTest, ARunFolderSwappedForALinkAfterTheRunChoseItGivesNothing) {
   EXPECT_EQ(run.counts.CntLinkedFiles, 0);
   EXPECT_EQ(run.counts.CntCopiedFiles, 2);
   ExpectNothingOutsideIn(QStringLiteral("dst/") + Stamp(2) + QStringLiteral("/src"));
+}
+
+// The previous run's folder swapped for a link to an outside tree that looks the same (sizes
+// and times, other bytes) and back, again and again while runs go on: whichever the run
+// meets, it never links an outside file in.
+TEST_F(SnapshotTest, ARunFolderSwappedBackAndForthDuringRunsLinksNothingOutside) {
+  BackupJob& job = LinkingJob();
+  QStringList names{QStringLiteral("a.txt"), QStringLiteral("sub/b.txt")};
+  for (int i = 0; i < 16; ++i) {
+    names << QStringLiteral("many/f%1.txt").arg(i);
+    WriteFile(QStringLiteral("src/") + names.last(), "f");
+  }
+  for (const QString& name : names) {
+    SetWriteTime(Path(QStringLiteral("src/") + name), start_.addSecs(-3600));
+    const QString copy = QStringLiteral("outside/run/src/") + name;
+    WriteFile(copy, QByteArray(ReadFile(QStringLiteral("src/") + name).size(), 'X'));
+    SetWriteTime(Path(copy), start_.addSecs(-3600));
+  }
+  const QByteArray outside = QFile::encodeName(Path(QStringLiteral("outside/run")));
+  const QByteArray aside = QFile::encodeName(Path(QStringLiteral("dst/aside")));
+  RunNext(job);
+  for (int round = 0; round < 40; ++round) {
+    const QByteArray previous = QFile::encodeName(Path(Latest()));
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+      while (!stop.load()) {
+        if (::rename(previous.constData(), aside.constData()) != 0) break;
+        ::symlink(outside.constData(), previous.constData());
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        ::unlink(previous.constData());
+        ::rename(aside.constData(), previous.constData());
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+      }
+    });
+    RunNext(job);
+    stop = true;
+    swapper.join();
+    const QString snapshot = Latest() + QStringLiteral("/src");
+    const std::set<ino_t> outsideFiles = InodesBelow(Path(QStringLiteral("outside")));
+    for (const ino_t ino : InodesBelow(Path(snapshot))) ASSERT_EQ(outsideFiles.count(ino), 0u);
+    for (const QString& name : names)
+      ASSERT_EQ(ReadFile(snapshot + QLatin1Char('/') + name),
+                ReadFile(QStringLiteral("src/") + name))
+          << round << ' ' << name.toStdString();
+  }
 }
 
 // A job without the setting keeps every run and records nothing.
