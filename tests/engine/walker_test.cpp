@@ -14,6 +14,7 @@
 #include "engine/run_context.h"
 #include "engine_fixture.h"
 #include "rules/exclusions.h"
+#include "run/restore_job.h"
 #include "run/run_driver.h"
 #include "util/pump.h"
 #include "util/run_control.h"
@@ -256,6 +257,15 @@ TEST_F(WalkerTest, SpecialFilesArePassedOverWithoutAFailure) {
   const BackupPreview preview = PreviewBackup(job, nullptr);
   EXPECT_EQ(preview.failures, 0);
   EXPECT_EQ(preview.excludedFiles, 2);
+  // And so does a restore of a backup that holds one.
+  ASSERT_EQ(::mkfifo(QFile::encodeName(Path(QStringLiteral("dst/pipe"))).constData(), 0600), 0);
+  QFile::remove(Path(QStringLiteral("src/pipe")));
+  const RunCounts restored = RestoreJob(data, job);
+  EXPECT_EQ(restored.CntFailedFiles, 0);
+  EXPECT_EQ(
+      LinesWith(QStringLiteral("略過特殊檔案")),
+      QStringList{QStringLiteral(": 略過特殊檔案 (成功)：") + Path(QStringLiteral("dst/pipe"))});
+  EXPECT_FALSE(QFile::exists(Path(QStringLiteral("src/pipe"))));
 }
 
 TEST_F(WalkerTest, LinkWhereADestinationFolderBelongsIsReplaced) {
