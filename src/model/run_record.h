@@ -1,10 +1,10 @@
 #pragma once
 // The folders and archives each job's runs made, oldest first, in RunRecord.lst of the data
-// folder: what keeping a number of runs may remove, and nothing else. A folder entry is the
-// job's own folder of a run (its destination below the run's dated folder); older versions
-// recorded the dated folder itself. One line per entry,
+// folder: what keeping a number of runs may remove, and nothing else. One line per entry,
 // the job's name and the path, each percent-encoded (the path as its bytes), joined by a
-// TAB. Written whole or not at all, owner-only; lines that do not read are left out.
+// TAB. Written whole or not at all, owner-only; lines that do not read are left out. A
+// folder entry is the job's own folder of a run (its destination below the run's dated
+// folder); older versions recorded the dated folder itself.
 #include <QString>
 #include <vector>
 
