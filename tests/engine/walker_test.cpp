@@ -253,6 +253,15 @@ TEST_F(WalkerTest, SpecialFilesArePassedOverWithoutAFailure) {
     EXPECT_FALSE(QFile::exists(Path(QStringLiteral("dst/sub/agent.sock"))));
   }
   EXPECT_EQ(ReadFile(QStringLiteral("dst/z.txt")), "z");
+  // A mirror passes it over as well, and leaves what stands under its name in the backup.
+  WriteFile(QStringLiteral("dst/pipe"), "an earlier file of that name");
+  job.Mirror = true;
+  RunJob(data, job);
+  EXPECT_EQ(job.FailedFiles, 0);
+  EXPECT_EQ(LinesWith(QStringLiteral("略過特殊檔案")).size(), 2);
+  EXPECT_EQ(ReadFile(QStringLiteral("dst/pipe")), "an earlier file of that name");
+  job.Mirror = false;
+  QFile::remove(Path(QStringLiteral("dst/pipe")));
   // The preview tells the same.
   const BackupPreview preview = PreviewBackup(job, nullptr);
   EXPECT_EQ(preview.failures, 0);
