@@ -1,6 +1,7 @@
 #include "engine/file_decision.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 
@@ -34,6 +35,19 @@ class CountingSink : public ProgressSink {
   FileTask& task_;
 };
 
+// A regular file (by its status st) that the comparison of a differential run takes for the
+// source unchanged.
+bool UnchangedRegular(const FileSearchRec& source, const struct stat& st) {
+  if (!S_ISREG(st.st_mode)) return false;
+  thread_local FileSearchRec r;
+  r.Found = r.IsFile = true;
+  r.Error = r.IsFolder = r.IsLink = r.IsSpecial = false;
+  r.Size = static_cast<qint64>(st.st_size);
+  r.Written.Raw = static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  r.Written.Invalid = false;
+  return IsSameFile(source, r, true);
+}
+
 QString DestinationPathOf(const FileTask& t) {
   return t.destinationPath.isEmpty() ? t.destinationFolder + t.source.Name : t.destinationPath;
 }
@@ -57,6 +71,7 @@ QString LineTail(const FileTask& t) {
   static const QString kRestoreDone = QStringLiteral(": 還原檔案 (成功)：");
   static const QString kInUse = QStringLiteral(" 可能正在使用中...");
   static const QString kLinked = QStringLiteral(": 連結未變更的檔案 (成功)：");
+  static const QString kSpecial = QStringLiteral(": 略過特殊檔案 (成功)：");
   const bool backup = t.action == CopyAction::Backup;
   const QString& path = t.source.FullPath;
   switch (t.outcome) {
@@ -66,6 +81,8 @@ QString LineTail(const FileTask& t) {
       return kLinked + path;
     case FileTask::Outcome::OverLimit:
       return kLeftOut + path;
+    case FileTask::Outcome::Special:
+      return kSpecial + path;
     case FileTask::Outcome::Copied:
       if (t.copy.Failed) return (backup ? kBackupFailed : kRestoreFailed) + path + kInUse;
       if (t.copy.Warning) return t.copy.ErrorText;
@@ -112,9 +129,10 @@ void DrawCopyStrips(FileTask& t, bool finished) {
 }
 
 // A file the previous run's folder holds unchanged (by the comparison of a differential run)
-// gets a further name there instead of a copy. Checked again once linked, since someone may
-// have put another file under that name meanwhile: anything but the same file goes again and
-// is copied. False when no link was made (another file system, the link limit).
+// gets a further name there instead of a copy. The previous run's file is held open from
+// the comparison on, and the new name must be a name of that very file, still unchanged;
+// anything else that came to stand there meanwhile goes again and the file is copied. False
+// when no link was made (another file system, the link limit).
 bool LinkFromPrevious(const FileTask& t, FileSearchRec& d) {
   const int previousFd = t.PreviousFd();
   const int destinationFd = t.DestinationFd();
@@ -122,15 +140,18 @@ bool LinkFromPrevious(const FileTask& t, FileSearchRec& d) {
   if (previousFd < 0 || destinationFd < 0 || t.action != CopyAction::Backup || s.Error ||
       !s.Found || s.IsFolder || s.IsLink || s.IsSpecial)
     return false;
-  thread_local FileSearchRec previous;
-  LookUpEntryAt(previousFd, s.Name, QString(), t.destinationFolder, t.destinationKind, previous);
-  if (!previous.Found || previous.IsFolder || previous.IsLink || previous.IsSpecial ||
-      !IsSameFile(s, previous, true))
-    return false;
   const QByteArray name = NameToBytes(s.Name);
+  sys::Fd held;
+  struct stat st;
+  if (sys::OpenFileAt(previousFd, name, O_PATH, 0, held) != 0 || sys::StatFd(held.get(), st) != 0 ||
+      !UnchangedRegular(s, st))
+    return false;
   if (sys::HardLinkAt(previousFd, name, destinationFd, name) != 0) return false;
-  LookUpEntryAt(destinationFd, s.Name, QString(), t.destinationFolder, t.destinationKind, d);
-  if (d.Found && !d.IsLink && !d.IsSpecial && !d.IsFolder && IsSameFile(s, d, true)) return true;
+  struct stat made;
+  struct stat now;
+  if (sys::StatAt(destinationFd, name, made) == 0 && made.st_dev == st.st_dev &&
+      made.st_ino == st.st_ino && sys::StatFd(held.get(), now) == 0 && UnchangedRegular(s, now))
+    return true;
   sys::UnlinkAt(destinationFd, name);
   d.Found = false;
   d.Error = true;
@@ -209,7 +230,11 @@ void ExamineFile(FileTask& t, const CancelFlag* cancel, ProgressSink* sink) {
     LookUpEntry(DestinationPathOf(t), t.destinationFolder, t.destinationKind, d);
   }
   if (sink != nullptr) sink->ClearStrips();
-  if (IsSameFile(t.source, d, t.changedOnly)) {
+  if (t.source.IsSpecial && !t.source.Error) {
+    // A fifo, socket or device has no data to back up: opening it could block or have
+    // effects of its own.
+    t.outcome = FileTask::Outcome::Special;
+  } else if (IsSameFile(t.source, d, t.changedOnly)) {
     t.outcome = FileTask::Outcome::Unchanged;
   } else if (t.sizeLimit >= 0 && t.source.Size > t.sizeLimit) {
     t.outcome = FileTask::Outcome::OverLimit;
@@ -231,7 +256,8 @@ void ExamineFile(FileTask& t, const CancelFlag* cancel, ProgressSink* sink) {
   if (sink == nullptr) {
     // In flight: the texts of the report are made here, beside the other workers.
     t.line = RunLog::Encode(LineTail(t));
-    if (t.outcome != FileTask::Outcome::OverLimit) t.nameStrip = NameStripOf(t);
+    if (t.outcome != FileTask::Outcome::OverLimit && t.outcome != FileTask::Outcome::Special)
+      t.nameStrip = NameStripOf(t);
   }
 }
 
@@ -263,6 +289,7 @@ void ReportFile(RunContext& run, FileTask& t, bool replay) {
       counts.CntExistFiles += 1;
       break;
     case FileTask::Outcome::OverLimit:
+    case FileTask::Outcome::Special:
       if (replay) sink.ClearStrips();
       WriteLine(run, t);
       counts.CntExcFiles += 1;

@@ -42,7 +42,8 @@ struct FileTask final : WorkItem {
   qint64 sizeLimit = -1;    // a larger source is left out; -1: no limit
 
   // What was decided.
-  enum class Outcome { NotTaken, Unchanged, OverLimit, Copied, Linked };
+  // Special: a fifo, socket or device, never opened and passed over.
+  enum class Outcome { NotTaken, Unchanged, OverLimit, Copied, Linked, Special };
   Outcome outcome = Outcome::NotTaken;
   CopyResult copy;
   // Made by a worker: the log line's text after its time (RunLog::Encode), and the file-name

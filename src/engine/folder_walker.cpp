@@ -225,9 +225,11 @@ void WalkFolder(RunContext& run, FilesInFlight& flight, PathBlock& source, PathB
     return;
   }
   if (top) NoteDestination(run, job);
-  // Unchanged files are linked from the same folder of the previous run, when it has one.
+  // Unchanged files are linked from the same folder of the previous run, when it has one;
+  // it is opened from the folder of the runs down, so that it lies inside the destination.
   if (top && !run.settings.previousRunPath.isEmpty()) {
-    sys::OpenFolderPath(run.settings.previousRunPath, true, folders->previous);
+    sys::OpenFolderBelow(run.settings.previousRunBase, run.settings.previousRunPath,
+                         folders->previous);
   } else if (!top && parent->previousFd >= 0) {
     sys::OpenFolderAt(parent->previousFd, NameToBytes(parent->folder->name), folders->previous);
   }

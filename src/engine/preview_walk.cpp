@@ -118,6 +118,11 @@ class PreviewWalk {
         selected_->push_back({path, destinationPath + r.Name});
       return;
     }
+    if (source.IsSpecial) {
+      out_.excludedFiles += 1;
+      out_.lines << QStringLiteral("略過特殊檔案：") + path;
+      return;
+    }
     FileSearchRec destination;
     if (destinationFd >= 0)
       LookUpEntryAt(destinationFd, r.Name, destinationPath + r.Name, destinationPath,

@@ -26,8 +26,10 @@ struct RunSettings {
   int compressLevel = 1;       // RunControl::CompressLevel when the run started
   int workers = 0;             // RunControl::Workers when the run started
   // The previous run's folder for this run's destination, to link unchanged files from;
-  // empty: every file is copied.
+  // empty: every file is copied. It lies below previousRunBase (the folder that holds the
+  // runs), from which it is opened one folder at a time, never through a link.
   QString previousRunPath;
+  QString previousRunBase;
   // The user refused this mirror run's deletions before it began: it only copies.
   bool deletionsRefused = false;
 

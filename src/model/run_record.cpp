@@ -53,6 +53,8 @@ std::vector<QString> RecordedRuns(const QString& job) {
   return paths;
 }
 
+std::vector<RecordedRun> AllRecordedRuns() { return ReadAll(); }
+
 int NoteRunMade(const QString& job, const QString& path) {
   std::vector<RecordedRun> all = ReadAll();
   const RecordedRun made{job, path};

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QStringList>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,6 +57,22 @@ int OpenParentPath(const QString& path, Fd& dir, QByteArray& name) {
 int OpenFolderAt(int dirFd, const QByteArray& name, Fd& out) {
   const int err = OpenAt(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0, out);
   return err == ELOOP ? ENOTDIR : err;
+}
+
+int OpenFolderBelow(const QString& base, const QString& path, Fd& out) {
+  const QString top = base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/');
+  if (base.isEmpty() || !path.startsWith(top)) return EINVAL;
+  const QStringList parts = path.mid(top.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  if (parts.contains(QStringLiteral(".")) || parts.contains(QStringLiteral(".."))) return EINVAL;
+  Fd folder;
+  if (const int err = OpenFolderPath(top, true, folder)) return err;
+  for (const QString& part : parts) {
+    Fd next;
+    if (const int err = OpenFolderAt(folder.get(), NameToBytes(part), next)) return err;
+    folder = std::move(next);
+  }
+  out = std::move(folder);
+  return 0;
 }
 
 int OpenFileAt(int dirFd, const QByteArray& name, int flags, mode_t mode, Fd& out) {

@@ -70,6 +70,10 @@ int OpenParentPath(const QString& path, Fd& dir, QByteArray& name);
 // Opens the folder name inside the open folder dirFd; a link or anything but a folder is
 // refused (ENOTDIR).
 int OpenFolderAt(int dirFd, const QByteArray& name, Fd& out);
+// Opens the folder path that lies below the folder base (a path of the user's, whose links
+// are followed): every component below base is opened in the one above it, never through a
+// link; "." and ".." are refused (EINVAL), and so is a path not below base.
+int OpenFolderBelow(const QString& base, const QString& path, Fd& out);
 // Opens a file inside dirFd with open(2) flags (O_NOFOLLOW and O_CLOEXEC are always added).
 int OpenFileAt(int dirFd, const QByteArray& name, int flags, mode_t mode, Fd& out);
 

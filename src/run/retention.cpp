@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <vector>
 
+#include "engine/ensure_folder.h"
 #include "engine/run_context.h"
+#include "engine/walk_support.h"
 #include "logs/run_log.h"
 #include "model/backup_job.h"
 #include "model/job_options.h"
@@ -50,14 +52,48 @@ int OpenHolderBelow(const QString& base, const QString& path, sys::Fd& holder, Q
   return 0;
 }
 
-// Removes one recorded output. True when it is gone (or was gone already); false when it is
-// still there.
+// The dated folder of the run a recorded folder belongs to (an entry of an older version is
+// that folder itself).
+QString RunFolderOf(const BackupJob& job, const QString& recorded) {
+  const QString folder = DatedRunFolder(job.Destination.Path, recorded);
+  return folder.isEmpty() || !recorded.startsWith(folder) ? recorded : folder;
+}
+
+// Removes the folders from the one that holds path up to runFolder that are empty now.
+void RemoveEmptyFoldersUpTo(const QString& base, QString path, const QString& runFolder) {
+  while (path.size() > runFolder.size()) {
+    path.truncate(path.lastIndexOf(QLatin1Char('/')));
+    sys::Fd holder;
+    QByteArray leaf;
+    if (path.size() < runFolder.size() || OpenHolderBelow(base, path, holder, leaf) != 0 ||
+        sys::RemoveFolderAt(holder.get(), leaf) != 0)
+      return;
+  }
+}
+
+// Removes one recorded output: the job's own part of the run. True when it is gone (or was
+// gone already, or is not this job's to remove); false when it is still there.
 bool RemoveOutput(RunContext& run, const BackupJob& job, const RunOutput& current,
-                  const QString& path) {
+                  const QString& recorded) {
+  const QString runFolder = current.archive ? recorded : RunFolderOf(job, recorded);
+  // An entry of an older version names the whole run folder: the job's own folder in it.
+  const QString path = !current.archive && recorded == runFolder
+                           ? recorded + current.own.mid(current.path.size())
+                           : recorded;
+  for (const RecordedRun& other : AllRecordedRuns()) {
+    if (other.job == job.Name) continue;
+    // Recorded by another job as well: that job removes it in its time.
+    if (other.path == path) return true;
+    // Another job's output inside it: left until that has gone.
+    if (other.path.startsWith(path + QLatin1Char('/'))) return false;
+  }
   sys::Fd holder;
   QByteArray leaf;
   const int open = OpenHolderBelow(current.base, path, holder, leaf);
-  if (open == ENOENT) return true;
+  if (open == ENOENT) {
+    RemoveEmptyFoldersUpTo(current.base, path, runFolder);
+    return true;
+  }
   if (open != 0) {
     // Not below the folder of the runs, or a link on the way: not this job's to remove.
     return true;
@@ -89,6 +125,7 @@ bool RemoveOutput(RunContext& run, const BackupJob& job, const RunOutput& curren
     }
   }
   if (!gone) counts.CntFailedFiles += 1;
+  if (gone && path != runFolder) RemoveEmptyFoldersUpTo(current.base, path, runFolder);
   return gone;
 }
 
@@ -111,14 +148,23 @@ RunOutput RunOutputOf(const BackupJob& job, const JobOptions& options, const QSt
       out.path.size() <= out.base.size()) {
     return RunOutput{};
   }
-  out.existed = KindAt(out.path) != 0;
+  if (out.archive) {
+    out.own = out.path;
+  } else {
+    QString own = job.Destination.RunPath;
+    while (own.size() > 1 && own.endsWith(QLatin1Char('/'))) own.chop(1);
+    out.own = own.startsWith(out.path + QLatin1Char('/')) ? own : out.path;
+  }
+  out.existed = KindAt(out.own) != 0;
   return out;
 }
 
 QString NewestRecordedRun(const BackupJob& job, bool archive, const QString& except) {
   const std::vector<QString> recorded = RecordedRuns(job.Name);
-  for (auto it = recorded.rbegin(); it != recorded.rend(); ++it)
-    if (*it != except && KindAt(*it) == (archive ? 'f' : 'd')) return *it;
+  for (auto it = recorded.rbegin(); it != recorded.rend(); ++it) {
+    const QString output = archive ? *it : RunFolderOf(job, *it);
+    if (output != except && KindAt(output) == (archive ? 'f' : 'd')) return output;
+  }
   return {};
 }
 
@@ -130,16 +176,30 @@ QString PreviousRunPath(const BackupJob& job, const RunOutput& output, const Job
   return previous.isEmpty() ? QString() : previous + runPath.mid(output.path.size());
 }
 
+void NoteRunOutput(RunContext& run, const BackupJob& job, const RunOutput& output) {
+  if (output.own.isEmpty() || output.archive || output.existed) return;
+  // Made here rather than by the walk, so that only a folder this run made is recorded
+  // (where anything stands already the folder is not made). A kill between the two leaves
+  // an empty folder at most.
+  const QString folder = AddBackslash(job.Destination.RunPath);
+  if (!EnsureFolder(run.counts, folder, FolderAttributesFor(folder))) return;
+  if (KindAt(output.own) == 'd') NoteRunMade(job.Name, output.own);
+}
+
 void RecordRunOutput(const BackupJob& job, const RunOutput& output) {
-  if (output.path.isEmpty()) return;
-  if (KindAt(output.path) != (output.archive ? 'f' : 'd')) return;
+  if (output.own.isEmpty()) return;
+  if (KindAt(output.own) != (output.archive ? 'f' : 'd')) {
+    // Recorded before the run, which has nothing there now.
+    if (!output.existed) ForgetRun(job.Name, output.own);
+    return;
+  }
   bool ours = !output.existed;
   if (!ours) {
-    for (const QString& p : RecordedRuns(job.Name)) ours = ours || p == output.path;
+    for (const QString& p : RecordedRuns(job.Name)) ours = ours || p == output.own;
   }
   // A folder or an archive that was there before and that no run of this job made is the
   // user's: it never enters the record.
-  if (ours) NoteRunMade(job.Name, output.path);
+  if (ours) NoteRunMade(job.Name, output.own);
 }
 
 void KeepNewestRuns(RunContext& run, const BackupJob& job, const RunOutput& output,
@@ -151,7 +211,7 @@ void KeepNewestRuns(RunContext& run, const BackupJob& job, const RunOutput& outp
   const size_t older = recorded.size() - static_cast<size_t>(options.keepRuns);
   for (size_t i = 0; i < older && !run.Cancelled(); ++i) {
     const QString& path = recorded[i];
-    if (path == output.path) continue;
+    if (path == output.path || path == output.own) continue;
     if (RemoveOutput(run, job, output, path)) ForgetRun(job.Name, path);
   }
 }

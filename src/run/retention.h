@@ -5,7 +5,9 @@
 // ended without a failure, the older ones beyond the number the job keeps are removed (into
 // the trash when the job uses the trash). Nothing else is ever touched: only what the record
 // names, below the folder that holds the runs, never through a link, and never the current
-// run's own output.
+// run's own output. Several jobs may share the dated folders, each in a folder of its own
+// there (the source's name): a job removes only its own folder of a run, and the dated
+// folder once nothing else stands in it.
 #include <QString>
 
 namespace qv {
@@ -16,9 +18,10 @@ struct RunContext;
 
 struct RunOutput {
   QString path;          // the run's folder or archive; empty: the job keeps no record
+  QString own;           // this job's own part of it: its destination folder, or the archive
   QString base;          // the folder (with its "/") that holds the runs
   bool archive = false;  // an archive, not a folder
-  bool existed = false;  // it was there before this run
+  bool existed = false;  // the job's own part was there before this run
 };
 
 // What this run puts its output in, looked at before the run. archive: the compressed run's
@@ -34,6 +37,11 @@ QString NewestRecordedRun(const BackupJob& job, bool archive, const QString& exc
 // destination path of the run below its own run folder, below that run's folder), when the
 // job links unchanged files and such a folder is there; else empty.
 QString PreviousRunPath(const BackupJob& job, const RunOutput& output, const JobOptions& options);
+
+// Before the first write of a folder run: makes the job's own folder when nothing stands
+// there and records it at once, so that a run killed on the way leaves nothing retention
+// does not know of. A folder that was there already is not recorded here.
+void NoteRunOutput(RunContext& run, const BackupJob& job, const RunOutput& output);
 
 // After the run: records the output when this run made it or the record has it already.
 void RecordRunOutput(const BackupJob& job, const RunOutput& output);

@@ -176,7 +176,9 @@ RunCounts RunJob(ProgramData& data, BackupJob& job) {
   } else {
     const RunOutput output = RunOutputOf(job, options, QString());
     run.settings.previousRunPath = PreviousRunPath(job, output, options);
+    run.settings.previousRunBase = output.base;
     const QString refused = GuardDeletions(run, job, options);
+    NoteRunOutput(run, job, output);
     RunRecordedWalk(run, job.Destination.RunPath, [&] {
       if (!refused.isEmpty()) run.Log(refused);
       BakFolder(run, job.Source, job.Destination, job);

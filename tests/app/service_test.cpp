@@ -275,8 +275,9 @@ TEST_F(ServiceTest, AFailedRunIsToldToTheSession) {
   busAddress_ = bus.Address();
   const DateValue soon = ToDateValue(QDateTime::currentDateTime().addSecs(2));
   BackupJob bad = Job(QStringLiteral("Bad"), soon);
-  ASSERT_EQ(::mkfifo(QFile::encodeName(bad.Source.Path + QStringLiteral("pipe")).constData(), 0600),
-            0);
+  // A folder in the destination where a file of the source goes: that file fails.
+  MakeFile(bad.Source.Path + QStringLiteral("blocked.txt"), "blocked");
+  MakeFile(bad.Destination.Path + QStringLiteral("src/blocked.txt/inside.txt"), "inside");
   WriteJobs({Job(QStringLiteral("Good"), soon), bad});
   QProcess& service = Start();
   const auto seen = [&](int count) {

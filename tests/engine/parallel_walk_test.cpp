@@ -63,8 +63,8 @@ class ParallelWalkTest : public EngineTest {
   }
 
   // A tree with every kind of outcome: new, changed, unchanged, excluded by rule and by size,
-  // failed (a fifo, a folder in the way), links, many-block files, an excluded folder, and
-  // extra items in the destination.
+  // passed over (a fifo), failed (a folder in the way), links, many-block files, an excluded
+  // folder, and extra items in the destination.
   void BuildTree() {
     for (const char* top : {"src", "dst", "Log"}) QDir(Path(top)).removeRecursively();
     QDir().mkpath(Path(QStringLiteral("Log")));
@@ -161,8 +161,10 @@ TEST_F(ParallelWalkTest, EightWorkersTellWhatOneWorkerTells) {
     // The tree has each kind of outcome.
     if (mode == Mode::Restore) continue;
     QStringList markers{QStringLiteral("備份檔案 (成功)"), QStringLiteral("排除檔案 (成功)"),
-                        QStringLiteral("備份檔案 (失敗)"), QStringLiteral("排除資料夾 (成功)")};
+                        QStringLiteral("略過特殊檔案 (成功)"), QStringLiteral("排除資料夾 (成功)")};
     if (mode != Mode::Full) markers.append(QStringLiteral("比對檔案 (成功)"));
+    // The folder in the way of blocked.txt (the mirror removes it first).
+    if (mode != Mode::Mirror) markers.append(QStringLiteral("備份檔案 (失敗)"));
     for (const QString& marker : markers)
       EXPECT_TRUE(one.log.join(QLatin1Char('\n')).contains(marker)) << marker.toStdString();
   }

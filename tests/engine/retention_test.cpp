@@ -3,13 +3,22 @@
 #include "run/retention.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <set>
+#include <thread>
 
 #include "archive/seven_zip_locator.h"
+#include "engine/folder_walker.h"
+#include "engine/run_context.h"
 #include "engine_fixture.h"
 #include "model/job_options.h"
 #include "model/run_record.h"
@@ -105,12 +114,12 @@ TEST_F(RetentionTest, OnlyTheNewestRunsOfTheJobStay) {
 TEST_F(RetentionTest, FailuresLinksAndTheTrash) {
   BackupJob& job = DatedJob(1);
   RunNext(job);
-  // A fifo in the source is a failed copy: that run removes nothing.
-  ASSERT_EQ(::mkfifo(QFile::encodeName(Path(QStringLiteral("src/pipe"))).constData(), 0600), 0);
+  // A file where the next run's folder goes: that run fails and removes nothing.
+  WriteFile(QStringLiteral("dst/") + Stamp(2), "in the way");
   RunNext(job);
   EXPECT_GT(job.FailedFiles, 0);
   EXPECT_EQ(Dated(), (QStringList{Stamp(1), Stamp(2)}));
-  QFile::remove(Path(QStringLiteral("src/pipe")));
+  QFile::remove(Path(QStringLiteral("dst/") + Stamp(2)));
 
   // The first run's folder is now a link to a folder outside.
   WriteFile(QStringLiteral("outside/precious.txt"), "p");
@@ -118,15 +127,96 @@ TEST_F(RetentionTest, FailuresLinksAndTheTrash) {
   MakeLink(Path(QStringLiteral("outside")), QStringLiteral("dst/") + Stamp(1));
   job.RecycleDeleted = true;
   RunNext(job);
+  RunNext(job);
   EXPECT_EQ(job.FailedFiles, 0);
   EXPECT_TRUE(QFileInfo(Path(QStringLiteral("dst/") + Stamp(1))).isSymLink());
   EXPECT_EQ(ReadFile(QStringLiteral("outside/precious.txt")), "p");
   const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                         QStringLiteral("/Trash/files/");
-  EXPECT_TRUE(QFile::exists(trash + Stamp(2) + QStringLiteral("/sub/b.txt")));
-  EXPECT_EQ(Dated(), (QStringList{Stamp(1), Stamp(3)}));
+  EXPECT_TRUE(QFile::exists(trash + Stamp(3) + QStringLiteral("/sub/b.txt")));
+  EXPECT_EQ(Dated(), (QStringList{Stamp(1), Stamp(4)}));
   EXPECT_EQ(job.MirrorDeletedFolders, 0);
-  EXPECT_EQ(RecordedRuns(job.Name), std::vector<QString>{Path(QStringLiteral("dst/") + Stamp(3))});
+  EXPECT_EQ(RecordedRuns(job.Name), std::vector<QString>{Path(QStringLiteral("dst/") + Stamp(4))});
+}
+
+// Two jobs put their runs in the same dated folders, each in its source's own folder there:
+// each job's retention removes its own folder of an old run, and the run folder goes only
+// once nothing else stands in it. A record an older version wrote (the run folder itself)
+// takes only the job's own folder in it too.
+TEST_F(RetentionTest, JobsSharingTheRunFoldersRemoveOnlyTheirOwn) {
+  BackupJob& first = DatedJob(1);
+  first.Source.Path = Path(QStringLiteral("src1/"));
+  first.CreateSourceFolder = true;
+  BackupJob second = first;
+  second.Name = QStringLiteral("另一個");
+  second.Source.Path = Path(QStringLiteral("src2/"));
+  ASSERT_EQ(WriteJobOptions(second.Name, ReadJobOptions(first.Name)), 0);
+  WriteFile(QStringLiteral("src1/a.txt"), "1");
+  WriteFile(QStringLiteral("src2/b.txt"), "2");
+  // What an older version left: the first job's run folder recorded as a whole.
+  WriteFile(QStringLiteral("dst/old/src1/a.txt"), "old 1");
+  WriteFile(QStringLiteral("dst/old/src2/b.txt"), "old 2");
+  ASSERT_EQ(NoteRunMade(first.Name, Path(QStringLiteral("dst/old"))), 0);
+
+  clock->Advance(1);
+  RunJob(data, first);
+  RunJob(data, second);
+  EXPECT_EQ(Dated(), (QStringList{Stamp(1), "old"}));
+  EXPECT_EQ(FilesBelow(QStringLiteral("dst/old")), QStringList{"src2/b.txt"});
+  EXPECT_EQ(RecordedRuns(first.Name), std::vector<QString>{Path("dst/") + Stamp(1) + "/src1"});
+  EXPECT_EQ(RecordedRuns(second.Name), std::vector<QString>{Path("dst/") + Stamp(1) + "/src2"});
+
+  clock->Advance(1);
+  RunJob(data, first);
+  EXPECT_EQ(Dated(), (QStringList{Stamp(1), Stamp(2), "old"}));
+  EXPECT_EQ(FilesBelow(QStringLiteral("dst/") + Stamp(1)), QStringList{"src2/b.txt"});
+  EXPECT_EQ(LinesWith(QStringLiteral("刪除舊的備份")),
+            QStringList{QStringLiteral(": 刪除舊的備份 (成功)：") +
+                        Path(QStringLiteral("dst/") + Stamp(1) + QStringLiteral("/src1/"))});
+  RunJob(data, second);
+  EXPECT_EQ(Dated(), (QStringList{Stamp(2), "old"}));
+  EXPECT_EQ(FilesBelow(QStringLiteral("dst/") + Stamp(2)),
+            (QStringList{"src1/a.txt", "src2/b.txt"}));
+  EXPECT_EQ(first.FailedFiles + second.FailedFiles, 0);
+}
+
+// A job whose runs are the whole dated folders leaves an old one standing while another
+// job's recorded folder is in it, and removes it once that has gone.
+TEST_F(RetentionTest, AnotherJobsFolderInAnOldRunKeepsItUntilItHasGone) {
+  BackupJob& whole = DatedJob(1);
+  BackupJob named = whole;
+  named.Name = QStringLiteral("另一個");
+  named.Source.Path = Path(QStringLiteral("src2/"));
+  named.CreateSourceFolder = true;
+  ASSERT_EQ(WriteJobOptions(named.Name, ReadJobOptions(whole.Name)), 0);
+  WriteFile(QStringLiteral("src2/b.txt"), "2");
+  clock->Advance(1);
+  RunJob(data, whole);
+  RunJob(data, named);
+  clock->Advance(1);
+  RunJob(data, whole);
+  EXPECT_EQ(Dated(), (QStringList{Stamp(1), Stamp(2)}));
+  EXPECT_EQ(ReadFile(QStringLiteral("dst/") + Stamp(1) + QStringLiteral("/src2/b.txt")), "2");
+  EXPECT_EQ(whole.FailedFiles, 0);
+  RunJob(data, named);
+  EXPECT_EQ(FilesBelow(QStringLiteral("dst/") + Stamp(1)), (QStringList{"a.txt", "sub/b.txt"}));
+  clock->Advance(1);
+  RunJob(data, whole);
+  EXPECT_EQ(Dated(), (QStringList{Stamp(2), Stamp(3)}));
+  EXPECT_EQ(RecordedRuns(whole.Name),
+            (std::vector<QString>{Path("dst/") + Stamp(2), Path("dst/") + Stamp(3)}));
+}
+
+// A run's folder enters the record before anything is written into it, so that the folder
+// of a run killed on the way is known to the retention of the runs after it.
+TEST_F(RetentionTest, TheRunFolderIsRecordedBeforeTheFirstCopy) {
+  BackupJob& job = DatedJob(1);
+  std::vector<QString> seen;
+  sink->onProgress = [&] {
+    if (seen.empty()) seen = RecordedRuns(job.Name);
+  };
+  RunNext(job);
+  EXPECT_EQ(seen, std::vector<QString>{Path(QStringLiteral("dst/") + Stamp(1))});
 }
 
 struct stat StatOf(const QString& path) {
@@ -172,6 +262,137 @@ TEST_F(RetentionTest, UnchangedFilesAreLinkedFromThePreviousRun) {
   EXPECT_TRUE(LogLines().contains(QStringLiteral("連結未變更檔案總計：2")));
   EXPECT_EQ(job.CopiedFiles, 2);
   EXPECT_EQ(job.FailedFiles, 0);
+}
+
+// The inodes of the regular files below a folder (links not followed).
+std::set<ino_t> InodesBelow(const QString& folder) {
+  std::set<ino_t> inodes;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) inodes.insert(StatOf(it.next()).st_ino);
+  return inodes;
+}
+
+class SnapshotTest : public RetentionTest {
+ protected:
+  // A dated job with the source's name below each run folder that links unchanged files.
+  BackupJob& LinkingJob() {
+    BackupJob& job = DatedJob(0);
+    job.CreateSourceFolder = true;
+    JobOptions options;
+    options.linkUnchanged = true;
+    EXPECT_EQ(WriteJobOptions(job.Name, options), 0);
+    for (const char* name : {"src/a.txt", "src/sub/b.txt"})
+      SetWriteTime(Path(QLatin1String(name)), start_.addSecs(-3600));
+    return job;
+  }
+  // The folder of the last run, relative.
+  QString Latest() const {
+    return QStringLiteral("dst/") + Stamp(int(start_.secsTo(clock->Get())));
+  }
+  // Moves the folder of the run (relative) out of the destination, to outside/<its name>
+  // with every file as it was, and puts a link to it in its place.
+  void SwapForLink(const QString& relative) {
+    const QString to = Path(QStringLiteral("outside/") + QFileInfo(relative).fileName());
+    QDir().mkpath(Path(QStringLiteral("outside")));
+    ASSERT_TRUE(QDir().rename(Path(relative), to));
+    MakeLink(to, relative);
+  }
+  // Every file of the snapshot is the source's bytes, and none is a further name of a file
+  // outside the destination (whose files have no other name either).
+  void ExpectNothingOutsideIn(const QString& snapshot) {
+    const std::set<ino_t> outside = InodesBelow(Path(QStringLiteral("outside")));
+    ASSERT_FALSE(outside.empty());
+    for (const ino_t ino : InodesBelow(Path(snapshot)))
+      EXPECT_EQ(outside.count(ino), 0u) << snapshot.toStdString();
+    EXPECT_EQ(ReadFile(snapshot + QStringLiteral("/a.txt")), "a");
+    EXPECT_EQ(ReadFile(snapshot + QStringLiteral("/sub/b.txt")), "b");
+    QDirIterator it(Path(QStringLiteral("outside")), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) EXPECT_EQ(StatOf(it.next()).st_nlink, 1u);
+  }
+};
+
+// The previous run's folders are opened from the folder of the runs, one level at a time,
+// never through a link: a level of the previous run swapped for a link to a folder outside
+// (whose files look unchanged) gives no file to link, and the files are copied.
+TEST_F(SnapshotTest, NothingOutsideTheDestinationIsLinkedIn) {
+  for (const char* level : {"src", "src/sub"}) {
+    SCOPED_TRACE(level);
+    QDir(Path(QStringLiteral("dst"))).removeRecursively();
+    QDir(Path(QStringLiteral("outside"))).removeRecursively();
+    BackupJob& job = LinkingJob();
+    RemoveRunRecord(job.Name);
+    RunNext(job);
+    SwapForLink(Latest() + QLatin1Char('/') + QLatin1String(level));
+    RunNext(job);
+    ExpectNothingOutsideIn(Latest() + QStringLiteral("/src"));
+    EXPECT_EQ(job.FailedFiles, 0);
+    data.JobTable.clear();
+  }
+}
+
+// The recorded run folder swapped for a link after the run chose it: the walk opens it below
+// the folder of the runs and finds a link, and links nothing.
+TEST_F(SnapshotTest, ARunFolderSwappedForALinkAfterTheRunChoseItGivesNothing) {
+  BackupJob& job = LinkingJob();
+  RunNext(job);
+  const QString previous = QStringLiteral("dst/") + Stamp(1);
+  SwapForLink(previous);
+
+  RunContext run;
+  run.settings.previousRunBase = Path(QStringLiteral("dst/"));
+  run.settings.previousRunPath = Path(previous + QStringLiteral("/src/"));
+  job.Source.RunPath = job.Source.Path;
+  job.Destination.RunPath = Path(QStringLiteral("dst/") + Stamp(2) + QStringLiteral("/src/"));
+  BakFolder(run, job.Source, job.Destination, job);
+  EXPECT_EQ(run.counts.CntLinkedFiles, 0);
+  EXPECT_EQ(run.counts.CntCopiedFiles, 2);
+  ExpectNothingOutsideIn(QStringLiteral("dst/") + Stamp(2) + QStringLiteral("/src"));
+}
+
+// The previous run's folder swapped for a link to an outside tree that looks the same (sizes
+// and times, other bytes) and back, again and again while runs go on: whichever the run
+// meets, it never links an outside file in.
+TEST_F(SnapshotTest, ARunFolderSwappedBackAndForthDuringRunsLinksNothingOutside) {
+  BackupJob& job = LinkingJob();
+  QStringList names{QStringLiteral("a.txt"), QStringLiteral("sub/b.txt")};
+  for (int i = 0; i < 16; ++i) {
+    names << QStringLiteral("many/f%1.txt").arg(i);
+    WriteFile(QStringLiteral("src/") + names.last(), "f");
+  }
+  for (const QString& name : names) {
+    SetWriteTime(Path(QStringLiteral("src/") + name), start_.addSecs(-3600));
+    const QString copy = QStringLiteral("outside/run/src/") + name;
+    WriteFile(copy, QByteArray(ReadFile(QStringLiteral("src/") + name).size(), 'X'));
+    SetWriteTime(Path(copy), start_.addSecs(-3600));
+  }
+  const QByteArray outside = QFile::encodeName(Path(QStringLiteral("outside/run")));
+  const QByteArray aside = QFile::encodeName(Path(QStringLiteral("dst/aside")));
+  RunNext(job);
+  for (int round = 0; round < 40; ++round) {
+    const QByteArray previous = QFile::encodeName(Path(Latest()));
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+      while (!stop.load()) {
+        if (::rename(previous.constData(), aside.constData()) != 0) break;
+        ::symlink(outside.constData(), previous.constData());
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        ::unlink(previous.constData());
+        ::rename(aside.constData(), previous.constData());
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+      }
+    });
+    RunNext(job);
+    stop = true;
+    swapper.join();
+    const QString snapshot = Latest() + QStringLiteral("/src");
+    const std::set<ino_t> outsideFiles = InodesBelow(Path(QStringLiteral("outside")));
+    for (const ino_t ino : InodesBelow(Path(snapshot))) ASSERT_EQ(outsideFiles.count(ino), 0u);
+    for (const QString& name : names)
+      ASSERT_EQ(ReadFile(snapshot + QLatin1Char('/') + name),
+                ReadFile(QStringLiteral("src/") + name))
+          << round << ' ' << name.toStdString();
+  }
 }
 
 // A job without the setting keeps every run and records nothing.

@@ -1,15 +1,20 @@
 // Copy runs through the run driver: full, differential, the folders that are not walked,
-// file patterns, the size limit, links, fifos, cancel and destination folders.
+// file patterns, the size limit, links, special files, cancel and destination folders.
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <cstring>
 
 #include "engine/ensure_folder.h"
+#include "engine/preview_walk.h"
 #include "engine/run_context.h"
 #include "engine_fixture.h"
 #include "rules/exclusions.h"
+#include "run/restore_job.h"
 #include "run/run_driver.h"
 #include "util/pump.h"
 #include "util/run_control.h"
@@ -216,17 +221,60 @@ TEST_F(WalkerTest, LinksAreCopiedAsLinksAndNeverFollowed) {
   EXPECT_EQ(job.CopiedFiles, 0);
 }
 
-TEST_F(WalkerTest, FifoIsReportedAsFailedAndTheRunGoesOn) {
+// Fifos, sockets and devices are never opened: each is passed over with a line of its own,
+// counted as left out, never as a failure, in full and in differential runs.
+TEST_F(WalkerTest, SpecialFilesArePassedOverWithoutAFailure) {
   WriteFile(QStringLiteral("src/a.txt"), "a");
   ASSERT_EQ(::mkfifo(QFile::encodeName(Path(QStringLiteral("src/pipe"))).constData(), 0600), 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const QByteArray socketPath = QFile::encodeName(Path(QStringLiteral("src/sub/agent.sock")));
+  QDir().mkpath(Path(QStringLiteral("src/sub")));
+  ASSERT_LT(socketPath.size(), int(sizeof address.sun_path));
+  std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
+  const int bound = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_EQ(::bind(bound, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ::close(bound);
   WriteFile(QStringLiteral("src/z.txt"), "z");
   BackupJob& job = AddJob();
+  for (const bool changedOnly : {false, true}) {
+    SCOPED_TRACE(changedOnly);
+    job.ChangedOnly = changedOnly;
+    RunJob(data, job);
+    EXPECT_EQ(job.FailedFiles, 0);
+    EXPECT_EQ(
+        LinesWith(QStringLiteral("略過特殊檔案")),
+        (QStringList{QStringLiteral(": 略過特殊檔案 (成功)：") + Path(QStringLiteral("src/pipe")),
+                     QStringLiteral(": 略過特殊檔案 (成功)：") +
+                         Path(QStringLiteral("src/sub/agent.sock"))}));
+    EXPECT_TRUE(LinesWith(QStringLiteral("(失敗)")).isEmpty());
+    EXPECT_TRUE(LogLines().contains(QStringLiteral("排除檔案總計　　　：2")));
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("dst/pipe"))));
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("dst/sub/agent.sock"))));
+  }
+  EXPECT_EQ(ReadFile(QStringLiteral("dst/z.txt")), "z");
+  // A mirror passes it over as well, and leaves what stands under its name in the backup.
+  WriteFile(QStringLiteral("dst/pipe"), "an earlier file of that name");
+  job.Mirror = true;
   RunJob(data, job);
-  EXPECT_EQ(job.FailedFiles, 1);
-  EXPECT_EQ(job.CopiedFiles, 2);
-  EXPECT_EQ(LinesWith(QStringLiteral("備份檔案 (失敗)")),
-            QStringList{QStringLiteral(": 備份檔案 (失敗)：") + Path(QStringLiteral("src/pipe")) +
-                        QStringLiteral(" 可能正在使用中...")});
+  EXPECT_EQ(job.FailedFiles, 0);
+  EXPECT_EQ(LinesWith(QStringLiteral("略過特殊檔案")).size(), 2);
+  EXPECT_EQ(ReadFile(QStringLiteral("dst/pipe")), "an earlier file of that name");
+  job.Mirror = false;
+  QFile::remove(Path(QStringLiteral("dst/pipe")));
+  // The preview tells the same.
+  const BackupPreview preview = PreviewBackup(job, nullptr);
+  EXPECT_EQ(preview.failures, 0);
+  EXPECT_EQ(preview.excludedFiles, 2);
+  // And so does a restore of a backup that holds one.
+  ASSERT_EQ(::mkfifo(QFile::encodeName(Path(QStringLiteral("dst/pipe"))).constData(), 0600), 0);
+  QFile::remove(Path(QStringLiteral("src/pipe")));
+  const RunCounts restored = RestoreJob(data, job);
+  EXPECT_EQ(restored.CntFailedFiles, 0);
+  EXPECT_EQ(
+      LinesWith(QStringLiteral("略過特殊檔案")),
+      QStringList{QStringLiteral(": 略過特殊檔案 (成功)：") + Path(QStringLiteral("dst/pipe"))});
+  EXPECT_FALSE(QFile::exists(Path(QStringLiteral("src/pipe"))));
 }
 
 TEST_F(WalkerTest, LinkWhereADestinationFolderBelongsIsReplaced) {

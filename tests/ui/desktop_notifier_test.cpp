@@ -28,7 +28,8 @@ class DesktopNotifierTest : public test::MainWindowTest {
   FrmMain& LoadDueJobs() {
     WriteFile(QStringLiteral("src/a.txt"), "alpha");
     WriteFile(QStringLiteral("bad/b.txt"), "bravo");
-    ::mkfifo(QFile::encodeName(Path(QStringLiteral("bad/pipe"))).constData(), 0600);
+    // A folder in the destination where a file of the source goes: that file fails.
+    WriteFile(QStringLiteral("out/Bad/b.txt/inside.txt"), "inside");
     BackupJob bad = Job(QStringLiteral("Bad"), true, At(10, 0));
     bad.Source.Path = Path(QStringLiteral("bad/"));
     WriteJobs({Job(QStringLiteral("Good"), true, At(10, 0)), bad});
