@@ -193,12 +193,11 @@ void RecordRunOutput(const BackupJob& job, const RunOutput& output) {
     if (!output.existed) ForgetRun(job.Name, output.own);
     return;
   }
+  // A folder or an archive that was there before and that no run made is the user's: it never
+  // enters the record. One that another job's run made and this run wrote into is recorded for
+  // both, so that it stays while either job keeps it.
   bool ours = !output.existed;
-  if (!ours) {
-    for (const QString& p : RecordedRuns(job.Name)) ours = ours || p == output.own;
-  }
-  // A folder or an archive that was there before and that no run of this job made is the
-  // user's: it never enters the record.
+  for (const RecordedRun& r : AllRecordedRuns()) ours = ours || r.path == output.own;
   if (ours) NoteRunMade(job.Name, output.own);
 }
 

@@ -207,6 +207,39 @@ TEST_F(RetentionTest, AnotherJobsFolderInAnOldRunKeepsItUntilItHasGone) {
             (std::vector<QString>{Path("dst/") + Stamp(2), Path("dst/") + Stamp(3)}));
 }
 
+// Two jobs whose runs share the very same dated folder (no folder of the source's name): the
+// folder stays while either job still keeps that run, and goes with the last one's retention.
+TEST_F(RetentionTest, AFolderTwoJobsShareGoesOnlyWhenNeitherKeepsIt) {
+  BackupJob& first = DatedJob(1);
+  first.CreateSourceFolder = false;
+  BackupJob second = first;
+  second.Name = QStringLiteral("另一個");
+  second.Source.Path = Path(QStringLiteral("src2/"));
+  JobOptions keepTwo = ReadJobOptions(first.Name);
+  keepTwo.keepRuns = 2;
+  ASSERT_EQ(WriteJobOptions(second.Name, keepTwo), 0);
+  WriteFile(QStringLiteral("src2/c.txt"), "2");
+
+  clock->Advance(1);
+  RunJob(data, first);
+  RunJob(data, second);
+  EXPECT_EQ(FilesBelow(QStringLiteral("dst/") + Stamp(1)),
+            (QStringList{"a.txt", "c.txt", "sub/b.txt"}));
+  clock->Advance(1);
+  RunJob(data, first);
+  // The first job lets its older run go; the second still keeps it.
+  EXPECT_EQ(Dated(), (QStringList{Stamp(1), Stamp(2)}));
+  EXPECT_EQ(ReadFile(QStringLiteral("dst/") + Stamp(1) + QStringLiteral("/c.txt")), "2");
+  EXPECT_EQ(RecordedRuns(first.Name), std::vector<QString>{Path("dst/") + Stamp(2)});
+  RunJob(data, second);
+  clock->Advance(1);
+  RunJob(data, second);
+  EXPECT_EQ(Dated(), (QStringList{Stamp(2), Stamp(3)}));
+  EXPECT_EQ(FilesBelow(QStringLiteral("dst/") + Stamp(2)),
+            (QStringList{"a.txt", "c.txt", "sub/b.txt"}));
+  EXPECT_EQ(first.FailedFiles + second.FailedFiles, 0);
+}
+
 // A run's folder enters the record before anything is written into it, so that the folder
 // of a run killed on the way is known to the retention of the runs after it.
 TEST_F(RetentionTest, TheRunFolderIsRecordedBeforeTheFirstCopy) {
