@@ -24,6 +24,7 @@
 #include "rules/exclusions.h"
 #include "rules/file_types.h"
 #include "run/end_of_runs.h"
+#include "run/exit_status.h"
 #include "run/program_data.h"
 #include "run/restore_job.h"
 #include "run/run_driver.h"
@@ -266,6 +267,7 @@ void FrmMain::TimerMin_Timer() {
   const TickOutcome outcome = SchedulerTick(data_, commandLine_, BackupPriority, hooks);
   if (outcome.skipped) return;
   if (outcome.exitProgram) {
+    exitStatus_ = NamedRunStatus(data_.JobTable, outcome.named, false);
     ExitProgram();
     return;
   }

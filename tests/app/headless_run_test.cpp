@@ -217,6 +217,25 @@ TEST_F(HeadlessRunTest, ExitStatusTellsWhatHappened) {
   EXPECT_EQ(RunLogs().size(), 3);
 }
 
+// "--" ends the options: what follows are names, even those that look like options, and
+// "--" itself names nothing.
+TEST_F(HeadlessRunTest, ADoubleDashEndsTheOptions) {
+  MakeFile(Work(QStringLiteral("src/a.txt")), "alpha");
+  WriteJobs(
+      {Job(QStringLiteral("--service"), Work(QStringLiteral("src/")), Work(QStringLiteral("dst/"))),
+       Job(QStringLiteral("--"), Work(QStringLiteral("src/")), Work(QStringLiteral("dst2/")))});
+  const Outcome service = Run({QStringLiteral("--"), QStringLiteral("--service")});
+  EXPECT_EQ(service.status, 0) << service.err.toStdString();
+  EXPECT_TRUE(QFile::exists(Work(QStringLiteral("dst/src/a.txt"))));
+  const Outcome dashes = Run({QStringLiteral("--"), QStringLiteral("--")});
+  EXPECT_EQ(dashes.status, 0) << dashes.err.toStdString();
+  EXPECT_TRUE(QFile::exists(Work(QStringLiteral("dst2/src/a.txt"))));
+  EXPECT_EQ(
+      Run({QStringLiteral("--dry-run"), QStringLiteral("--"), QStringLiteral("--service")}).status,
+      0);
+  EXPECT_EQ(Run({QStringLiteral("--"), QStringLiteral("--help")}).status, 2);
+}
+
 // A compressed run that writes no archive fails: in its line and in the exit status. So
 // does one without the archiver, which moves the job on to its next time all the same.
 TEST_F(HeadlessRunTest, ACompressedRunWithoutAnArchiveFails) {
