@@ -93,9 +93,11 @@ int RunGui(int argc, char** argv, const QStringList& arguments) {
       server = std::make_unique<ui::InstanceServer>(
           [&window] { window.BringToFront(); },
           [&window](const QStringList& names) { return window.AcceptHandedJobs(names); });
-      if (!server->Listen(ui::InstanceSocketPath()))
-        PrintError(QStringLiteral("無法建立 %1，再次啟動的程式將無法喚出本視窗。")
-                       .arg(ui::InstanceSocketPath()));
+      const QString socketPath = ui::InstanceSocketPath();
+      if (!server->Listen(socketPath))
+        PrintError(
+            QStringLiteral("無法建立 %1，再次啟動的程式將無法喚出本視窗。")
+                .arg(socketPath.isEmpty() ? QStringLiteral("只屬於本使用者的通訊端") : socketPath));
     }
     status = QApplication::exec();
     // A window started with job names ends with the status of their runs, as a run without a
