@@ -70,6 +70,7 @@ NamedRunResult RunTheNames(ProgramData& data, const QStringList& names,
   hooks.afterJob = [&](int index, const RunCounts& counts) {
     if (progress) progress->ClearLine();
     PrintOutput(JobResultLine(data.JobTable[static_cast<size_t>(index)], counts));
+    if (data.runLog.Failed()) PrintError(data.runLog.FailureText());
   };
   hooks.unknownName = [&](const QString& name) {
     if (progress) progress->ClearLine();

@@ -150,6 +150,9 @@ void FrmMain::EndManualRun(bool restartScheduler) {
   SetRunControlsEnabled(true);
   if (restartScheduler) SetSchedulerEnabled(true);
   SaveLogIndexIfChanged(data_.logs);
+  // The run's log is all that keeps what it did: one that could not be written is said.
+  if (data_.runLog.Failed())
+    Prompts().ShowMessage(data_.runLog.FailureText(), MsgIcon::Exclamation);
 }
 
 void FrmMain::RunOneJob(int row) {
@@ -214,8 +217,8 @@ void FrmMain::NoteRunStart() { logBeforeRun_ = data_.runLog.FilePath(); }
 
 void FrmMain::NotifyRunEnd(int row) {
   if (!notifier_ || row < 0 || row >= static_cast<int>(data_.JobTable.size())) return;
-  const RunNotice notice =
-      NoticeOfRun(data_.JobTable[static_cast<size_t>(row)], logBeforeRun_, data_.runLog.FilePath());
+  const RunNotice notice = NoticeOfRun(data_.JobTable[static_cast<size_t>(row)], logBeforeRun_,
+                                       data_.runLog.FilePath(), data_.runLog.FailureText());
   if (notice.failed || NotifySuccessOption()) notifier_->Notify(notice);
 }
 
