@@ -7,7 +7,7 @@ namespace qv {
 struct BackupJob;
 struct NamedRunResult;
 
-enum ExitStatus : int {
+enum ProgramExitStatus : int {
   kExitOk = 0,           // every named job ran without a failed file
   kExitFailures = 1,     // a run had failures (a missing source included) or was interrupted
   kExitUnknownName = 2,  // a name matched no job
