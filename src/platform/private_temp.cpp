@@ -16,7 +16,7 @@ namespace {
 // A real folder (never a link) of this user that no one else may enter or write. Looked at
 // through a descriptor opened without following a link: what is checked is the folder itself.
 bool IsPrivateFolder(const QByteArray& path) {
-  const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = ::open(path.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
   const bool ok = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
