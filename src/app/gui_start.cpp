@@ -30,9 +30,9 @@ constexpr int kAskInstanceMs = 5000;
 // A later start on a locked data folder: the window program holding it comes to the front
 // or takes the job names over. Without an answer, the folder is held by a run without a
 // window (or a window started with job names, which ends after them).
-int AnswerFromRunningInstance(const QStringList& arguments) {
+int AnswerFromRunningInstance(const QStringList& names) {
   const std::optional<QStringList> unknown =
-      ui::AskRunningInstance(ui::InstanceSocketPath(), arguments, kAskInstanceMs);
+      ui::AskRunningInstance(ui::InstanceSocketPath(), names, kAskInstanceMs);
   if (!unknown) {
     PrintError(
         QStringLiteral("Quorvane 已在執行中（資料夾 %1），本次未執行任何備份。").arg(DataFolder()));
@@ -46,6 +46,7 @@ int AnswerFromRunningInstance(const QStringList& arguments) {
 }  // namespace
 
 int RunGui(int argc, char** argv, const QStringList& arguments) {
+  const QStringList names = JobNames(arguments);
   QApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Quorvane"));
   // The menu entry the desktop matches the window (and its notifications) to.
@@ -65,7 +66,7 @@ int RunGui(int argc, char** argv, const QStringList& arguments) {
     case InstanceLock::Outcome::Acquired:
       break;
     case InstanceLock::Outcome::HeldByOther:
-      return AnswerFromRunningInstance(arguments);
+      return AnswerFromRunningInstance(names);
     case InstanceLock::Outcome::Error:
       PrintError(QStringLiteral("無法鎖定資料夾：%1").arg(DataFolder()));
       return 1;
@@ -85,18 +86,23 @@ int RunGui(int argc, char** argv, const QStringList& arguments) {
     ui::FrmMain window(data);
     ui::WindowPrompter prompter([&window]() -> QWidget* { return &window; });
     SetPrompter(&prompter);
-    window.Form_Load(QuotedCommandLine(arguments));
+    window.Form_Load(QuotedCommandLine(names));
     // A window started with job names ends after them: later starts are not its to answer.
     std::unique_ptr<ui::InstanceServer> server;
-    if (arguments.isEmpty()) {
+    if (names.isEmpty()) {
       server = std::make_unique<ui::InstanceServer>(
           [&window] { window.BringToFront(); },
           [&window](const QStringList& names) { return window.AcceptHandedJobs(names); });
-      if (!server->Listen(ui::InstanceSocketPath()))
-        PrintError(QStringLiteral("無法建立 %1，再次啟動的程式將無法喚出本視窗。")
-                       .arg(ui::InstanceSocketPath()));
+      const QString socketPath = ui::InstanceSocketPath();
+      if (!server->Listen(socketPath))
+        PrintError(
+            QStringLiteral("無法建立 %1，再次啟動的程式將無法喚出本視窗。")
+                .arg(socketPath.isEmpty() ? QStringLiteral("只屬於本使用者的通訊端") : socketPath));
     }
     status = QApplication::exec();
+    // A window started with job names ends with the status of their runs, as a run without a
+    // display does.
+    if (status == 0) status = window.ExitStatus();
     SetPrompter(nullptr);
   }
   SetProgressSink(nullptr);

@@ -43,8 +43,6 @@ class TerminalPrompter : public HeadlessPrompter {
   TerminalProgress* progress_;
 };
 
-bool RunHadTrouble(const BackupJob& job) { return job.FailedFiles > 0 || job.Interrupted; }
-
 // 0 when this process holds the data folder's lock, else the exit status (after a line).
 int LockDataFolder(InstanceLock& lock) {
   switch (lock.TryAcquire()) {
@@ -72,6 +70,7 @@ NamedRunResult RunTheNames(ProgramData& data, const QStringList& names,
   hooks.afterJob = [&](int index, const RunCounts& counts) {
     if (progress) progress->ClearLine();
     PrintOutput(JobResultLine(data.JobTable[static_cast<size_t>(index)], counts));
+    if (data.runLog.Failed()) PrintError(data.runLog.FailureText());
   };
   hooks.unknownName = [&](const QString& name) {
     if (progress) progress->ClearLine();
@@ -92,15 +91,6 @@ NamedRunResult RunTheNames(ProgramData& data, const QStringList& names,
     result = RunNamedJobs(data, tokens, hooks);
   }
   return result;
-}
-
-int ExitStatus(const ProgramData& data, const NamedRunResult& result) {
-  if (!result.unknown.isEmpty()) return kExitUnknownName;
-  // An interrupted run never reports success, even when the signal came between two steps.
-  if (result.stopped || InterruptRequested()) return kExitFailures;
-  for (int index : result.ran)
-    if (RunHadTrouble(data.JobTable[static_cast<size_t>(index)])) return kExitFailures;
-  return kExitOk;
 }
 
 }  // namespace
@@ -148,7 +138,7 @@ int RunHeadless(const QStringList& arguments) {
   if (const int refused = LockDataFolder(lock)) return refused;
   RemoveSaveLeftovers();
 
-  const QString commandLine = QuotedCommandLine(arguments);
+  const QString commandLine = QuotedCommandLine(JobNames(arguments));
   EnterDataFolder();
   ProgramData data;
   data.jobFile.StartedFromCommandLine = !commandLine.isEmpty();
@@ -173,7 +163,7 @@ int RunHeadless(const QStringList& arguments) {
   SetProgressSink(nullptr);
   SetPrompter(nullptr);
   SetPumpHook({});
-  return ExitStatus(data, result);
+  return NamedRunStatus(data.JobTable, result, InterruptRequested());
 }
 
 }  // namespace qv

@@ -2,19 +2,13 @@
 // The run of named jobs without a display: no window, no tray icon, no questions.
 #include <QStringList>
 
+#include "run/exit_status.h"
+
 namespace qv {
 
 struct BackupJob;
 struct ProgramData;
 struct RunCounts;
-
-// Exit statuses of a headless run.
-enum HeadlessStatus : int {
-  kExitOk = 0,           // every named job ran without a failed file
-  kExitFailures = 1,     // a run had failures (a missing source included) or was interrupted
-  kExitUnknownName = 2,  // a name matched no job
-  kExitLocked = 3,       // another instance holds the data folder's lock; nothing ran
-};
 
 // Runs the jobs named by the arguments (as a job shortcut passes them) and returns the exit
 // status. Needs a QCoreApplication.

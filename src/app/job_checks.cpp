@@ -48,7 +48,7 @@ bool IsJobCheck(const QStringList& arguments) {
 
 int RunJobCheck(const QStringList& arguments) {
   const bool verify = arguments[0] == kVerify;
-  const QStringList names = arguments.mid(1);
+  const QStringList names = JobNames(arguments.mid(1));
   if (names.isEmpty()) {
     PrintError(QStringLiteral("請在 %1 之後指定備份排程名稱。").arg(arguments[0]));
     return 2;

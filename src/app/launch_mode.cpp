@@ -22,6 +22,12 @@ bool IsServiceRequest(const QStringList& arguments) {
   return !arguments.isEmpty() && arguments[0] == QStringLiteral("--service");
 }
 
+QStringList JobNames(const QStringList& arguments) {
+  QStringList names = arguments;
+  names.removeOne(QStringLiteral("--"));
+  return names;
+}
+
 bool IsHelpRequest(const QStringList& arguments) {
   return arguments.size() == 1 &&
          (arguments[0] == QStringLiteral("-h") || arguments[0] == QStringLiteral("--help"));
@@ -42,7 +48,7 @@ QString UsageText() {
       "\n"
       "  不加參數：開啟主視窗，程式常駐於系統匣。\n"
       "  加上備份排程名稱：依序立即執行這些備份排程，完成後結束程式。\n"
-      "  名稱含空白時請以雙引號括住。\n"
+      "  名稱含空白時請以雙引號括住；「--」之後的參數一律是名稱（「--」本身不是）。\n"
       "  主視窗已在執行時：不加參數會喚出該視窗；加上名稱則交由它執行，\n"
       "  交付後以結束代碼 0 結束（有找不到的名稱時為 2）。\n"
       "\n"

@@ -12,6 +12,9 @@ bool HasDisplay();
 // "--service" as the first argument.
 bool IsServiceRequest(const QStringList& arguments);
 
+// The job names among arguments: every argument but the first "--", which ends the options.
+QStringList JobNames(const QStringList& arguments);
+
 // "-h" or "--help" as the only argument.
 bool IsHelpRequest(const QStringList& arguments);
 

@@ -44,7 +44,7 @@ int RunProgram(int argc, char** argv) {
     return 1;
   }
 
-  if (arguments.isEmpty()) {
+  if (JobNames(arguments).isEmpty()) {
     PrintError(
         QStringLiteral("沒有顯示器，無法開啟主視窗。請在命令列指定要執行的備份排程名稱"
                        "（quorvane --help 會說明用法）。"));

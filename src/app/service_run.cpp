@@ -100,7 +100,9 @@ class Service {
     hooks.afterJob = [this, &counts, &logBefore](int index) {
       const BackupJob& job = data_.JobTable[size_t(index)];
       PrintError(JobResultLine(job, counts));
-      const RunNotice notice = NoticeOfRun(job, logBefore, data_.runLog.FilePath());
+      const QString logFailure = data_.runLog.FailureText();
+      if (!logFailure.isEmpty()) PrintError(logFailure);
+      const RunNotice notice = NoticeOfRun(job, logBefore, data_.runLog.FilePath(), logFailure);
       if (notice.failed || NotifySuccessOption()) NotifySession(notice);
     };
     const TickOutcome outcome = SchedulerTick(data_, QString(), ProcessPriorityOption(), hooks);

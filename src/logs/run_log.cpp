@@ -16,6 +16,7 @@
 #include "platform/path_helpers.h"
 #include "platform/posix_fs.h"
 #include "util/clock.h"
+#include "util/error_text.h"
 #include "util/locale_text.h"
 #include "util/name_codec.h"
 #include "util/prompter.h"
@@ -29,9 +30,12 @@ constexpr qsizetype kFlushSize = 256 * 1024;
 // Attempts at a free name when several logs start within the same second.
 constexpr int kMaxNameAttempts = 1000;
 
-// Writes the buffer to the file; a write error marks the log failed.
-void Flush(int fd, QByteArray& buffer, bool& failed) {
-  if (!failed && sys::WriteAll(fd, buffer.constData(), size_t(buffer.size())) != 0) failed = true;
+// Writes the buffer to the file; a write error marks the log failed and is kept in error.
+void Flush(int fd, QByteArray& buffer, bool& failed, int& error) {
+  if (!failed) {
+    error = sys::WriteAll(fd, buffer.constData(), size_t(buffer.size()));
+    failed = error != 0;
+  }
   buffer.resize(0);  // keeps the capacity for the next chunk
 }
 
@@ -68,15 +72,17 @@ namespace {
 // Creates the log file under a name no other file has: the stem, then "stem (2)", ...
 // O_EXCL makes sure an existing log is never reused or overwritten. Owner-only: a log names
 // every path backed up.
-int CreateLogFile(const QString& folder, const QString& stem, QString* path) {
+// -1 with *error set when no file could be made.
+int CreateLogFile(const QString& folder, const QString& stem, QString* path, int* error) {
+  *error = EEXIST;
   for (int n = 1; n <= kMaxNameAttempts; ++n) {
     const QString name = n == 1 ? stem : stem + QStringLiteral(" (%1)").arg(n);
     *path = folder + name + QStringLiteral(".txt");
     sys::Fd fd;
-    const int err =
+    *error =
         sys::OpenPath(QFile::encodeName(*path), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600, fd);
-    if (err == 0) return fd.Release();
-    if (err != EEXIST) return -1;
+    if (*error == 0) return fd.Release();
+    if (*error != EEXIST) return -1;
   }
   return -1;
 }
@@ -91,7 +97,7 @@ void RunLog::Open() {
   // After a failure no further log is started (not even an empty file).
   if (open_ || failed_) return;
   const QDateTime now = Now();  // one reading for the name and the banner
-  fd_ = CreateLogFile(DataFilePath(QStringLiteral("Log/")), FileNameStem(now), &path_);
+  fd_ = CreateLogFile(DataFilePath(QStringLiteral("Log/")), FileNameStem(now), &path_, &error_);
   if (fd_ < 0) {
     failed_ = true;
     return;
@@ -113,7 +119,7 @@ void RunLog::Write(const QString& text) {
   // Names whose bytes are no valid UTF-8 are shown escaped, so the log stays valid text.
   AppendUtf16Le(buffer_, ReadableName(text));
   AppendUtf16Le(buffer_, QStringLiteral("\r\n"));
-  if (buffer_.size() >= kFlushSize) Flush(fd_, buffer_, failed_);
+  if (buffer_.size() >= kFlushSize) Flush(fd_, buffer_, failed_, error_);
 }
 
 QByteArray RunLog::Encode(const QString& text) {
@@ -131,18 +137,28 @@ void RunLog::WriteEncoded(const QString& head, const QByteArray& encoded) {
   }
   AppendUtf16Le(buffer_, ReadableName(head));
   buffer_.append(encoded);
-  if (buffer_.size() >= kFlushSize) Flush(fd_, buffer_, failed_);
+  if (buffer_.size() >= kFlushSize) Flush(fd_, buffer_, failed_, error_);
 }
 
 void RunLog::Close() {
   if (!open_) return;
   Write(QStringLiteral("################### - 完成時間：") + BannerDateText(Now()) +
         QStringLiteral(" - ###################"));
-  if (!failed_) Flush(fd_, buffer_, failed_);
+  if (!failed_) Flush(fd_, buffer_, failed_, error_);
   buffer_.clear();
-  if (sys::CloseReporting(fd_) != 0) failed_ = true;
+  const int closed = sys::CloseReporting(fd_);
+  if (closed != 0 && !failed_) {
+    failed_ = true;
+    error_ = closed;
+  }
   fd_ = -1;
   open_ = false;
+}
+
+QString RunLog::FailureText() const {
+  if (!failed_) return {};
+  return ApiErrorMessage(QStringLiteral("無法寫入執行日誌"),
+                         SysError::Of(error_ != 0 ? error_ : -1), path_);
 }
 
 void WriteSummarySection(RunLog& log, const BackupJob& job, const QString (*rows)[2],

@@ -36,10 +36,14 @@ class RunLog {
   const QString& FilePath() const { return path_; }
   bool IsOpen() const { return open_; }
   bool Failed() const { return failed_; }
+  // Once the log failed: "無法寫入執行日誌 (<the system's error text>): <the log's path>";
+  // empty while it is fine.
+  QString FailureText() const;
 
  private:
   bool open_ = false;
   bool failed_ = false;
+  int error_ = 0;  // the error of the failure
   int fd_ = -1;
   QString path_;
   QByteArray buffer_;

@@ -13,6 +13,12 @@ QString TrimBlanks(const QString& text) {
   return text.mid(begin, end - begin);
 }
 
+// "--" written bare, not as or in a quoted name: the end of the options, no name.
+bool IsEndOfOptions(const QString& text, qsizetype start) {
+  return text.mid(start, 2) == QStringLiteral("--") &&
+         (start + 2 == text.size() || text[start + 2] == kBlank);
+}
+
 // A name that compares not greater than a single blank ends the list.
 bool IsEmptyName(const QString& text) { return QString::compare(text, QStringLiteral(" ")) <= 0; }
 
@@ -51,8 +57,14 @@ QStringList ParseCommandLine(const QString& commandLine) {
   if (IsEmptyName(text)) return {QString()};
   QStringList names;
   qsizetype position = 0;
+  bool optionsEnded = false;
   for (;;) {
+    const qsizetype start = position;
     QString token = NextCommandToken(text, position);
+    if (!optionsEnded && IsEndOfOptions(text, start)) {
+      optionsEnded = true;
+      continue;
+    }
     if (IsEmptyName(token)) break;
     names.append(std::move(token));
   }

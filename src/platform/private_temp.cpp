@@ -1,5 +1,6 @@
 #include "platform/private_temp.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,11 +13,16 @@
 namespace qv {
 namespace {
 
-// A real folder (never a link) of this user that no one else may enter or write.
+// A real folder (never a link) of this user that no one else may enter or write. Looked at
+// through a descriptor opened without following a link: what is checked is the folder itself.
 bool IsPrivateFolder(const QByteArray& path) {
+  const int fd = ::open(path.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
   struct stat st;
-  if (::lstat(path.constData(), &st) != 0) return false;
-  return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+  const bool ok = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+                  (st.st_mode & 077) == 0;
+  ::close(fd);
+  return ok;
 }
 
 // The runtime folder is private by definition; it is still checked, since the variable
@@ -28,14 +34,19 @@ QString RuntimeFolder() {
   return QDir::cleanPath(QFile::decodeName(dir));
 }
 
-// <system temp>/quorvane-<uid>, made with mode 0700 when missing.
-QString FixedTempFolder() {
+}  // namespace
+
+// mkdir never follows a link at the last name: a link planted there makes it fail (EEXIST)
+// and the check below refuse it.
+QString UserTempFolder() {
   const QString path = QDir::cleanPath(QDir::tempPath()) + QStringLiteral("/quorvane-") +
                        QString::number(::geteuid());
   const QByteArray native = QFile::encodeName(path);
   if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) return {};
   return IsPrivateFolder(native) ? path : QString();
 }
+
+namespace {
 
 // A new folder of a name nobody can have taken beforehand.
 QString FreshTempFolder() {
@@ -52,7 +63,7 @@ QString PrivateTempFolder() {
   // The fresh folder of a process is kept, so that later calls name the same folder.
   static QString fresh;
   QString folder = RuntimeFolder();
-  if (folder.isEmpty()) folder = FixedTempFolder();
+  if (folder.isEmpty()) folder = UserTempFolder();
   if (folder.isEmpty()) {
     if (fresh.isEmpty() || !IsPrivateFolder(QFile::encodeName(fresh))) fresh = FreshTempFolder();
     folder = fresh;

@@ -13,4 +13,9 @@ namespace qv {
 // when the usual name is taken by something else, a fresh folder is made instead.
 QString PrivateTempFolder();
 
+// <system temp>/quorvane-<uid>: the one folder of that name, for what two processes of the
+// user must both find (a socket). Made with mode 0700 when missing; empty when the name is
+// held by anything else than a real folder of the user's own closed to everyone else.
+QString UserTempFolder();
+
 }  // namespace qv

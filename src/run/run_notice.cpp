@@ -4,7 +4,8 @@
 
 namespace qv {
 
-RunNotice NoticeOfRun(const BackupJob& job, const QString& logBefore, const QString& logAfter) {
+RunNotice NoticeOfRun(const BackupJob& job, const QString& logBefore, const QString& logAfter,
+                      const QString& logFailure) {
   RunNotice notice;
   if (logAfter != logBefore) notice.logPath = logAfter;
   notice.failed = job.Interrupted || job.FailedFiles > 0;
@@ -19,6 +20,13 @@ RunNotice NoticeOfRun(const BackupJob& job, const QString& logBefore, const QStr
                     .arg(job.CopiedFiles)
                     .arg(job.ExistingFiles)
                     .arg(job.FailedFiles);
+  // A run without its log is told always: nothing else keeps what it did. The log named in
+  // the text holds nothing or only its start, so no click opens it.
+  if (!logFailure.isEmpty()) {
+    notice.failed = true;
+    notice.body += QLatin1Char('\n') + logFailure;
+    notice.logPath.clear();
+  }
   return notice;
 }
 

@@ -8,15 +8,18 @@ namespace qv {
 struct BackupJob;
 
 struct RunNotice {
-  bool failed = false;  // files failed, the run was interrupted or its source was missing
+  bool failed = false;  // files failed, the run was interrupted, its source was missing or
+                        // its log could not be written
   QString summary;      // the notification's title
   QString body;         // its text: what the run did
-  QString logPath;      // the run's log; empty when the run wrote none
+  QString logPath;      // the run's log; empty when the run wrote none or not all of it
 };
 
 // The notice of the run that just ended for job. logBefore and logAfter are the run log's
 // path before and after the run: a run that wrote a log has a log name of its own (two logs
-// never share one), so the run wrote none when they are the same.
-RunNotice NoticeOfRun(const BackupJob& job, const QString& logBefore, const QString& logAfter);
+// never share one), so the run wrote none when they are the same. logFailure: RunLog's
+// FailureText after the run, a line of the notice's text of its own.
+RunNotice NoticeOfRun(const BackupJob& job, const QString& logBefore, const QString& logAfter,
+                      const QString& logFailure = QString());
 
 }  // namespace qv

@@ -110,7 +110,7 @@ TickOutcome SchedulerTick(ProgramData& data, const QString& commandLine, int bac
     // The tick's own closing step below re-enables the window once.
     NamedRunHooks named = hooks.named;
     named.restoreWindow = nullptr;
-    RunNamedJobs(data, names, named);
+    outcome.named = RunNamedJobs(data, names, named);
     outcome.ran = static_cast<int>(names.size());
   }
 

@@ -61,6 +61,7 @@ struct TickOutcome {
   qint64 nearest = kNoNearestRun;  // smallest minute-boundary count seen
   int intervalMs = 0;              // the next interval (without a command line)
   bool exitProgram = false;        // a command line was run: the exit command follows
+  NamedRunResult named;            // with a command line: what its runs gave
 };
 
 // One tick. commandLine is the program's command line (trimmed here); backupPriority the

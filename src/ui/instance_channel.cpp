@@ -10,6 +10,8 @@
 #include <QtEndian>
 
 #include "platform/data_folder.h"
+#include "platform/peer_credentials.h"
+#include "platform/private_temp.h"
 
 namespace qv::ui {
 namespace {
@@ -77,14 +79,28 @@ QString InstanceSocketPath() {
     QString path = runtime + QLatin1Char('/') + name;
     if (QFile::encodeName(path).size() <= kMaxSocketPath) return path;
   }
-  // The server limits the socket to its user wherever it lies.
-  return QDir::tempPath() + QLatin1Char('/') + name;
+  // The system temporary folder is everyone's: anybody could bind a name there first. The
+  // user's own folder in it is closed to others (and refused when it is not).
+  const QString folder = UserTempFolder();
+  if (folder.isEmpty()) return {};
+  return folder + QLatin1Char('/') + name;
 }
 
 QByteArray EncodeRequest(const QStringList& names) { return Encode(kRequestMark, names); }
 QByteArray EncodeAnswer(const QStringList& unknownNames) {
   return Encode(kAnswerMark, unknownNames);
 }
+
+namespace {
+
+// The other end runs as this user: a stranger gets no names and gives no answers.
+bool PeerIsThisUser(const QLocalSocket& socket, const PeerUserReader& reader) {
+  const qintptr descriptor = socket.socketDescriptor();
+  const std::optional<uint> peer = reader ? reader(descriptor) : PeerUserId(descriptor);
+  return peer && *peer == OwnUserId();
+}
+
+}  // namespace
 std::optional<QStringList> DecodeRequest(const QByteArray& bytes, bool* broken) {
   return Decode(kRequestMark, bytes, broken);
 }
@@ -101,6 +117,7 @@ InstanceServer::InstanceServer(std::function<void()> raise,
 }
 
 bool InstanceServer::Listen(const QString& path) {
+  if (path.isEmpty()) return false;
   QLocalServer::removeServer(path);
   return server_.listen(path);
 }
@@ -108,6 +125,11 @@ bool InstanceServer::Listen(const QString& path) {
 void InstanceServer::Accept() {
   while (QLocalSocket* socket = server_.nextPendingConnection()) {
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    if (!PeerIsThisUser(*socket, peerUser_)) {
+      socket->abort();
+      socket->deleteLater();
+      continue;
+    }
     // A client that says nothing (or too little) is dropped after a while.
     QTimer::singleShot(kRequestMs, socket, [socket] { socket->abort(); });
     connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
@@ -136,11 +158,13 @@ void InstanceServer::Accept() {
 }
 
 std::optional<QStringList> AskRunningInstance(const QString& path, const QStringList& names,
-                                              int timeoutMs) {
+                                              int timeoutMs, const PeerUserReader& peerUser) {
+  if (path.isEmpty()) return std::nullopt;
   QDeadlineTimer deadline(timeoutMs);
   QLocalSocket socket;
   socket.connectToServer(path);
   if (!socket.waitForConnected(static_cast<int>(deadline.remainingTime()))) return std::nullopt;
+  if (!PeerIsThisUser(socket, peerUser)) return std::nullopt;
   socket.write(EncodeRequest(names));
   if (!socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime()))) return std::nullopt;
   QByteArray bytes;

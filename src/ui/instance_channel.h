@@ -13,8 +13,14 @@
 namespace qv::ui {
 
 // The socket path of the data folder's window program: in the user's runtime folder, named
-// after a digest of the data folder's path (two data folders, two windows).
+// after a digest of the data folder's path (two data folders, two windows). Where that path
+// would be too long for a socket, in the user's own folder of the system temporary folder;
+// empty when neither is to be had.
 QString InstanceSocketPath();
+
+// The user id at the other end of a connected socket (PeerUserId unless a test says
+// otherwise). Either end talks only to a peer of its own user.
+using PeerUserReader = std::function<std::optional<uint>(qintptr descriptor)>;
 
 // The bytes on the socket. A request asks to come to the front (no names) or to run the
 // names; the answer lists the names that match no job. Names never hold a NUL (they come from
@@ -38,6 +44,8 @@ class InstanceServer : public QObject {
                  QObject* parent = nullptr);
   // Call only while holding the lock: a socket left by a killed instance is replaced.
   bool Listen(const QString& path);
+  // How the user of a connection is read; the system's answer when empty.
+  void SetPeerUserReader(PeerUserReader reader) { peerUser_ = std::move(reader); }
 
  private:
   void Accept();
@@ -45,11 +53,13 @@ class InstanceServer : public QObject {
   QLocalServer server_;
   std::function<void()> raise_;
   std::function<QStringList(const QStringList&)> runJobs_;
+  PeerUserReader peerUser_;
 };
 
 // A later start: asks the running window program to come to the front or to run names.
-// The names it does not know, or nothing when no window answered within timeoutMs.
+// The names it does not know, or nothing when no window answered within timeoutMs or the
+// socket is another user's (then nothing is sent). peerUser: as for the server.
 std::optional<QStringList> AskRunningInstance(const QString& path, const QStringList& names,
-                                              int timeoutMs);
+                                              int timeoutMs, const PeerUserReader& peerUser = {});
 
 }  // namespace qv::ui

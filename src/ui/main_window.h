@@ -118,6 +118,8 @@ class FrmMain : public QMainWindow {
   // The file-type lists, read at start-up; the job editor shows and reloads them.
   std::vector<FileTypeList> FileTypeTable = {AllFilesList()};
   QString CommandLine() const { return commandLine_; }
+  // After the exit command: the status of the command line's runs (0 without a command line).
+  int ExitStatus() const { return exitStatus_; }
   int CompressionLevel() const { return data_.runs.CompressLevel; }
   // The window's runs: whether one is under way, its cancel request, the menu's choices.
   RunControl& Runs() { return data_.runs; }
@@ -255,6 +257,7 @@ class FrmMain : public QMainWindow {
   QPointer<QWidget> editor_;
   bool editorOpen_ = false;
   bool exiting_ = false;
+  int exitStatus_ = 0;
   QSize startSize_;
 };
 

@@ -24,6 +24,7 @@
 #include "rules/exclusions.h"
 #include "rules/file_types.h"
 #include "run/end_of_runs.h"
+#include "run/exit_status.h"
 #include "run/program_data.h"
 #include "run/restore_job.h"
 #include "run/run_driver.h"
@@ -149,6 +150,9 @@ void FrmMain::EndManualRun(bool restartScheduler) {
   SetRunControlsEnabled(true);
   if (restartScheduler) SetSchedulerEnabled(true);
   SaveLogIndexIfChanged(data_.logs);
+  // The run's log is all that keeps what it did: one that could not be written is said.
+  if (data_.runLog.Failed())
+    Prompts().ShowMessage(data_.runLog.FailureText(), MsgIcon::Exclamation);
 }
 
 void FrmMain::RunOneJob(int row) {
@@ -213,8 +217,8 @@ void FrmMain::NoteRunStart() { logBeforeRun_ = data_.runLog.FilePath(); }
 
 void FrmMain::NotifyRunEnd(int row) {
   if (!notifier_ || row < 0 || row >= static_cast<int>(data_.JobTable.size())) return;
-  const RunNotice notice =
-      NoticeOfRun(data_.JobTable[static_cast<size_t>(row)], logBeforeRun_, data_.runLog.FilePath());
+  const RunNotice notice = NoticeOfRun(data_.JobTable[static_cast<size_t>(row)], logBeforeRun_,
+                                       data_.runLog.FilePath(), data_.runLog.FailureText());
   if (notice.failed || NotifySuccessOption()) notifier_->Notify(notice);
 }
 
@@ -266,6 +270,7 @@ void FrmMain::TimerMin_Timer() {
   const TickOutcome outcome = SchedulerTick(data_, commandLine_, BackupPriority, hooks);
   if (outcome.skipped) return;
   if (outcome.exitProgram) {
+    exitStatus_ = NamedRunStatus(data_.JobTable, outcome.named, false);
     ExitProgram();
     return;
   }

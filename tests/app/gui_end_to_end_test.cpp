@@ -166,6 +166,51 @@ TEST_F(GuiEndToEndTest, AJobDueSoonAfterStartUpRunsByItselfAndItsNextRunIsSaved)
   Stop(app);
 }
 
+// A window started with job names ends after them with the status a run without a display
+// gives; "--" ends the options, so that a job may be named like one.
+TEST_F(GuiEndToEndTest, AWindowStartedWithNamesEndsWithTheStatusOfItsRuns) {
+  WriteFile(QStringLiteral("src/a.txt"), "alpha");
+  const auto job = [&](const QString& name, const QString& source, const QString& destination) {
+    BackupJob j;
+    j.Name = name;
+    j.Active = true;
+    j.Source.Path = Path(source);
+    j.Destination.Path = Path(destination);
+    j.FileTypes = QStringLiteral("*.*");
+    j.SubFolders = true;
+    j.EveryDays = 1;
+    j.NextRun = ToDateValue(Now().addDays(1));
+    return j;
+  };
+  WriteFile(
+      QStringLiteral("Backup.rtm"),
+      WriteJobTable(
+          {job(QStringLiteral("Good"), QStringLiteral("src/"), QStringLiteral("out/")),
+           job(QStringLiteral("Gone"), QStringLiteral("missing/"), QStringLiteral("out2/")),
+           job(QStringLiteral("--service"), QStringLiteral("src/"), QStringLiteral("out3/"))}));
+  struct Case {
+    QStringList arguments;
+    int status;
+  } cases[] = {
+      {{QStringLiteral("Nobody")}, kExitUnknownName},
+      {{QStringLiteral("Good"), QStringLiteral("Nobody")}, kExitUnknownName},
+      {{QStringLiteral("Gone")}, kExitFailures},
+      {{QStringLiteral("Good")}, kExitOk},
+      {{QStringLiteral("--"), QStringLiteral("--service")}, kExitOk},
+  };
+  for (const Case& c : cases) {
+    QProcess run;
+    run.setProcessEnvironment(Environment());
+    run.start(program_, c.arguments);
+    ASSERT_TRUE(run.waitForFinished(60000)) << c.arguments.join(u' ').toStdString();
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), c.status)
+        << c.arguments.join(u' ').toStdString() << run.readAllStandardError().constData();
+  }
+  EXPECT_EQ(ReadFile(QStringLiteral("out/a.txt")), "alpha");
+  EXPECT_EQ(ReadFile(QStringLiteral("out3/a.txt")), "alpha");
+}
+
 TEST_F(GuiEndToEndTest, AStartWhileARunWithoutAWindowHoldsTheFolderEndsAtOnce) {
   WriteFile(QStringLiteral("Backup.rtm"), WriteJobTable({}));
   test::LockHolder holder(Home());

@@ -9,12 +9,14 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <csignal>
 #include <memory>
 
 #include "app/lock_holder.h"
 #include "model/backup_job.h"
 #include "model/job_settings.h"
+#include "support/file_size_limit.h"
 #include "support/test_env.h"
 #include "util/clock.h"
 #include "util/run_control.h"
@@ -215,6 +217,52 @@ TEST_F(HeadlessRunTest, ExitStatusTellsWhatHappened) {
   EXPECT_TRUE(QFile::exists(Work(QStringLiteral("dst/src/a.txt"))));
   EXPECT_EQ(IndexRows(), 3);  // a missing source writes neither a row nor a log
   EXPECT_EQ(RunLogs().size(), 3);
+}
+
+// "--" ends the options: what follows are names, even those that look like options, and
+// "--" itself names nothing.
+TEST_F(HeadlessRunTest, ADoubleDashEndsTheOptions) {
+  MakeFile(Work(QStringLiteral("src/a.txt")), "alpha");
+  WriteJobs(
+      {Job(QStringLiteral("--service"), Work(QStringLiteral("src/")), Work(QStringLiteral("dst/"))),
+       Job(QStringLiteral("--"), Work(QStringLiteral("src/")), Work(QStringLiteral("dst2/")))});
+  const Outcome service = Run({QStringLiteral("--"), QStringLiteral("--service")});
+  EXPECT_EQ(service.status, 0) << service.err.toStdString();
+  EXPECT_TRUE(QFile::exists(Work(QStringLiteral("dst/src/a.txt"))));
+  const Outcome dashes = Run({QStringLiteral("--"), QStringLiteral("--")});
+  EXPECT_EQ(dashes.status, 0) << dashes.err.toStdString();
+  EXPECT_TRUE(QFile::exists(Work(QStringLiteral("dst2/src/a.txt"))));
+  EXPECT_EQ(
+      Run({QStringLiteral("--dry-run"), QStringLiteral("--"), QStringLiteral("--service")}).status,
+      0);
+  EXPECT_EQ(Run({QStringLiteral("--"), QStringLiteral("--help")}).status, 2);
+}
+
+// A run log that cannot be written (here: files limited to 4 KiB, as a full disk would
+// refuse them) is said on the standard error stream, with the system's reason and the path.
+TEST_F(HeadlessRunTest, ARunLogThatCannotBeWrittenIsSaid) {
+  for (int i = 0; i < 100; ++i) MakeFile(Work(QStringLiteral("src/file-%1.txt").arg(i)), "x");
+  WriteJobs(
+      {Job(QStringLiteral("Job A"), Work(QStringLiteral("src/")), Work(QStringLiteral("dst/")))});
+  QProcess process;
+  process.setProcessEnvironment(Environment(false));
+  process.setWorkingDirectory(work_.path());
+  process.start(
+      QStringLiteral("bash"),
+      {QStringLiteral("-c"), QString::fromLatin1(test::kLimitedFilesScript), QStringLiteral("4"),
+       QCoreApplication::applicationDirPath() + QStringLiteral("/../quorvane"),
+       QStringLiteral("Job A")});
+  ASSERT_TRUE(process.waitForFinished(120000));
+  const QString err = QString::fromUtf8(process.readAllStandardError());
+  EXPECT_TRUE(QFile::exists(Work(QStringLiteral("dst/src/file-99.txt"))));
+  ASSERT_EQ(RunLogs().size(), 1);
+  const QString log = Home() + QStringLiteral("/Log/") + RunLogs()[0];
+  EXPECT_LT(QFileInfo(log).size(), 4097);
+  const qsizetype at = err.indexOf(QStringLiteral("無法寫入執行日誌"));
+  ASSERT_GE(at, 0) << err.toStdString();
+  const QString line = err.mid(at, err.indexOf(QLatin1Char('\n'), at) - at);
+  EXPECT_TRUE(line.contains(QStringLiteral("錯誤：%1 - ").arg(EFBIG))) << line.toStdString();
+  EXPECT_TRUE(line.endsWith(log)) << line.toStdString();
 }
 
 // A compressed run that writes no archive fails: in its line and in the exit status. So

@@ -28,6 +28,30 @@ TEST(LaunchModeTest, QuotedArgumentsReadBackThroughTheCommandLineParser) {
   EXPECT_EQ(QuotedCommandLine({"a \"b\"", "c"}), QStringLiteral("\"a \"\"b\"\"\" \"c\""));
 }
 
+// "--" ends the options: the arguments after it are names, whatever they look like, and the
+// first "--" itself is none. The names reach the window as its command line unchanged.
+TEST(LaunchModeTest, ADoubleDashEndsTheOptions) {
+  const struct {
+    QStringList arguments;
+    QStringList names;
+  } cases[] = {
+      {{"--", "--service"}, {"--service"}},
+      {{"--"}, {}},
+      {{"--", "--"}, {"--"}},
+      {{"a", "--", "b", "--"}, {"a", "b", "--"}},
+      {{"Job"}, {"Job"}},
+      {{"-x", "Job"}, {"-x", "Job"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(JobNames(c.arguments), c.names) << c.arguments.join(u' ').toStdString();
+    EXPECT_EQ(ParseCommandLine(QuotedCommandLine(JobNames(c.arguments))),
+              c.names.isEmpty() ? QStringList{QString()} : c.names);
+  }
+  EXPECT_FALSE(IsServiceRequest({"--", "--service"}));
+  EXPECT_FALSE(IsHelpRequest({"--", "--help"}));
+  EXPECT_TRUE(IsServiceRequest({"--service"}));
+}
+
 TEST(LaunchModeTest, DisplayIsDecidedFromTheEnvironment) {
   struct Case {
     const char* display;

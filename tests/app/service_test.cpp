@@ -10,11 +10,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cerrno>
 #include <memory>
 
 #include "app/lock_holder.h"
 #include "model/backup_job.h"
 #include "model/job_settings.h"
+#include "support/file_size_limit.h"
 #include "support/private_bus.h"
 #include "support/test_env.h"
 #include "util/clock.h"
@@ -96,8 +98,9 @@ class ServiceTest : public ::testing::Test {
     return jobs;
   }
 
-  // Starts a service; its standard error stream goes to Work(errName).
-  QProcess& Start(const QString& errName = QStringLiteral("service.err")) {
+  // Starts a service; its standard error stream goes to Work(errName). fileLimitKib: its files
+  // may not grow beyond that many KiB (none when 0).
+  QProcess& Start(const QString& errName = QStringLiteral("service.err"), int fileLimitKib = 0) {
     services_.push_back(std::make_unique<QProcess>());
     QProcess& process = *services_.back();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -115,8 +118,13 @@ class ServiceTest : public ::testing::Test {
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(work_.path());
     process.setStandardErrorFile(Work(errName));
-    process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../quorvane"),
-                  {QStringLiteral("--service")});
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../quorvane");
+    if (fileLimitKib > 0)
+      process.start(QStringLiteral("bash"),
+                    {QStringLiteral("-c"), QString::fromLatin1(test::kLimitedFilesScript),
+                     QString::number(fileLimitKib), program, QStringLiteral("--service")});
+    else
+      process.start(program, {QStringLiteral("--service")});
     EXPECT_TRUE(process.waitForStarted(30000));
     return process;
   }
@@ -297,6 +305,36 @@ TEST_F(ServiceTest, AFailedRunIsToldToTheSession) {
   const qsizetype at = shown.body.indexOf(QStringLiteral("日誌檔："));
   ASSERT_GE(at, 0) << shown.body.toStdString();
   EXPECT_TRUE(QFile::exists(shown.body.mid(at + 4).trimmed())) << shown.body.toStdString();
+}
+
+// A run whose log could not be written (files limited as a full disk limits them) says so on
+// the standard error stream and in its notification, with the system's reason and the path.
+TEST_F(ServiceTest, ARunLogThatCannotBeWrittenIsSaidAndTold) {
+  test::PrivateBus bus;
+  if (!bus.Start()) GTEST_SKIP() << "dbus-daemon is not installed";
+  test::FakeNotifications fake;
+  ASSERT_TRUE(bus.Offer(fake));
+  busAddress_ = bus.Address();
+  BackupJob job = Job(QStringLiteral("Good"), ToDateValue(QDateTime::currentDateTime().addSecs(2)));
+  for (int i = 0; i < 100; ++i)
+    MakeFile(job.Source.Path + QStringLiteral("file-%1.txt").arg(i), "x");
+  WriteJobs({job});
+  QProcess& service = Start(QStringLiteral("service.err"), 4);
+  ASSERT_TRUE(Eventually([&] {
+    QCoreApplication::processEvents();
+    return !fake.shown.empty() && Said(QStringLiteral("無法寫入執行日誌"));
+  })) << Errors().toStdString();
+  EXPECT_EQ(Stop(service), 0);
+  EXPECT_TRUE(Copied(QStringLiteral("Good")));
+  const QString err = Errors();
+  const qsizetype at = err.indexOf(QStringLiteral("無法寫入執行日誌"));
+  const QString line = err.mid(at, err.indexOf(QLatin1Char('\n'), at) - at);
+  EXPECT_TRUE(line.contains(QStringLiteral("錯誤：%1 - ").arg(EFBIG))) << line.toStdString();
+  EXPECT_TRUE(line.contains(Home(QStringLiteral("Log/")))) << line.toStdString();
+  const test::ShownNotice& shown = fake.shown[0];
+  EXPECT_EQ(shown.summary, QStringLiteral("備份完成：Good"));
+  EXPECT_EQ(shown.urgency, 2);
+  EXPECT_TRUE(shown.body.endsWith(QLatin1Char('\n') + line)) << shown.body.toStdString();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <cerrno>
 #include <csignal>
 
 #include "logs/log_index.h"
@@ -12,6 +13,7 @@
 #include "support/test_env.h"
 #include "util/clock.h"
 #include "util/locale_text.h"
+#include "util/sys_error.h"
 
 namespace qv {
 namespace {
@@ -158,6 +160,7 @@ TEST_F(RunLogTest, AMissingLogFolderFailsTheLogForGood) {
   data.runLog.Write(QStringLiteral("first line"));  // opens the log implicitly
   EXPECT_TRUE(data.runLog.Failed());
   EXPECT_FALSE(data.runLog.IsOpen());
+  EXPECT_TRUE(data.runLog.FailureText().contains(SysError::Of(ENOENT).text()));
   data.runLog.Close();
 
   QDir().mkpath(Path(QStringLiteral("Log")));
@@ -173,6 +176,7 @@ TEST_F(RunLogTest, AWriteErrorSetsLogFailed) {
   test::FakeClock clock(kStart);
   data.runLog.Open();
   ASSERT_TRUE(data.runLog.IsOpen());
+  EXPECT_EQ(data.runLog.FailureText(), QString());
   // Files of this process may not grow beyond 4 KiB for a moment.
   auto* previous = std::signal(SIGXFSZ, SIG_IGN);
   rlimit saved{};
@@ -187,6 +191,11 @@ TEST_F(RunLogTest, AWriteErrorSetsLogFailed) {
   std::signal(SIGXFSZ, previous);
   EXPECT_TRUE(data.runLog.Failed());
   EXPECT_FALSE(data.runLog.IsOpen());
+  // What failed, why (the system's text) and where.
+  const QString text = data.runLog.FailureText();
+  EXPECT_TRUE(text.startsWith(QStringLiteral("無法寫入執行日誌"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(SysError::Of(EFBIG).text())) << text.toStdString();
+  EXPECT_TRUE(text.endsWith(data.runLog.FilePath())) << text.toStdString();
 }
 
 TEST_F(RunLogTest, FormatDateText) {

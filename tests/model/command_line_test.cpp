@@ -33,6 +33,14 @@ TEST(CommandLineTest, ReadsNames) {
       // Only blanks are trimmed; a name beginning below the blank ends the list.
       {u"\tjob", {""}},
       {u"job \tother", {"job"}},
+      // The first bare "--" ends the options and names nothing; a quoted one is a name.
+      {u"-- --service", {"--service"}},
+      {u"-- --", {"--"}},
+      {u"a -- b", {"a", "b"}},
+      {u"\"--\" --x", {"--", "--x"}},
+      {u"--\"\" b", {"--\"", "b"}},
+      {u"--\"\"\" b\"", {"--\" b"}},
+      {u"--", {}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ParseCommandLine(QString::fromUtf16(c.line)), c.names)

@@ -38,5 +38,21 @@ TEST(RunNoticeTest, TellsHowTheRunEnded) {
   }
 }
 
+// A run whose log could not be written is told whatever else it did, with the failure on a
+// line of its own; the log it names holds nothing to open.
+TEST(RunNoticeTest, ALogThatCouldNotBeWrittenIsTold) {
+  BackupJob job;
+  job.Name = QStringLiteral("Daily");
+  job.CopiedFiles = 3;
+  const QString failure = QStringLiteral("無法寫入執行日誌 (錯誤：28 - No space left): /l/1.txt");
+  for (const QString& after : {QStringLiteral("/l/0.txt"), QStringLiteral("/l/1.txt")}) {
+    const RunNotice notice = NoticeOfRun(job, QStringLiteral("/l/0.txt"), after, failure);
+    EXPECT_TRUE(notice.failed);
+    EXPECT_EQ(notice.summary, QStringLiteral("備份完成：Daily"));
+    EXPECT_EQ(notice.body, QStringLiteral("已複製 3 個檔案，未變更 0 個，失敗 0 個。\n") + failure);
+    EXPECT_EQ(notice.logPath, QString());
+  }
+}
+
 }  // namespace
 }  // namespace qv

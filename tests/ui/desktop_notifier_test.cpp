@@ -10,9 +10,12 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <cerrno>
 
 #include "main_window_fixture.h"
+#include "support/file_size_limit.h"
 #include "support/private_bus.h"
+#include "util/sys_error.h"
 
 namespace qv::ui {
 namespace {
@@ -89,6 +92,27 @@ TEST_F(DesktopNotifierTest, RunsThatWentWellAreToldWhenTheUserAsks) {
   EXPECT_EQ(fake_.shown[0].summary, QStringLiteral("備份完成：Good"));
   EXPECT_EQ(fake_.shown[0].urgency, 1);
   EXPECT_EQ(fake_.shown[1].summary, QStringLiteral("備份失敗：Bad"));
+}
+
+// A run whose log could not be written (files limited as a full disk limits them) is told
+// even when it went well, with the system's reason and the log's path; nothing to click.
+TEST_F(DesktopNotifierTest, ARunWhoseLogCouldNotBeWrittenIsTold) {
+  for (int i = 0; i < 100; ++i) WriteFile(QStringLiteral("src/file-%1.txt").arg(i), "x");
+  FrmMain& w = LoadDueJobs();
+  {
+    test::FileSizeLimit limit(8192);
+    Tick(w, 2);
+  }
+  EXPECT_TRUE(QFile::exists(Path(QStringLiteral("out/Good/file-99.txt"))));
+  const test::ShownNotice& good = fake_.shown[0];
+  EXPECT_EQ(good.summary, QStringLiteral("備份完成：Good"));
+  EXPECT_EQ(good.urgency, 2);
+  EXPECT_TRUE(good.actions.isEmpty());
+  const QString failure = data.runLog.FailureText();
+  ASSERT_FALSE(failure.isEmpty());
+  EXPECT_TRUE(failure.contains(SysError::Of(EFBIG).text()));
+  EXPECT_TRUE(good.body.endsWith(QLatin1Char('\n') + failure)) << good.body.toStdString();
+  EXPECT_TRUE(fake_.shown[1].body.endsWith(QLatin1Char('\n') + failure));
 }
 
 }  // namespace

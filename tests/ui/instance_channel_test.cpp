@@ -2,12 +2,16 @@
 // the window does with a request.
 #include "ui/instance_channel.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QTest>
 #include <QToolBar>
 #include <future>
 #include <thread>
 
 #include "main_window_fixture.h"
+#include "platform/peer_credentials.h"
 
 namespace qv::ui {
 namespace {
@@ -66,9 +70,10 @@ class InstanceServerTest : public test::MainWindowTest {
     ASSERT_TRUE(server_->Listen(socket_));
   }
   // A later start, on a thread of its own while this one answers.
-  std::optional<QStringList> Ask(const QStringList& names) {
-    auto answer = std::async(std::launch::async,
-                             [this, names] { return AskRunningInstance(socket_, names, 5000); });
+  std::optional<QStringList> Ask(const QStringList& names, const PeerUserReader& peerUser = {}) {
+    auto answer = std::async(std::launch::async, [this, names, peerUser] {
+      return AskRunningInstance(socket_, names, 5000, peerUser);
+    });
     while (answer.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
       QTest::qWait(5);
     return answer.get();
@@ -117,6 +122,100 @@ TEST_F(InstanceServerTest, NamesHandedOverRunWhenTheWindowIsFree) {
   EXPECT_FALSE(QFile::exists(Path(QStringLiteral("out/A/a.txt"))));
   delete editor;
   QTRY_COMPARE(ReadFile(QStringLiteral("out/A/a.txt")), QByteArray("alpha"));
+}
+
+// Either end talks only to a process of its own user: a server gives a stranger no answer and
+// runs nothing, a later start sends a stranger's socket no names. A peer the system cannot
+// tell is a stranger.
+TEST_F(InstanceServerTest, EitherEndTalksOnlyToItsOwnUser) {
+  WriteFile(QStringLiteral("src/a.txt"), "alpha");
+  WriteJobs({Job(QStringLiteral("A"))});
+  Load();
+  window->hide();
+  Serve();
+  const PeerUserReader stranger = [](qintptr) { return std::optional<uint>(OwnUserId() + 1); };
+  const PeerUserReader unknown = [](qintptr) { return std::optional<uint>(); };
+  for (const PeerUserReader& reader : {stranger, unknown}) {
+    server_->SetPeerUserReader(reader);
+    EXPECT_EQ(Ask({QStringLiteral("A")}), std::nullopt);
+    EXPECT_EQ(Ask({}), std::nullopt);
+    server_->SetPeerUserReader({});
+    EXPECT_EQ(Ask({QStringLiteral("A")}, reader), std::nullopt);
+  }
+  QTest::qWait(100);
+  EXPECT_FALSE(QFile::exists(Path(QStringLiteral("out/A/a.txt"))));
+  EXPECT_FALSE(window->isVisible());
+  // The system's answer on a real connection is this user.
+  std::optional<uint> seen;
+  server_->SetPeerUserReader([&seen](qintptr descriptor) { return seen = PeerUserId(descriptor); });
+  EXPECT_EQ(Ask({}), QStringList());
+  EXPECT_EQ(seen, OwnUserId());
+  EXPECT_TRUE(window->isVisible());
+}
+
+// A runtime folder whose path is too long for a socket: the socket lies in the user's own
+// folder of the temporary folder, which is refused when it is no real folder of this user
+// closed to others. A link planted at its name is never followed.
+class InstanceSocketPathTest : public test::DataFolderTest {
+ protected:
+  void SetUp() override {
+    DataFolderTest::SetUp();
+    runtime_ = qgetenv("XDG_RUNTIME_DIR");
+    tmp_ = qgetenv("TMPDIR");
+    long_ = Path(QStringLiteral("run/") + QString(120, QLatin1Char('r')));
+    QDir().mkpath(long_);
+    ::chmod(QFile::encodeName(long_).constData(), 0700);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(long_));
+    QDir().mkpath(Path(QStringLiteral("tmp")));
+    qputenv("TMPDIR", QFile::encodeName(Path(QStringLiteral("tmp"))));
+  }
+  void TearDown() override {
+    qputenv("XDG_RUNTIME_DIR", runtime_);
+    if (tmp_.isNull())
+      qunsetenv("TMPDIR");
+    else
+      qputenv("TMPDIR", tmp_);
+    DataFolderTest::TearDown();
+  }
+  QString Own() const { return Path(QStringLiteral("tmp/quorvane-%1").arg(::geteuid())); }
+  static mode_t ModeOf(const QString& path) {
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode : 0;
+  }
+  QByteArray runtime_, tmp_;
+  QString long_;
+};
+
+TEST_F(InstanceSocketPathTest, TheFallbackIsAFolderOfTheUsersOwn) {
+  const QString path = InstanceSocketPath();
+  EXPECT_EQ(QFileInfo(path).absolutePath(), Own()) << path.toStdString();
+  EXPECT_TRUE(QFileInfo(path).fileName().startsWith(QStringLiteral("quorvane-")));
+  EXPECT_TRUE(S_ISDIR(ModeOf(Own())));
+  EXPECT_EQ(ModeOf(Own()) & 07777, 0700u);
+  InstanceServer server({}, {});
+  EXPECT_TRUE(server.Listen(path));
+  EXPECT_EQ(ModeOf(Own()) & 07777, 0700u);
+}
+
+TEST_F(InstanceSocketPathTest, AFallbackFolderHeldOtherwiseIsRefused) {
+  QDir().mkpath(Path(QStringLiteral("elsewhere")));
+  ::chmod(QFile::encodeName(Path(QStringLiteral("elsewhere"))).constData(), 0700);
+  for (const mode_t mode : {0755, 0770, 0707}) {
+    QDir().mkpath(Own());
+    ::chmod(QFile::encodeName(Own()).constData(), mode);
+    EXPECT_EQ(InstanceSocketPath(), QString()) << std::oct << mode;
+    EXPECT_EQ(ModeOf(Own()) & 07777, mode);
+    QDir(Own()).removeRecursively();
+  }
+  ASSERT_EQ(::symlink(QFile::encodeName(Path(QStringLiteral("elsewhere"))).constData(),
+                      QFile::encodeName(Own()).constData()),
+            0);
+  EXPECT_EQ(InstanceSocketPath(), QString());
+  InstanceServer server({}, {});
+  EXPECT_FALSE(server.Listen(InstanceSocketPath()));
+  EXPECT_EQ(AskRunningInstance(InstanceSocketPath(), {QStringLiteral("A")}, 1000), std::nullopt);
+  EXPECT_TRUE(QDir(Path(QStringLiteral("elsewhere"))).isEmpty());
+  EXPECT_TRUE(S_ISLNK(ModeOf(Own())));
 }
 
 TEST_F(InstanceServerTest, NoWindowNoAnswer) {

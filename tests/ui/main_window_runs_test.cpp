@@ -14,6 +14,7 @@
 #include "engine/restore.h"
 #include "main_window_fixture.h"
 #include "platform/shell_open.h"
+#include "support/file_size_limit.h"
 #include "ui/controls/list_panel.h"
 #include "ui/window_prompter.h"
 #include "util/locale_text.h"
@@ -182,6 +183,25 @@ TEST_F(MainWindowTest, ARealRunShowsProgressAndRestoreBringsTheFilesBack) {
   EXPECT_FALSE(w.Runs().IsBackingUp);
   EXPECT_TRUE(w.TimerMin->isActive() && w.picToolbar->isEnabled());
   EXPECT_EQ(data.logs.Count(), 2);
+}
+
+// A run started by hand whose log could not be written says so when it ends.
+TEST_F(MainWindowTest, ARunByHandWhoseLogCouldNotBeWrittenSaysSo) {
+  for (int i = 0; i < 100; ++i) WriteFile(QStringLiteral("src/file-%1.txt").arg(i), "x");
+  WriteJobs({Job("Real")});
+  ui::FrmMain& w = Load();
+  w.RunJobHook = nullptr;  // the real run driver
+  ON_CALL(*prompter, AskYesNo(_, _)).WillByDefault(Return(true));
+  EXPECT_CALL(*prompter, ShowMessage(test::QContains(QStringLiteral("無法寫入執行日誌")),
+                                     MsgIcon::Exclamation));
+  w.PiclstJob->SelectRow(0);
+  {
+    test::FileSizeLimit limit(8192);
+    w.mnuJobNow->trigger();
+  }
+  EXPECT_TRUE(QFile::exists(Path(QStringLiteral("out/Real/file-99.txt"))));
+  EXPECT_TRUE(data.runLog.Failed());
+  EXPECT_FALSE(w.Runs().IsBackingUp);
 }
 
 TEST_F(MainWindowTest, RestoringACompressedJobOffersItsArchives) {
