@@ -51,6 +51,14 @@ QString ShortcutIconPath() {
 
 }  // namespace
 
+QStringList ShortcutNames(const QStringList& names) {
+  // A name that looks like an option would start another mode of the program: "--" first
+  // makes every word after it a name.
+  for (const QString& name : names)
+    if (name.startsWith(QLatin1Char('-'))) return QStringList{QStringLiteral("--")} + names;
+  return names;
+}
+
 QString ShortcutArguments(const QStringList& names) {
   QStringList quoted;
   for (const QString& name : names) quoted << QLatin1Char('"') + name + QLatin1Char('"');
@@ -125,13 +133,14 @@ void FrmShortcut::btnSave_Click() {
   const QStringList names = TickedNames();
   DesktopLink link;
   link.target = ProgramPath();
-  link.arguments = names;
+  link.arguments = ShortcutNames(names);
   link.workingFolder = QFileInfo(link.target).absolutePath() + QLatin1Char('/');
   link.description = QStringLiteral("資料備份排程捷徑");
   // The shortcut must reach the same jobs: a data folder chosen by QUORVANE_HOME goes with it.
   if (!qEnvironmentVariableIsEmpty("QUORVANE_HOME")) link.dataFolder = DataFolder();
 
-  if ((link.target + QLatin1Char(' ') + ShortcutArguments(names)).size() >= kShortcutCommandLimit) {
+  if ((link.target + QLatin1Char(' ') + ShortcutArguments(link.arguments)).size() >=
+      kShortcutCommandLimit) {
     MsgBeep(kBeepInformation);
     EnableControls(true);
     return;

@@ -21,6 +21,8 @@ namespace qv::ui {
 
 struct DesktopLink;
 
+// The arguments of a shortcut that runs names: "--" first when a name begins with "-".
+QStringList ShortcutNames(const QStringList& names);
 // The command-line arguments: each name in double quotes, single spaces between.
 QString ShortcutArguments(const QStringList& names);
 // Target + " " + arguments must stay below this many characters.

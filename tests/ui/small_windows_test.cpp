@@ -216,5 +216,13 @@ TEST(ShortcutArgumentsTest, NamesInQuotesSeparatedByBlanks) {
   EXPECT_EQ(ShortcutArguments({}), QString());
 }
 
+// A job named like an option runs as that job, never as the option.
+TEST(ShortcutArgumentsTest, ANameLikeAnOptionComesAfterTheEndOfOptions) {
+  const QStringList plain{QStringLiteral("A"), QStringLiteral("a-b")};
+  EXPECT_EQ(ShortcutNames(plain), plain);
+  EXPECT_EQ(ShortcutNames({QStringLiteral("A"), QStringLiteral("--service")}),
+            (QStringList{QStringLiteral("--"), QStringLiteral("A"), QStringLiteral("--service")}));
+}
+
 }  // namespace
 }  // namespace qv::ui
