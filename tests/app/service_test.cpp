@@ -15,6 +15,7 @@
 #include "app/lock_holder.h"
 #include "model/backup_job.h"
 #include "model/job_settings.h"
+#include "model/next_run.h"
 #include "support/private_bus.h"
 #include "support/test_env.h"
 #include "util/clock.h"
@@ -210,6 +211,28 @@ TEST_F(ServiceTest, RunsDueJobsAndReadsTheJobTableAgainWhenItChanges) {
 
 // The service takes the folder only for a tick with due jobs: while another instance holds it
 // nothing runs, and once that one is gone the job runs. A second service never starts.
+// The service loads the job table as the window does: an inactive overdue job moves to its
+// next slot, where a refused day does not count for it, and the move is saved.
+TEST_F(ServiceTest, InactiveOverdueJobsMoveOnAsTheWindowMovesThem) {
+  const DateValue missed = ToDateValue(QDate(2020, 1, 1), QTime(1, 0));
+  BackupJob off = Job(QStringLiteral("Off"), missed, /*active=*/false);
+  const DateValue next = ScheduleNextRun(off);
+  // The day of that slot is refused: the tick would move the job past it.
+  off.RefusedDays = 1 << WeekdaySundayFirst(DatePart(next));
+  ASSERT_EQ(ScheduleNextRun(off), next);
+  ASSERT_GT(AdvanceNextRun(off), next);
+  WriteJobs({off});
+  QProcess& service = Start();
+  std::vector<BackupJob> jobs;
+  ASSERT_TRUE(Eventually([&] {
+    jobs = ReadJobs();
+    return jobs.size() == 1 && jobs[0].NextRun != missed;
+  })) << Errors().toStdString();
+  EXPECT_EQ(jobs[0].NextRun, next);
+  EXPECT_FALSE(Copied(QStringLiteral("Off")));
+  EXPECT_EQ(Stop(service), 0);
+}
+
 TEST_F(ServiceTest, LeavesTheFolderToItsHolderAndNeverRunsTwice) {
   WriteJobs({Job(QStringLiteral("Due"), ToDateValue(QDate(2020, 1, 1), QTime(1, 0)))});
   const QByteArray table = ReadBytes(Home(QStringLiteral("Backup.rtm")));
