@@ -353,6 +353,7 @@ QByteArray WriteJobTable(const std::vector<BackupJob>& table) {
 
 bool LoadJobSettings(std::vector<BackupJob>& table, JobFile& file) {
   table.clear();
+  file.unsavedMoves = false;  // the table is the file's again
   QByteArray bytes;
   const int err = ReadRegularFile(JobSettingsPath(), bytes);
   const bool missing = err == ENOENT || err == ENOTDIR || err == ENAMETOOLONG;

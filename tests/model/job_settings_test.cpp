@@ -786,6 +786,24 @@ TEST_F(OverdueTest, InactiveJobsMoveSilentlyAndTheFileIsRewritten) {
   EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm")), Line(f));
 }
 
+// The service's loads move jobs on as the window's do, and leave the writing to a later save.
+TEST_F(OverdueTest, ALoadThatMayNotWriteKeepsItsMovesForTheNextSave) {
+  StrictMock<test::MockPrompter> prompter;
+  data.jobFile.SaveMovesOnLoad = false;
+  QStringList f = Fields(QStringLiteral("idle"), QStringLiteral("2024/3/2 上午 07:00:00"), false);
+  f[15] = QString::number(1 << 1);  // Sunday refused: inactive jobs ignore it here
+  const QByteArray file = Line(f);
+  WriteFile(QStringLiteral("Backup.rtm"), file);
+  ASSERT_TRUE(LoadJobSettings(table, data.jobFile));
+  EXPECT_EQ(table[0].NextRun, At(2024, 3, 10, 7));
+  EXPECT_TRUE(data.jobFile.unsavedMoves);
+  EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm")), file);
+  ASSERT_TRUE(SaveJobSettings(table, data.jobFile));
+  EXPECT_FALSE(data.jobFile.unsavedMoves);
+  f[8] = QStringLiteral("2024/3/10 上午 07:00:00");
+  EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm")), Line(f));
+}
+
 TEST_F(OverdueTest, FromTheCommandLineNothingMovesAndNothingIsWritten) {
   StrictMock<test::MockPrompter> prompter;
   data.jobFile.StartedFromCommandLine = true;
