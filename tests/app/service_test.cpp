@@ -20,6 +20,7 @@
 #include "support/test_env.h"
 #include "util/clock.h"
 #include "util/date_value.h"
+#include "util/locale_text.h"
 
 namespace qv {
 namespace {
@@ -230,6 +231,29 @@ TEST_F(ServiceTest, InactiveOverdueJobsMoveOnAsTheWindowMovesThem) {
   })) << Errors().toStdString();
   EXPECT_EQ(jobs[0].NextRun, next);
   EXPECT_FALSE(Copied(QStringLiteral("Off")));
+  EXPECT_EQ(Stop(service), 0);
+}
+
+// The service runs without LANG; a table an earlier version wrote under en_US keeps its
+// dates there: the job is not taken as due, and the next save keeps its time.
+TEST_F(ServiceTest, ATableWrittenUnderAnotherLocaleKeepsItsDates) {
+  SetUserLocale(QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan));
+  const DateValue later = ToDateValue(QDate(2030, 12, 25), QTime(13, 0));
+  QByteArray table =
+      WriteJobTable({Job(QStringLiteral("Soon"), ToDateValue(QDateTime::currentDateTime())),
+                     Job(QStringLiteral("US"), later)});
+  ASSERT_EQ(table.count(GeneralDateText(later).toUtf8()), 1);
+  table.replace(GeneralDateText(later).toUtf8(), "12/25/2030 1:00:00 PM");
+  MakeFile(Home(QStringLiteral("Backup.rtm")), table);
+  QProcess& service = Start();
+  ASSERT_TRUE(Eventually([&] { return Said(QStringLiteral("「Soon」備份完成")); }))
+      << Errors().toStdString();
+  ASSERT_TRUE(HoldFolder());  // the tick's save is done
+  const std::vector<BackupJob> jobs = ReadJobs();
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(jobs[1].NextRun, later);
+  EXPECT_FALSE(Copied(QStringLiteral("US")));
+  EXPECT_FALSE(Said(QStringLiteral("「US」")));
   EXPECT_EQ(Stop(service), 0);
 }
 

@@ -449,9 +449,11 @@ TEST_F(JobSettingsTest, DatesReadBackUnderEveryLocale) {
 }
 
 // Writer and reader locales of a table: the window, the service, cron and terminals each
-// have their own LANG; a run without one uses the Taiwan forms.
+// have their own LANG; a run without one uses the Taiwan forms (the C locale itself is here
+// too).
 QList<QLocale> TableLocales() {
   return {QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan),
+          QLocale::c(),
           QLocale(QLocale::English, QLocale::UnitedStates),
           QLocale(QLocale::English, QLocale::UnitedKingdom),
           QLocale(QLocale::English, QLocale::Australia),
