@@ -16,7 +16,64 @@ struct WriterForm {
   QLocale locale;
   QString date;
   QString time;
+  // Every character but blanks that a text of this form can hold (with ASCII digits and both
+  // letter cases of the designators): a text with any other is not of this form, and the
+  // locale's costly parser need not look at it.
+  QSet<QChar> characters;
 };
+
+void AddCharacters(QSet<QChar>& set, const QString& text) {
+  for (const QChar c : text) {
+    set.insert(c);
+    set.insert(c.toLower());
+    set.insert(c.toUpper());
+  }
+}
+
+// The literal characters of a Qt date or time pattern (quoted text and everything that is no
+// pattern letter).
+void AddLiterals(QSet<QChar>& set, const QString& pattern) {
+  static const QString letters = QStringLiteral("dMyhHmszaApPtB");
+  bool quoted = false;
+  for (const QChar c : pattern) {
+    if (c == QLatin1Char('\'')) {
+      quoted = !quoted;
+      set.insert(c);
+    } else if (quoted || !letters.contains(c)) {
+      set.insert(c);
+    }
+  }
+}
+
+QSet<QChar> FormCharacters(const QLocale& l, const QString& date, const QString& time) {
+  QSet<QChar> set;
+  AddLiterals(set, date);
+  AddLiterals(set, time);
+  AddCharacters(set, l.amText());
+  AddCharacters(set, l.pmText());
+  for (int digit = 0; digit <= 9; ++digit) {
+    AddCharacters(set, l.toString(digit));
+    set.insert(QLatin1Char(char('0' + digit)));
+  }
+  for (int i = 1; i <= 12; ++i)
+    for (const auto format : {QLocale::LongFormat, QLocale::ShortFormat, QLocale::NarrowFormat}) {
+      if (date.contains(QLatin1String("MMM"))) {
+        AddCharacters(set, l.monthName(i, format));
+        AddCharacters(set, l.standaloneMonthName(i, format));
+      }
+      if (i <= 7 && date.contains(QLatin1String("ddd"))) {
+        AddCharacters(set, l.dayName(i, format));
+        AddCharacters(set, l.standaloneDayName(i, format));
+      }
+    }
+  return set;
+}
+
+bool OnlyCharactersOf(const QString& text, const QSet<QChar>& set) {
+  for (const QChar c : text)
+    if (!c.isSpace() && !set.contains(c)) return false;
+  return true;
+}
 
 const std::vector<WriterForm>& WriterForms() {
   static const std::vector<WriterForm> forms = [] {
@@ -25,7 +82,7 @@ const std::vector<WriterForm>& WriterForms() {
     const QList<QLocale> all =
         QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
     for (const QLocale& l : all) {
-      WriterForm f{l, ShortDateFormatOf(l), LongTimeFormatOf(l)};
+      WriterForm f{l, ShortDateFormatOf(l), LongTimeFormatOf(l), {}};
       QString key = f.date + QChar(0x1f) + f.time + QChar(0x1f) + l.amText() + QChar(0x1f) +
                     l.pmText() + QChar(0x1f) + l.zeroDigit();
       // Names of months or days make the form the locale's own.
@@ -33,6 +90,7 @@ const std::vector<WriterForm>& WriterForms() {
         key += QChar(0x1f) + l.name();
       if (seen.contains(key)) continue;
       seen.insert(key);
+      f.characters = FormCharacters(l, f.date, f.time);
       out.push_back(std::move(f));
     }
     return out;
@@ -52,8 +110,12 @@ std::vector<std::optional<DateValue>> ReadingsOf(const QString& text) {
   const std::vector<WriterForm>& forms = WriterForms();
   std::vector<std::optional<DateValue>> out;
   out.reserve(forms.size());
-  for (const WriterForm& f : forms)
-    out.push_back(InCalendarOnly(ParseLocaleDateText(text, f.locale, f.date, f.time)));
+  for (const WriterForm& f : forms) {
+    if (!OnlyCharactersOf(text, f.characters))
+      out.emplace_back();
+    else
+      out.push_back(InCalendarOnly(ParseLocaleDateText(text, f.locale, f.date, f.time)));
+  }
   return out;
 }
 

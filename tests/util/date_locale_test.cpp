@@ -243,6 +243,27 @@ TEST(StoredDateTest, OneFormForEveryLocale) {
   SetUserLocale(QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan));
 }
 
+// What an earlier version wrote in a locale's own general form reads back exactly under that
+// locale, for every locale Qt knows, also where day and month could change places.
+TEST(StoredDateTest, EachLocalesOwnFormReadsBackUnderItself) {
+  const DateValue values[] = {ToDateValue(QDate(2024, 3, 10), QTime(13, 0, 7)),
+                              ToDateValue(QDate(2026, 12, 5)), 0.0};
+  const QList<QLocale> all =
+      QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+  QStringList failed;
+  for (const QLocale& l : all) {
+    SetUserLocale(l);
+    std::vector<QString> texts;
+    for (DateValue v : values) texts.push_back(GeneralDateText(v));
+    const std::vector<StoredDate> back = ReadStoredDates(texts);
+    for (size_t i = 0; i < std::size(values); ++i)
+      if (back[i].value != std::optional<DateValue>(values[i]))
+        failed << l.bcp47Name() + QLatin1Char(' ') + texts[i];
+  }
+  EXPECT_TRUE(failed.isEmpty()) << failed.join(QStringLiteral(", ")).toStdString();
+  SetUserLocale(QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan));
+}
+
 class AtomicFileTest : public test::DataFolderTest {};
 
 TEST_F(AtomicFileTest, ReplacesWholeAndKeepsOldFileOnFailure) {
