@@ -37,9 +37,10 @@ constexpr int kWatchMs = kTickNearMs;
 class Service {
  public:
   Service() {
-    // Loads leave overdue jobs as they are: the tick finds them due and runs them at once, as
-    // the overdue prompt does when nobody answers it. Nothing is written by a load either.
-    data_.jobFile.StartedFromCommandLine = true;
+    // Loads deal with overdue jobs as the window's start-up does: inactive ones move on, active
+    // ones stay due (the headless overdue prompt runs out at once, so the tick runs them). A
+    // load writes nothing without the lock: what it moved is saved by the next tick under it.
+    data_.jobFile.SaveMovesOnLoad = false;
   }
 
   ProgramData& Data() { return data_; }
@@ -68,7 +69,8 @@ class Service {
       const auto m = MinuteBoundaries(now, job.NextRun);
       if (m && *m < nearest) nearest = *m;
     }
-    if (!anyDue || InterruptRequested()) return NextTickInterval(nearest);
+    if ((!anyDue && !data_.jobFile.unsavedMoves) || InterruptRequested())
+      return NextTickInterval(nearest);
 
     InstanceLock lock;
     const InstanceLock::Outcome locked = lock.TryAcquire();
@@ -106,7 +108,8 @@ class Service {
       if (notice.failed || NotifySuccessOption()) NotifySession(notice);
     };
     const TickOutcome outcome = SchedulerTick(data_, QString(), ProcessPriorityOption(), hooks);
-    // Inactive due jobs were only moved on in the table; a run saved it already.
+    // Inactive due jobs and the load's overdue ones were only moved on in the table; a run
+    // saved it already.
     if (!data_.JobTable.empty()) SaveJobSettings(data_.JobTable, data_.jobFile);
     SaveLogIndexIfChanged(data_.logs);
     // Still under the lock: nobody else has written the file since this load and save.

@@ -5,6 +5,7 @@
 #include "model/backup_job.h"
 #include "model/next_run.h"
 #include "model/options.h"
+#include "model/text_values.h"
 #include "platform/file_api.h"
 #include "platform/path_helpers.h"
 #include "platform/special_folders.h"
@@ -42,6 +43,11 @@ const Preset kPresets[kPresetCount] = {
 bool ValidPreset(int preset) { return preset >= 0 && preset < kPresetCount; }
 
 QString Text(const char16_t* s) { return QString::fromUtf16(s); }
+
+bool HasBreak(const QString& text) {
+  return text.contains(QLatin1Char('\t')) || text.contains(QLatin1Char('\r')) ||
+         text.contains(QLatin1Char('\n'));
+}
 
 void Refuse(const QString& message) {
   MsgBeep(kBeepInformation);
@@ -117,16 +123,31 @@ qint32 SizeLimitOfText(const QString& digits) {
 
 JobFormResult StoreJobForm(BackupJob& job, const JobForm& form,
                            const std::vector<BackupJob>& table) {
-  job.Name = form.name.trimmed();
+  // The job table holds one job a line with TAB-separated fields: a TAB or a line break typed
+  // into a name or a path could not be stored as it is.
+  const struct {
+    const QString& text;
+    const char16_t* message;
+  } lineTexts[] = {{form.name, u"備份排程名稱不可包含跳格字元或換行字元。"},
+                   {form.source, u"來源資料夾不可包含跳格字元或換行字元。"},
+                   {form.destination, u"目的資料夾不可包含跳格字元或換行字元。"}};
+  for (const auto& t : lineTexts) {
+    if (HasBreak(t.text)) {
+      Refuse(Text(t.message));
+      return JobFormResult::UnstorableText;
+    }
+  }
+
+  job.Name = TrimBlanks(form.name);
   if (job.Name.isEmpty()) return JobFormResult::EmptyName;
   if (IsDuplicateJobName(table, job.Name, job.Index)) {
     Refuse(QStringLiteral("備份排程名稱重複，請另外指定一個新的備份排程名稱"));
     return JobFormResult::DuplicateName;
   }
 
-  job.Source.Path = form.source.trimmed();
+  job.Source.Path = TrimBlanks(form.source);
   job.Source.Kind = GetPathKind(job.Source.Path);
-  const QString destination = CleanDestinationText(form.destination.trimmed());
+  const QString destination = CleanDestinationText(TrimBlanks(form.destination));
   job.Destination.Path = destination;
   job.Destination.Kind = GetPathKind(destination);
   job.Source.Path = AddBackslash(job.Source.Path);

@@ -13,6 +13,7 @@
 #include "util/clock.h"
 #include "util/locale_text.h"
 #include "util/prompter.h"
+#include "util/stored_date.h"
 #include "util/text_codec.h"
 
 namespace qv {
@@ -46,19 +47,22 @@ bool FlagOf(QStringView text) { return text == QLatin1String("1"); }
 
 qint32 IntOf(QStringView text, qint32 fallback) { return ParseInt32Text(text).value_or(fallback); }
 
-// A date in the locale's general form, else the value itself as a number. Values outside
-// years 100 to 9999 (and anything that is not a finite number) keep the fallback. The check
+// A date value within years 100 to 9999, else nothing (the field keeps its default). The check
 // is on the wall-clock value: no time-zone lookup per date, and a time that a daylight-saving
 // change skips is a time like any other.
-DateValue DateOf(QStringView text, DateValue fallback) {
-  if (const auto v = ParseDateText(text.toString()); v && InCalendar(*v)) return *v;
-  if (const auto v = ParseNumberText(text); v && InCalendar(*v)) return *v;
-  return fallback;
+std::optional<DateValue> InCalendarValue(std::optional<DateValue> v) {
+  if (v && InCalendar(*v)) return v;
+  return std::nullopt;
 }
 
 QString FlagText(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
 
-// A TAB or a line break inside a text would split the record when read back.
+// A TAB or a line end inside a text would split the record when read back.
+bool FitsOneField(const QString& text) {
+  return !text.contains(QLatin1Char('\t')) && !text.contains(QLatin1Char('\r'));
+}
+
+// The pattern list and the password: a TAB or a line break becomes a blank.
 QString OneLine(QString text) {
   for (QChar& c : text)
     if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
@@ -100,14 +104,22 @@ void ForEachLine(QStringView text, Fn&& fn) {
   }
 }
 
-std::optional<BackupJob> ParseLine(QStringView line, const QString& defaultPassword) {
+// A job line's record and its two date texts, which are read with the file's other dates.
+struct ParsedLine {
+  BackupJob job;
+  QString nextRun;
+  QString lastRun;  // empty when the line has no field 16
+};
+
+std::optional<ParsedLine> ParseLine(QStringView line, const QString& defaultPassword) {
   const LineFields f = SplitFields(line);
   if (f.count < kRequiredJobFields) return std::nullopt;
   // Fields a short line lacks read as empty text.
   auto field = [&](int i) { return i < f.count ? f.field[i] : QStringView(); };
   auto has = [&](int i) { return i < f.count; };
 
-  BackupJob job;
+  ParsedLine parsed;
+  BackupJob& job = parsed.job;
   job.Active = FlagOf(field(0));
   job.Name = field(1).toString();
   job.Name.replace(QLatin1Char('"'), QLatin1Char('\''));
@@ -119,7 +131,7 @@ std::optional<BackupJob> ParseLine(QStringView line, const QString& defaultPassw
   job.Destination.Kind = GetPathKind(job.Destination.Path);
   job.ChangedOnly = FlagOf(field(6));
   job.FileTypes = field(7).isEmpty() ? QStringLiteral("*.*") : field(7).toString();
-  job.NextRun = DateOf(field(8), 0);
+  parsed.nextRun = field(8).toString();
   job.EveryMinutes = IntOf(field(9), 0);
   job.EveryHours = IntOf(field(10), 0);
   job.EveryDays = IntOf(field(11), 0);
@@ -127,7 +139,7 @@ std::optional<BackupJob> ParseLine(QStringView line, const QString& defaultPassw
   job.EveryMonths = IntOf(field(13), 0);
   job.SkipFileTypes = has(14) && FlagOf(field(14));
   job.RefusedDays = has(15) ? IntOf(field(15), 0) : 0;
-  job.LastRun = has(16) ? DateOf(field(16), 0) : 0;
+  parsed.lastRun = has(16) ? field(16).toString() : QString();
   job.Mirror = FlagOf(field(17));
   job.RecycleDeleted = has(18) && ParseBoolText(field(18)).value_or(false);
   job.LimitSize = FlagOf(field(19));
@@ -135,7 +147,74 @@ std::optional<BackupJob> ParseLine(QStringView line, const QString& defaultPassw
   job.Encrypt = FlagOf(field(21));
   job.Password = field(22).isEmpty() ? defaultPassword : field(22).toString();
   job.CreateSourceFolder = field(23).isEmpty() || FlagOf(field(23));
-  return job;
+  return parsed;
+}
+
+// Fills NextRun and LastRun of the lines from their texts, read together (Backup.rtm of an
+// earlier version holds the dates of one locale's form). A number is the value itself. A date
+// that can be read more than one way is listed in uncertain.
+void ReadLineDates(std::vector<ParsedLine>& lines, std::vector<UncertainDate>* uncertain) {
+  std::vector<QString> texts;
+  std::vector<DateValue> notAfter;
+  texts.reserve(lines.size() * 2);
+  notAfter.reserve(lines.size() * 2);
+  // A job's last run lies in the past: a reading after today is not the one written.
+  const DateValue lastRunBound = NowValue() + 1;
+  auto add = [&](const QString& text, DateValue& target, DateValue bound) {
+    target = 0;
+    notAfter.push_back(bound);
+    if (const auto n = ParseNumberText(text)) {
+      target = InCalendarValue(*n).value_or(0);
+      texts.emplace_back();
+    } else {
+      texts.push_back(text);
+    }
+  };
+  for (ParsedLine& line : lines) {
+    add(line.nextRun, line.job.NextRun, 0);
+    add(line.lastRun, line.job.LastRun, lastRunBound);
+  }
+  const std::vector<StoredDate> dates = ReadStoredDates(texts, notAfter);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    for (int which = 0; which < 2; ++which) {
+      const StoredDate& d = dates[2 * i + which];
+      if (!d.value) continue;
+      BackupJob& job = lines[i].job;
+      (which == 0 ? job.NextRun : job.LastRun) = *d.value;
+      if (d.Uncertain() && uncertain)
+        uncertain->push_back(UncertainDate{static_cast<qint32>(i), which == 0, texts[2 * i + which],
+                                           *d.value, d.readings, d.byUserLocale});
+    }
+  }
+}
+
+// Dates that read as different days under the locales that may have written them (an earlier
+// version wrote its locale's own form) are told once each, with the reading taken.
+void TellUncertainDates(const std::vector<BackupJob>& table,
+                        const std::vector<UncertainDate>& uncertain, JobFile& file) {
+  QString lines;
+  for (const UncertainDate& d : uncertain) {
+    const QString name = table[static_cast<size_t>(d.job)].Name;
+    const QString key =
+        name + QLatin1Char('\t') + QString::number(d.nextRun) + QLatin1Char('\t') + d.text;
+    if (file.toldDates.contains(key)) continue;
+    file.toldDates.insert(key);
+    QStringList readings;
+    for (DateValue v : d.readings) readings << StoredDateText(v);
+    lines +=
+        QStringLiteral("【%1】的%2「%3」可讀作 %4，已%5讀作 %6。\r\n")
+            .arg(name, d.nextRun ? QStringLiteral("下次執行時間") : QStringLiteral("上次執行時間"),
+                 d.text, readings.join(QStringLiteral(" 或 ")),
+                 d.byUserLocale ? QStringLiteral("依目前的地區設定")
+                                : QStringLiteral("取較早的時間，"),
+                 StoredDateText(d.taken));
+  }
+  if (lines.isEmpty()) return;
+  Prompts().ShowMessage(
+      QStringLiteral("備份設定檔中有以其他地區設定寫下的日期，無法確定月與日的順序：") +
+          QStringLiteral("\r\n\r\n") + lines +
+          QStringLiteral("\r\n請在編輯備份排程中確認這些備份排程的時間。"),
+      MsgIcon::Information);
 }
 
 void ShowLoadError(int err) {
@@ -150,20 +229,30 @@ void ShowLoadError(int err) {
 QString JobSettingsPath() { return DataFilePath(QStringLiteral("Backup.rtm")); }
 
 std::optional<BackupJob> ParseJobLine(const QString& line) {
-  return ParseLine(line, DefaultArchivePassword());
+  std::optional<ParsedLine> parsed = ParseLine(line, DefaultArchivePassword());
+  if (!parsed) return std::nullopt;
+  std::vector<ParsedLine> lines;
+  lines.push_back(std::move(*parsed));
+  ReadLineDates(lines, nullptr);
+  return std::move(lines.front().job);
+}
+
+bool JobFitsTheFile(const BackupJob& job) {
+  return FitsOneField(job.Name) && FitsOneField(job.Source.Path) &&
+         FitsOneField(job.Destination.Path);
 }
 
 QString JobLineText(const BackupJob& job) {
   const QString fields[kJobFieldCount] = {
       FlagText(job.Active),
-      OneLine(job.Name).trimmed(),
+      TrimBlanks(job.Name),
       FlagText(job.SubFolders),
       FlagText(job.Compressed),
-      OneLine(job.Source.Path).trimmed(),
-      OneLine(job.Destination.Path).trimmed(),
+      TrimBlanks(job.Source.Path),
+      TrimBlanks(job.Destination.Path),
       FlagText(job.ChangedOnly),
       OneLine(job.FileTypes),
-      GeneralDateText(job.NextRun),
+      StoredDateText(job.NextRun),
       QString::number(job.EveryMinutes),
       QString::number(job.EveryHours),
       QString::number(job.EveryDays),
@@ -171,7 +260,7 @@ QString JobLineText(const BackupJob& job) {
       QString::number(job.EveryMonths),
       FlagText(job.SkipFileTypes),
       QString::number(job.RefusedDays),
-      GeneralDateText(job.LastRun),
+      StoredDateText(job.LastRun),
       FlagText(job.Mirror),
       FlagText(job.RecycleDeleted),
       FlagText(job.LimitSize),
@@ -194,35 +283,47 @@ std::vector<QString> SplitJobLines(const QString& text) {
   return lines;
 }
 
+QByteArray WithoutByteOrderMark(const QByteArray& bytes) {
+  return bytes.startsWith("\xef\xbb\xbf") ? bytes.mid(3) : bytes;
+}
+
 JobTableReadResult ReadJobTable(const QByteArray& bytes, std::vector<BackupJob>& table,
                                 bool keepOverdue) {
   table.clear();
   JobTableReadResult result;
-  const QString text = FromSystemCodePage(bytes);
+  // A byte-order mark that an editor put before the first line is no part of its first field.
+  const QString text = FromSystemCodePage(WithoutByteOrderMark(bytes));
   const QString defaultPassword = DefaultArchivePassword();
-  bool promptTimedOut = false;
-  bool lastChoseLater = false;
-  // The clock is read once for the load, and again after each question (an answer takes time).
-  DateValue now = keepOverdue ? 0 : NowValue();
+  std::vector<ParsedLine> lines;
   ForEachLine(QStringView(text), [&](QStringView line) {
-    std::optional<BackupJob> parsed = ParseLine(line, defaultPassword);
-    if (!parsed) return;
-    table.push_back(std::move(*parsed));
+    if (std::optional<ParsedLine> parsed = ParseLine(line, defaultPassword))
+      lines.push_back(std::move(*parsed));
+  });
+  ReadLineDates(lines, &result.uncertainDates);
+  table.reserve(lines.size());
+  for (ParsedLine& line : lines) {
+    table.push_back(std::move(line.job));
     BackupJob& job = table.back();
     job.Index = static_cast<qint32>(table.size() - 1);
     job.ListPosition = job.Index + 1;
-    result.anyLoaded = true;
+  }
+  result.anyLoaded = !table.empty();
+  if (keepOverdue) return result;
 
-    // A run missed while the program was not running: inactive jobs move on silently,
-    // active ones are offered to the user, who may run them now (they stay due) or later.
-    if (keepOverdue) return;
-    if (!(job.NextRun < now)) return;
+  // A run missed while the program was not running: inactive jobs move on silently,
+  // active ones are offered to the user, who may run them now (they stay due) or later.
+  bool promptTimedOut = false;
+  bool lastChoseLater = false;
+  // The clock is read once for the load, and again after each question (an answer takes time).
+  DateValue now = NowValue();
+  for (BackupJob& job : table) {
+    if (!(job.NextRun < now)) continue;
     const DateValue missed = job.NextRun;
     const DateValue next = ScheduleNextRun(job);
     if (!job.Active) {
       job.NextRun = next;
       result.nextRunChanged = true;
-      return;
+      continue;
     }
     // After a prompt ran out of time nobody is there to answer: its answer holds for the rest.
     if (!promptTimedOut) {
@@ -236,7 +337,7 @@ JobTableReadResult ReadJobTable(const QByteArray& bytes, std::vector<BackupJob>&
       job.NextRun = next;
       result.nextRunChanged = true;
     }
-  });
+  }
   return result;
 }
 
@@ -252,6 +353,7 @@ QByteArray WriteJobTable(const std::vector<BackupJob>& table) {
 
 bool LoadJobSettings(std::vector<BackupJob>& table, JobFile& file) {
   table.clear();
+  file.unsavedMoves = false;  // the table is the file's again
   QByteArray bytes;
   const int err = ReadRegularFile(JobSettingsPath(), bytes);
   const bool missing = err == ENOENT || err == ENOTDIR || err == ENAMETOOLONG;
@@ -265,19 +367,26 @@ bool LoadJobSettings(std::vector<BackupJob>& table, JobFile& file) {
   }
   if (bytes.isEmpty()) return false;
   const JobTableReadResult result = ReadJobTable(bytes, table, file.StartedFromCommandLine);
-  if (result.nextRunChanged) SaveJobSettings(table, file);
+  TellUncertainDates(table, result.uncertainDates, file);
+  if (result.nextRunChanged) {
+    if (!file.SaveMovesOnLoad || !SaveJobSettings(table, file)) file.unsavedMoves = true;
+  }
   return result.anyLoaded;
 }
 
 bool SaveJobSettings(std::vector<BackupJob>& table, const JobFile& file) {
   if (!file.unreadablePath.isEmpty() && file.unreadablePath == JobSettingsPath()) return false;
+  // A name or path that would not read back as it is must not become another folder's.
+  for (const BackupJob& job : table)
+    if (!job.Deleted && !JobFitsTheFile(job)) return false;
   if (WriteFileAtomically(JobSettingsPath(), WriteJobTable(table), true) != 0) return false;
+  file.unsavedMoves = false;
   // The records now hold what the file holds.
   for (BackupJob& job : table) {
     if (job.Deleted) continue;
-    job.Name = OneLine(job.Name).trimmed();
-    job.Source.Path = OneLine(job.Source.Path).trimmed();
-    job.Destination.Path = OneLine(job.Destination.Path).trimmed();
+    job.Name = TrimBlanks(job.Name);
+    job.Source.Path = TrimBlanks(job.Source.Path);
+    job.Destination.Path = TrimBlanks(job.Destination.Path);
     job.FileTypes = OneLine(job.FileTypes);
     job.Password = OneLine(job.Password);
   }

@@ -3,6 +3,7 @@
 // followed by a TAB, lines ended by CR LF (a CR alone also ends a line when reading, a LF
 // alone does not). The file holds the archive passwords, so it is written owner-only.
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -23,22 +24,42 @@ QString JobSettingsPath();
 // left to the caller.
 std::optional<BackupJob> ParseJobLine(const QString& line);
 
-// The line of a job without its line end. Name and paths are trimmed; a TAB or a line
-// break inside a text would split the record, so each becomes a blank.
+// The line of a job without its line end. Name and paths lose the blanks (U+0020) before and
+// after them and keep every other character; dates are in the form every locale reads back
+// (StoredDateText). In the pattern list and the password a TAB or a line break becomes a blank.
+// A record that does not fit the file (JobFitsTheFile) must not be written.
 QString JobLineText(const BackupJob& job);
+
+// False when the name or a path holds a TAB or a CR, which would split the record: such a
+// record cannot be stored as it is. (A LF alone reads back as part of its field.)
+bool JobFitsTheFile(const BackupJob& job);
 
 // Splits file text into lines as the reader sees them.
 std::vector<QString> SplitJobLines(const QString& text);
 
+// A date of the file that the locales which may have written it read as different days.
+struct UncertainDate {
+  qint32 job = 0;        // index in the table
+  bool nextRun = false;  // NextRun, else LastRun
+  QString text;
+  DateValue taken = 0;              // the value the record holds
+  std::vector<DateValue> readings;  // every reading, earliest first
+  bool byUserLocale = false;        // taken is the user's locale's reading, else the earliest
+};
+
 struct JobTableReadResult {
   bool anyLoaded = false;       // at least one job line
   bool nextRunChanged = false;  // an overdue job was moved on: the file should be rewritten
+  std::vector<UncertainDate> uncertainDates;
 };
 
-// Fills table (emptied first) from the bytes of a settings file and, unless keepOverdue,
-// deals with overdue jobs through the prompter.
+// Fills table (emptied first) from the bytes of a settings file (a leading UTF-8 byte-order
+// mark is skipped) and, unless keepOverdue, deals with overdue jobs through the prompter.
 JobTableReadResult ReadJobTable(const QByteArray& bytes, std::vector<BackupJob>& table,
                                 bool keepOverdue);
+
+// The bytes without a leading UTF-8 byte-order mark.
+QByteArray WithoutByteOrderMark(const QByteArray& bytes);
 
 // The bytes of a settings file for every record that is not Deleted.
 QByteArray WriteJobTable(const std::vector<BackupJob>& table);
@@ -47,19 +68,28 @@ QByteArray WriteJobTable(const std::vector<BackupJob>& table);
 struct JobFile {
   // The program was started with job names: loads leave overdue jobs as they are.
   bool StartedFromCommandLine = false;
+  // A load that moved overdue jobs on saves the table at once. The service, which holds the
+  // data folder's lock only while it runs jobs, leaves that to its next save under the lock.
+  bool SaveMovesOnLoad = true;
+  // A load moved jobs on and the file does not hold that yet.
+  mutable bool unsavedMoves = false;
   // Backup.rtm when the last load found it but could not read it; empty otherwise.
   QString unreadablePath;
+  // The uncertain dates told already (each is told once).
+  QSet<QString> toldDates;
 };
 
 // Rebuilds table (the program's jobs in list order; element i has Index i after every load)
-// from Backup.rtm; true when at least one job was loaded. A missing file gives an empty
-// table silently; an unreadable one shows the error and is then kept from being written over
-// until a later load reads it (or finds it gone).
+// from Backup.rtm, moving overdue jobs on as the start-up of the window and the service both
+// do; true when at least one job was loaded. Dates that cannot be read for certain are told. A
+// missing file gives an empty table silently; an unreadable one shows the error and is then kept
+// from being written over until a later load reads it (or finds it gone).
 bool LoadJobSettings(std::vector<BackupJob>& table, JobFile& file);
 
 // Writes table to Backup.rtm whole or not at all; true when the file was written. On
 // success the names and paths of the records are trimmed as they were written. False
-// without writing while the file on disk is one the last load could not read.
+// without writing while the file on disk is one the last load could not read, and while a
+// record does not fit the file (JobFitsTheFile): the file keeps the jobs as they were.
 bool SaveJobSettings(std::vector<BackupJob>& table, const JobFile& file);
 
 }  // namespace qv

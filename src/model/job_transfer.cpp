@@ -8,7 +8,10 @@
 
 namespace qv {
 
-QByteArray ImportedLines(const QByteArray& bytes) {
+QByteArray ImportedLines(const QByteArray& raw) {
+  // A byte-order mark before the first line is not copied: readers would take it for part of
+  // the first job's first field.
+  const QByteArray bytes = WithoutByteOrderMark(raw);
   QByteArray out;
   out.reserve(bytes.size() + bytes.size() / 8 + 2);
   qsizetype start = 0;

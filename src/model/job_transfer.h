@@ -16,8 +16,8 @@ struct JobImportResult {
   bool anyLoaded = false;  // the reload found at least one job
 };
 
-// The chosen file's lines, each ended by CR LF (a CR alone also ends a line, the last line
-// may lack its end), as the import writes them.
+// The chosen file's lines (a leading UTF-8 byte-order mark left out), each ended by CR LF (a
+// CR alone also ends a line, the last line may lack its end), as the import writes them.
 QByteArray ImportedLines(const QByteArray& bytes);
 
 // Reads the chosen file, replaces Backup.rtm with its lines (whole or not at all,

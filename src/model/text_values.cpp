@@ -44,6 +44,13 @@ std::optional<double> ParseNumberText(QStringView text) {
   return v;
 }
 
+QString TrimBlanks(const QString& text) {
+  qsizetype begin = 0, end = text.size();
+  while (begin < end && text[begin] == QLatin1Char(' ')) ++begin;
+  while (end > begin && text[end - 1] == QLatin1Char(' ')) --end;
+  return text.mid(begin, end - begin);
+}
+
 std::optional<bool> ParseBoolText(QStringView text) {
   text = text.trimmed();
   if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) return true;

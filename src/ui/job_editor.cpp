@@ -22,6 +22,7 @@
 #include "model/job_settings.h"
 #include "model/next_run.h"
 #include "model/run_record.h"
+#include "model/text_values.h"
 #include "platform/file_api.h"
 #include "platform/path_helpers.h"
 #include "rules/file_types.h"
@@ -611,7 +612,8 @@ void FrmSet::ComJobType_Click(bool quiet) {
     txtDesc->setText(PresetJobName(preset));
     txtSrc->setText(PresetSourcePath(preset));
   }
-  if (FolderExists(AddBackslash(txtSrc->text().trimmed())) && !txtSrc->text().trimmed().isEmpty()) {
+  const QString source = TrimBlanks(txtSrc->text());
+  if (FolderExists(AddBackslash(source)) && !source.isEmpty()) {
     txtDest->setText(DefaultDestinationPath());
     cboFF->setCurrentIndex(-1);
     cboFF->setEditText(QStringLiteral("*.*"));
@@ -627,7 +629,7 @@ QString FrmSet::Browse(const QString& title, const QString& start) {
 }
 
 void FrmSet::btnBrowseSrc_Click() {
-  const QString result = Browse(QStringLiteral("來源資料夾"), txtSrc->text()).trimmed();
+  const QString result = TrimBlanks(Browse(QStringLiteral("來源資料夾"), txtSrc->text()));
   if (result.isEmpty())
     MsgBeep(kBeepInformation);
   else
@@ -635,7 +637,7 @@ void FrmSet::btnBrowseSrc_Click() {
 }
 
 void FrmSet::btnBrowseDest_Click() {
-  const QString result = Browse(QStringLiteral("目的資料夾"), txtDest->text()).trimmed();
+  const QString result = TrimBlanks(Browse(QStringLiteral("目的資料夾"), txtDest->text()));
   if (result.isEmpty())
     MsgBeep(kBeepInformation);
   else

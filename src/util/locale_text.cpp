@@ -87,6 +87,7 @@ void AppendNumber(QString& out, int value, int width) {
 // The Taiwan locale's form ("yyyy/M/d" and "AP hh:mm:ss") built directly: the same text
 // the locale writes, without its pattern machinery (job tables write thousands of dates).
 QString TaiwanText(const QDate& d, const QTime& t) {
+  const QLocale& l = IsTaiwan(UserLocale()) ? UserLocale() : Taiwan();
   QString out;
   out.reserve(24);
   const bool date = d != kDay0;
@@ -100,7 +101,7 @@ QString TaiwanText(const QDate& d, const QTime& t) {
   }
   if (time) {
     if (date) out += QLatin1Char(' ');
-    out += t.hour() < 12 ? UserLocale().amText() : UserLocale().pmText();
+    out += t.hour() < 12 ? l.amText() : l.pmText();
     out += QLatin1Char(' ');
     const int h = t.hour() % 12;
     AppendNumber(out, h == 0 ? 12 : h, 2);
@@ -316,8 +317,10 @@ const QLocale& UserLocale() {
 void SetUserLocale(const QLocale& locale) { Override() = locale; }
 void ResetUserLocale() { Override().reset(); }
 
-QString ShortDateFormat() {
-  const QLocale& l = UserLocale();
+QString ShortDateFormat() { return ShortDateFormatOf(UserLocale()); }
+QString LongTimeFormat() { return LongTimeFormatOf(UserLocale()); }
+
+QString ShortDateFormatOf(const QLocale& l) {
   if (IsTaiwan(l)) return kTaiwanDate;
   // A two-digit year would not read back to the same century.
   QString f = l.dateFormat(QLocale::ShortFormat);
@@ -326,8 +329,7 @@ QString ShortDateFormat() {
   return f;
 }
 
-QString LongTimeFormat() {
-  const QLocale& l = UserLocale();
+QString LongTimeFormatOf(const QLocale& l) {
   if (IsTaiwan(l)) return kTaiwanTime;
   return CleanTimePattern(l.timeFormat(QLocale::LongFormat));
 }
@@ -360,15 +362,34 @@ QString GeneralDateText(const QDateTime& wallClock) {
 }
 
 std::optional<DateValue> ParseDateText(const QString& raw) {
+  if (auto v = ParseYearFirstDateText(raw)) return v;
+  const QString text = raw.trimmed();
+  if (text.isEmpty() || text.size() > 64 || IsTaiwan(UserLocale())) return std::nullopt;
+  // Texts the locale writes are checked against the forms above when written.
+  return ReadForm(text, UserLocale(), ShortDateFormat(), LongTimeFormat());
+}
+
+std::optional<DateValue> ParseYearFirstDateText(const QString& raw) {
   const QString text = raw.trimmed();
   if (text.isEmpty() || text.size() > 64) return std::nullopt;
   if (auto v = ReadOwnForm(text)) return v;
-  // The fixed form, then the Taiwan form (what a run under the C locale writes), then the
-  // locale's own. Texts the locale writes are checked against this order when written.
+  // The fixed form, then the Taiwan form (what a run under the C locale writes).
   if (auto v = ReadForm(text, QLocale::c(), kFixedDate, kFixedTime, QLatin1Char('T'))) return v;
-  if (!IsTaiwan(UserLocale()))
-    if (auto v = ReadForm(text, Taiwan(), kTaiwanDate, kTaiwanTime)) return v;
-  return ReadForm(text, UserLocale(), ShortDateFormat(), LongTimeFormat());
+  return ReadForm(text, IsTaiwan(UserLocale()) ? UserLocale() : Taiwan(), kTaiwanDate, kTaiwanTime);
+}
+
+std::optional<DateValue> ParseLocaleDateText(const QString& raw, const QLocale& locale,
+                                             const QString& dateFormat, const QString& timeFormat) {
+  const QString text = raw.trimmed();
+  if (text.isEmpty() || text.size() > 64) return std::nullopt;
+  return ReadForm(text, locale, dateFormat, timeFormat);
+}
+
+QString TaiwanDateText(DateValue value) {
+  const QDate d = DatePart(value);
+  if (!InCalendar(value)) return QString::number(value, 'g', 17);
+  const QTime t = TimePart(value);
+  return TaiwanText(d, QTime::fromMSecsSinceStartOfDay((t.msecsSinceStartOfDay() / 1000) * 1000));
 }
 
 QString DayName(int weekdaySundayFirst, bool abbreviated) {

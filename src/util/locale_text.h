@@ -19,6 +19,9 @@ void ResetUserLocale();
 // them, are left out, since they would not read back.
 QString ShortDateFormat();
 QString LongTimeFormat();
+// The same for any locale.
+QString ShortDateFormatOf(const QLocale& locale);
+QString LongTimeFormatOf(const QLocale& locale);
 
 QString AmDesignator();
 QString PmDesignator();
@@ -36,6 +39,16 @@ QString GeneralDateText(const QDateTime& wallClock);
 // (a "T" also joins its date and time), of Taiwan (what a run under the C locale writes)
 // or of the user's locale, in that order. Whole seconds.
 std::optional<DateValue> ParseDateText(const QString& text);
+// The year-first forms alone: the fixed form and the Taiwan form, which read the same under
+// every locale (no locale writes the day before the month after a leading year).
+std::optional<DateValue> ParseYearFirstDateText(const QString& text);
+// A text in the general form (or date alone, or time alone) of the given patterns of a locale.
+std::optional<DateValue> ParseLocaleDateText(const QString& text, const QLocale& locale,
+                                             const QString& dateFormat, const QString& timeFormat);
+// The Taiwan general form ("2007/11/23 下午 01:39:58", parts left out as GeneralDateText
+// does) whatever the user's locale, in whole seconds; values outside years 100 to 9999 as a
+// number.
+QString TaiwanDateText(DateValue value);
 
 // Week day 1 (Sunday) ... 7 (Saturday); month 1 ... 12.
 QString DayName(int weekdaySundayFirst, bool abbreviated);

@@ -16,11 +16,13 @@
 #include "app/lock_holder.h"
 #include "model/backup_job.h"
 #include "model/job_settings.h"
+#include "model/next_run.h"
 #include "support/file_size_limit.h"
 #include "support/private_bus.h"
 #include "support/test_env.h"
 #include "util/clock.h"
 #include "util/date_value.h"
+#include "util/locale_text.h"
 
 namespace qv {
 namespace {
@@ -218,6 +220,51 @@ TEST_F(ServiceTest, RunsDueJobsAndReadsTheJobTableAgainWhenItChanges) {
 
 // The service takes the folder only for a tick with due jobs: while another instance holds it
 // nothing runs, and once that one is gone the job runs. A second service never starts.
+// The service loads the job table as the window does: an inactive overdue job moves to its
+// next slot, where a refused day does not count for it, and the move is saved.
+TEST_F(ServiceTest, InactiveOverdueJobsMoveOnAsTheWindowMovesThem) {
+  const DateValue missed = ToDateValue(QDate(2020, 1, 1), QTime(1, 0));
+  BackupJob off = Job(QStringLiteral("Off"), missed, /*active=*/false);
+  const DateValue next = ScheduleNextRun(off);
+  // The day of that slot is refused: the tick would move the job past it.
+  off.RefusedDays = 1 << WeekdaySundayFirst(DatePart(next));
+  ASSERT_EQ(ScheduleNextRun(off), next);
+  ASSERT_GT(AdvanceNextRun(off), next);
+  WriteJobs({off});
+  QProcess& service = Start();
+  std::vector<BackupJob> jobs;
+  ASSERT_TRUE(Eventually([&] {
+    jobs = ReadJobs();
+    return jobs.size() == 1 && jobs[0].NextRun != missed;
+  })) << Errors().toStdString();
+  EXPECT_EQ(jobs[0].NextRun, next);
+  EXPECT_FALSE(Copied(QStringLiteral("Off")));
+  EXPECT_EQ(Stop(service), 0);
+}
+
+// The service runs without LANG; a table an earlier version wrote under en_US keeps its
+// dates there: the job is not taken as due, and the next save keeps its time.
+TEST_F(ServiceTest, ATableWrittenUnderAnotherLocaleKeepsItsDates) {
+  SetUserLocale(QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan));
+  const DateValue later = ToDateValue(QDate(2030, 12, 25), QTime(13, 0));
+  QByteArray table =
+      WriteJobTable({Job(QStringLiteral("Soon"), ToDateValue(QDateTime::currentDateTime())),
+                     Job(QStringLiteral("US"), later)});
+  ASSERT_EQ(table.count(GeneralDateText(later).toUtf8()), 1);
+  table.replace(GeneralDateText(later).toUtf8(), "12/25/2030 1:00:00 PM");
+  MakeFile(Home(QStringLiteral("Backup.rtm")), table);
+  QProcess& service = Start();
+  ASSERT_TRUE(Eventually([&] { return Said(QStringLiteral("「Soon」備份完成")); }))
+      << Errors().toStdString();
+  ASSERT_TRUE(HoldFolder());  // the tick's save is done
+  const std::vector<BackupJob> jobs = ReadJobs();
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(jobs[1].NextRun, later);
+  EXPECT_FALSE(Copied(QStringLiteral("US")));
+  EXPECT_FALSE(Said(QStringLiteral("「US」")));
+  EXPECT_EQ(Stop(service), 0);
+}
+
 TEST_F(ServiceTest, LeavesTheFolderToItsHolderAndNeverRunsTwice) {
   WriteJobs({Job(QStringLiteral("Due"), ToDateValue(QDate(2020, 1, 1), QTime(1, 0)))});
   const QByteArray table = ReadBytes(Home(QStringLiteral("Backup.rtm")));

@@ -172,6 +172,37 @@ TEST_F(EditorJobTest, EmptySourceIsTheRootAndEmptyDestinationIsRefused) {
   EXPECT_EQ(job.Source.Path, QStringLiteral("/"));
 }
 
+// A name or path the job table cannot hold (a TAB or a line break) is refused where it was
+// typed, before anything is stored; only blanks are trimmed, other spaces stay.
+TEST_F(EditorJobTest, BreaksInNamesAndPathsAreRefusedAndOtherSpacesKept) {
+  const QString messages[] = {QStringLiteral("備份排程名稱不可包含跳格字元或換行字元。"),
+                              QStringLiteral("來源資料夾不可包含跳格字元或換行字元。"),
+                              QStringLiteral("目的資料夾不可包含跳格字元或換行字元。")};
+  for (int field = 0; field < 3; ++field) {
+    for (const char* bad : {"\t", "\r", "\n", "\r\n"}) {
+      StrictMock<test::MockPrompter> prompter;
+      ExpectRefusal(prompter, messages[field]);
+      JobForm f = form;
+      f.name = QStringLiteral("Other");
+      QString& text = field == 0 ? f.name : field == 1 ? f.source : f.destination;
+      text.insert(2, QString::fromLatin1(bad));
+      BackupJob j;
+      EXPECT_EQ(StoreJobForm(j, f, table), JobFormResult::UnstorableText) << field << bad;
+      EXPECT_TRUE(j.Name.isEmpty() && j.Source.Path.isEmpty() && j.Destination.Path.isEmpty());
+    }
+  }
+  StrictMock<test::MockPrompter> prompter;
+  const QString spaced = Path(QStringLiteral("src\u00a0"));
+  QDir().mkpath(spaced);
+  form.name = QStringLiteral(" \u3000全形\u3000 ");
+  form.source = QStringLiteral(" ") + spaced + QStringLiteral(" ");
+  form.destination = QStringLiteral("/tmp/d\u3000 ");
+  ASSERT_EQ(StoreJobForm(job, form, table), JobFormResult::Stored);
+  EXPECT_EQ(job.Name, QStringLiteral("\u3000全形\u3000"));
+  EXPECT_EQ(job.Source.Path, spaced + QStringLiteral("/"));
+  EXPECT_EQ(job.Destination.Path, QStringLiteral("/tmp/d\u3000/"));
+}
+
 TEST_F(EditorJobTest, NetworkAndFtpKinds) {
   StrictMock<test::MockPrompter> prompter;
   form.name = QStringLiteral("Other");

@@ -176,7 +176,7 @@ TEST_F(JobSettingsTest, WrittenLineLayout) {
   BackupJob j = FullJob(1);
   j.Name = QStringLiteral("  a \"b\"  ");
   j.Source.Path = QStringLiteral(" /s/ ");
-  j.Destination.Path = QStringLiteral("/d/\t");
+  j.Destination.Path = QStringLiteral("/d/  ");
   j.NextRun = At(2007, 11, 23, 13, 39, 58);
   j.LastRun = 0;
   table.push_back(j);
@@ -237,17 +237,60 @@ TEST_F(JobSettingsTest, DeletedJobsVanishAndIndicesCloseTheGap) {
   }
 }
 
-TEST_F(JobSettingsTest, BreaksInsideTextsCannotSplitARecord) {
+// Names and paths keep every character through a save: only the blanks before and after
+// them go. A LF reads back inside its field; a TAB or a CR would split the record, so a
+// table holding one is not written at all (the file keeps the jobs as they were) instead of
+// pointing the job at another folder.
+TEST_F(JobSettingsTest, NamesAndPathsKeepTheirCharacters) {
   BackupJob j = FullJob(2);
-  j.Name = QStringLiteral("a\tb");
-  j.Password = QStringLiteral("x\r\n1\tinjected");
+  j.Name = QStringLiteral(" \u3000全形\u3000 ");
+  j.Source.Path = QStringLiteral("/home/u/s\nrc/");
+  j.Destination.Path = QStringLiteral(" /d/nbsp\u00a0/\u00a0");
   table.push_back(j);
+  ASSERT_TRUE(SaveJobSettings(table, data.jobFile));
+  EXPECT_EQ(table[0].Name, QStringLiteral("\u3000全形\u3000"));
+  ASSERT_TRUE(LoadJobSettings(table, data.jobFile));
+  ASSERT_EQ(table.size(), 1u);
+  EXPECT_EQ(table[0].Name, QStringLiteral("\u3000全形\u3000"));
+  EXPECT_EQ(table[0].Source.Path, QStringLiteral("/home/u/s\nrc/"));
+  EXPECT_EQ(table[0].Destination.Path, QStringLiteral("/d/nbsp\u00a0/\u00a0"));
+  EXPECT_EQ(table[0].CreateSourceFolder, FullJob(2).CreateSourceFolder);
+
+  const QByteArray before = ReadFile(QStringLiteral("Backup.rtm"));
+  for (const QString& bad :
+       {QStringLiteral("/s\trc/"), QStringLiteral("/s\rrc/"), QStringLiteral("/s\r\nrc/")}) {
+    for (int field = 0; field < 3; ++field) {
+      std::vector<BackupJob> changed = table;
+      changed.push_back(FullJob(3));
+      BackupJob& k = changed.back();
+      (field == 0 ? k.Name : field == 1 ? k.Source.Path : k.Destination.Path) = bad;
+      EXPECT_FALSE(JobFitsTheFile(k));
+      EXPECT_FALSE(SaveJobSettings(changed, data.jobFile)) << field;
+      EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm")), before) << field;
+      EXPECT_EQ(changed.back().Source.Path, field == 1 ? bad : FullJob(3).Source.Path);
+    }
+  }
+  // The pattern list and the password cannot split the record either.
+  j.Password = QStringLiteral("x\r\n1\tinjected");
+  table = {j};
   ASSERT_TRUE(SaveJobSettings(table, data.jobFile));
   ASSERT_TRUE(LoadJobSettings(table, data.jobFile));
   ASSERT_EQ(table.size(), 1u);
-  EXPECT_EQ(table[0].Name, QStringLiteral("a b"));
   EXPECT_EQ(table[0].Password, QStringLiteral("x  1 injected"));
   EXPECT_EQ(table[0].CreateSourceFolder, FullJob(2).CreateSourceFolder);
+}
+
+// A byte-order mark an editor put before the first line is not part of its first field.
+TEST_F(JobSettingsTest, AByteOrderMarkIsSkipped) {
+  const QByteArray lines = Line(Fields(QStringLiteral("a"), QStringLiteral("2030/1/1"))) +
+                           Line(Fields(QStringLiteral("b"), QStringLiteral("2030/1/1")));
+  WriteFile(QStringLiteral("Backup.rtm"), "\xef\xbb\xbf" + lines);
+  ASSERT_TRUE(LoadJobSettings(table, data.jobFile));
+  ASSERT_EQ(table.size(), 2u);
+  EXPECT_TRUE(table[0].Active);
+  EXPECT_TRUE(table[1].Active);
+  ASSERT_TRUE(SaveJobSettings(table, data.jobFile));
+  EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm")).left(2), QByteArray("1\t"));
 }
 
 TEST_F(JobSettingsTest, ShortAndEmptyFieldsTakeTheirDefaults) {
@@ -401,6 +444,164 @@ TEST_F(JobSettingsTest, DatesReadBackUnderEveryLocale) {
       EXPECT_NEAR(back->NextRun, s.value, 1e-9) << name << " " << s.next;
       EXPECT_EQ(back->LastRun, 0.0) << name;
     }
+  }
+  SetUserLocale(QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan));
+}
+
+// Writer and reader locales of a table: the window, the service, cron and terminals each
+// have their own LANG; a run without one uses the Taiwan forms (the C locale itself is here
+// too).
+QList<QLocale> TableLocales() {
+  return {QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan),
+          QLocale::c(),
+          QLocale(QLocale::English, QLocale::UnitedStates),
+          QLocale(QLocale::English, QLocale::UnitedKingdom),
+          QLocale(QLocale::English, QLocale::Australia),
+          QLocale(QLocale::Spanish, QLocale::UnitedStates),
+          QLocale(QLocale::German, QLocale::Germany),
+          QLocale(QLocale::French, QLocale::France),
+          QLocale(QLocale::Dutch, QLocale::Netherlands),
+          QLocale(QLocale::Russian, QLocale::Russia),
+          QLocale(QLocale::Portuguese, QLocale::Brazil),
+          QLocale(QLocale::Japanese, QLocale::Japan),
+          QLocale(QLocale::Korean, QLocale::SouthKorea),
+          QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China),
+          QLocale(QLocale::Arabic, QLocale::Egypt),
+          QLocale(QLocale::Persian, QLocale::Iran)};
+}
+
+// Every date a table holds reads back exactly under every other locale: none is lost, none
+// moves to another day.
+TEST_F(JobSettingsTest, DatesSurviveAChangeOfLocaleBetweenRuns) {
+  const DateValue values[][2] = {
+      {At(2024, 3, 10, 13, 0, 0), At(2024, 3, 9, 13, 0, 7)},  // day and month both below 13
+      {At(2026, 12, 5), 0.0},                                 // midnight: date alone; never run
+      {At(2024, 2, 25, 0, 30, 1), At(1999, 12, 31, 23, 59, 59)},
+      {At(2045, 7, 4, 12, 0, 0), At(1899, 12, 30, 13, 0, 0)},  // noon; day 0: time alone
+  };
+  std::vector<BackupJob> jobs;
+  for (const auto& v : values) {
+    BackupJob j = FullJob(static_cast<int>(jobs.size()) + 1);
+    j.NextRun = v[0];
+    j.LastRun = v[1];
+    jobs.push_back(j);
+  }
+  QStringList lost;
+  for (const QLocale& writer : TableLocales()) {
+    SetUserLocale(writer);
+    const QByteArray bytes = WriteJobTable(jobs);
+    for (const QLocale& reader : TableLocales()) {
+      SetUserLocale(reader);
+      const JobTableReadResult r = ReadJobTable(bytes, table, true);
+      ASSERT_EQ(table.size(), jobs.size());
+      EXPECT_TRUE(r.uncertainDates.empty());
+      for (size_t i = 0; i < jobs.size(); ++i)
+        if (table[i].NextRun != jobs[i].NextRun || table[i].LastRun != jobs[i].LastRun)
+          lost << writer.bcp47Name() + QStringLiteral("→") + reader.bcp47Name();
+    }
+  }
+  lost.removeDuplicates();
+  EXPECT_TRUE(lost.isEmpty()) << lost.size() << " pairs: " << lost.join(' ').toStdString();
+  SetUserLocale(QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan));
+}
+
+// Tables of earlier versions hold their locale's own general form. Read under another locale,
+// a date comes back exactly when the file shows how its locale orders day and month (a day
+// above 12 in another date, or a last run that only one order puts in the past); otherwise
+// it is never taken the wrong way silently: either it reads exactly or it is told as
+// uncertain, with its true reading among those offered, and under the locale that wrote it,
+// it reads exactly.
+TEST_F(JobSettingsTest, TablesOfEarlierVersionsReadUnderAnotherLocale) {
+  const DateValue tellingFiles[2][2][2] = {
+      {{At(2024, 3, 10, 13, 0, 0), At(2024, 2, 25, 13, 0, 7)}, {At(2024, 4, 5), 0.0}},
+      {{At(2024, 3, 10, 13, 0, 0), At(2024, 3, 9, 1, 0, 7)}, {At(2024, 4, 5), 0.0}}};
+  const DateValue alone[][2] = {{At(2024, 3, 10, 13, 0, 0), 0.0}, {At(2024, 4, 5), 0.0}};
+  auto fileOf = [](const DateValue(&dates)[2][2]) {
+    QByteArray bytes;
+    for (const auto& d : dates) {
+      QStringList f = Fields(QStringLiteral("j"), GeneralDateText(d[0]));
+      f[16] = GeneralDateText(d[1]);
+      bytes += Line(f);
+    }
+    return bytes;
+  };
+  int uncertain = 0;
+  for (const QLocale& writer : TableLocales()) {
+    SetUserLocale(writer);
+    const QByteArray tellingFile[] = {fileOf(tellingFiles[0]), fileOf(tellingFiles[1])};
+    const QByteArray aloneFile = fileOf(alone);
+    for (const QLocale& reader : TableLocales()) {
+      SetUserLocale(reader);
+      const std::string pair = (writer.bcp47Name() + " → " + reader.bcp47Name()).toStdString();
+      JobTableReadResult r;
+      for (int file = 0; file < 2; ++file) {
+        r = ReadJobTable(tellingFile[file], table, true);
+        ASSERT_EQ(table.size(), 2u);
+        EXPECT_TRUE(r.uncertainDates.empty()) << pair << " " << file;
+        for (size_t i = 0; i < 2; ++i) {
+          EXPECT_EQ(table[i].NextRun, tellingFiles[file][i][0]) << pair << " " << file;
+          EXPECT_EQ(table[i].LastRun, tellingFiles[file][i][1]) << pair << " " << file;
+        }
+      }
+
+      r = ReadJobTable(aloneFile, table, true);
+      ASSERT_EQ(table.size(), 2u);
+      for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(table[i].LastRun, 0.0) << pair;
+        if (table[i].NextRun == alone[i][0]) continue;
+        const auto told = std::find_if(r.uncertainDates.begin(), r.uncertainDates.end(),
+                                       [&](const UncertainDate& d) { return d.job == int(i); });
+        ASSERT_NE(told, r.uncertainDates.end()) << pair << " read silently wrong";
+        EXPECT_TRUE(told->nextRun);
+        EXPECT_EQ(told->taken, table[i].NextRun);
+        EXPECT_NE(std::find(told->readings.begin(), told->readings.end(), alone[i][0]),
+                  told->readings.end())
+            << pair;
+        EXPECT_NE(writer, reader) << pair;
+      }
+      uncertain += static_cast<int>(r.uncertainDates.size());
+    }
+  }
+  EXPECT_GT(uncertain, 0);  // d/M and M/d locales meet in the list
+  SetUserLocale(QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan));
+}
+
+// A date that the locales which may have written it read as different days is told once,
+// with every reading and the one taken; the next save writes it in the form every locale
+// reads back.
+TEST_F(JobSettingsTest, AnUncertainDateIsToldOnceAndSavedForGood) {
+  const QLocale us(QLocale::English, QLocale::UnitedStates);
+  SetUserLocale(us);
+  QStringList f = Fields(QStringLiteral("j"), GeneralDateText(At(2024, 3, 10, 13, 0, 0)));
+  f[16] = GeneralDateText(0.0);
+  ASSERT_EQ(f[8], QStringLiteral("3/10/2024 1:00:00 PM"));
+  WriteFile(QStringLiteral("Backup.rtm"), Line(f));
+  {
+    StrictMock<test::MockPrompter> prompter;
+    EXPECT_CALL(prompter,
+                ShowMessage(QStringLiteral("備份設定檔中有以其他地區設定寫下的日期，無法確定月與日"
+                                           "的順序：\r\n\r\n【j】的下次執行時間「3/10/2024 1:00:00 "
+                                           "PM」可讀作 2024/3/10 下午 01:00:00 或 2024/10/3 下午 "
+                                           "01:00:00，已依目前的地區設定讀作 2024/3/10 下午 "
+                                           "01:00:00。\r\n\r\n請在編輯備份排程中確認這些備份排程"
+                                           "的時間。"),
+                            MsgIcon::Information));
+    ASSERT_TRUE(LoadJobSettings(table, data.jobFile));
+    EXPECT_EQ(table[0].NextRun, At(2024, 3, 10, 13, 0, 0));
+    ASSERT_TRUE(LoadJobSettings(table, data.jobFile));  // told already
+  }
+  SetUserLocale(QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan));
+  // Another locale and no prompter: the earlier reading, told on the standard error stream.
+  JobFile other;
+  ASSERT_TRUE(LoadJobSettings(table, other));
+  EXPECT_EQ(table[0].NextRun, At(2024, 3, 10, 13, 0, 0));
+  SetUserLocale(us);
+  ASSERT_TRUE(SaveJobSettings(table, data.jobFile));
+  EXPECT_TRUE(ReadFile(QStringLiteral("Backup.rtm")).contains("\t2024/3/10 下午 01:00:00\t"));
+  for (const QLocale& reader : TableLocales()) {
+    SetUserLocale(reader);
+    ASSERT_TRUE(LoadJobSettings(table, data.jobFile));
+    EXPECT_EQ(table[0].NextRun, At(2024, 3, 10, 13, 0, 0)) << reader.bcp47Name().toStdString();
   }
   SetUserLocale(QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan));
 }
@@ -584,6 +785,24 @@ TEST_F(OverdueTest, InactiveJobsMoveSilentlyAndTheFileIsRewritten) {
   ASSERT_TRUE(LoadJobSettings(table, data.jobFile));
   EXPECT_EQ(table[0].NextRun, At(2024, 3, 9, 9));
   f[8] = QStringLiteral("2024/3/9 上午 09:00:00");
+  EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm")), Line(f));
+}
+
+// The service's loads move jobs on as the window's do, and leave the writing to a later save.
+TEST_F(OverdueTest, ALoadThatMayNotWriteKeepsItsMovesForTheNextSave) {
+  StrictMock<test::MockPrompter> prompter;
+  data.jobFile.SaveMovesOnLoad = false;
+  QStringList f = Fields(QStringLiteral("idle"), QStringLiteral("2024/3/2 上午 07:00:00"), false);
+  f[15] = QString::number(1 << 1);  // Sunday refused: inactive jobs ignore it here
+  const QByteArray file = Line(f);
+  WriteFile(QStringLiteral("Backup.rtm"), file);
+  ASSERT_TRUE(LoadJobSettings(table, data.jobFile));
+  EXPECT_EQ(table[0].NextRun, At(2024, 3, 10, 7));
+  EXPECT_TRUE(data.jobFile.unsavedMoves);
+  EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm")), file);
+  ASSERT_TRUE(SaveJobSettings(table, data.jobFile));
+  EXPECT_FALSE(data.jobFile.unsavedMoves);
+  f[8] = QStringLiteral("2024/3/10 上午 07:00:00");
   EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm")), Line(f));
 }
 

@@ -43,6 +43,15 @@ TEST(ImportedLinesTest, LinesComeBackWithCrLf) {
       {"a\nb\r\n", "a\nb\r\n"},
       {"\r\n\r\n", "\r\n\r\n"},
       {"\r\r\n\n", "\r\n\r\n\n\r\n"},
+      // A byte-order mark before the first line stays behind; anywhere else it is text.
+      {"\xef\xbb\xbf"
+       "1\ta\r\n",
+       "1\ta\r\n"},
+      {"\xef\xbb\xbf", ""},
+      {"a\r\xef\xbb\xbf"
+       "b",
+       "a\r\n\xef\xbb\xbf"
+       "b\r\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(ImportedLines(c.in), c.out) << c.in.toStdString();
 }

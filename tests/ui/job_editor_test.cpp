@@ -284,6 +284,26 @@ TEST_F(FrmSetTest, TimetableIsStoredBeforeTheNameIsChecked) {
   EXPECT_FALSE(editor->lstJobs->isEnabled());
 }
 
+// A name or path with a TAB or a line break (pasted, or set by a preset) is refused at the
+// apply, and the job is not added.
+TEST_F(FrmSetTest, ABreakInANameOrPathIsRefusedWhereItIsTyped) {
+  Open({});
+  NewJobWithSource(QStringLiteral("new"));
+  const QString folder = Path(QStringLiteral("s\nrc"));
+  QDir().mkpath(folder);
+  editor->txtSrc->setText(folder);
+  ASSERT_EQ(editor->txtSrc->text(), folder);
+  {
+    InSequence order;
+    EXPECT_CALL(*prompter, Beep(kBeepInformation));
+    EXPECT_CALL(*prompter, ShowMessage(QStringLiteral("來源資料夾不可包含跳格字元或換行字元。"),
+                                       MsgIcon::Information));
+  }
+  editor->btnSaveJob->click();
+  EXPECT_TRUE(table.empty());
+  EXPECT_TRUE(editor->btnSaveJob->isVisible());  // still editing
+}
+
 TEST_F(FrmSetTest, TimetableRefusalEndsTheApplyFirst) {
   Open({});
   NewJobWithSource(QString());                    // an empty name would end the apply silently

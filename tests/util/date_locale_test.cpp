@@ -11,6 +11,7 @@
 #include "util/date_value.h"
 #include "util/locale_text.h"
 #include "util/pump.h"
+#include "util/stored_date.h"
 
 namespace qv {
 namespace {
@@ -207,6 +208,60 @@ TEST(LocaleTextTest, ATimeInADaylightSavingGapReadsBack) {
   else
     qputenv("TZ", oldTz);
   ::tzset();
+}
+
+// The stored form is the same text under every locale Qt knows and reads back exactly under
+// every one of them.
+TEST(StoredDateTest, OneFormForEveryLocale) {
+  const struct {
+    DateValue value;
+    const char16_t* text;
+  } cases[] = {
+      {ToDateValue(QDate(2024, 3, 10), QTime(13, 0)), u"2024/3/10 下午 01:00:00"},
+      {ToDateValue(QDate(2024, 3, 10), QTime(0, 30, 1)), u"2024/3/10 上午 12:30:01"},
+      {ToDateValue(QDate(2026, 12, 5)), u"2026/12/5"},
+      {0.0, u"上午 12:00:00"},
+      {ToDateValue(QDate(1899, 12, 30), QTime(12, 0)), u"下午 12:00:00"},
+      {ToDateValue(QDate(999, 1, 2), QTime(23, 59, 59)), u"0999/1/2 下午 11:59:59"},
+  };
+  const QList<QLocale> all =
+      QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+  for (const QLocale& l : all) {
+    SetUserLocale(l);
+    std::vector<QString> texts;
+    for (const auto& c : cases) {
+      texts.push_back(StoredDateText(c.value));
+      EXPECT_EQ(texts.back(), QString::fromUtf16(c.text)) << l.bcp47Name().toStdString();
+    }
+    const std::vector<StoredDate> back = ReadStoredDates(texts);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      EXPECT_FALSE(back[i].Uncertain());
+      EXPECT_EQ(back[i].value, std::optional<DateValue>(cases[i].value))
+          << l.bcp47Name().toStdString();
+    }
+  }
+  SetUserLocale(QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan));
+}
+
+// What an earlier version wrote in a locale's own general form reads back exactly under that
+// locale, for every locale Qt knows, also where day and month could change places.
+TEST(StoredDateTest, EachLocalesOwnFormReadsBackUnderItself) {
+  const DateValue values[] = {ToDateValue(QDate(2024, 3, 10), QTime(13, 0, 7)),
+                              ToDateValue(QDate(2026, 12, 5)), 0.0};
+  const QList<QLocale> all =
+      QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+  QStringList failed;
+  for (const QLocale& l : all) {
+    SetUserLocale(l);
+    std::vector<QString> texts;
+    for (DateValue v : values) texts.push_back(GeneralDateText(v));
+    const std::vector<StoredDate> back = ReadStoredDates(texts);
+    for (size_t i = 0; i < std::size(values); ++i)
+      if (back[i].value != std::optional<DateValue>(values[i]))
+        failed << l.bcp47Name() + QLatin1Char(' ') + texts[i];
+  }
+  EXPECT_TRUE(failed.isEmpty()) << failed.join(QStringLiteral(", ")).toStdString();
+  SetUserLocale(QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan));
 }
 
 class AtomicFileTest : public test::DataFolderTest {};

@@ -1,0 +1,210 @@
+#include "util/stored_date.h"
+
+#include <QLocale>
+#include <QSet>
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "util/locale_text.h"
+
+namespace qv {
+namespace {
+
+// The general form of one locale as the program writes it; locales that write alike share one.
+struct WriterForm {
+  QLocale locale;
+  QString date;
+  QString time;
+  // Every character but blanks that a text of this form can hold (with ASCII digits and both
+  // letter cases of the designators): a text with any other is not of this form, and the
+  // locale's costly parser need not look at it.
+  QSet<QChar> characters;
+};
+
+void AddCharacters(QSet<QChar>& set, const QString& text) {
+  for (const QChar c : text) {
+    set.insert(c);
+    set.insert(c.toLower());
+    set.insert(c.toUpper());
+  }
+}
+
+// The literal characters of a Qt date or time pattern (quoted text and everything that is no
+// pattern letter).
+void AddLiterals(QSet<QChar>& set, const QString& pattern) {
+  static const QString letters = QStringLiteral("dMyhHmszaApPtB");
+  bool quoted = false;
+  for (const QChar c : pattern) {
+    if (c == QLatin1Char('\'')) {
+      quoted = !quoted;
+      set.insert(c);
+    } else if (quoted || !letters.contains(c)) {
+      set.insert(c);
+    }
+  }
+}
+
+QSet<QChar> FormCharacters(const QLocale& l, const QString& date, const QString& time) {
+  QSet<QChar> set;
+  AddLiterals(set, date);
+  AddLiterals(set, time);
+  AddCharacters(set, l.amText());
+  AddCharacters(set, l.pmText());
+  for (int digit = 0; digit <= 9; ++digit) {
+    AddCharacters(set, l.toString(digit));
+    set.insert(QLatin1Char(char('0' + digit)));
+  }
+  for (int i = 1; i <= 12; ++i)
+    for (const auto format : {QLocale::LongFormat, QLocale::ShortFormat, QLocale::NarrowFormat}) {
+      if (date.contains(QLatin1String("MMM"))) {
+        AddCharacters(set, l.monthName(i, format));
+        AddCharacters(set, l.standaloneMonthName(i, format));
+      }
+      if (i <= 7 && date.contains(QLatin1String("ddd"))) {
+        AddCharacters(set, l.dayName(i, format));
+        AddCharacters(set, l.standaloneDayName(i, format));
+      }
+    }
+  return set;
+}
+
+bool OnlyCharactersOf(const QString& text, const QSet<QChar>& set) {
+  for (const QChar c : text)
+    if (!c.isSpace() && !set.contains(c)) return false;
+  return true;
+}
+
+const std::vector<WriterForm>& WriterForms() {
+  static const std::vector<WriterForm> forms = [] {
+    std::vector<WriterForm> out;
+    QSet<QString> seen;
+    const QList<QLocale> all =
+        QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+    for (const QLocale& l : all) {
+      WriterForm f{l, ShortDateFormatOf(l), LongTimeFormatOf(l), {}};
+      QString key = f.date + QChar(0x1f) + f.time + QChar(0x1f) + l.amText() + QChar(0x1f) +
+                    l.pmText() + QChar(0x1f) + l.zeroDigit();
+      // Names of months or days make the form the locale's own.
+      if (f.date.contains(QLatin1String("MMM")) || f.date.contains(QLatin1String("ddd")))
+        key += QChar(0x1f) + l.name();
+      if (seen.contains(key)) continue;
+      seen.insert(key);
+      f.characters = FormCharacters(l, f.date, f.time);
+      out.push_back(std::move(f));
+    }
+    return out;
+  }();
+  return forms;
+}
+
+std::optional<DateValue> InCalendarOnly(std::optional<DateValue> v) {
+  if (v && InCalendar(*v)) return v;
+  return std::nullopt;
+}
+
+qint64 SecondOf(DateValue v) { return std::llround(v * 86400.0); }
+
+// What each writer form reads a text as.
+std::vector<std::optional<DateValue>> ReadingsOf(const QString& text) {
+  const std::vector<WriterForm>& forms = WriterForms();
+  std::vector<std::optional<DateValue>> out;
+  out.reserve(forms.size());
+  for (const WriterForm& f : forms) {
+    if (!OnlyCharactersOf(text, f.characters))
+      out.emplace_back();
+    else
+      out.push_back(InCalendarOnly(ParseLocaleDateText(text, f.locale, f.date, f.time)));
+  }
+  return out;
+}
+
+}  // namespace
+
+QString StoredDateText(DateValue value) { return TaiwanDateText(value); }
+
+std::vector<StoredDate> ReadStoredDates(const std::vector<QString>& texts,
+                                        const std::vector<DateValue>& notAfter) {
+  std::vector<StoredDate> out(texts.size());
+  // The texts in a locale's own form, read once each.
+  struct Foreign {
+    std::vector<std::optional<DateValue>> byForm;
+    std::optional<DateValue> byUser;
+  };
+  std::map<QString, Foreign> foreign;  // its elements stay where they are
+  std::vector<const Foreign*> of(texts.size(), nullptr);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const QString text = texts[i].trimmed();
+    if (text.isEmpty()) continue;
+    if (const auto v = InCalendarOnly(ParseYearFirstDateText(text))) {
+      out[i].value = v;
+      continue;
+    }
+    auto it = foreign.find(text);
+    if (it == foreign.end()) {
+      Foreign f;
+      f.byForm = ReadingsOf(text);
+      f.byUser = InCalendarOnly(
+          ParseLocaleDateText(text, UserLocale(), ShortDateFormat(), LongTimeFormat()));
+      it = foreign.emplace(text, std::move(f)).first;
+    }
+    of[i] = &it->second;
+  }
+  if (foreign.empty()) return out;
+
+  // A reading later than the text's bound is not the one written, unless every reading is.
+  std::vector<Foreign> bounded(texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (!of[i] || i >= notAfter.size() || notAfter[i] == 0) continue;
+    Foreign f = *of[i];
+    const auto later = [&](const std::optional<DateValue>& v) { return v && *v > notAfter[i]; };
+    bool anyLeft = false;
+    for (auto& v : f.byForm) {
+      if (later(v)) v.reset();
+      anyLeft = anyLeft || v.has_value();
+    }
+    if (later(f.byUser)) f.byUser.reset();
+    if (!anyLeft) continue;
+    bounded[i] = std::move(f);
+    of[i] = &bounded[i];
+  }
+
+  // The forms that read every such text of the file: the writer is among them.
+  const size_t formCount = WriterForms().size();
+  std::vector<bool> writer(formCount, true);
+  bool anyWriter = false;
+  bool userReadsAll = true;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (!of[i]) continue;
+    for (size_t g = 0; g < formCount; ++g)
+      if (!of[i]->byForm[g]) writer[g] = false;
+    userReadsAll = userReadsAll && of[i]->byUser.has_value();
+  }
+  for (size_t g = 0; g < formCount; ++g) anyWriter = anyWriter || writer[g];
+
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (!of[i]) continue;
+    const Foreign& f = *of[i];
+    // Texts of several locales (lines put together from several files): each on its own.
+    std::vector<DateValue> readings;
+    for (size_t g = 0; g < formCount; ++g)
+      if (f.byForm[g] && (!anyWriter || writer[g])) readings.push_back(*f.byForm[g]);
+    if (f.byUser && (userReadsAll || !anyWriter)) readings.push_back(*f.byUser);
+    std::sort(readings.begin(), readings.end());
+    readings.erase(std::unique(readings.begin(), readings.end(),
+                               [](DateValue a, DateValue b) { return SecondOf(a) == SecondOf(b); }),
+                   readings.end());
+    if (readings.empty()) continue;
+    StoredDate& d = out[i];
+    d.readings = readings;
+    d.value = readings.front();
+    if (readings.size() > 1 && f.byUser && (userReadsAll || !anyWriter)) {
+      d.value = f.byUser;
+      d.byUserLocale = true;
+    }
+    if (readings.size() == 1) d.readings.clear();
+  }
+  return out;
+}
+
+}  // namespace qv
