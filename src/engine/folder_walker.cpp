@@ -191,7 +191,11 @@ void WalkFolder(RunContext& run, FilesInFlight& flight, PathBlock& source, PathB
   sys::Fd& sourceFd = folders->source;
   std::shared_ptr<FolderNames> names;
   int openErr = 0;
-  if (top) {
+  if (top && run.sourceRoot != nullptr) {
+    // The root the run driver opened (and the deletion guard counted in), whatever its path
+    // names by now.
+    openErr = sys::OpenFolderAt(run.sourceRoot->get(), QByteArrayLiteral("."), sourceFd);
+  } else if (top) {
     openErr = sys::OpenFolderPath(source.RunPath, true, sourceFd);
   } else if (parent->ahead == nullptr || !parent->ahead->Take(sourceFd, openErr, names)) {
     openErr = sys::OpenFolderAt(parent->sourceFd, NameToBytes(parent->folder->name), sourceFd);
@@ -206,8 +210,11 @@ void WalkFolder(RunContext& run, FilesInFlight& flight, PathBlock& source, PathB
     run.counts.CntFailedFiles += 1;
     return;
   }
-  if (top && job.Mirror)
-    run.mirror = MirrorGuard{run.settings.deletionsRefused, source.RunPath, id};
+  if (top && job.Mirror) {
+    run.mirror = MirrorGuard{run.settings.deletionsRefused, source.RunPath, id, nullptr};
+    if (run.settings.deletionBudget >= 0)
+      run.mirror.budget = std::make_shared<DeletionBudget>(run.settings.deletionBudget);
+  }
   if (job.Mirror && !top && parent->folder->id.ino != 0 &&
       (parent->folder->id.dev != id.dev || parent->folder->id.ino != id.ino))
     StopMirrorDeletions(run, destination.RunPath, SourceChangedReason());

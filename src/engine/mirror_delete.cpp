@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engine/files_in_flight.h"
+#include "engine/mirror_count.h"
 #include "engine/run_context.h"
 #include "engine/run_pacing.h"
 #include "engine/work_item.h"
@@ -46,18 +47,28 @@ bool DeleteRefusedLink(int dirFd, const QByteArray& name, bool isLink) {
   return isLink && DeleteEntry(dirFd, name);
 }
 
-// What removing items did: the text of each line after its time, and the counts.
+// What removing items did: the text of each line after its time, the counts, and whether a
+// file stayed because the run's deletion budget was spent.
 struct Removals {
   std::vector<QString> lines;
   RunCounts counts;
+  bool overBudget = false;
   void Line(const QString& text) { lines.push_back(text); }
 };
 
-// How items are removed: into the trash or not, and the run's request to stop.
+// How items are removed: into the trash or not, the run's request to stop, and the files the
+// run may still delete.
 struct RemovalWay {
   bool recycle = false;
   const CancelFlag* cancel = nullptr;
-  bool Stopped() const { return cancel != nullptr && *cancel; }
+  DeletionBudget* budget = nullptr;
+  bool Stopped() const { return (cancel != nullptr && *cancel) || (budget && budget->Spent()); }
+  // Takes one file from the budget; false (noted in out) when the file must stay.
+  bool MayDelete(Removals& out) const {
+    if (budget == nullptr || budget->Take()) return true;
+    out.overBudget = true;
+    return false;
+  }
 };
 
 void DeleteTreeAt(Removals& out, const RemovalWay& way, int parentFd, const QString& name,
@@ -70,6 +81,8 @@ void RemoveMissing(Removals& out, const RemovalWay& way, int dirFd, const Folder
   RunCounts& counts = out.counts;
   if (e.isFolder) {
     DeleteTreeAt(out, way, dirFd, e.name, folder + e.name);
+  } else if (!way.MayDelete(out)) {
+    return;
   } else if (way.recycle) {
     if (ApiRecycleAt(dirFd, name, folder + e.name)) {
       counts.CntRecycledFiles += 1;
@@ -106,6 +119,8 @@ void DeleteTreeAt(Removals& out, const RemovalWay& way, int parentFd, const QStr
     const QByteArray item = NameToBytes(e.name);
     if (e.isFolder) {
       DeleteTreeAt(out, way, fd.get(), e.name, folder + e.name);
+    } else if (!way.MayDelete(out)) {
+      return;
     } else if (way.recycle) {
       if (ApiRecycleAt(fd.get(), item, folder + e.name)) {
         counts.CntRecycledFiles += 1;
@@ -143,33 +158,43 @@ void DeleteTreeAt(Removals& out, const RemovalWay& way, int parentFd, const QStr
   }
 }
 
-// Writes what removals did into the run.
-void Tell(RunContext& run, const Removals& out) {
+QString OverBudgetReason(qint64 files) {
+  return QStringLiteral(" 要刪除的檔案已達刪除上限允許的 %1 個，本次備份不再刪除任何項目...")
+      .arg(files);
+}
+
+// Writes what removals did in folder into the run; a spent budget stops the run's deletions.
+void Tell(RunContext& run, const Removals& out, const QString& folder) {
   for (const QString& line : out.lines) run.Log(LineTime() + line);
   run.counts += out.counts;
+  if (out.overBudget && run.mirror.budget != nullptr)
+    StopMirrorDeletions(run, folder, OverBudgetReason(run.mirror.budget->Total()));
 }
 
 // Items of one destination folder that no entry of the source takes the place of, removed by
 // a worker: nothing of this run writes under their names.
 class ExtraRemovals final : public WorkItem {
  public:
-  ExtraRemovals(std::shared_ptr<const OpenFolders> folders, QString folder)
-      : folders_(std::move(folders)), folder_(std::move(folder)) {}
+  ExtraRemovals(std::shared_ptr<const OpenFolders> folders, QString folder,
+                std::shared_ptr<DeletionBudget> budget)
+      : folders_(std::move(folders)), folder_(std::move(folder)), budget_(std::move(budget)) {}
   std::vector<FolderListing::Entry> entries;
 
   void Work(const CancelFlag* cancel) override {
     RemovalWay way;
     way.cancel = cancel;
+    way.budget = budget_.get();
     for (const FolderListing::Entry& e : entries) {
       if (way.Stopped()) break;
       RemoveMissing(out_, way, folders_->destination.get(), e, folder_);
     }
   }
-  void Report(RunContext& run) override { Tell(run, out_); }
+  void Report(RunContext& run) override { Tell(run, out_, folder_); }
 
  private:
   std::shared_ptr<const OpenFolders> folders_;
   QString folder_;
+  std::shared_ptr<DeletionBudget> budget_;
   Removals out_;
 };
 
@@ -200,7 +225,7 @@ MirrorRemovals MirrorFolderAt(RunContext& run, FilesInFlight& flight,
                               const std::shared_ptr<const OpenFolders>& folders,
                               const PathBlock& destination, const BackupJob& job, bool top) {
   MirrorRemovals pending;
-  if (run.Cancelled() || run.mirror.stopped) return pending;
+  if (run.Cancelled() || run.mirror.Stopped()) return pending;
   const int sourceFd = folders->source.get();
   const int destinationFd = folders->destination.get();
   const QString destinationFolder = AddBackslash(destination.RunPath);
@@ -213,7 +238,9 @@ MirrorRemovals MirrorFolderAt(RunContext& run, FilesInFlight& flight,
     RefuseMirrorFolder(run, destinationFolder);
     return pending;
   }
-  if (top && have.entries.empty()) {
+  // A source root without a single file below it while the destination holds files (an
+  // unmounted disk with its mount points, a tree of empty folders) deletes nothing.
+  if (top && !HoldsAnyFile(sourceFd, false) && HoldsAnyFile(destinationFd, true)) {
     StopMirrorDeletions(run, destinationFolder, SourceEmptyReason());
     return pending;
   }
@@ -256,10 +283,12 @@ MirrorRemovals MirrorFolderAt(RunContext& run, FilesInFlight& flight,
   RemovalWay way;
   way.recycle = job.RecycleDeleted;
   way.cancel = run.cancel;
+  way.budget = run.mirror.budget.get();
   for (const FolderListing::Entry& e : missing) {
-    if (run.Cancelled() || run.mirror.stopped) break;
+    if (run.Cancelled() || run.mirror.Stopped()) break;
     if (!job.RecycleDeleted && counterpart(e) == Match::None) {
-      if (extras == nullptr) extras = std::make_unique<ExtraRemovals>(folders, destinationFolder);
+      if (extras == nullptr)
+        extras = std::make_unique<ExtraRemovals>(folders, destinationFolder, run.mirror.budget);
       extras->entries.push_back(e);
       pending.names.insert(e.name);
       continue;
@@ -267,7 +296,7 @@ MirrorRemovals MirrorFolderAt(RunContext& run, FilesInFlight& flight,
     handOut();
     Removals out;
     RemoveMissing(out, way, destinationFd, e, destinationFolder);
-    Tell(run, out);
+    Tell(run, out, destinationFolder);
     PumpWhenDue();
   }
   handOut();

@@ -1,5 +1,6 @@
 #include "run/run_driver.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -10,6 +11,7 @@
 #include "engine/run_context.h"
 #include "engine/run_pacing.h"
 #include "engine/unfinished_runs.h"
+#include "engine/walk_support.h"
 #include "logs/log_index.h"
 #include "logs/run_log.h"
 #include "model/job_options.h"
@@ -66,11 +68,23 @@ QString ArchiveName(const QDateTime& t) {
 
 // A mirror run that would delete more than the job allows asks first (No unless the user
 // says Yes; a headless run is always No). Refused: the run copies and deletes nothing, with a
-// line and a failure. Returns the line to log, empty when the deletions may go ahead.
-QString GuardDeletions(RunContext& run, const BackupJob& job, const JobOptions& options) {
+// line and a failure. Returns the line to log, empty when the deletions may go ahead. The
+// count is made in the source root the walk then walks (sourceRoot), and the walk deletes no
+// more files than were allowed (run.settings.deletionBudget), whatever changes meanwhile.
+QString GuardDeletions(RunContext& run, const BackupJob& job, const JobOptions& options,
+                       const sys::Fd& sourceRoot) {
   if (!job.Mirror || options.maxDeletePercent <= 0) return {};
-  const MirrorDeletionCount count = CountMirrorDeletions(
-      job.Source.RunPath, job.Destination.RunPath, job.SubFolders, run.exclusions);
+  run.settings.deletionBudget = 0;
+  // A source inside the destination is not walked, and a source without a single file
+  // deletes nothing: there is nothing to ask.
+  if (!sourceRoot.valid() || ResolvesInside(job.Source.RunPath, job.Destination.RunPath) ||
+      !HoldsAnyFile(sourceRoot.get(), false))
+    return {};
+  const MirrorDeletionCount count =
+      CountMirrorDeletionsAt(sourceRoot.get(), job.Source.RunPath, job.Destination.RunPath,
+                             job.SubFolders, run.exclusions);
+  const qint64 allowed = count.destinationFiles * options.maxDeletePercent / 100;
+  run.settings.deletionBudget = allowed;
   if (!count.Exceeds(options.maxDeletePercent)) return {};
   const QString share = QString::number(
       static_cast<double>(count.deleted) * 100.0 / static_cast<double>(count.destinationFiles), 'f',
@@ -82,7 +96,10 @@ QString GuardDeletions(RunContext& run, const BackupJob& job, const JobOptions& 
           .arg(job.Name, GroupedInteger(count.destinationFiles), GroupedInteger(count.deleted),
                share, limit) +
       QStringLiteral("\r\n\r\n要刪除這些檔案嗎？選「否」時本次備份只複製檔案，不刪除任何項目。");
-  if (Prompts().AskYesNoDefaultNo(question, MsgIcon::Exclamation)) return {};
+  if (Prompts().AskYesNoDefaultNo(question, MsgIcon::Exclamation)) {
+    run.settings.deletionBudget = std::max(allowed, count.deleted);
+    return {};
+  }
   run.settings.deletionsRefused = true;
   run.counts.CntFailedFiles += 1;
   return LogNow() + QStringLiteral(": 同步刪除 (失敗)：") + AddBackslash(job.Destination.RunPath) +
@@ -176,7 +193,11 @@ RunCounts RunJob(ProgramData& data, BackupJob& job) {
   } else {
     const RunOutput output = RunOutputOf(job, options, QString());
     run.settings.previousRunPath = PreviousRunPath(job, output, options);
-    const QString refused = GuardDeletions(run, job, options);
+    // The source root is opened once: the guard counts in it and the walk walks it.
+    sys::Fd sourceRoot;
+    sys::OpenFolderPath(job.Source.RunPath, true, sourceRoot);
+    run.sourceRoot = &sourceRoot;
+    const QString refused = GuardDeletions(run, job, options, sourceRoot);
     RunRecordedWalk(run, job.Destination.RunPath, [&] {
       if (!refused.isEmpty()) run.Log(refused);
       BakFolder(run, job.Source, job.Destination, job);

@@ -62,6 +62,7 @@ TEST_F(PreviewVerifyTest, APreviewTellsEveryOutcomeAndChangesNoByte) {
   WriteFile(QStringLiteral("Log/RADove.log"), "");
   BackupJob& job = AddJob();
   job.Mirror = true;
+  SwitchOffGuard(job);  // 3 of the 5 files go
   job.LimitSize = true;
   job.SizeLimitKB = 2;
   job.Source.RunPath = job.Source.Path;
