@@ -9,6 +9,7 @@
 
 #include "engine/files_in_flight.h"
 #include "engine/mirror_count.h"
+#include "engine/preview_walk.h"
 #include "engine/run_context.h"
 #include "engine/run_pacing.h"
 #include "engine/work_item.h"
@@ -17,6 +18,7 @@
 #include "platform/path_helpers.h"
 #include "platform/posix_fs.h"
 #include "platform/trash.h"
+#include "util/locale_text.h"
 #include "util/name_codec.h"
 #include "util/run_control.h"
 
@@ -198,12 +200,44 @@ class ExtraRemovals final : public WorkItem {
   Removals out_;
 };
 
+// A preview's removals: each told, and taken from the run's budget as the removal would take
+// it; nothing is removed. Their names stand free for the rest of the walk.
+void TellRemovals(RunContext& run, int destinationFd, const QString& folder,
+                  const std::vector<FolderListing::Entry>& missing, MirrorRemovals& pending) {
+  BackupPreview& p = *run.preview;
+  DeletionBudget* budget = run.mirror.budget.get();
+  for (const FolderListing::Entry& e : missing) {
+    if (run.Cancelled() || run.mirror.Stopped()) break;
+    qint64 files = e.isFolder ? 0 : 1;
+    qint64 folders = 0;
+    sys::Fd sub;
+    if (e.isFolder && sys::OpenFolderAt(destinationFd, NameToBytes(e.name), sub) == 0)
+      files = FilesBelow(sub.get(), &folders);
+    qint64 taken = 0;
+    while (taken < files && (budget == nullptr || budget->Take())) ++taken;
+    p.deleteFiles += taken;
+    if (taken < files) {
+      StopMirrorDeletions(run, folder, OverBudgetReason(budget->Total()));
+      break;
+    }
+    pending.gone.insert(e.name);
+    if (!e.isFolder) {
+      run.Note(QStringLiteral("刪除檔案：") + folder + e.name);
+      continue;
+    }
+    p.deleteFolders += 1 + folders;
+    run.Note(QStringLiteral("刪除目錄：") + AddBackslash(folder + e.name) +
+             QStringLiteral("（%1 個檔案）").arg(GroupedInteger(files)));
+  }
+}
+
 }  // namespace
 
 void RefuseMirrorFolder(RunContext& run, const QString& destinationFolder) {
   run.counts.CntFailedFiles += 1;
-  run.Log(LineTime() + QStringLiteral(": 同步刪除 (失敗)：") + destinationFolder +
-          QStringLiteral(" 無法確認來源資料夾的內容，未刪除任何項目..."));
+  const QString reason = QStringLiteral(" 無法確認來源資料夾的內容，未刪除任何項目...");
+  run.Log(LineTime() + QStringLiteral(": 同步刪除 (失敗)：") + destinationFolder + reason);
+  run.Note(QStringLiteral("不刪除：") + destinationFolder + reason);
 }
 
 void StopMirrorDeletions(RunContext& run, const QString& folder, const QString& reason) {
@@ -211,6 +245,7 @@ void StopMirrorDeletions(RunContext& run, const QString& folder, const QString& 
   run.mirror.stopped = true;
   run.counts.CntFailedFiles += 1;
   run.Log(LineTime() + QStringLiteral(": 同步刪除 (失敗)：") + folder + reason);
+  run.Note(QStringLiteral("不刪除：") + folder + reason);
 }
 
 QString SourceChangedReason() {
@@ -270,6 +305,10 @@ MirrorRemovals MirrorFolderAt(RunContext& run, FilesInFlight& flight,
   // in place and the root still the root.
   if (!SourceStillThere(run, sourceFd)) {
     StopMirrorDeletions(run, destinationFolder, SourceChangedReason());
+    return pending;
+  }
+  if (run.preview != nullptr) {
+    TellRemovals(run, destinationFd, destinationFolder, missing, pending);
     return pending;
   }
   // An item whose name the source uses for the other kind goes at once: the copy of this

@@ -18,6 +18,7 @@
 namespace qv {
 
 struct BackupJob;
+struct BackupPreview;
 struct ExclusionRules;
 
 struct RunSettings {
@@ -80,8 +81,9 @@ struct MirrorGuard {
 // files, so that the log keeps the order of the walk (files_in_flight.h).
 class LineHolder {
  public:
-  // False when nothing is in flight: the line is written at once.
-  virtual bool Hold(const QString& line) = 0;
+  // False when nothing is in flight: the line is written at once. note: a line of a preview
+  // (RunContext::Note).
+  virtual bool Hold(const QString& line, bool note) = 0;
 
  protected:
   ~LineHolder() = default;
@@ -97,9 +99,14 @@ struct RunContext {
   // While files are in flight: where the run's other lines wait.
   LineHolder* held = nullptr;
   void Log(const QString& line) const {
-    if (held != nullptr && held->Hold(line)) return;
+    if (held != nullptr && held->Hold(line, false)) return;
     if (log != nullptr) log->Write(line);
   }
+  // A preview: the run decides as it always does and changes nothing; what it would do is
+  // told here (see preview_walk.h). None: a run.
+  BackupPreview* preview = nullptr;
+  // A line of the preview, in the order of the run's log.
+  void Note(const QString& line) const;
   // A line whose text after head a worker encoded (RunLog::Encode); written at once, for the
   // report of a file in walk order.
   void LogEncoded(const QString& head, const QByteArray& encoded) const {

@@ -7,6 +7,7 @@
 #include "archive/compressed_backup.h"
 #include "engine/folder_walker.h"
 #include "engine/mirror_count.h"
+#include "engine/preview_walk.h"
 #include "engine/records.h"
 #include "engine/run_context.h"
 #include "engine/run_pacing.h"
@@ -71,8 +72,10 @@ QString ArchiveName(const QDateTime& t) {
 // line and a failure. Returns the line to log, empty when the deletions may go ahead. The
 // count is made in the source root the walk then walks (sourceRoot), and the walk deletes no
 // more files than were allowed (run.settings.deletionBudget), whatever changes meanwhile.
+// preview: nothing is asked; the run is told as one that is refused (a headless run is), with
+// the preview's line returned.
 QString GuardDeletions(RunContext& run, const BackupJob& job, const JobOptions& options,
-                       const sys::Fd& sourceRoot) {
+                       const sys::Fd& sourceRoot, bool preview = false) {
   if (!job.Mirror || options.maxDeletePercent <= 0) return {};
   run.settings.deletionBudget = 0;
   // A source inside the destination is not walked, and a source without a single file
@@ -96,12 +99,18 @@ QString GuardDeletions(RunContext& run, const BackupJob& job, const JobOptions& 
           .arg(job.Name, GroupedInteger(count.destinationFiles), GroupedInteger(count.deleted),
                share, limit) +
       QStringLiteral("\r\n\r\n要刪除這些檔案嗎？選「否」時本次備份只複製檔案，不刪除任何項目。");
-  if (Prompts().AskYesNoDefaultNo(question, MsgIcon::Exclamation)) {
+  if (!preview && Prompts().AskYesNoDefaultNo(question, MsgIcon::Exclamation)) {
     run.settings.deletionBudget = std::max(allowed, count.deleted);
     return {};
   }
   run.settings.deletionsRefused = true;
   run.counts.CntFailedFiles += 1;
+  if (preview)
+    return QStringLiteral("不刪除：") + AddBackslash(job.Destination.RunPath) +
+           QStringLiteral(
+               " 將刪除 %1 個檔案（目標檔案的 %2%，上限 %3%），執行時先詢問；"
+               "未獲同意（沒有視窗時一律如此）時不刪除任何項目...")
+               .arg(GroupedInteger(count.deleted), share, limit);
   return LogNow() + QStringLiteral(": 同步刪除 (失敗)：") + AddBackslash(job.Destination.RunPath) +
          QStringLiteral(
              " 將刪除 %1 個檔案（目標檔案的 %2%，上限 %3%），未獲同意，本次備份未刪除任何項目...")
@@ -216,6 +225,36 @@ RunCounts RunJob(ProgramData& data, BackupJob& job) {
   }
   EnterDataFolder();
   return run.counts;
+}
+
+BackupPreview PreviewRun(BackupJob job, const ExclusionRules* exclusions,
+                         const CancelFlag* cancel) {
+  SetRunPaths(job);
+  BackupPreview preview;
+  if (!FolderExists(job.Source.RunPath) || job.Destination.RunPath.trimmed().isEmpty()) {
+    preview.failures += 1;
+    preview.lines << QStringLiteral("無法讀取來源資料夾：") + AddBackslash(job.Source.RunPath);
+    return preview;
+  }
+  // The run's own start, up to the walk: its settings, the previous run's folder, the source
+  // root opened once and the deletion guard.
+  RunContext run;
+  run.settings = RunSettings::Of(job);
+  run.cancel = cancel;
+  run.exclusions = exclusions;
+  const JobOptions options = ReadJobOptions(job.Name);
+  sys::Fd sourceRoot;
+  QString refused;
+  if (!job.Compressed) {
+    run.settings.previousRunPath =
+        PreviousRunPath(job, RunOutputOf(job, options, QString()), options);
+    sys::OpenFolderPath(job.Source.RunPath, true, sourceRoot);
+    run.sourceRoot = &sourceRoot;
+    refused = GuardDeletions(run, job, options, sourceRoot, true);
+  }
+  preview = PreviewWalk(run, job);
+  if (!refused.isEmpty()) preview.lines.prepend(refused);
+  return preview;
 }
 
 void RunRecordedWalk(const RunContext& run, const QString& target,
