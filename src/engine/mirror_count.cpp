@@ -141,11 +141,7 @@ MirrorDeletionCount CountMirrorDeletionsAt(int sourceFd, const QString& source,
 MirrorDeletionCount CountMirrorDeletions(const QString& source, const QString& destination,
                                          bool subFolders, const ExclusionRules* exclusions) {
   sys::Fd sourceFd;
-  if (sys::OpenFolderPath(source, true, sourceFd) != 0) {
-    MirrorDeletionCount count;
-    count.complete = sys::OpenFolderPath(destination, true, sourceFd) != 0;
-    return count;
-  }
+  sys::OpenFolderPath(source, true, sourceFd);
   return CountMirrorDeletionsAt(sourceFd.get(), source, destination, subFolders, exclusions);
 }
 
