@@ -51,6 +51,14 @@ int EnsureFolderAt(RunCounts& counts, int parentFd, const QByteArray& name, mode
   return 0;
 }
 
+int FindFolderAt(int parentFd, const QByteArray& name, sys::Fd& out) {
+  struct stat st;
+  const int err = sys::StatAt(parentFd, name, st);
+  if (err == ENOENT || (err == 0 && S_ISLNK(st.st_mode))) return 0;
+  if (err != 0) return err;
+  return sys::OpenFolderAt(parentFd, name, out);
+}
+
 bool EnsureFolder(RunCounts& counts, const QString& path, quint32 attributes, SysError* error) {
   if (error != nullptr) *error = SysError();
   if (FolderExists(path)) {

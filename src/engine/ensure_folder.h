@@ -20,6 +20,11 @@ struct RunCounts;
 int EnsureFolderAt(RunCounts& counts, int parentFd, const QByteArray& name, mode_t mode,
                    sys::Fd& out);
 
+// What EnsureFolderAt would find, changing nothing (a preview): 0 with out open when the
+// folder is there, 0 with out closed when it would be made (missing, or a link in its place
+// that would be removed), else the errno value EnsureFolderAt would meet.
+int FindFolderAt(int parentFd, const QByteArray& name, sys::Fd& out);
+
 // The permission bits a folder made for the open folder sourceFd gets (see above).
 mode_t FolderModeFor(int sourceFd);
 

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "engine/preview_walk.h"
 #include "engine/run_context.h"
 #include "engine/run_pacing.h"
 #include "engine/same_file.h"
@@ -137,8 +138,8 @@ bool LinkFromPrevious(const FileTask& t, FileSearchRec& d) {
   const int previousFd = t.PreviousFd();
   const int destinationFd = t.DestinationFd();
   const FileSearchRec& s = t.source;
-  if (previousFd < 0 || destinationFd < 0 || t.action != CopyAction::Backup || s.Error ||
-      !s.Found || s.IsFolder || s.IsLink || s.IsSpecial)
+  if (previousFd < 0 || (destinationFd < 0 && !t.dryRun) || t.action != CopyAction::Backup ||
+      s.Error || !s.Found || s.IsFolder || s.IsLink || s.IsSpecial)
     return false;
   const QByteArray name = NameToBytes(s.Name);
   sys::Fd held;
@@ -146,6 +147,7 @@ bool LinkFromPrevious(const FileTask& t, FileSearchRec& d) {
   if (sys::OpenFileAt(previousFd, name, O_PATH, 0, held) != 0 || sys::StatFd(held.get(), st) != 0 ||
       !UnchangedRegular(s, st))
     return false;
+  if (t.dryRun) return true;
   if (sys::HardLinkAt(previousFd, name, destinationFd, name) != 0) return false;
   struct stat made;
   struct stat now;
@@ -157,6 +159,40 @@ bool LinkFromPrevious(const FileTask& t, FileSearchRec& d) {
   d.Error = true;
   d.ErrorCode = ENOENT;
   return false;
+}
+
+// A preview's line and counts for a file the walk decided.
+void NoteInPreview(RunContext& run, const FileTask& t) {
+  BackupPreview& p = *run.preview;
+  const QString& path = t.source.FullPath;
+  switch (t.outcome) {
+    case FileTask::Outcome::OverLimit:
+      run.Note(QStringLiteral("排除檔案（超過大小限制）：") + path);
+      break;
+    case FileTask::Outcome::Special:
+      run.Note(QStringLiteral("略過特殊檔案：") + path);
+      break;
+    case FileTask::Outcome::Linked:
+      p.linkFiles += 1;
+      run.Note(QStringLiteral("連結未變更的檔案：") + path);
+      break;
+    case FileTask::Outcome::Copied:
+      if (t.copy.Failed) {
+        run.Note(QStringLiteral("無法備份：") + path);
+      } else if (t.replaces) {
+        p.replaceFiles += 1;
+        p.replaceBytes += t.copy.BytesCopied;
+        run.Note(QStringLiteral("取代：") + path);
+      } else {
+        p.copyFiles += 1;
+        p.copyBytes += t.copy.BytesCopied;
+        run.Note(QStringLiteral("複製：") + path);
+      }
+      break;
+    case FileTask::Outcome::Unchanged:
+    case FileTask::Outcome::NotTaken:
+      break;
+  }
 }
 
 void ReplayReports(FileTask& t, int upTo) {
@@ -209,7 +245,8 @@ void ExamineFile(FileTask& t, const CancelFlag* cancel, ProgressSink* sink) {
   // Copying every file needs no look at either side first: the copy reads the source it
   // opens and learns from the destination's name whether something stands there.
   const int destinationFd = t.DestinationFd();
-  const bool blind = !t.changedOnly && t.sizeLimit < 0 && destinationFd >= 0 && t.PreviousFd() < 0;
+  const bool blind =
+      !t.changedOnly && t.sizeLimit < 0 && destinationFd >= 0 && t.PreviousFd() < 0 && !t.dryRun;
   if (t.statSource && !blind && !LookUpSource(t)) return;
   // The destination's record is the thread's own, reused for every file it decides.
   thread_local FileSearchRec destination;
@@ -221,7 +258,8 @@ void ExamineFile(FileTask& t, const CancelFlag* cancel, ProgressSink* sink) {
     d.Name = t.source.Name;
     d.Folder = t.destinationFolder;
     d.Kind = t.destinationKind;
-  } else if (t.source.Error) {
+  } else if (t.source.Error || (t.dryRun && (t.destinationGone || destinationFd < 0))) {
+    // (A preview without the destination folder: the run would make it.)
     d = FileSearchRec();
   } else if (destinationFd >= 0) {
     LookUpEntryAt(destinationFd, t.source.Name, QString(), t.destinationFolder, t.destinationKind,
@@ -240,6 +278,14 @@ void ExamineFile(FileTask& t, const CancelFlag* cancel, ProgressSink* sink) {
     t.outcome = FileTask::Outcome::OverLimit;
   } else if (!d.Found && (!d.Error || d.ErrorCode == ENOENT) && LinkFromPrevious(t, d)) {
     t.outcome = FileTask::Outcome::Linked;
+  } else if (t.dryRun) {
+    // What the copy would do, without it: a fifo, socket or device, or a folder in the way,
+    // is never copied.
+    t.outcome = FileTask::Outcome::Copied;
+    t.replaces = d.Found;
+    t.copy = CopyResult();
+    t.copy.Failed = t.source.Error || t.source.IsSpecial || (d.Found && d.IsFolder);
+    t.copy.BytesCopied = t.source.IsLink ? 0 : qMax<qint64>(0, t.source.Size);
   } else {
     d.FullPath = DestinationPathOf(t);
     t.outcome = FileTask::Outcome::Copied;
@@ -274,6 +320,7 @@ void ShowCopyProgress(FileTask& t) {
 
 void ReportFile(RunContext& run, FileTask& t, bool replay) {
   if (t.outcome == FileTask::Outcome::NotTaken) return;
+  if (run.preview != nullptr) NoteInPreview(run, t);
   RunCounts& counts = run.counts;
   counts.CntSrcFiles += 1;
   ProgressSink& sink = Progress();

@@ -40,12 +40,17 @@ struct FileTask final : WorkItem {
   bool changedOnly = false;
   bool statSource = false;  // the listing gave only the type: the source is looked up first
   qint64 sizeLimit = -1;    // a larger source is left out; -1: no limit
+  // A preview: decided as in a run, nothing copied or linked. destinationGone: the run would
+  // have removed what stands under the name (a mirror removal).
+  bool dryRun = false;
+  bool destinationGone = false;
 
   // What was decided.
   // Special: a fifo, socket or device, never opened and passed over.
   enum class Outcome { NotTaken, Unchanged, OverLimit, Copied, Linked, Special };
   Outcome outcome = Outcome::NotTaken;
   CopyResult copy;
+  bool replaces = false;  // a preview's copy would replace a destination file
   // Made by a worker: the log line's text after its time (RunLog::Encode), and the file-name
   // strip. Empty: made when the file is reported.
   QByteArray line;

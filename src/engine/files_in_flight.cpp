@@ -81,7 +81,7 @@ quint64 FilesInFlight::Hand(std::unique_ptr<WorkItem> item) {
 void FilesInFlight::Enqueue(std::unique_ptr<WorkItem> item) {
   while (queue_.size() >= kMaxInFlight) WaitForFront();
   batch_.push_back(item.get());
-  queue_.push_back({std::move(item), QString(), ++handed_});
+  queue_.push_back({std::move(item), QString(), ++handed_, false});
   if (batch_.size() >= kBatch) Dispatch();
   ReportReady();
 }
@@ -132,9 +132,9 @@ void FilesInFlight::Finish() {
   pool_.reset();
 }
 
-bool FilesInFlight::Hold(const QString& line) {
+bool FilesInFlight::Hold(const QString& line, bool note) {
   if (reporting_ || queue_.empty()) return false;
-  queue_.push_back({nullptr, line, handed_});
+  queue_.push_back({nullptr, line, handed_, note});
   return true;
 }
 
@@ -144,6 +144,8 @@ void FilesInFlight::ReportFront() {
   reporting_ = true;
   if (entry.item != nullptr) {
     entry.item->Report(run_);
+  } else if (entry.note) {
+    run_.Note(entry.line);
   } else {
     run_.Log(entry.line);
   }

@@ -58,13 +58,14 @@ class FilesInFlight : public LineHolder {
   // Waits for every file in flight, reporting each, and ends the workers.
   void Finish();
 
-  bool Hold(const QString& line) override;
+  bool Hold(const QString& line, bool note) override;
 
  private:
   struct Entry {
     std::unique_ptr<WorkItem> item;  // none: a held line
     QString line;
     quint64 number = 0;
+    bool note = false;  // a line of a preview
   };
   void Enqueue(std::unique_ptr<WorkItem> item);
   void ReportFront();

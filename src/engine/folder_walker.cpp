@@ -11,6 +11,7 @@
 #include "engine/files_in_flight.h"
 #include "engine/folder_ahead.h"
 #include "engine/mirror_delete.h"
+#include "engine/preview_walk.h"
 #include "engine/run_context.h"
 #include "engine/run_pacing.h"
 #include "engine/same_file.h"
@@ -38,16 +39,17 @@ void NoteDestination(RunContext& run, const BackupJob& job) {
 
 // Takes up one file of the walk: an excluded file is told of at once, any other is decided
 // and copied in flight. folders: the open folders of its folder (none: a file given by its
-// paths, looked up by path).
+// paths, looked up by path). destinationGone: a preview's mirror removal took the name.
 void TakeFile(RunContext& run, FilesInFlight& flight, const FileSearchRec& source,
               const QString* destinationPath, const QString& destinationFolder,
-              qint32 destinationKind, std::shared_ptr<const OpenFolders> folders,
-              bool changedOnly) {
+              qint32 destinationKind, std::shared_ptr<const OpenFolders> folders, bool changedOnly,
+              bool destinationGone = false) {
   if (run.Cancelled()) return;
   const QString& path = source.FullPath;
   if (run.exclusions && IsExcludedFile(*run.exclusions, path)) {
     run.counts.CntSrcFiles += 1;
     run.Log(LineTime() + QStringLiteral(": 排除檔案 (成功)：") + path);
+    if (run.preview != nullptr) run.Note(QStringLiteral("排除檔案：") + path);
     run.counts.CntExcFiles += 1;
     return;
   }
@@ -55,6 +57,8 @@ void TakeFile(RunContext& run, FilesInFlight& flight, const FileSearchRec& sourc
       NewFileTask(source, std::move(folders), destinationPath, destinationFolder, destinationKind);
   task->changedOnly = changedOnly;
   task->sizeLimit = run.settings.sizeLimitBytes;
+  task->dryRun = run.preview != nullptr;
+  task->destinationGone = destinationGone;
   flight.Take(std::move(task));
 }
 
@@ -74,6 +78,7 @@ struct ParentLevel {
   int previousFd;  // the folder in the previous run's folder, or -1
   const Subfolder* folder;
   FolderAhead* ahead;
+  bool destinationGone;  // a preview's mirror removal took the folder's name
 };
 
 // Subfolders read ahead of the walk: the next few of each folder, and no more than a few
@@ -94,13 +99,26 @@ void ReadAhead(FilesInFlight& flight, const std::shared_ptr<const OpenFolders>& 
 
 void FailFolderCreation(RunContext& run, const PathBlock& destination) {
   run.counts.CntFailedFiles += 1;
+  run.Note(QStringLiteral("無法建立資料夾：") + destination.RunPath);
   run.Log(LineTime() + QStringLiteral(": 建立目錄 (失敗)：") + destination.RunPath +
           QStringLiteral(" 該資料夾有可能是非正體中文..."));
+}
+
+// A preview's destination folder of this level, as the run would find it: open when it is
+// there, closed (0) when the run would make it, or the error the run would meet.
+int FindDestination(const PathBlock& destination, const ParentLevel* parent, sys::Fd& out) {
+  if (parent == nullptr) {
+    const int err = sys::OpenFolderPath(destination.RunPath, true, out);
+    return err == ENOENT ? 0 : err;
+  }
+  if (parent->destinationFd < 0 || parent->destinationGone) return 0;
+  return FindFolderAt(parent->destinationFd, NameToBytes(parent->folder->name), out);
 }
 
 // Opens (making it when missing) the destination folder of this level.
 int OpenDestination(RunContext& run, PathBlock& destination, int sourceFd,
                     const ParentLevel* parent, sys::Fd& out) {
+  if (run.preview != nullptr) return FindDestination(destination, parent, out);
   if (parent == nullptr) {
     // The job's own destination: its path is the user's, links in it are followed.
     const quint32 attributes = FolderAttributesFor(AddBackslash(destination.RunPath));
@@ -142,6 +160,7 @@ bool FilesPass(RunContext& run, FilesInFlight& flight,
       return true;
     }
     run.counts.CntFailedFiles += 1;
+    run.Note(QStringLiteral("無法讀取資料夾：") + source.RunPath);
     return false;
   }
   while (r.Found) {
@@ -161,7 +180,7 @@ bool FilesPass(RunContext& run, FilesInFlight& flight,
       // A name the mirror removals have in flight: the source gained it meanwhile.
       if (removals.names.contains(r.Name)) flight.WaitFor(removals.number);
       TakeFile(run, flight, r, nullptr, destination.RunPath, destination.Kind, folders,
-               job.ChangedOnly);
+               job.ChangedOnly, removals.gone.contains(r.Name));
     }
     SearchNext(r);
   }
@@ -182,6 +201,7 @@ void WalkFolder(RunContext& run, FilesInFlight& flight, PathBlock& source, PathB
 
   if (run.exclusions && IsExcludedFolder(*run.exclusions, source.RunPath)) {
     run.Log(LineTime() + QStringLiteral("排除資料夾 (成功)：") + source.RunPath);
+    run.Note(QStringLiteral("排除資料夾：") + source.RunPath);
     run.counts.CntExcFolders += 1;
     return;
   }
@@ -191,7 +211,11 @@ void WalkFolder(RunContext& run, FilesInFlight& flight, PathBlock& source, PathB
   sys::Fd& sourceFd = folders->source;
   std::shared_ptr<FolderNames> names;
   int openErr = 0;
-  if (top) {
+  if (top && run.sourceRoot != nullptr) {
+    // The root the run driver opened (and the deletion guard counted in), whatever its path
+    // names by now.
+    openErr = sys::OpenFolderAt(run.sourceRoot->get(), QByteArrayLiteral("."), sourceFd);
+  } else if (top) {
     openErr = sys::OpenFolderPath(source.RunPath, true, sourceFd);
   } else if (parent->ahead == nullptr || !parent->ahead->Take(sourceFd, openErr, names)) {
     openErr = sys::OpenFolderAt(parent->sourceFd, NameToBytes(parent->folder->name), sourceFd);
@@ -204,10 +228,14 @@ void WalkFolder(RunContext& run, FilesInFlight& flight, PathBlock& source, PathB
       RefuseMirrorFolder(run, destination.RunPath);
     }
     run.counts.CntFailedFiles += 1;
+    run.Note(QStringLiteral("無法讀取資料夾：") + source.RunPath);
     return;
   }
-  if (top && job.Mirror)
-    run.mirror = MirrorGuard{run.settings.deletionsRefused, source.RunPath, id};
+  if (top && job.Mirror) {
+    run.mirror = MirrorGuard{run.settings.deletionsRefused, source.RunPath, id, nullptr};
+    if (run.settings.deletionBudget >= 0)
+      run.mirror.budget = std::make_shared<DeletionBudget>(run.settings.deletionBudget);
+  }
   if (job.Mirror && !top && parent->folder->id.ino != 0 &&
       (parent->folder->id.dev != id.dev || parent->folder->id.ino != id.ino))
     StopMirrorDeletions(run, destination.RunPath, SourceChangedReason());
@@ -264,8 +292,8 @@ void WalkFolder(RunContext& run, FilesInFlight& flight, PathBlock& source, PathB
     childSource.RunPath = source.RunPath + sub.name;
     PathBlock childDestination = destination;
     childDestination.RunPath = destination.RunPath + sub.name;
-    const ParentLevel level{sourceFd.get(), destinationFd.get(), folders->previous.get(), &sub,
-                            sub.ahead.get()};
+    const ParentLevel level{sourceFd.get(), destinationFd.get(), folders->previous.get(),
+                            &sub,           sub.ahead.get(),     removals.gone.contains(sub.name)};
     WalkFolder(run, flight, childSource, childDestination, job, &level);
     subfolders[i].ahead.reset();
   }

@@ -20,7 +20,8 @@ ListOptions Plain() {
 }
 
 void CountLevel(MirrorDeletionCount& count, int sourceFd, int destinationFd,
-                const QString& sourcePath, bool subFolders, const ExclusionRules* exclusions) {
+                const QString& sourcePath, bool subFolders, const ExclusionRules* exclusions,
+                const sys::FileId& destinationRoot) {
   const FolderListing source = ListFolderAt(sourceFd, Plain());
   const FolderListing destination = ListFolderAt(destinationFd, Plain());
   if (source.error != 0 || destination.error != 0) {
@@ -53,12 +54,14 @@ void CountLevel(MirrorDeletionCount& count, int sourceFd, int destinationFd,
     }
     const QString path = AddBackslash(sourcePath + e.name);
     sys::Fd sourceSub;
+    sys::FileId sourceId;
     if (!subFolders || (exclusions != nullptr && IsExcludedFolder(*exclusions, path)) ||
-        sys::OpenFolderAt(sourceFd, NameToBytes(e.name), sourceSub) != 0) {
+        sys::OpenFolderAt(sourceFd, NameToBytes(e.name), sourceSub) != 0 ||
+        sys::IdOf(sourceSub.get(), sourceId) != 0 || sourceId == destinationRoot) {
       count.destinationFiles += FilesBelow(sub.get(), nullptr, &count.complete);
       continue;
     }
-    CountLevel(count, sourceSub.get(), sub.get(), path, subFolders, exclusions);
+    CountLevel(count, sourceSub.get(), sub.get(), path, subFolders, exclusions, destinationRoot);
   }
 }
 
@@ -101,19 +104,45 @@ qint64 FilesBelow(int fd, qint64* folders, bool* complete) {
   return files;
 }
 
-MirrorDeletionCount CountMirrorDeletions(const QString& source, const QString& destination,
-                                         bool subFolders, const ExclusionRules* exclusions) {
+bool HoldsAnyFile(int fd, bool unreadable) {
+  ListOptions plain;
+  plain.sorted = false;
+  const FolderListing listing = ListFolderAt(fd, plain);
+  if (listing.error != 0) return unreadable;
+  for (const FolderListing::Entry& e : listing.entries)
+    if (!e.isFolder) return true;
+  for (const FolderListing::Entry& e : listing.entries) {
+    sys::Fd sub;
+    if (sys::OpenFolderAt(fd, NameToBytes(e.name), sub) != 0) {
+      if (unreadable) return true;
+      continue;
+    }
+    if (HoldsAnyFile(sub.get(), unreadable)) return true;
+  }
+  return false;
+}
+
+MirrorDeletionCount CountMirrorDeletionsAt(int sourceFd, const QString& source,
+                                           const QString& destination, bool subFolders,
+                                           const ExclusionRules* exclusions) {
   MirrorDeletionCount count;
-  sys::Fd sourceFd;
   sys::Fd destinationFd;
   if (sys::OpenFolderPath(destination, true, destinationFd) != 0) return count;  // nothing there
-  if (sys::OpenFolderPath(source, true, sourceFd) != 0) {
+  sys::FileId destinationId;
+  if (sourceFd < 0 || sys::IdOf(destinationFd.get(), destinationId) != 0) {
     count.complete = false;
     return count;
   }
-  CountLevel(count, sourceFd.get(), destinationFd.get(), AddBackslash(source), subFolders,
-             exclusions);
+  CountLevel(count, sourceFd, destinationFd.get(), AddBackslash(source), subFolders, exclusions,
+             destinationId);
   return count;
+}
+
+MirrorDeletionCount CountMirrorDeletions(const QString& source, const QString& destination,
+                                         bool subFolders, const ExclusionRules* exclusions) {
+  sys::Fd sourceFd;
+  sys::OpenFolderPath(source, true, sourceFd);
+  return CountMirrorDeletionsAt(sourceFd.get(), source, destination, subFolders, exclusions);
 }
 
 }  // namespace qv

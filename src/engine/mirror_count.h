@@ -35,6 +35,16 @@ std::vector<FolderListing::Entry> WithoutCounterpart(const FolderListing& source
 // cleared when a folder could not be read.
 qint64 FilesBelow(int fd, qint64* folders = nullptr, bool* complete = nullptr);
 
+// Whether an entry that is no folder (a link included) stands anywhere below the open folder
+// fd, never through a link; unreadable is the answer for a folder that cannot be read.
+bool HoldsAnyFile(int fd, bool unreadable);
+
+// The count for a mirror of the open source folder sourceFd (its path source, for the
+// exclusion rules) into destination. A source folder that is the destination itself is not
+// walked by the run: its counterpart's files count as kept.
+MirrorDeletionCount CountMirrorDeletionsAt(int sourceFd, const QString& source,
+                                           const QString& destination, bool subFolders,
+                                           const ExclusionRules* exclusions);
 MirrorDeletionCount CountMirrorDeletions(const QString& source, const QString& destination,
                                          bool subFolders, const ExclusionRules* exclusions);
 

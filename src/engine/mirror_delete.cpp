@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "engine/files_in_flight.h"
+#include "engine/mirror_count.h"
+#include "engine/preview_walk.h"
 #include "engine/run_context.h"
 #include "engine/run_pacing.h"
 #include "engine/work_item.h"
@@ -16,6 +18,7 @@
 #include "platform/path_helpers.h"
 #include "platform/posix_fs.h"
 #include "platform/trash.h"
+#include "util/locale_text.h"
 #include "util/name_codec.h"
 #include "util/run_control.h"
 
@@ -46,18 +49,28 @@ bool DeleteRefusedLink(int dirFd, const QByteArray& name, bool isLink) {
   return isLink && DeleteEntry(dirFd, name);
 }
 
-// What removing items did: the text of each line after its time, and the counts.
+// What removing items did: the text of each line after its time, the counts, and whether a
+// file stayed because the run's deletion budget was spent.
 struct Removals {
   std::vector<QString> lines;
   RunCounts counts;
+  bool overBudget = false;
   void Line(const QString& text) { lines.push_back(text); }
 };
 
-// How items are removed: into the trash or not, and the run's request to stop.
+// How items are removed: into the trash or not, the run's request to stop, and the files the
+// run may still delete.
 struct RemovalWay {
   bool recycle = false;
   const CancelFlag* cancel = nullptr;
-  bool Stopped() const { return cancel != nullptr && *cancel; }
+  DeletionBudget* budget = nullptr;
+  bool Stopped() const { return (cancel != nullptr && *cancel) || (budget && budget->Spent()); }
+  // Takes one file from the budget; false (noted in out) when the file must stay.
+  bool MayDelete(Removals& out) const {
+    if (budget == nullptr || budget->Take()) return true;
+    out.overBudget = true;
+    return false;
+  }
 };
 
 void DeleteTreeAt(Removals& out, const RemovalWay& way, int parentFd, const QString& name,
@@ -70,6 +83,8 @@ void RemoveMissing(Removals& out, const RemovalWay& way, int dirFd, const Folder
   RunCounts& counts = out.counts;
   if (e.isFolder) {
     DeleteTreeAt(out, way, dirFd, e.name, folder + e.name);
+  } else if (!way.MayDelete(out)) {
+    return;
   } else if (way.recycle) {
     if (ApiRecycleAt(dirFd, name, folder + e.name)) {
       counts.CntRecycledFiles += 1;
@@ -106,6 +121,8 @@ void DeleteTreeAt(Removals& out, const RemovalWay& way, int parentFd, const QStr
     const QByteArray item = NameToBytes(e.name);
     if (e.isFolder) {
       DeleteTreeAt(out, way, fd.get(), e.name, folder + e.name);
+    } else if (!way.MayDelete(out)) {
+      return;
     } else if (way.recycle) {
       if (ApiRecycleAt(fd.get(), item, folder + e.name)) {
         counts.CntRecycledFiles += 1;
@@ -143,42 +160,84 @@ void DeleteTreeAt(Removals& out, const RemovalWay& way, int parentFd, const QStr
   }
 }
 
-// Writes what removals did into the run.
-void Tell(RunContext& run, const Removals& out) {
+QString OverBudgetReason(qint64 files) {
+  return QStringLiteral(" 要刪除的檔案已達刪除上限允許的 %1 個，本次備份不再刪除任何項目...")
+      .arg(files);
+}
+
+// Writes what removals did in folder into the run; a spent budget stops the run's deletions.
+void Tell(RunContext& run, const Removals& out, const QString& folder) {
   for (const QString& line : out.lines) run.Log(LineTime() + line);
   run.counts += out.counts;
+  if (out.overBudget && run.mirror.budget != nullptr)
+    StopMirrorDeletions(run, folder, OverBudgetReason(run.mirror.budget->Total()));
 }
 
 // Items of one destination folder that no entry of the source takes the place of, removed by
 // a worker: nothing of this run writes under their names.
 class ExtraRemovals final : public WorkItem {
  public:
-  ExtraRemovals(std::shared_ptr<const OpenFolders> folders, QString folder)
-      : folders_(std::move(folders)), folder_(std::move(folder)) {}
+  ExtraRemovals(std::shared_ptr<const OpenFolders> folders, QString folder,
+                std::shared_ptr<DeletionBudget> budget)
+      : folders_(std::move(folders)), folder_(std::move(folder)), budget_(std::move(budget)) {}
   std::vector<FolderListing::Entry> entries;
 
   void Work(const CancelFlag* cancel) override {
     RemovalWay way;
     way.cancel = cancel;
+    way.budget = budget_.get();
     for (const FolderListing::Entry& e : entries) {
       if (way.Stopped()) break;
       RemoveMissing(out_, way, folders_->destination.get(), e, folder_);
     }
   }
-  void Report(RunContext& run) override { Tell(run, out_); }
+  void Report(RunContext& run) override { Tell(run, out_, folder_); }
 
  private:
   std::shared_ptr<const OpenFolders> folders_;
   QString folder_;
+  std::shared_ptr<DeletionBudget> budget_;
   Removals out_;
 };
+
+// A preview's removals: each told, and taken from the run's budget as the removal would take
+// it; nothing is removed. Their names stand free for the rest of the walk.
+void TellRemovals(RunContext& run, int destinationFd, const QString& folder,
+                  const std::vector<FolderListing::Entry>& missing, MirrorRemovals& pending) {
+  BackupPreview& p = *run.preview;
+  DeletionBudget* budget = run.mirror.budget.get();
+  for (const FolderListing::Entry& e : missing) {
+    if (run.Cancelled() || run.mirror.Stopped()) break;
+    qint64 files = e.isFolder ? 0 : 1;
+    qint64 folders = 0;
+    sys::Fd sub;
+    if (e.isFolder && sys::OpenFolderAt(destinationFd, NameToBytes(e.name), sub) == 0)
+      files = FilesBelow(sub.get(), &folders);
+    qint64 taken = 0;
+    while (taken < files && (budget == nullptr || budget->Take())) ++taken;
+    p.deleteFiles += taken;
+    if (taken < files) {
+      StopMirrorDeletions(run, folder, OverBudgetReason(budget->Total()));
+      break;
+    }
+    pending.gone.insert(e.name);
+    if (!e.isFolder) {
+      run.Note(QStringLiteral("刪除檔案：") + folder + e.name);
+      continue;
+    }
+    p.deleteFolders += 1 + folders;
+    run.Note(QStringLiteral("刪除目錄：") + AddBackslash(folder + e.name) +
+             QStringLiteral("（%1 個檔案）").arg(GroupedInteger(files)));
+  }
+}
 
 }  // namespace
 
 void RefuseMirrorFolder(RunContext& run, const QString& destinationFolder) {
   run.counts.CntFailedFiles += 1;
-  run.Log(LineTime() + QStringLiteral(": 同步刪除 (失敗)：") + destinationFolder +
-          QStringLiteral(" 無法確認來源資料夾的內容，未刪除任何項目..."));
+  const QString reason = QStringLiteral(" 無法確認來源資料夾的內容，未刪除任何項目...");
+  run.Log(LineTime() + QStringLiteral(": 同步刪除 (失敗)：") + destinationFolder + reason);
+  run.Note(QStringLiteral("不刪除：") + destinationFolder + reason);
 }
 
 void StopMirrorDeletions(RunContext& run, const QString& folder, const QString& reason) {
@@ -186,6 +245,7 @@ void StopMirrorDeletions(RunContext& run, const QString& folder, const QString& 
   run.mirror.stopped = true;
   run.counts.CntFailedFiles += 1;
   run.Log(LineTime() + QStringLiteral(": 同步刪除 (失敗)：") + folder + reason);
+  run.Note(QStringLiteral("不刪除：") + folder + reason);
 }
 
 QString SourceChangedReason() {
@@ -200,7 +260,7 @@ MirrorRemovals MirrorFolderAt(RunContext& run, FilesInFlight& flight,
                               const std::shared_ptr<const OpenFolders>& folders,
                               const PathBlock& destination, const BackupJob& job, bool top) {
   MirrorRemovals pending;
-  if (run.Cancelled() || run.mirror.stopped) return pending;
+  if (run.Cancelled() || run.mirror.Stopped()) return pending;
   const int sourceFd = folders->source.get();
   const int destinationFd = folders->destination.get();
   const QString destinationFolder = AddBackslash(destination.RunPath);
@@ -213,7 +273,9 @@ MirrorRemovals MirrorFolderAt(RunContext& run, FilesInFlight& flight,
     RefuseMirrorFolder(run, destinationFolder);
     return pending;
   }
-  if (top && have.entries.empty()) {
+  // A source root without a single file below it while the destination holds files (an
+  // unmounted disk with its mount points, a tree of empty folders) deletes nothing.
+  if (top && !HoldsAnyFile(sourceFd, false) && HoldsAnyFile(destinationFd, true)) {
     StopMirrorDeletions(run, destinationFolder, SourceEmptyReason());
     return pending;
   }
@@ -245,6 +307,10 @@ MirrorRemovals MirrorFolderAt(RunContext& run, FilesInFlight& flight,
     StopMirrorDeletions(run, destinationFolder, SourceChangedReason());
     return pending;
   }
+  if (run.preview != nullptr) {
+    TellRemovals(run, destinationFd, destinationFolder, missing, pending);
+    return pending;
+  }
   // An item whose name the source uses for the other kind goes at once: the copy of this
   // folder puts the source's entry there. The others go to the workers (into the trash they
   // go one after the other, here); their lines keep the order either way.
@@ -256,10 +322,12 @@ MirrorRemovals MirrorFolderAt(RunContext& run, FilesInFlight& flight,
   RemovalWay way;
   way.recycle = job.RecycleDeleted;
   way.cancel = run.cancel;
+  way.budget = run.mirror.budget.get();
   for (const FolderListing::Entry& e : missing) {
-    if (run.Cancelled() || run.mirror.stopped) break;
+    if (run.Cancelled() || run.mirror.Stopped()) break;
     if (!job.RecycleDeleted && counterpart(e) == Match::None) {
-      if (extras == nullptr) extras = std::make_unique<ExtraRemovals>(folders, destinationFolder);
+      if (extras == nullptr)
+        extras = std::make_unique<ExtraRemovals>(folders, destinationFolder, run.mirror.budget);
       extras->entries.push_back(e);
       pending.names.insert(e.name);
       continue;
@@ -267,7 +335,7 @@ MirrorRemovals MirrorFolderAt(RunContext& run, FilesInFlight& flight,
     handOut();
     Removals out;
     RemoveMissing(out, way, destinationFd, e, destinationFolder);
-    Tell(run, out);
+    Tell(run, out, destinationFolder);
     PumpWhenDue();
   }
   handOut();

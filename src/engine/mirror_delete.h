@@ -38,6 +38,7 @@ QString SourceEmptyReason();
 struct MirrorRemovals {
   QSet<QString> names;
   quint64 number = 0;
+  QSet<QString> gone;  // a preview: the names whose items the run would remove
 };
 
 // Removes the items of the open destination folder that have no counterpart of the same name

@@ -1,5 +1,6 @@
 #include "engine/run_context.h"
 
+#include "engine/preview_walk.h"
 #include "model/backup_job.h"
 
 namespace qv {
@@ -10,6 +11,11 @@ RunSettings RunSettings::Of(const BackupJob& job) {
   s.encrypt = job.Encrypt;
   s.password = job.Password;
   return s;
+}
+
+void RunContext::Note(const QString& line) const {
+  if (preview == nullptr || (held != nullptr && held->Hold(line, true))) return;
+  preview->lines << line;
 }
 
 }  // namespace qv

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <atomic>
+#include <memory>
 
 #include "logs/run_log.h"
 #include "model/run_counts.h"
@@ -16,6 +18,7 @@
 namespace qv {
 
 struct BackupJob;
+struct BackupPreview;
 struct ExclusionRules;
 
 struct RunSettings {
@@ -32,6 +35,9 @@ struct RunSettings {
   QString previousRunBase;
   // The user refused this mirror run's deletions before it began: it only copies.
   bool deletionsRefused = false;
+  // The files this mirror run may delete in all (what the deletion guard allowed); -1: no
+  // limit.
+  qint64 deletionBudget = -1;
 
   // The settings of a run of job: the size limit only when switched on and within range.
   static RunSettings Of(const BackupJob& job);
@@ -44,19 +50,42 @@ struct KnownFolder {
   ino_t ino = 0;
 };
 
+// The files a mirror run may still delete, taken one by one where a file is deleted, by the
+// walk and its workers alike: once spent, nothing more is deleted.
+class DeletionBudget {
+ public:
+  explicit DeletionBudget(qint64 files) : total_(files), left_(files) {}
+  qint64 Total() const { return total_; }
+  // False when the budget is spent: the file stays.
+  bool Take() {
+    if (left_.fetch_sub(1, std::memory_order_relaxed) > 0) return true;
+    spent_.store(true, std::memory_order_relaxed);
+    return false;
+  }
+  bool Spent() const { return spent_.load(std::memory_order_relaxed); }
+
+ private:
+  const qint64 total_;
+  std::atomic<qint64> left_;
+  std::atomic<bool> spent_{false};
+};
+
 // The guard of a mirror run's deletions (see mirror_delete.h).
 struct MirrorGuard {
   bool stopped = false;
   QString root;
   sys::FileId rootId;
+  std::shared_ptr<DeletionBudget> budget;  // none: no limit
+  bool Stopped() const { return stopped || (budget != nullptr && budget->Spent()); }
 };
 
 // Lines a run writes while files decided before them are still in flight wait behind those
 // files, so that the log keeps the order of the walk (files_in_flight.h).
 class LineHolder {
  public:
-  // False when nothing is in flight: the line is written at once.
-  virtual bool Hold(const QString& line) = 0;
+  // False when nothing is in flight: the line is written at once. note: a line of a preview
+  // (RunContext::Note).
+  virtual bool Hold(const QString& line, bool note) = 0;
 
  protected:
   ~LineHolder() = default;
@@ -72,9 +101,14 @@ struct RunContext {
   // While files are in flight: where the run's other lines wait.
   LineHolder* held = nullptr;
   void Log(const QString& line) const {
-    if (held != nullptr && held->Hold(line)) return;
+    if (held != nullptr && held->Hold(line, false)) return;
     if (log != nullptr) log->Write(line);
   }
+  // A preview: the run decides as it always does and changes nothing; what it would do is
+  // told here (see preview_walk.h). None: a run.
+  BackupPreview* preview = nullptr;
+  // A line of the preview, in the order of the run's log.
+  void Note(const QString& line) const;
   // A line whose text after head a worker encoded (RunLog::Encode); written at once, for the
   // report of a file in walk order.
   void LogEncoded(const QString& head, const QByteArray& encoded) const {
@@ -84,6 +118,9 @@ struct RunContext {
   // The exclusion rules the run applies; none (a context built without them) excludes
   // nothing.
   const ExclusionRules* exclusions = nullptr;
+  // The job's source root as the run driver opened it, for the deletion guard's count and
+  // the walk alike; none: the walk opens the source by its path.
+  const sys::Fd* sourceRoot = nullptr;
   // The run's destination folder (a restore: its target), once opened.
   KnownFolder destination;
   MirrorGuard mirror;

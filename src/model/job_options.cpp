@@ -42,11 +42,7 @@ std::optional<qint32> IntIn(const QVariant& v, int low, int high) {
 
 }  // namespace
 
-JobOptions NewJobOptions() {
-  JobOptions o;
-  o.maxDeletePercent = 50;
-  return o;
-}
+JobOptions NewJobOptions() { return JobOptions{}; }
 
 QString JobOptionsPath() { return DataFilePath(QString::fromLatin1(kJobOptionsFileName)); }
 
@@ -67,7 +63,7 @@ std::map<QString, JobOptions> ParseJobOptions(const QByteArray& bytes) {
       o.linkUnchanged =
           v.typeId() == QMetaType::QString && ParseBoolText(v.toString()).value_or(false);
     } else if (key == kMaxDeletePercent) {
-      o.maxDeletePercent = IntIn(it.value(), 0, 100).value_or(0);
+      o.maxDeletePercent = IntIn(it.value(), 0, 100).value_or(kDefaultMaxDeletePercent);
     }
   }
   for (auto it = all.begin(); it != all.end();) it = it->second.IsDefault() ? all.erase(it) : ++it;
@@ -81,7 +77,7 @@ QByteArray JobOptionsText(const std::map<QString, JobOptions>& all) {
     const QString g = GroupOf(name) + QLatin1Char('/');
     if (o.keepRuns != 0) map.insert(g + kKeepRuns, QString::number(o.keepRuns));
     if (o.linkUnchanged) map.insert(g + kLinkUnchanged, QStringLiteral("true"));
-    if (o.maxDeletePercent != 0)
+    if (o.maxDeletePercent != kDefaultMaxDeletePercent)
       map.insert(g + kMaxDeletePercent, QString::number(o.maxDeletePercent));
   }
   return IniText(map);

@@ -16,7 +16,7 @@ JobCheckReport PreviewReport(BackupJob job, const ExclusionRules* rules, const C
   JobCheckReport report;
   report.lines << QStringLiteral("預覽「%1」：%2 → %3")
                       .arg(job.Name, job.Source.RunPath, job.Destination.RunPath);
-  const BackupPreview preview = PreviewBackup(job, rules, cancel);
+  const BackupPreview preview = PreviewRun(job, rules, cancel);
   for (const QString& line : preview.lines) report.lines << QStringLiteral("  ") + line;
   report.lines << preview.Summary();
   report.ok = preview.failures == 0;

@@ -1,15 +1,18 @@
 #include "run/run_driver.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
 #include "archive/compressed_backup.h"
 #include "engine/folder_walker.h"
 #include "engine/mirror_count.h"
+#include "engine/preview_walk.h"
 #include "engine/records.h"
 #include "engine/run_context.h"
 #include "engine/run_pacing.h"
 #include "engine/unfinished_runs.h"
+#include "engine/walk_support.h"
 #include "logs/log_index.h"
 #include "logs/run_log.h"
 #include "model/job_options.h"
@@ -66,11 +69,25 @@ QString ArchiveName(const QDateTime& t) {
 
 // A mirror run that would delete more than the job allows asks first (No unless the user
 // says Yes; a headless run is always No). Refused: the run copies and deletes nothing, with a
-// line and a failure. Returns the line to log, empty when the deletions may go ahead.
-QString GuardDeletions(RunContext& run, const BackupJob& job, const JobOptions& options) {
+// line and a failure. Returns the line to log, empty when the deletions may go ahead. The
+// count is made in the source root the walk then walks (sourceRoot), and the walk deletes no
+// more files than were allowed (run.settings.deletionBudget), whatever changes meanwhile.
+// preview: nothing is asked; the run is told as one that is refused (a headless run is), with
+// the preview's line returned.
+QString GuardDeletions(RunContext& run, const BackupJob& job, const JobOptions& options,
+                       const sys::Fd& sourceRoot, bool preview = false) {
   if (!job.Mirror || options.maxDeletePercent <= 0) return {};
-  const MirrorDeletionCount count = CountMirrorDeletions(
-      job.Source.RunPath, job.Destination.RunPath, job.SubFolders, run.exclusions);
+  run.settings.deletionBudget = 0;
+  // A source inside the destination is not walked, and a source without a single file
+  // deletes nothing: there is nothing to ask.
+  if (!sourceRoot.valid() || ResolvesInside(job.Source.RunPath, job.Destination.RunPath) ||
+      !HoldsAnyFile(sourceRoot.get(), false))
+    return {};
+  const MirrorDeletionCount count =
+      CountMirrorDeletionsAt(sourceRoot.get(), job.Source.RunPath, job.Destination.RunPath,
+                             job.SubFolders, run.exclusions);
+  const qint64 allowed = count.destinationFiles * options.maxDeletePercent / 100;
+  run.settings.deletionBudget = allowed;
   if (!count.Exceeds(options.maxDeletePercent)) return {};
   const QString share = QString::number(
       static_cast<double>(count.deleted) * 100.0 / static_cast<double>(count.destinationFiles), 'f',
@@ -82,9 +99,18 @@ QString GuardDeletions(RunContext& run, const BackupJob& job, const JobOptions& 
           .arg(job.Name, GroupedInteger(count.destinationFiles), GroupedInteger(count.deleted),
                share, limit) +
       QStringLiteral("\r\n\r\n要刪除這些檔案嗎？選「否」時本次備份只複製檔案，不刪除任何項目。");
-  if (Prompts().AskYesNoDefaultNo(question, MsgIcon::Exclamation)) return {};
+  if (!preview && Prompts().AskYesNoDefaultNo(question, MsgIcon::Exclamation)) {
+    run.settings.deletionBudget = std::max(allowed, count.deleted);
+    return {};
+  }
   run.settings.deletionsRefused = true;
   run.counts.CntFailedFiles += 1;
+  if (preview)
+    return QStringLiteral("不刪除：") + AddBackslash(job.Destination.RunPath) +
+           QStringLiteral(
+               " 將刪除 %1 個檔案（目標檔案的 %2%，上限 %3%），執行時先詢問；"
+               "未獲同意（沒有視窗時一律如此）時不刪除任何項目...")
+               .arg(GroupedInteger(count.deleted), share, limit);
   return LogNow() + QStringLiteral(": 同步刪除 (失敗)：") + AddBackslash(job.Destination.RunPath) +
          QStringLiteral(
              " 將刪除 %1 個檔案（目標檔案的 %2%，上限 %3%），未獲同意，本次備份未刪除任何項目...")
@@ -177,7 +203,11 @@ RunCounts RunJob(ProgramData& data, BackupJob& job) {
     const RunOutput output = RunOutputOf(job, options, QString());
     run.settings.previousRunPath = PreviousRunPath(job, output, options);
     run.settings.previousRunBase = output.base;
-    const QString refused = GuardDeletions(run, job, options);
+    // The source root is opened once: the guard counts in it and the walk walks it.
+    sys::Fd sourceRoot;
+    sys::OpenFolderPath(job.Source.RunPath, true, sourceRoot);
+    run.sourceRoot = &sourceRoot;
+    const QString refused = GuardDeletions(run, job, options, sourceRoot);
     NoteRunOutput(run, job, output);
     RunRecordedWalk(run, job.Destination.RunPath, [&] {
       if (!refused.isEmpty()) run.Log(refused);
@@ -197,6 +227,37 @@ RunCounts RunJob(ProgramData& data, BackupJob& job) {
   }
   EnterDataFolder();
   return run.counts;
+}
+
+BackupPreview PreviewRun(BackupJob job, const ExclusionRules* exclusions,
+                         const CancelFlag* cancel) {
+  SetRunPaths(job);
+  BackupPreview preview;
+  if (!FolderExists(job.Source.RunPath) || job.Destination.RunPath.trimmed().isEmpty()) {
+    preview.failures += 1;
+    preview.lines << QStringLiteral("無法讀取來源資料夾：") + AddBackslash(job.Source.RunPath);
+    return preview;
+  }
+  // The run's own start, up to the walk: its settings, the previous run's folder, the source
+  // root opened once and the deletion guard.
+  RunContext run;
+  run.settings = RunSettings::Of(job);
+  run.cancel = cancel;
+  run.exclusions = exclusions;
+  const JobOptions options = ReadJobOptions(job.Name);
+  sys::Fd sourceRoot;
+  QString refused;
+  if (!job.Compressed) {
+    const RunOutput output = RunOutputOf(job, options, QString());
+    run.settings.previousRunPath = PreviousRunPath(job, output, options);
+    run.settings.previousRunBase = output.base;
+    sys::OpenFolderPath(job.Source.RunPath, true, sourceRoot);
+    run.sourceRoot = &sourceRoot;
+    refused = GuardDeletions(run, job, options, sourceRoot, true);
+  }
+  preview = PreviewWalk(run, job);
+  if (!refused.isEmpty()) preview.lines.prepend(refused);
+  return preview;
 }
 
 void RunRecordedWalk(const RunContext& run, const QString& target,

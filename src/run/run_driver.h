@@ -8,7 +8,10 @@
 
 namespace qv {
 
+class CancelFlag;
 struct BackupJob;
+struct BackupPreview;
+struct ExclusionRules;
 struct ProgramData;
 struct RunContext;
 
@@ -20,6 +23,12 @@ void SetRunPaths(BackupJob& job);
 // data's exclusion rules, follows its menu choices, stops at its cancel request and saves
 // data's job table, which holds job.
 RunCounts RunJob(ProgramData& data, BackupJob& job);
+
+// The preview of a run of job (as stored) starting now: what RunJob would decide, from the
+// same start (the previous run's folder, the deletion guard, which asks nothing here and is
+// told as refused) and the same walk, changing nothing at all.
+BackupPreview PreviewRun(BackupJob job, const ExclusionRules* exclusions,
+                         const CancelFlag* cancel = nullptr);
 
 // The copy walk of a backup or a restore into target: the progress panel shown, the run
 // log opened, partial copies a killed run left removed first, and target recorded for that

@@ -50,8 +50,10 @@ JobOptionsPage::JobOptionsPage(QWidget* parent) : QWidget(parent) {
   spnMaxDelete->setRange(0, 100);
   spnMaxDelete->setSuffix(QStringLiteral(" %"));
   spnMaxDelete->setSpecialValueText(QStringLiteral("不檢查"));
+  lblMaxDeleteOff = new QLabel(QStringLiteral("（0 表示不檢查，可輸入 0–100）"), this);
   grid->addWidget(guardLabel, row, 0);
-  grid->addWidget(spnMaxDelete, row++, 1);
+  grid->addWidget(spnMaxDelete, row, 1);
+  grid->addWidget(lblMaxDeleteOff, row++, 2);
   grid->addWidget(
       Explanation(QStringLiteral("同步備份要刪除的檔案超過目標檔案的這個比例時，先詢問是否"
                                  "繼續；沒有視窗時不刪除任何項目，並以失敗結束。"),
@@ -60,7 +62,7 @@ JobOptionsPage::JobOptionsPage(QWidget* parent) : QWidget(parent) {
   grid->setColumnStretch(2, 1);
   grid->setRowStretch(row, 1);
 
-  controls_ = {keepLabel, spnKeepRuns, chkLinkUnchanged, guardLabel, spnMaxDelete};
+  controls_ = {keepLabel, spnKeepRuns, chkLinkUnchanged, guardLabel, spnMaxDelete, lblMaxDeleteOff};
   connect(spnKeepRuns, &QSpinBox::valueChanged, this, [this] { Q_EMIT edited(); });
   connect(spnMaxDelete, &QSpinBox::valueChanged, this, [this] { Q_EMIT edited(); });
   connect(chkLinkUnchanged, &QCheckBox::clicked, this, [this] { Q_EMIT edited(); });

@@ -22,7 +22,8 @@ class JobOptionsPage : public QWidget {
 
   QSpinBox* spnKeepRuns = nullptr;
   QCheckBox* chkLinkUnchanged = nullptr;
-  QSpinBox* spnMaxDelete = nullptr;
+  QSpinBox* spnMaxDelete = nullptr;   // 0-100; 0 switches the guard off
+  QLabel* lblMaxDeleteOff = nullptr;  // says so beside it
 
  Q_SIGNALS:
   // The user changed a value.

@@ -1,5 +1,6 @@
 #include "util/progress_sink.h"
 
+#include "util/pump.h"
 #include "util/run_control.h"
 
 namespace qv {
@@ -16,7 +17,9 @@ ProgressSink*& Current() {
 
 int ProgressSink::FileCopyProgress(qint64, qint64, qint32, qint64, qint64, qint64) { return 0; }
 
-ProgressSink& Progress() { return Current() ? *Current() : Silent(); }
+// A thread that may not pump the window's messages (a worker, the thread of a preview) draws
+// nothing either: the sink belongs to the run's own thread.
+ProgressSink& Progress() { return Current() && MayPumpHere() ? *Current() : Silent(); }
 void SetProgressSink(ProgressSink* sink) { Current() = sink; }
 
 }  // namespace qv

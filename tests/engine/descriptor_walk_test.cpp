@@ -148,6 +148,7 @@ TEST_F(DescriptorWalkTest, AFolderSwappedForALinkWhileTheMirrorEmptiesItKeepsThe
   }
   BackupJob& job = AddJob();
   job.Mirror = true;
+  SwitchOffGuard(job);  // the whole destination goes
   bool swapped = false;
   SetPumpHook([&] {
     // Once the removal of old/ is under way, old/ turns into a link to the outside folder.
@@ -206,6 +207,7 @@ TEST_F(DescriptorWalkTest, TreesDeeperThanAnyPathAreBackedUpMirroredAndRestored)
   Tree::MakeDeep(Path("dst/old"), depth, level, "gone.txt", "old");
   BackupJob& job = AddJob();
   job.Mirror = true;
+  SwitchOffGuard(job);  // the whole destination goes
   RunJob(data, job);
   EXPECT_EQ(Tree::ReadDeep(Path("dst"), depth, level, "bottom.txt"), "deep");
   EXPECT_FALSE(QFileInfo::exists(Path("dst/old")));
@@ -247,6 +249,7 @@ TEST_F(DescriptorWalkTest, NamesThatAreNoUtf8KeepTheirBytesThroughEveryRun) {
   ASSERT_EQ(::close(::open((dst + "old\xff").constData(), O_WRONLY | O_CREAT, 0644)), 0);
   BackupJob& job = AddJob();
   job.Mirror = true;
+  SwitchOffGuard(job);  // the whole destination goes
   RunJob(data, job);
   struct stat st;
   EXPECT_EQ(::stat((dst + folder + "/" + file).constData(), &st), 0);

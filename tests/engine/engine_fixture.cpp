@@ -12,6 +12,7 @@
 #include "engine/run_context.h"
 #include "logs/log_index.h"
 #include "logs/run_log.h"
+#include "model/job_options.h"
 #include "rules/exclusions.h"
 #include "util/pump.h"
 
@@ -48,6 +49,12 @@ BackupJob& EngineTest::AddJob(const QString& name) {
   QDir().mkpath(Path(QStringLiteral("src")));
   data.JobTable.push_back(job);
   return data.JobTable.back();
+}
+
+void EngineTest::SwitchOffGuard(const BackupJob& job) const {
+  JobOptions options;
+  options.maxDeletePercent = 0;
+  EXPECT_EQ(WriteJobOptions(job.Name, options), 0);
 }
 
 void EngineTest::AddRule(const QString& folder, const QString& file) {

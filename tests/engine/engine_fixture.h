@@ -26,6 +26,9 @@ class EngineTest : public DataFolderTest {
   // A job in data.JobTable copying Path("src/") to Path("dst/"): differential mode,
   // subfolders, every file type, no source folder name appended, a 10-minute interval.
   BackupJob& AddJob(const QString& name = QStringLiteral("測試排程"));
+  // Switches the mirror deletion guard of the job off (MaxDeletePercent=0): for tests of
+  // what a mirror deletes, where most of the destination goes.
+  void SwitchOffGuard(const BackupJob& job) const;
   // Adds an enabled exclusion rule for every drive and switches the rules on.
   void AddRule(const QString& folder, const QString& file);
   // The lines of the last run log (UTF-16LE, CR LF), without the final empty text.

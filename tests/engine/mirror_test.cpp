@@ -39,9 +39,11 @@ struct Immutable {
 
 class MirrorTest : public EngineTest {
  protected:
+  // Most of these runs delete most of the destination: the guard is off.
   BackupJob& MirrorJob() {
     BackupJob& job = AddJob();
     job.Mirror = true;
+    SwitchOffGuard(job);
     return job;
   }
   static QString TrashFiles() {

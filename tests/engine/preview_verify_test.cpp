@@ -11,6 +11,7 @@
 #include "engine/preview_walk.h"
 #include "engine_fixture.h"
 #include "model/job_options.h"
+#include "rules/exclusions.h"
 #include "run/run_driver.h"
 #include "run/verify_backup.h"
 
@@ -62,6 +63,7 @@ TEST_F(PreviewVerifyTest, APreviewTellsEveryOutcomeAndChangesNoByte) {
   WriteFile(QStringLiteral("Log/RADove.log"), "");
   BackupJob& job = AddJob();
   job.Mirror = true;
+  SwitchOffGuard(job);  // 3 of the 5 files go
   job.LimitSize = true;
   job.SizeLimitKB = 2;
   job.Source.RunPath = job.Source.Path;
@@ -93,6 +95,95 @@ TEST_F(PreviewVerifyTest, APreviewTellsEveryOutcomeAndChangesNoByte) {
   EXPECT_EQ(job.CopiedFiles, 3);
   EXPECT_EQ(job.MirrorDeletedFiles, 3);
   EXPECT_EQ(job.MirrorDeletedFolders, 1);
+}
+
+// The preview is the run's own decisions, where a second walk used to decide otherwise: a
+// source inside its destination (nothing walked), a destination inside its source (never
+// copied into itself), a mirror with exclusions and names that change kind, a mirror the
+// guard refuses (nothing deleted).
+// Each preview changes nothing, and the run then does what it said.
+TEST_F(PreviewVerifyTest, ThePreviewTellsWhatTheRunThenDoes) {
+  const struct {
+    const char* name;
+    const char* source;       // below the test folder
+    const char* destination;  // below the test folder
+    bool mirror;
+    bool guardOff;
+    QStringList lines;  // the preview's lines holding text (any order), "" for none at all
+  } cases[] = {
+      {"source inside the destination", "dst/data/", "dst/", true, true, {}},
+      {"destination inside the source", "src/", "src/bak/", true, true, {"src/bak/old.txt"}},
+      {"mirror with exclusions", "src/", "dst/", true, true, {"dst/gone.txt", "dst/k1/", "dst/k2"}},
+      {"guard refuses", "src/", "dst/", true, false, {"不刪除：", "上限 50%"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* f : {"src", "dst"}) QDir(Path(QString::fromLatin1(f))).removeRecursively();
+    data.JobTable.clear();
+    data.exclusions = ExclusionRules();
+    RemoveJobOptions(QStringLiteral("測試排程"));
+    WriteFile(QStringLiteral("src/a.txt"), "a");
+    WriteFile(QStringLiteral("src/Skip/s.txt"), "s");
+    WriteFile(QStringLiteral("src/bak/a.txt"), "a");
+    WriteFile(QStringLiteral("src/bak/old.txt"), "o");
+    WriteFile(QStringLiteral("dst/data/a.txt"), "a");
+    WriteFile(QStringLiteral("dst/data/b.txt"), "b");
+    WriteFile(QStringLiteral("dst/gone.txt"), "g");
+    WriteFile(QStringLiteral("dst/Skip/kept.txt"), "k");
+    for (int i = 0; i < 3; ++i) WriteFile(QStringLiteral("dst/old/%1.txt").arg(i), "o");
+    WriteFile(QStringLiteral("src/k1"), "file");  // a folder in the destination
+    WriteFile(QStringLiteral("dst/k1/f.txt"), "f");
+    WriteFile(QStringLiteral("src/k2/f.txt"), "f");  // a file in the destination
+    WriteFile(QStringLiteral("dst/k2"), "file");
+    AddRule(QStringLiteral("Skip/"), QStringLiteral("*"));
+    BackupJob& job = AddJob();
+    job.Source.Path = Path(QString::fromLatin1(c.source));
+    job.Destination.Path = Path(QString::fromLatin1(c.destination));
+    job.Mirror = c.mirror;
+    if (c.guardOff) SwitchOffGuard(job);
+    const QStringList before = Snapshot();
+    const BackupPreview p = PreviewRun(job, &data.exclusions);
+    EXPECT_EQ(Snapshot(), before);
+    const QString all = p.lines.join(QLatin1Char('\n'));
+    for (const QString& text : c.lines)
+      EXPECT_TRUE(all.contains(text.contains(QLatin1Char('/')) ? Path(text) : text))
+          << text.toStdString() << " in\n"
+          << all.toStdString();
+    if (c.lines.isEmpty()) {
+      EXPECT_EQ(p.lines, QStringList()) << all.toStdString();
+    }
+
+    RunJob(data, job);
+    EXPECT_EQ(p.copyFiles + p.replaceFiles, job.CopiedFiles);
+    EXPECT_EQ(p.unchangedFiles, job.ExistingFiles);
+    EXPECT_EQ(p.deleteFiles, job.MirrorDeletedFiles);
+    EXPECT_EQ(p.deleteFolders, job.MirrorDeletedFolders);
+    EXPECT_EQ(p.failures, job.FailedFiles);
+    EXPECT_EQ(p.excludedFolders, c.mirror && std::string(c.source) == "src/" ? 1 : 0);
+  }
+}
+
+// With LinkUnchanged, a dated run's unchanged files are linked from the previous run's
+// folder: the preview says so instead of a copy.
+TEST_F(PreviewVerifyTest, ThePreviewOfASnapshotTellsTheLinks) {
+  WriteFile(QStringLiteral("src/a.txt"), "a");
+  WriteFile(QStringLiteral("src/sub/b.txt"), "b");
+  BackupJob& job = AddJob();
+  job.Destination.Path = Path(QStringLiteral("dst/<hh><nn>/"));
+  JobOptions options;
+  options.linkUnchanged = true;
+  ASSERT_EQ(WriteJobOptions(job.Name, options), 0);
+  RunJob(data, job);
+  clock->Advance(60);
+  WriteFile(QStringLiteral("src/c.txt"), "c");
+  const QStringList before = Snapshot();
+  const BackupPreview p = PreviewRun(job, nullptr);
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_EQ(p.lines, (QStringList{QStringLiteral("連結未變更的檔案：") + Path("src/a.txt"),
+                                  QStringLiteral("複製：") + Path("src/c.txt"),
+                                  QStringLiteral("連結未變更的檔案：") + Path("src/sub/b.txt")}));
+  EXPECT_EQ(p.linkFiles, 2);
+  EXPECT_EQ(p.copyFiles, 1);
 }
 
 // A byte flipped in a copy of unchanged size and time is found, and so is a missing copy; the

@@ -45,9 +45,34 @@ TEST_F(JobOptionsTest, ValuesOutOfRangeOrUnreadableReadAsAbsent) {
             "[c]\nKeepRuns=12x\n[d\n\x01\xff=\"\n");
   const std::map<QString, JobOptions> all = ReadAllJobOptions();
   EXPECT_EQ(all.count(QStringLiteral("a")), 0u);
-  EXPECT_EQ(ReadJobOptions(QStringLiteral("b")), Options(3, true, 0));
+  EXPECT_EQ(ReadJobOptions(QStringLiteral("b")), Options(3, true, 50));
   EXPECT_TRUE(ReadJobOptions(QStringLiteral("c")).IsDefault());
   EXPECT_TRUE(ReadJobOptions(QStringLiteral("missing")).IsDefault());
+}
+
+// The guard is never switched off by a value that does not read as 0-100, nor by a missing
+// group or key: those keep the default of new jobs. Only a plain 0 switches it off, and a 0
+// written reads back as 0.
+TEST_F(JobOptionsTest, OnlyAPlainZeroSwitchesTheGuardOff) {
+  const struct {
+    const char* value;
+    int percent;
+  } cases[] = {{"50%", 50}, {"50.0", 50}, {"-5", 50},   {"200", 50},  {"", 50}, {"abc", 50},
+               {"1,2", 50}, {"0x10", 50}, {" 30 ", 30}, {"100", 100}, {"0", 0}, {"+7", 7}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    WriteFile(QString::fromLatin1(kJobOptionsFileName),
+              QByteArray("[j]\nKeepRuns=2\nMaxDeletePercent=") + c.value + "\n");
+    EXPECT_EQ(ReadJobOptions(QStringLiteral("j")).maxDeletePercent, c.percent);
+  }
+  WriteFile(QString::fromLatin1(kJobOptionsFileName), "[j]\nKeepRuns=2\n");
+  EXPECT_EQ(ReadJobOptions(QStringLiteral("j")).maxDeletePercent, 50);
+  EXPECT_EQ(ReadJobOptions(QStringLiteral("no group")).maxDeletePercent, 50);
+
+  ASSERT_EQ(WriteJobOptions(QStringLiteral("off"), Options(0, false, 0)), 0);
+  EXPECT_EQ(ReadJobOptions(QStringLiteral("off")), Options(0, false, 0));
+  ASSERT_EQ(WriteJobOptions(QStringLiteral("new"), NewJobOptions()), 0);
+  EXPECT_EQ(ReadAllJobOptions().count(QStringLiteral("new")), 0u);
 }
 
 // Settings follow a renamed job, a removed job loses them, and a job renamed to the name of

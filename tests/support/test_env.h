@@ -97,7 +97,10 @@ class RecordingSink : public ProgressSink {
   void ClearStrips() override { ++clears; }
   void DrawStrip(Strip strip, const QString& text) override;
   void SetStatusText(int panel, const QString& text) override;
-  void ShowProgressPanel(bool visible) override { panelShown = visible; }
+  void ShowProgressPanel(bool visible) override {
+    panelShown = visible;
+    if (onPanel) onPanel(visible);
+  }
   void FileProgressToMaximum() override { ++toMaximum; }
 
   struct Report {
@@ -110,7 +113,8 @@ class RecordingSink : public ProgressSink {
   int clears = 0;
   int toMaximum = 0;
   bool panelShown = false;
-  std::function<void()> onProgress;  // runs inside every report (e.g. to press cancel)
+  std::function<void()> onProgress;   // runs inside every report (e.g. to press cancel)
+  std::function<void(bool)> onPanel;  // runs when the progress panel is shown or hidden
 };
 
 }  // namespace qv::test

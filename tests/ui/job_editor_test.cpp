@@ -412,7 +412,14 @@ TEST_F(FrmSetTest, TheFurtherSettingsFollowTheJob) {
 
   editor->BeginEdit(0);
   EXPECT_EQ(editor->FamOptions->Value(), a);
+  EXPECT_EQ(editor->FamOptions->spnMaxDelete->value(), 50);
   EXPECT_TRUE(editor->FamOptions->spnKeepRuns->isEnabled());
+  // The guard takes 0-100 only, and 0 says plainly that it switches it off.
+  editor->FamOptions->spnMaxDelete->setValue(250);
+  EXPECT_EQ(editor->FamOptions->spnMaxDelete->value(), 100);
+  editor->FamOptions->spnMaxDelete->setValue(-5);
+  EXPECT_EQ(editor->FamOptions->Value().maxDeletePercent, 0);
+  EXPECT_TRUE(editor->FamOptions->lblMaxDeleteOff->text().contains(QStringLiteral("0 表示不檢查")));
   editor->txtDesc->setText(QStringLiteral("A2"));
   editor->FamOptions->spnMaxDelete->setValue(30);
   editor->btnSaveJob->click();
@@ -428,10 +435,11 @@ TEST_F(FrmSetTest, TheFurtherSettingsFollowTheJob) {
   editor->btnSaveJob->click();
   editor->btnSave->click();
 
+  // A new job's settings are those of a job without a group (the guard at 50 %): none is
+  // written for it.
   JobOptions renamed = a;
   renamed.maxDeletePercent = 30;
-  std::map<QString, JobOptions> expected = {{QStringLiteral("A2"), renamed},
-                                            {QStringLiteral("C"), NewJobOptions()}};
+  std::map<QString, JobOptions> expected = {{QStringLiteral("A2"), renamed}};
   EXPECT_EQ(ReadAllJobOptions(), expected);
   // So does the record of the runs they made.
   EXPECT_EQ(RecordedRuns(QStringLiteral("A2")), std::vector<QString>{QStringLiteral("/bak/1")});
