@@ -172,18 +172,12 @@ class PrivateTempTest : public test::DataFolderTest {
  protected:
   void SetUp() override {
     DataFolderTest::SetUp();
-    runtime_ = qgetenv("XDG_RUNTIME_DIR");
-    tmp_ = qgetenv("TMPDIR");
-    qunsetenv("XDG_RUNTIME_DIR");
+    env_.Unset("XDG_RUNTIME_DIR");
     QDir().mkpath(Path("tmp"));
-    qputenv("TMPDIR", QFile::encodeName(Path("tmp")));
+    env_.Set("TMPDIR", QFile::encodeName(Path("tmp")));
   }
   void TearDown() override {
-    qputenv("XDG_RUNTIME_DIR", runtime_);
-    if (tmp_.isNull())
-      qunsetenv("TMPDIR");
-    else
-      qputenv("TMPDIR", tmp_);
+    env_.Restore();
     DataFolderTest::TearDown();
   }
   QString Fixed() const { return Path("tmp/quorvane-") + QString::number(::geteuid()); }
@@ -191,7 +185,7 @@ class PrivateTempTest : public test::DataFolderTest {
     struct stat st;
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode : 0;
   }
-  QByteArray runtime_, tmp_;
+  test::EnvironmentOverride env_;
 };
 
 TEST_F(PrivateTempTest, RuntimeFolderElseAFolderOfTheUsersOwn) {

@@ -164,4 +164,32 @@ void RecordingSink::SetStatusText(int panel, const QString& text) {
   if (panel >= 1 && panel <= 2) status[panel] = text;
 }
 
+void EnvironmentOverride::Keep(const char* name) {
+  for (const auto& kept : saved_)
+    if (kept.first == name) return;
+  saved_.emplace_back(name, qEnvironmentVariableIsSet(name)
+                                ? std::optional<QByteArray>(qgetenv(name))
+                                : std::nullopt);
+}
+
+void EnvironmentOverride::Set(const char* name, const QByteArray& value) {
+  Keep(name);
+  qputenv(name, value);
+}
+
+void EnvironmentOverride::Unset(const char* name) {
+  Keep(name);
+  qunsetenv(name);
+}
+
+void EnvironmentOverride::Restore() {
+  for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+    if (it->second)
+      qputenv(it->first.constData(), *it->second);
+    else
+      qunsetenv(it->first.constData());
+  }
+  saved_.clear();
+}
+
 }  // namespace qv::test

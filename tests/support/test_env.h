@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -50,6 +52,23 @@ class DataFolderTest : public ::testing::Test {
  private:
   std::unique_ptr<QTemporaryDir> dir_;
   QByteArray previousHome_;
+};
+
+// Sets or unsets environment variables for a while: each goes back to what it was (unset
+// again when it was unset) at Restore() or at the end.
+class EnvironmentOverride {
+ public:
+  EnvironmentOverride() = default;
+  EnvironmentOverride(const EnvironmentOverride&) = delete;
+  EnvironmentOverride& operator=(const EnvironmentOverride&) = delete;
+  ~EnvironmentOverride() { Restore(); }
+  void Set(const char* name, const QByteArray& value);
+  void Unset(const char* name);
+  void Restore();
+
+ private:
+  void Keep(const char* name);
+  std::vector<std::pair<QByteArray, std::optional<QByteArray>>> saved_;
 };
 
 // The lines of a run log (UTF-16LE with a byte-order mark, CR LF); empty when the file is

@@ -160,21 +160,15 @@ class InstanceSocketPathTest : public test::DataFolderTest {
  protected:
   void SetUp() override {
     DataFolderTest::SetUp();
-    runtime_ = qgetenv("XDG_RUNTIME_DIR");
-    tmp_ = qgetenv("TMPDIR");
     long_ = Path(QStringLiteral("run/") + QString(120, QLatin1Char('r')));
     QDir().mkpath(long_);
     ::chmod(QFile::encodeName(long_).constData(), 0700);
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(long_));
+    env_.Set("XDG_RUNTIME_DIR", QFile::encodeName(long_));
     QDir().mkpath(Path(QStringLiteral("tmp")));
-    qputenv("TMPDIR", QFile::encodeName(Path(QStringLiteral("tmp"))));
+    env_.Set("TMPDIR", QFile::encodeName(Path(QStringLiteral("tmp"))));
   }
   void TearDown() override {
-    qputenv("XDG_RUNTIME_DIR", runtime_);
-    if (tmp_.isNull())
-      qunsetenv("TMPDIR");
-    else
-      qputenv("TMPDIR", tmp_);
+    env_.Restore();
     DataFolderTest::TearDown();
   }
   QString Own() const { return Path(QStringLiteral("tmp/quorvane-%1").arg(::geteuid())); }
@@ -182,7 +176,7 @@ class InstanceSocketPathTest : public test::DataFolderTest {
     struct stat st;
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode : 0;
   }
-  QByteArray runtime_, tmp_;
+  test::EnvironmentOverride env_;
   QString long_;
 };
 
