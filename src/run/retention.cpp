@@ -162,7 +162,7 @@ RunOutput RunOutputOf(const BackupJob& job, const JobOptions& options, const QSt
 QString NewestRecordedRun(const BackupJob& job, bool archive, const QString& except) {
   const std::vector<QString> recorded = RecordedRuns(job.Name);
   for (auto it = recorded.rbegin(); it != recorded.rend(); ++it) {
-    const QString output = archive ? *it : RunFolderOf(job, *it);
+    QString output = archive ? *it : RunFolderOf(job, *it);
     if (output != except && KindAt(output) == (archive ? 'f' : 'd')) return output;
   }
   return {};
