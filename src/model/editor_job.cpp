@@ -125,12 +125,15 @@ JobFormResult StoreJobForm(BackupJob& job, const JobForm& form,
                            const std::vector<BackupJob>& table) {
   // The job table holds one job a line with TAB-separated fields: a TAB or a line break typed
   // into a name or a path could not be stored as it is.
+  // A password changed on the way would lock the user out of the archives.
+  const QString password = form.encrypt ? form.password : QString();
   const struct {
     const QString& text;
     const char16_t* message;
   } lineTexts[] = {{form.name, u"備份排程名稱不可包含跳格字元或換行字元。"},
                    {form.source, u"來源資料夾不可包含跳格字元或換行字元。"},
-                   {form.destination, u"目的資料夾不可包含跳格字元或換行字元。"}};
+                   {form.destination, u"目的資料夾不可包含跳格字元或換行字元。"},
+                   {password, u"壓縮密碼不可包含跳格字元或換行字元。"}};
   for (const auto& t : lineTexts) {
     if (HasBreak(t.text)) {
       Refuse(Text(t.message));

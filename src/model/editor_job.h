@@ -67,12 +67,12 @@ enum class JobFormResult {
   MissingDestination
 };
 
-// Stores the page into job in the order of the apply: a name or path holding a TAB or a line
-// break is refused with a beep and a message before anything is stored; then the name
-// (blanks before and after it removed, other spaces kept; an empty one ends the apply
-// silently; a duplicate one is refused with a beep and a message), the paths (a source folder that
-// does not exist or an empty destination is refused the same way), the flags, then NextRun once
-// more by ScheduleNextRun. A refusal leaves what was stored before it.
+// Stores the page into job in the order of the apply: a name, path or password holding a TAB or a
+// line break is refused with a beep and a message before anything is stored; then the name (blanks
+// before and after it removed, other spaces kept; an empty one ends the apply silently; a duplicate
+// one is refused with a beep and a message), the paths (a source folder that does not exist or an
+// empty destination is refused the same way), the flags, then NextRun once more by ScheduleNextRun.
+// A refusal leaves what was stored before it.
 JobFormResult StoreJobForm(BackupJob& job, const JobForm& form,
                            const std::vector<BackupJob>& table);
 

@@ -177,14 +177,20 @@ TEST_F(EditorJobTest, EmptySourceIsTheRootAndEmptyDestinationIsRefused) {
 TEST_F(EditorJobTest, BreaksInNamesAndPathsAreRefusedAndOtherSpacesKept) {
   const QString messages[] = {QStringLiteral("備份排程名稱不可包含跳格字元或換行字元。"),
                               QStringLiteral("來源資料夾不可包含跳格字元或換行字元。"),
-                              QStringLiteral("目的資料夾不可包含跳格字元或換行字元。")};
-  for (int field = 0; field < 3; ++field) {
+                              QStringLiteral("目的資料夾不可包含跳格字元或換行字元。"),
+                              QStringLiteral("壓縮密碼不可包含跳格字元或換行字元。")};
+  for (int field = 0; field < 4; ++field) {
     for (const char* bad : {"\t", "\r", "\n", "\r\n"}) {
       StrictMock<test::MockPrompter> prompter;
       ExpectRefusal(prompter, messages[field]);
       JobForm f = form;
       f.name = QStringLiteral("Other");
-      QString& text = field == 0 ? f.name : field == 1 ? f.source : f.destination;
+      f.encrypt = field == 3;
+      f.password = QStringLiteral("secret");
+      QString& text = field == 0   ? f.name
+                      : field == 1 ? f.source
+                      : field == 2 ? f.destination
+                                   : f.password;
       text.insert(2, QString::fromLatin1(bad));
       BackupJob j;
       EXPECT_EQ(StoreJobForm(j, f, table), JobFormResult::UnstorableText) << field << bad;
