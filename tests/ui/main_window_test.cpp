@@ -448,25 +448,35 @@ TEST_F(MainWindowTest, TheRealEditorOpensOverTheSelectedJobAndClosingItBringsThe
 }
 
 TEST_F(MainWindowTest, ImportRefillsTheListAndAsksForARestart) {
+  WriteJobs({Job("A")});
   ui::FrmMain& w = Load();
+  const QByteArray before = ReadFile(QStringLiteral("Backup.rtm"));
   const QString good =
       WriteFile(QStringLiteral("in/good.rtm"), WriteJobTable({Job("X"), Job("Y")}));
-  const QString junk = WriteFile(QStringLiteral("in/junk.rtm"), "not a job\r\n");
+  const QString junk = WriteFile(QStringLiteral("in/notes.rtm"), "not a job\r\n");
   QString chosen;
   w.ChooseImportFile = [&](QWidget*) { return chosen; };
   EXPECT_CALL(*prompter, ShowMessage(QStringLiteral("請重新啟動本軟體以檢查相關備份設定的完整性。"),
-                                     MsgIcon::Information))
-      .Times(2);
+                                     MsgIcon::Information));
+  EXPECT_CALL(*prompter, ShowMessage(test::QContains(QStringLiteral("沒有任何備份排程")),
+                                     MsgIcon::Information));
 
   chosen = good;
   w.tbrButton[8]->trigger();
   EXPECT_EQ(w.JobModel()->rowCount(), 2);
+  EXPECT_EQ(w.JobCell(0, 0), QStringLiteral("X"));
   EXPECT_TRUE(w.TimerMin->isActive());
+  // The table it replaced stays beside it.
+  EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm.bak")), before);
 
-  chosen = junk;  // nothing loads: no stale rows may stay
+  // A file without a job is refused: the list and the file stay.
+  const QByteArray imported = ReadFile(QStringLiteral("Backup.rtm"));
+  chosen = junk;
   w.tbrButton[8]->trigger();
-  EXPECT_EQ(w.JobModel()->rowCount(), 0);
-  EXPECT_TRUE(data.JobTable.empty());
+  EXPECT_EQ(w.JobModel()->rowCount(), 2);
+  EXPECT_EQ(data.JobTable.size(), 2u);
+  EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm")), imported);
+  EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm.bak")), before);
 
   chosen.clear();  // cancelled
   w.tbrButton[8]->trigger();
