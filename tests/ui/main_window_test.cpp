@@ -7,8 +7,10 @@
 #include <QDir>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -445,6 +447,28 @@ TEST_F(MainWindowTest, TheRealEditorOpensOverTheSelectedJobAndClosingItBringsThe
   EXPECT_TRUE(w.PiclstJob->isEnabled());
   EXPECT_TRUE(w.TimerMin->isActive());
   EXPECT_EQ(w.JobModel()->rowCount(), 2);
+}
+
+// A job applied in the editor stays when the editor is closed by its close box: the
+// window takes back the table with it.
+TEST_F(MainWindowTest, AJobAppliedInTheEditorSurvivesItsCloseBox) {
+  WriteJobs({Job("A")});
+  ui::FrmMain& w = Load();
+  w.OpenJobEditor(-1);
+  ui::FrmSet* editor = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (auto* set = qobject_cast<ui::FrmSet*>(top); set && set->isVisible()) editor = set;
+  ASSERT_NE(editor, nullptr);
+  editor->btnNew->click();
+  editor->txtDesc->setText(QStringLiteral("New"));
+  editor->txtSrc->setText(Path(QStringLiteral("src")));
+  QDir().mkpath(Path(QStringLiteral("src")));
+  editor->btnSaveJob->click();
+  editor->close();
+  EXPECT_TRUE(w.isVisible());
+  ASSERT_EQ(w.JobModel()->rowCount(), 2);
+  EXPECT_EQ(w.JobCell(1, 0), QStringLiteral("New"));
+  EXPECT_EQ(data.JobTable.size(), 2u);
 }
 
 TEST_F(MainWindowTest, ImportRefillsTheListAndAsksForARestart) {
