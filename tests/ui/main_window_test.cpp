@@ -469,6 +469,27 @@ TEST_F(MainWindowTest, AJobAppliedInTheEditorSurvivesItsCloseBox) {
   ASSERT_EQ(w.JobModel()->rowCount(), 2);
   EXPECT_EQ(w.JobCell(1, 0), QStringLiteral("New"));
   EXPECT_EQ(data.JobTable.size(), 2u);
+
+  // The exit command closes the editor the same way: a user who goes on editing stays there.
+  w.OpenJobEditor(-1);
+  editor = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (auto* set = qobject_cast<ui::FrmSet*>(top); set && set->isVisible()) editor = set;
+  ASSERT_NE(editor, nullptr);
+  editor->btnNew->click();
+  editor->txtDesc->setText(QStringLiteral("Third"));
+  editor->txtSrc->setText(Path(QStringLiteral("src")));
+  ui::FrmSet::UnappliedAnswer answer = ui::FrmSet::UnappliedAnswer::Stay;
+  editor->AskUnappliedHook = [&](const QString&) { return answer; };
+  w.tbrButton[11]->trigger();
+  EXPECT_EQ(quits, 0);
+  EXPECT_TRUE(editor->isVisible());
+  answer = ui::FrmSet::UnappliedAnswer::Apply;
+  w.tbrButton[11]->trigger();
+  EXPECT_EQ(quits, 1);
+  std::vector<BackupJob> saved;
+  ASSERT_TRUE(LoadJobSettings(saved, data.jobFile));
+  EXPECT_EQ(saved.size(), 3u);
 }
 
 TEST_F(MainWindowTest, ImportRefillsTheListAndAsksForARestart) {
