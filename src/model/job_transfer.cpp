@@ -1,8 +1,11 @@
 #include "model/job_transfer.h"
 
+#include <cerrno>
+
 #include "model/job_options.h"
 #include "model/job_settings.h"
 #include "platform/atomic_file.h"
+#include "platform/data_folder.h"
 #include "platform/read_file.h"
 #include "util/prompter.h"
 
@@ -26,12 +29,50 @@ QByteArray ImportedLines(const QByteArray& raw) {
   return out;
 }
 
+QString JobSettingsBackupPath() { return DataFilePath(QStringLiteral("Backup.rtm.bak")); }
+
+namespace {
+
+bool HoldsAJobLine(const QByteArray& bytes) {
+  std::vector<BackupJob> jobs;
+  return ReadJobTable(bytes, jobs, true).anyLoaded;
+}
+
+// The table that stands in Backup.rtm goes to Backup.rtm.bak before the import replaces it. A
+// file without jobs has nothing to keep (an older backup then stays). False when it could not
+// be kept.
+bool KeepReplacedTable() {
+  QByteArray current;
+  const int err = ReadRegularFile(JobSettingsPath(), current);
+  if (err == ENOENT) return true;
+  if (err != 0) return false;
+  if (!HoldsAJobLine(current)) return true;
+  return WriteFileAtomically(JobSettingsBackupPath(), current, true) == 0;
+}
+
+}  // namespace
+
 JobImportResult ImportJobSettings(std::vector<BackupJob>& table, JobFile& file, const QString& path,
                                   const std::function<void(bool anyLoaded)>& afterLoad) {
   JobImportResult result;
   QByteArray bytes;
   if (ReadRegularFile(path, bytes) != 0) return result;
-  if (WriteFileAtomically(JobSettingsPath(), ImportedLines(bytes), true) != 0) return result;
+  const QByteArray lines = ImportedLines(bytes);
+  // A file that holds no job would empty the table.
+  if (!HoldsAJobLine(lines)) {
+    Prompts().ShowMessage(
+        QStringLiteral("所選的檔案沒有任何備份排程，沒有匯入。目前的備份設定維持不變。"),
+        MsgIcon::Information);
+    return result;
+  }
+  if (!KeepReplacedTable()) {
+    Prompts().ShowMessage(
+        QStringLiteral(
+            "無法保留目前的備份設定（Backup.rtm.bak），沒有匯入。目前的備份設定維持不變。"),
+        MsgIcon::Critical);
+    return result;
+  }
+  if (WriteFileAtomically(JobSettingsPath(), lines, true) != 0) return result;
   result.written = true;
   // The jobs' further settings come along when the exported file has them beside it.
   const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));

@@ -20,10 +20,15 @@ struct JobImportResult {
 // CR alone also ends a line, the last line may lack its end), as the import writes them.
 QByteArray ImportedLines(const QByteArray& bytes);
 
-// Reads the chosen file, replaces Backup.rtm with its lines (whole or not at all,
-// owner-only), reloads table from it, calls afterLoad (the window refreshes its list and
-// restarts its scheduler there), then asks for a restart. A read or write error ends the
-// import silently.
+// DataFolder()/Backup.rtm.bak: the table that the last import replaced.
+QString JobSettingsBackupPath();
+
+// Reads the chosen file, keeps the Backup.rtm it replaces as Backup.rtm.bak, replaces
+// Backup.rtm with its lines (both whole or not at all, owner-only), reloads table from it,
+// calls afterLoad (the window refreshes its list and restarts its scheduler there), then asks
+// for a restart. A file without a job line, and a table that could not be kept, are refused
+// with a message and change nothing; an error reading the chosen file or writing Backup.rtm
+// ends the import silently.
 JobImportResult ImportJobSettings(std::vector<BackupJob>& table, JobFile& file, const QString& path,
                                   const std::function<void(bool anyLoaded)>& afterLoad = {});
 

@@ -68,8 +68,9 @@ void ServiceLock::Release() { CloseHeld(fd_); }
 QStringList SavedFilePaths() {
   QStringList paths;
   // In the data folder.
-  for (const char* name : {"Backup.rtm", "Exc.txt", "FileType.txt", "JobOptions.ini",
-                           "RunRecord.lst", "Unfinished.lst", "Quorvane.png", "Log/RADove.log"})
+  for (const char* name :
+       {"Backup.rtm", "Backup.rtm.bak", "Exc.txt", "FileType.txt", "JobOptions.ini",
+        "RunRecord.lst", "Unfinished.lst", "Quorvane.png", "Log/RADove.log"})
     paths.append(DataFilePath(QString::fromLatin1(name)));
   // In the user's configuration folder: the settings, the autostart entry, the service unit.
   QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);

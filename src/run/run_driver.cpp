@@ -161,6 +161,16 @@ void SetRunPaths(BackupJob& job) {
   if (job.CreateSourceFolder) job.Destination.RunPath += GetSourceFolderName(job.Source.Path);
 }
 
+QString RunStartProblem(const BackupJob& job) {
+  if (job.Source.RunPath.isEmpty()) return {};
+  if (!FolderExists(job.Source.RunPath))
+    return QStringLiteral("來源資料夾不存在：") + AddBackslash(job.Source.RunPath);
+  // A blank destination names no folder (the walk would find nothing to do and report
+  // success).
+  if (job.Destination.RunPath.trimmed().isEmpty()) return QStringLiteral("沒有指定目標資料夾");
+  return {};
+}
+
 RunCounts RunJob(ProgramData& data, BackupJob& job) {
   RunControl& control = data.runs;
   if (control.CancelBackup) return {};
@@ -186,16 +196,22 @@ RunCounts RunJob(ProgramData& data, BackupJob& job) {
   const quint64 start = TickCountNow();
   const JobOptions options = ReadJobOptions(job.Name);
 
-  // A blank destination names no folder (the walk would find nothing to do and report
-  // success): such a job fails like one whose source is missing.
-  if (!FolderExists(job.Source.RunPath) || job.Destination.RunPath.trimmed().isEmpty()) {
-    // No log for such a run; the cancel stays set so that a run of several jobs stops here.
+  const QString problem = RunStartProblem(job);
+  if (!problem.isEmpty() || job.Source.RunPath.isEmpty()) {
+    // The cancel stays set so that a run of several jobs stops here. A short log says why
+    // the run did not start, with its summary and its row in the log list.
     MsgBeep(kBeepInformation);
     sink.ShowProgressPanel(false);
     control.CancelBackup = true;
     run.counts.CntFailedFiles += 1;
     job.LastRun = NowValue();
     FinishJob(job, run);
+    data.runLog.Open();
+    data.runLog.Write(LogNow() + QStringLiteral(": 備份未執行 (失敗)：") +
+                      (problem.isEmpty() ? QStringLiteral("來源資料夾不存在") : problem));
+    WriteRunSummary(data.runLog, data.logs, job, run.counts, QString());
+    data.runLog.Close();
+    ApplyLogRestriction(data.logs);
     SaveJobSettings(data.JobTable, data.jobFile);
   } else if (job.Compressed) {
     RunCompressed(run, data, job, options);

@@ -19,6 +19,10 @@ struct RunContext;
 // date tags expanded and, when the job asks for it, the source folder's name appended.
 void SetRunPaths(BackupJob& job);
 
+// Why a run of job (its run paths set by SetRunPaths) cannot start: "來源資料夾不存在：<the
+// source>" or "沒有指定目標資料夾"; empty when it can, and for a job that has not run.
+QString RunStartProblem(const BackupJob& job);
+
 // The run's counts (also copied into the job where it has fields for them). The run applies
 // data's exclusion rules, follows its menu choices, stops at its cancel request and saves
 // data's job table, which holds job.

@@ -1,6 +1,7 @@
 #include "run/run_notice.h"
 
 #include "model/backup_job.h"
+#include "run/run_driver.h"
 
 namespace qv {
 
@@ -20,6 +21,11 @@ RunNotice NoticeOfRun(const BackupJob& job, const QString& logBefore, const QStr
                     .arg(job.CopiedFiles)
                     .arg(job.ExistingFiles)
                     .arg(job.FailedFiles);
+  // A run that could not start says why, before what it did.
+  if (notice.failed) {
+    const QString problem = RunStartProblem(job);
+    if (!problem.isEmpty()) notice.body = problem + QLatin1Char('\n') + notice.body;
+  }
   // A run without its log is told always: nothing else keeps what it did. The log named in
   // the text holds nothing or only its start, so no click opens it.
   if (!logFailure.isEmpty()) {

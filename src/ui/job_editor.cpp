@@ -1,5 +1,7 @@
 #include "ui/job_editor.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -10,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
@@ -284,6 +287,10 @@ void FrmSet::keyPressEvent(QKeyEvent* event) {
 }
 
 void FrmSet::closeEvent(QCloseEvent* event) {
+  if (!leaving_ && !closedSent_ && !KeepWorkOnClose()) {
+    event->ignore();
+    return;
+  }
   QWidget::closeEvent(event);
   if (!closedSent_) {
     closedSent_ = true;
@@ -342,6 +349,7 @@ void FrmSet::SetApplyEnabled(bool enabled) { btnSaveJob->setEnabled(enabled); }
 
 void FrmSet::SetTableChanged(bool changed) {
   TableChanged = changed;
+  if (changed) applied_ = true;
   btnSave->setText(changed ? kSaveChanges : kClose);
   btnCancel->setEnabled(changed);
 }
@@ -420,6 +428,7 @@ void FrmSet::BeginEdit(int index) {
   ShowSchedule();
   SetApplyEnabled(false);
   EnableJobControls(true);
+  NoteJobFormShown();
 }
 
 void FrmSet::lstJobs_Click() { EnableMain(true); }
@@ -441,6 +450,7 @@ void FrmSet::btnNew_Click() {
   EnableJobControls(true);
   SetApplyEnabled(false);
   clsTabStrip->setCurrentIndex(1);
+  NoteJobFormShown();
 }
 
 void FrmSet::btnDel_Click() {
@@ -578,17 +588,17 @@ void FrmSet::btnCancelJob_Click() {
   clsTabStrip->setCurrentIndex(0);
 }
 
-void FrmSet::btnSave_Click() {
+bool FrmSet::SaveChanges() {
   if (TableChanged && !SaveJobSettings(JobTable, JobTableFile)) {
     // Closing now would drop the applied changes without a word: the editor stays open.
     Prompts().ShowMessage(QStringLiteral("備份排程無法儲存，變更尚未寫入 Backup.rtm。"),
                           MsgIcon::Critical);
-    return;
+    return false;
   }
   if (optionsChanged_ && WriteAllJobOptions(JobOptionsTable) != 0) {
     Prompts().ShowMessage(QStringLiteral("進階設定無法儲存，變更尚未寫入 JobOptions.ini。"),
                           MsgIcon::Critical);
-    return;
+    return false;
   }
   optionsChanged_ = false;
   for (const auto& [from, to] : renames_) {
@@ -598,12 +608,71 @@ void FrmSet::btnSave_Click() {
       RenameRunRecord(from, to);
   }
   renames_.clear();
+  return true;
+}
+
+void FrmSet::btnSave_Click() {
+  if (!SaveChanges()) return;
+  leaving_ = true;
   close();
 }
 
 void FrmSet::btnCancel_Click() {
   LoadJobSettings(JobTable, JobTableFile);
+  leaving_ = true;
   close();
+}
+
+QStringList FrmSet::JobFormState() const {
+  QStringList values;
+  for (int tab = 1; tab < clsTabStrip->count(); ++tab) {
+    const QWidget* page = clsTabStrip->widget(tab);
+    for (const QLineEdit* edit : page->findChildren<QLineEdit*>()) values << edit->text();
+    for (const QComboBox* combo : page->findChildren<QComboBox*>())
+      values << QString::number(combo->currentIndex()) << combo->currentText();
+    for (const QAbstractButton* button : page->findChildren<QAbstractButton*>())
+      values << QString::number(button->isChecked());
+    for (const QAbstractSpinBox* box : page->findChildren<QAbstractSpinBox*>())
+      values << box->text();
+  }
+  return values;
+}
+
+void FrmSet::NoteJobFormShown() { shownForm_ = JobFormState(); }
+
+bool FrmSet::KeepWorkOnClose() {
+  if (!btnSaveJob->isHidden() && JobFormState() != shownForm_) {
+    const QString text = QStringLiteral(
+                             "「%1」有尚未套用的變更。\n\n要套用並儲存嗎？選「否」放棄這些變更，"
+                             "選「取消」繼續編輯。")
+                             .arg(TrimBlanks(txtDesc->text()));
+    UnappliedAnswer answer = UnappliedAnswer::Stay;
+    if (AskUnappliedHook) {
+      answer = AskUnappliedHook(text);
+    } else {
+      QMessageBox box(QMessageBox::Question, kMessageTitle, text,
+                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+      box.setTextFormat(Qt::PlainText);
+      box.setDefaultButton(QMessageBox::Yes);
+      box.setEscapeButton(QMessageBox::Cancel);
+      box.button(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
+      box.button(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
+      box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+      const int chosen = box.exec();
+      answer = chosen == QMessageBox::Yes  ? UnappliedAnswer::Apply
+               : chosen == QMessageBox::No ? UnappliedAnswer::Discard
+                                           : UnappliedAnswer::Stay;
+    }
+    if (answer == UnappliedAnswer::Stay) return false;
+    if (answer == UnappliedAnswer::Apply) {
+      btnSaveJob_Click();
+      // A refused apply has said why and stays on the job.
+      if (!btnSaveJob->isHidden()) return false;
+    } else {
+      btnCancelJob_Click();
+    }
+  }
+  return !applied_ || SaveChanges();
 }
 
 void FrmSet::ComJobType_Click(bool quiet) {

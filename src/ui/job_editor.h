@@ -56,6 +56,10 @@ class FrmSet : public QWidget {
   std::function<QString(const QString& title, const QString& start)> BrowseHook;
   std::function<void()> FileTypeEditorHook;
   std::function<void()> HelpHook;
+  // The question of a close while the job shown has changes not yet applied (tests replace
+  // it): Apply applies them and saves, Discard drops them, Stay keeps the editor open.
+  enum class UnappliedAnswer { Apply, Discard, Stay };
+  std::function<UnappliedAnswer(const QString& text)> AskUnappliedHook;
 
   void EnableMain(bool enabled);
   void EnableJobControls(bool enabled);
@@ -140,6 +144,15 @@ class FrmSet : public QWidget {
   void ConnectControls();
   void ShowListButtons();
   void FreezeJobPage();
+  // Writes the table and the further settings when they changed; false (after a message)
+  // when they could not be written.
+  bool SaveChanges();
+  // A close by the window's own close box: what was applied is saved, changes not yet
+  // applied are asked about. False when the editor stays open.
+  bool KeepWorkOnClose();
+  // The values of the job pages' controls, to tell whether the user changed the job shown.
+  QStringList JobFormState() const;
+  void NoteJobFormShown();
   bool ConfirmDefaultPassword(const JobForm& form);
   void SyncDependents();
   // The file-type list whose name the combo shows, -1 when its text names none.
@@ -156,6 +169,9 @@ class FrmSet : public QWidget {
   std::vector<std::pair<QString, QString>> renames_;
   bool closedSent_ = false;
   bool centred_ = false;
+  bool leaving_ = false;  // the close comes from 儲存變更 or 放棄所有變更
+  bool applied_ = false;  // a job was applied or removed since the editor opened
+  QStringList shownForm_;
 };
 
 }  // namespace qv::ui

@@ -403,6 +403,9 @@ void FrmMain::ExportSettings() {
 }
 
 void FrmMain::ExitProgram() {
+  // An open job editor closes first, as its close box closes it: it keeps what was applied,
+  // and a user who chooses to go on editing stays there, the program running.
+  if (editorOpen_ && editor_ && !editor_->close()) return;
   SaveJobSettings(data_.JobTable, data_.jobFile);
   SaveLogIndex(data_.logs);
   exiting_ = true;

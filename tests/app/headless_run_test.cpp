@@ -215,8 +215,8 @@ TEST_F(HeadlessRunTest, ExitStatusTellsWhatHappened) {
   EXPECT_TRUE(unknown.err.contains(QStringLiteral("「Nobody」"))) << unknown.err.toStdString();
   EXPECT_EQ(unknown.out.count(QStringLiteral("備份完成")), 2) << unknown.out.toStdString();
   EXPECT_TRUE(QFile::exists(Work(QStringLiteral("dst/src/a.txt"))));
-  EXPECT_EQ(IndexRows(), 3);  // a missing source writes neither a row nor a log
-  EXPECT_EQ(RunLogs().size(), 3);
+  EXPECT_EQ(IndexRows(), 4);  // a missing source leaves a short log and its row
+  EXPECT_EQ(RunLogs().size(), 4);
 }
 
 // "--" ends the options: what follows are names, even those that look like options, and

@@ -23,7 +23,9 @@ using ::testing::NiceMock;
 
 class RunDriverTest : public EngineTest {};
 
-TEST_F(RunDriverTest, MissingSourceBeepsAndWritesNoLog) {
+// A run that cannot start beeps and copies nothing; a short log says why, with the summary,
+// and the log list has its row.
+TEST_F(RunDriverTest, MissingSourceBeepsAndLeavesAShortLogThatSaysWhy) {
   NiceMock<MockPrompter> prompter;
   EXPECT_CALL(prompter, Beep(64)).Times(1);
   BackupJob& job = AddJob();
@@ -35,8 +37,22 @@ TEST_F(RunDriverTest, MissingSourceBeepsAndWritesNoLog) {
   EXPECT_TRUE(runs.CancelBackup) << "a run of all checked jobs stops after this one";
   EXPECT_GT(job.NextRun, before);
   EXPECT_EQ(job.LastRun, ToDateValue(clock->Get()));
-  EXPECT_TRUE(QDir(Path(QStringLiteral("Log"))).entryList(QDir::Files).isEmpty());
   EXPECT_FALSE(QFile::exists(Path(QStringLiteral("dst"))));
+  EXPECT_EQ(RunStartProblem(job),
+            QStringLiteral("來源資料夾不存在：") + Path(QStringLiteral("gone/")));
+  EXPECT_EQ(QDir(Path(QStringLiteral("Log"))).entryList({QStringLiteral("*.txt")}).size(), 1);
+  const QStringList lines = LogLines();
+  EXPECT_EQ(lines
+                .filter(QStringLiteral(": 備份未執行 (失敗)：來源資料夾不存在：") +
+                        Path(QStringLiteral("gone/")))
+                .size(),
+            1)
+      << lines.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(lines.contains(QStringLiteral("備份執行狀態　　　：備份中斷")));
+  EXPECT_TRUE(lines.contains(QStringLiteral("備份失敗檔案總計　：1")));
+  ASSERT_EQ(data.logs.Rows().size(), 1u);
+  EXPECT_EQ(data.logs.Rows()[0].fields[1], QStringLiteral("備份中斷"));
+  EXPECT_EQ(data.logs.Rows()[0].fields[7], data.runLog.FilePath());
   ASSERT_TRUE(LoadJobSettings(data.JobTable, data.jobFile));
   EXPECT_GT(data.JobTable.front().NextRun, before);
 }
@@ -50,7 +66,8 @@ TEST_F(RunDriverTest, BlankDestinationRunsNothing) {
   RunJob(data, job);
   EXPECT_EQ(job.FailedFiles, 1);
   EXPECT_EQ(job.CopiedFiles, 0);
-  EXPECT_TRUE(QDir(Path(QStringLiteral("Log"))).entryList(QDir::Files).isEmpty());
+  EXPECT_EQ(LogLines().filter(QStringLiteral(": 備份未執行 (失敗)：沒有指定目標資料夾")).size(), 1);
+  EXPECT_EQ(data.logs.Rows().size(), 1u);
 }
 
 TEST_F(RunDriverTest, PendingCancelRunsNothing) {

@@ -16,6 +16,10 @@ using ::testing::_;
 using ::testing::StrictMock;
 
 const QString kRestart = QStringLiteral("請重新啟動本軟體以檢查相關備份設定的完整性。");
+const QString kNoJobLine =
+    QStringLiteral("所選的檔案沒有任何備份排程，沒有匯入。目前的備份設定維持不變。");
+const QString kNoBackup =
+    QStringLiteral("無法保留目前的備份設定（Backup.rtm.bak），沒有匯入。目前的備份設定維持不變。");
 
 QByteArray JobLine(const char* name) {
   return QByteArray("0\t") + name +
@@ -80,15 +84,74 @@ TEST_F(JobTransferTest, ImportReplacesTheFileReloadsAndAsksForARestart) {
   EXPECT_TRUE(table[1].Active == false);
 }
 
-TEST_F(JobTransferTest, ImportOfAnotherKindOfFileEmptiesTheTable) {
+// A file without a single job line would empty the table: it is refused, and the table,
+// the file and its further settings stay as they were.
+TEST_F(JobTransferTest, AFileWithoutAJobLineIsRefusedAndTheTableStays) {
+  const QByteArray old = JobLine("old") + "\r\n";
+  WriteFile(QStringLiteral("Backup.rtm"), old);
+  JobOptions kept;
+  kept.keepRuns = 3;
+  QDir().mkpath(Path("in"));
+  ASSERT_EQ(WriteAllJobOptions({{QStringLiteral("old"), kept}}, Path("in/JobOptions.ini")), 0);
+  QByteArray shortLine = JobLine("short");
+  shortLine.truncate(shortLine.indexOf("\t10\t"));  // 9 fields
+  const QByteArray contents[] = {"", "just some text\r\n", "\r\n\r\n", shortLine + "\r\n"};
+  for (const QByteArray& content : contents) {
+    StrictMock<test::MockPrompter> prompter;
+    ASSERT_TRUE(LoadJobSettings(table, data.jobFile));
+    const QString chosen = WriteFile(QStringLiteral("in/notes.rtm"), content);
+    EXPECT_CALL(prompter, ShowMessage(kNoJobLine, MsgIcon::Information));
+    const JobImportResult r =
+        ImportJobSettings(table, data.jobFile, chosen, [](bool) { ADD_FAILURE() << "reloaded"; });
+    EXPECT_FALSE(r.written) << content.toStdString();
+    ASSERT_EQ(table.size(), 1u);
+    EXPECT_EQ(table[0].Name, QStringLiteral("old"));
+    EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm")), old);
+    EXPECT_FALSE(QFile::exists(Path("Backup.rtm.bak")));
+    EXPECT_FALSE(QFile::exists(Path("JobOptions.ini")));
+  }
+}
+
+// The table an import replaces stays beside it as Backup.rtm.bak, written whole and
+// owner-only; the next import keeps the table that the first one brought.
+TEST_F(JobTransferTest, TheReplacedTableIsKeptAsBak) {
+  ::testing::NiceMock<test::MockPrompter> prompter;
+  const QByteArray old = JobLine("old") + "\n";  // as another program may have written it
+  WriteFile(QStringLiteral("Backup.rtm"), old);
+  const QString first = WriteFile(QStringLiteral("in/first.rtm"), JobLine("first"));
+  const QString second = WriteFile(QStringLiteral("in/second.rtm"), JobLine("second"));
+  ASSERT_TRUE(ImportJobSettings(table, data.jobFile, first).written);
+  EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm.bak")), old);
+  EXPECT_EQ(Mode(Path("Backup.rtm.bak")), 0600u);
+  ASSERT_TRUE(ImportJobSettings(table, data.jobFile, second).written);
+  EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm.bak")), JobLine("first") + "\r\n");
+  EXPECT_EQ(table[0].Name, QStringLiteral("second"));
+
+  // A table without jobs has nothing to keep: the backup there stays.
+  WriteFile(QStringLiteral("Backup.rtm"), "");
+  ASSERT_TRUE(ImportJobSettings(table, data.jobFile, first).written);
+  EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm.bak")), JobLine("first") + "\r\n");
+  QFile::remove(Path("Backup.rtm"));
+  ASSERT_TRUE(ImportJobSettings(table, data.jobFile, second).written);
+  EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm.bak")), JobLine("first") + "\r\n");
+}
+
+// When the table cannot be kept, nothing is replaced, and the user is told.
+TEST_F(JobTransferTest, AnImportWhoseBackupCannotBeWrittenReplacesNothing) {
   StrictMock<test::MockPrompter> prompter;
-  table.resize(2);
-  const QString chosen = WriteFile(QStringLiteral("notes.txt"), "just some text\r\n");
-  EXPECT_CALL(prompter, ShowMessage(kRestart, MsgIcon::Information));
-  const JobImportResult r = ImportJobSettings(table, data.jobFile, chosen);
-  EXPECT_TRUE(r.written);
-  EXPECT_FALSE(r.anyLoaded);
-  EXPECT_TRUE(table.empty());
+  const QByteArray old = JobLine("old") + "\r\n";
+  WriteFile(QStringLiteral("Backup.rtm"), old);
+  ASSERT_TRUE(LoadJobSettings(table, data.jobFile));
+  // A folder stands where the backup would go.
+  WriteFile(QStringLiteral("Backup.rtm.bak/keep"), "x");
+  const QString chosen = WriteFile(QStringLiteral("in/x.rtm"), JobLine("new"));
+  EXPECT_CALL(prompter, ShowMessage(kNoBackup, MsgIcon::Critical));
+  const JobImportResult r =
+      ImportJobSettings(table, data.jobFile, chosen, [](bool) { ADD_FAILURE() << "reloaded"; });
+  EXPECT_FALSE(r.written);
+  EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm")), old);
+  ASSERT_EQ(table.size(), 1u);
+  EXPECT_EQ(table[0].Name, QStringLiteral("old"));
 }
 
 TEST_F(JobTransferTest, AnUnreadableImportChangesNothingAndSaysNothing) {

@@ -15,6 +15,7 @@
 #include "model/autostart.h"
 #include "model/job_options.h"
 #include "model/job_settings.h"
+#include "model/job_transfer.h"
 #include "model/options.h"
 #include "model/run_record.h"
 #include "platform/data_folder.h"
@@ -192,6 +193,7 @@ TEST_F(WholeFileWriteTest, StartUpRemovesTheTemporariesOfEveryFileWrittenWhole) 
   // Each file the program writes whole, at the path its own writer uses.
   const QStringList files = {
       JobSettingsPath(),
+      JobSettingsBackupPath(),
       ExclusionsFilePath(),
       FileTypesFilePath(),
       JobOptionsPath(),

@@ -77,8 +77,9 @@ TEST_F(RunNamedJobsTest, RunsKnownNamesInOrderAndBeepsForUnknownOnes) {
   EXPECT_TRUE(restored);
   EXPECT_FALSE(runs.IsBackingUp);
   EXPECT_FALSE(runs.CancelBackup);
-  EXPECT_EQ(data.logs.Count(), 2);
-  EXPECT_EQ(ReadFile(QStringLiteral("Log/RADove.log")).count("\r\n"), 2);
+  // Each run has its row, the one whose source is missing too.
+  EXPECT_EQ(data.logs.Count(), 3);
+  EXPECT_EQ(ReadFile(QStringLiteral("Log/RADove.log")).count("\r\n"), 3);
   EXPECT_EQ(QDir::currentPath(), QDir(Home()).canonicalPath());
 }
 

@@ -38,6 +38,34 @@ TEST(RunNoticeTest, TellsHowTheRunEnded) {
   }
 }
 
+// A run that could not start says why, before what it did.
+class RunNoticeFolderTest : public test::DataFolderTest {};
+
+TEST_F(RunNoticeFolderTest, ARunThatCouldNotStartSaysWhy) {
+  BackupJob job;
+  job.Name = QStringLiteral("Daily");
+  job.Interrupted = true;
+  job.FailedFiles = 1;
+  job.Source.RunPath = Path(QStringLiteral("gone/"));
+  job.Destination.RunPath = Path(QStringLiteral("dst/"));
+  const QString counts = QStringLiteral("已複製 0 個檔案，未變更 0 個，失敗 1 個。");
+  RunNotice notice = NoticeOfRun(job, QStringLiteral("/l/0.txt"), QStringLiteral("/l/1.txt"));
+  EXPECT_TRUE(notice.failed);
+  EXPECT_EQ(notice.body, QStringLiteral("來源資料夾不存在：") + Path(QStringLiteral("gone/")) +
+                             QLatin1Char('\n') + counts);
+  EXPECT_EQ(notice.logPath, QStringLiteral("/l/1.txt"));
+
+  job.Source.RunPath = Path(QString());
+  job.Destination.RunPath = QStringLiteral(" ");
+  notice = NoticeOfRun(job, QStringLiteral("/l/0.txt"), QStringLiteral("/l/1.txt"));
+  EXPECT_EQ(notice.body, QStringLiteral("沒有指定目標資料夾\n") + counts);
+
+  // A run that started says what it did only.
+  job.Destination.RunPath = Path(QStringLiteral("dst/"));
+  notice = NoticeOfRun(job, QStringLiteral("/l/0.txt"), QStringLiteral("/l/1.txt"));
+  EXPECT_EQ(notice.body, counts);
+}
+
 // A run whose log could not be written is told whatever else it did, with the failure on a
 // line of its own; the log it names holds nothing to open.
 TEST(RunNoticeTest, ALogThatCouldNotBeWrittenIsTold) {

@@ -476,16 +476,95 @@ TEST_F(FrmSetTest, SaveThatFailsKeepsTheEditorOpen) {
   EXPECT_EQ(table.size(), 2u);
 }
 
-TEST_F(FrmSetTest, CloseBoxSavesNothingAndReportsOnce) {
-  Open({Job(QStringLiteral("A"))});
+// The window's close box keeps what was applied (a removal, a new job, a renamed job's
+// further settings and runs), as 儲存變更 does, and reports once.
+TEST_F(FrmSetTest, TheCloseBoxKeepsWhatWasApplied) {
+  ASSERT_EQ(NoteRunMade(QStringLiteral("A"), QStringLiteral("/bak/1")), 0);
+  Open({Job(QStringLiteral("A")), Job(QStringLiteral("B"))});
+  editor->AskUnappliedHook = [](const QString&) {
+    ADD_FAILURE() << "asked";
+    return FrmSet::UnappliedAnswer::Stay;
+  };
   EXPECT_CALL(*prompter, AskYesNo(_, _)).WillOnce(Return(true));
-  editor->lstJobs->setCurrentRow(0);
+  editor->lstJobs->setCurrentRow(1);
   editor->btnDel->click();
+  editor->BeginEdit(0);
+  editor->txtDesc->setText(QStringLiteral("A2"));
+  editor->btnSaveJob->click();
+  NewJobWithSource(QStringLiteral("C"));
+  editor->btnSaveJob->click();
+  editor->BeginEdit(0);  // shown again, not changed: nothing to ask
   QSignalSpy closed(editor.get(), &FrmSet::closed);
   editor->close();
   editor->close();
   EXPECT_EQ(closed.count(), 1);
-  EXPECT_TRUE(LoadJobSettings(table, data.jobFile));
+  EXPECT_FALSE(editor->isVisible());
+  ASSERT_TRUE(LoadJobSettings(table, data.jobFile));
+  ASSERT_EQ(table.size(), 2u);
+  EXPECT_EQ(table[0].Name, QStringLiteral("A2"));
+  EXPECT_EQ(table[1].Name, QStringLiteral("C"));
+  EXPECT_EQ(RecordedRuns(QStringLiteral("A2")), std::vector<QString>{QStringLiteral("/bak/1")});
+}
+
+// Changes not yet applied are asked about: Yes applies and saves them, No drops them (what
+// was applied before stays), Cancel keeps the editor open on the job.
+TEST_F(FrmSetTest, TheCloseBoxAsksAboutChangesNotYetApplied) {
+  const struct {
+    FrmSet::UnappliedAnswer answer;
+    bool closes;
+    QStringList saved;  // the jobs in Backup.rtm after the close
+  } cases[] = {
+      {FrmSet::UnappliedAnswer::Stay, false, {QStringLiteral("A")}},
+      {FrmSet::UnappliedAnswer::Discard, true, {QStringLiteral("A"), QStringLiteral("B")}},
+      {FrmSet::UnappliedAnswer::Apply,
+       true,
+       {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}},
+  };
+  for (const auto& c : cases) {
+    Open({Job(QStringLiteral("A"))});
+    NewJobWithSource(QStringLiteral("B"));
+    editor->btnSaveJob->click();
+    NewJobWithSource(QStringLiteral("C"));
+    QStringList asked;
+    editor->AskUnappliedHook = [&](const QString& text) {
+      asked << text;
+      return c.answer;
+    };
+    QSignalSpy closed(editor.get(), &FrmSet::closed);
+    editor->close();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].contains(QStringLiteral("「C」有尚未套用的變更")))
+        << asked[0].toStdString();
+    EXPECT_EQ(closed.count(), c.closes ? 1 : 0);
+    EXPECT_EQ(editor->isVisible(), !c.closes);
+    if (!c.closes) {
+      EXPECT_EQ(editor->txtDesc->text(), QStringLiteral("C"));
+      EXPECT_TRUE(editor->btnSaveJob->isVisible());
+    }
+    std::vector<BackupJob> saved;
+    LoadJobSettings(saved, data.jobFile);
+    QStringList names;
+    for (const BackupJob& j : saved) names << j.Name;
+    EXPECT_EQ(names, c.saved);
+    editor.reset();
+  }
+}
+
+// A change that the apply refuses keeps the editor open on the job, with the refusal said.
+TEST_F(FrmSetTest, AnAnsweredYesThatTheApplyRefusesStays) {
+  Open({Job(QStringLiteral("A"))});
+  NewJobWithSource(QStringLiteral("B"));
+  editor->txtSrc->setText(Path(QStringLiteral("missing")));
+  editor->AskUnappliedHook = [](const QString&) { return FrmSet::UnappliedAnswer::Apply; };
+  EXPECT_CALL(*prompter,
+              ShowMessage(QStringLiteral("來源資料夾無法偵測到它的存在，請重新指定資源資料夾。"),
+                          MsgIcon::Information));
+  QSignalSpy closed(editor.get(), &FrmSet::closed);
+  editor->close();
+  EXPECT_EQ(closed.count(), 0);
+  EXPECT_TRUE(editor->btnSaveJob->isVisible());
+  ASSERT_TRUE(LoadJobSettings(table, data.jobFile));
+  EXPECT_EQ(table.size(), 1u);
 }
 
 TEST_F(FrmSetTest, Presets) {

@@ -7,8 +7,10 @@
 #include <QDir>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -447,26 +449,79 @@ TEST_F(MainWindowTest, TheRealEditorOpensOverTheSelectedJobAndClosingItBringsThe
   EXPECT_EQ(w.JobModel()->rowCount(), 2);
 }
 
-TEST_F(MainWindowTest, ImportRefillsTheListAndAsksForARestart) {
+// A job applied in the editor stays when the editor is closed by its close box: the
+// window takes back the table with it.
+TEST_F(MainWindowTest, AJobAppliedInTheEditorSurvivesItsCloseBox) {
+  WriteJobs({Job("A")});
   ui::FrmMain& w = Load();
+  w.OpenJobEditor(-1);
+  ui::FrmSet* editor = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (auto* set = qobject_cast<ui::FrmSet*>(top); set && set->isVisible()) editor = set;
+  ASSERT_NE(editor, nullptr);
+  editor->btnNew->click();
+  editor->txtDesc->setText(QStringLiteral("New"));
+  editor->txtSrc->setText(Path(QStringLiteral("src")));
+  QDir().mkpath(Path(QStringLiteral("src")));
+  editor->btnSaveJob->click();
+  editor->close();
+  EXPECT_TRUE(w.isVisible());
+  ASSERT_EQ(w.JobModel()->rowCount(), 2);
+  EXPECT_EQ(w.JobCell(1, 0), QStringLiteral("New"));
+  EXPECT_EQ(data.JobTable.size(), 2u);
+
+  // The exit command closes the editor the same way: a user who goes on editing stays there.
+  w.OpenJobEditor(-1);
+  editor = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (auto* set = qobject_cast<ui::FrmSet*>(top); set && set->isVisible()) editor = set;
+  ASSERT_NE(editor, nullptr);
+  editor->btnNew->click();
+  editor->txtDesc->setText(QStringLiteral("Third"));
+  editor->txtSrc->setText(Path(QStringLiteral("src")));
+  ui::FrmSet::UnappliedAnswer answer = ui::FrmSet::UnappliedAnswer::Stay;
+  editor->AskUnappliedHook = [&](const QString&) { return answer; };
+  w.tbrButton[11]->trigger();
+  EXPECT_EQ(quits, 0);
+  EXPECT_TRUE(editor->isVisible());
+  answer = ui::FrmSet::UnappliedAnswer::Apply;
+  w.tbrButton[11]->trigger();
+  EXPECT_EQ(quits, 1);
+  std::vector<BackupJob> saved;
+  ASSERT_TRUE(LoadJobSettings(saved, data.jobFile));
+  EXPECT_EQ(saved.size(), 3u);
+}
+
+TEST_F(MainWindowTest, ImportRefillsTheListAndAsksForARestart) {
+  WriteJobs({Job("A")});
+  ui::FrmMain& w = Load();
+  const QByteArray before = ReadFile(QStringLiteral("Backup.rtm"));
   const QString good =
       WriteFile(QStringLiteral("in/good.rtm"), WriteJobTable({Job("X"), Job("Y")}));
-  const QString junk = WriteFile(QStringLiteral("in/junk.rtm"), "not a job\r\n");
+  const QString junk = WriteFile(QStringLiteral("in/notes.rtm"), "not a job\r\n");
   QString chosen;
   w.ChooseImportFile = [&](QWidget*) { return chosen; };
   EXPECT_CALL(*prompter, ShowMessage(QStringLiteral("請重新啟動本軟體以檢查相關備份設定的完整性。"),
-                                     MsgIcon::Information))
-      .Times(2);
+                                     MsgIcon::Information));
+  EXPECT_CALL(*prompter, ShowMessage(test::QContains(QStringLiteral("沒有任何備份排程")),
+                                     MsgIcon::Information));
 
   chosen = good;
   w.tbrButton[8]->trigger();
   EXPECT_EQ(w.JobModel()->rowCount(), 2);
+  EXPECT_EQ(w.JobCell(0, 0), QStringLiteral("X"));
   EXPECT_TRUE(w.TimerMin->isActive());
+  // The table it replaced stays beside it.
+  EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm.bak")), before);
 
-  chosen = junk;  // nothing loads: no stale rows may stay
+  // A file without a job is refused: the list and the file stay.
+  const QByteArray imported = ReadFile(QStringLiteral("Backup.rtm"));
+  chosen = junk;
   w.tbrButton[8]->trigger();
-  EXPECT_EQ(w.JobModel()->rowCount(), 0);
-  EXPECT_TRUE(data.JobTable.empty());
+  EXPECT_EQ(w.JobModel()->rowCount(), 2);
+  EXPECT_EQ(data.JobTable.size(), 2u);
+  EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm")), imported);
+  EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm.bak")), before);
 
   chosen.clear();  // cancelled
   w.tbrButton[8]->trigger();
