@@ -278,7 +278,7 @@ void FrmMain::BuildJobMenu() {
 // The program menu.
 void FrmMain::BuildProgramMenu() {
   MnuSet = new QMenu(this);
-  MnuStart = MnuSet->addAction(QStringLiteral("Windows 啟動後自動執行"));
+  MnuStart = MnuSet->addAction(QStringLiteral("登入後自動執行"));
   MnuStartMin = MnuSet->addAction(QStringLiteral("程式啟動後隱藏至工作列"));
   mnuNotifySuccess = MnuSet->addAction(QStringLiteral("備份成功時也顯示通知"));
   mnuExc = MnuSet->addAction(QStringLiteral("新增 / 編輯排除排程"));
