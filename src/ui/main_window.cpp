@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDBusConnection>
+#include <QDir>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -339,11 +340,11 @@ void FrmMain::BuildProgramMenu() {
 // The help menu.
 void FrmMain::BuildHelpMenu() {
   mnuHelp = new QMenu(this);
-  mnuMail = mnuHelp->addAction(QStringLiteral("寫信給我"));
-  mnuWeb = mnuHelp->addAction(QStringLiteral("我的網站"));
+  mnuReadme = mnuHelp->addAction(QStringLiteral("說明文件"));
+  mnuManual = mnuHelp->addAction(QStringLiteral("手冊頁（man quorvane）"));
   mnuAbout = mnuHelp->addAction(QStringLiteral("關於本軟體"));
-  connect(mnuMail, &QAction::triggered, this, &FrmMain::mnuMail_Click);
-  connect(mnuWeb, &QAction::triggered, this, &FrmMain::mnuWeb_Click);
+  connect(mnuReadme, &QAction::triggered, this, &FrmMain::mnuReadme_Click);
+  connect(mnuManual, &QAction::triggered, this, &FrmMain::mnuManual_Click);
   connect(mnuAbout, &QAction::triggered, this, &FrmMain::mnuAbout_Click);
 }
 
@@ -782,9 +783,32 @@ void FrmMain::mnuShortcut_Click() {
   if (wasRunning) SetSchedulerEnabled(true);
 }
 
-void FrmMain::mnuMail_Click() { ShellOpenUrl(QStringLiteral("mailto:quorvane@example.com")); }
+namespace {
 
-void FrmMain::mnuWeb_Click() { ShellOpenUrl(QStringLiteral("https://quorvane.example.com/")); }
+// The package installs the README beside its copyright file: <prefix>/share/doc/quorvane/.
+QString ReadmePath() {
+  return QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                         QStringLiteral("/../share/doc/quorvane/README.md"));
+}
+
+}  // namespace
+
+void FrmMain::mnuReadme_Click() {
+  const QString path = ReadmePath();
+  SysError error;
+  if (ShellOpen(path, &error)) return;
+  Prompts().ShowMessage(QStringLiteral("無法開啟說明文件 %1\r\n%2\r\n\r\n"
+                                       "安裝套件後也可在終端機執行 man quorvane 閱讀手冊頁。")
+                            .arg(path, error.text()),
+                        MsgIcon::Exclamation);
+}
+
+void FrmMain::mnuManual_Click() {
+  if (ShellOpenUrl(QStringLiteral("man:quorvane"))) return;
+  Prompts().ShowMessage(
+      QStringLiteral("桌面沒有開啟手冊頁的程式。請在終端機執行 man quorvane 閱讀手冊頁。"),
+      MsgIcon::Information);
+}
 
 void FrmMain::mnuAbout_Click() {
   QMessageBox::about(

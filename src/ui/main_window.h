@@ -104,8 +104,8 @@ class FrmMain : public QMainWindow {
   void mnuShortcut_Click();
   // Writes or removes the systemd user unit of the scheduler service, then says what to run.
   void mnuService_Click();
-  void mnuMail_Click();
-  void mnuWeb_Click();
+  void mnuReadme_Click();
+  void mnuManual_Click();
   void mnuAbout_Click();
   void lstLog_DbClick();
   void lstLog_RightClick(const QPoint& globalPos);
@@ -190,8 +190,8 @@ class FrmMain : public QMainWindow {
   QAction* mnuService = nullptr;  // checked while the service's unit file exists
 
   QMenu* mnuHelp = nullptr;
-  QAction* mnuMail = nullptr;
-  QAction* mnuWeb = nullptr;
+  QAction* mnuReadme = nullptr;
+  QAction* mnuManual = nullptr;
   QAction* mnuAbout = nullptr;
 
   QMenu* mnuLogDisplay = nullptr;
