@@ -216,6 +216,8 @@ class FrmMain : public QMainWindow {
   void BuildMenus();
   void BuildJobMenu();
   void BuildProgramMenu();
+  // The autostart and service items say when their file starts another program.
+  void RefreshStartItems();
   void BuildHelpMenu();
   void BuildLogMenu();
   void BuildJobList();
