@@ -1,5 +1,6 @@
 #include "model/editor_job.h"
 
+#include <QStringList>
 #include <limits>
 
 #include "model/backup_job.h"
@@ -19,25 +20,24 @@ struct Preset {
   const char16_t* caption;
   const char16_t* name;
   SpecialFolder folder;
-  const char16_t* below;  // appended to the special folder
+  // Appended to the special folder; "|" separates places the program may keep its folder in
+  // (the packaged one first, then the Snap and Flatpak ones): the first that exists is taken,
+  // and the first when none does.
+  const char16_t* below;
 };
 
-// The mail store root would come from the mail program's identity keys, which this system
-// does not have: the default store of identity 1 below the profile stands in for it.
 const Preset kPresets[kPresetCount] = {
-    {u"備份我的最愛清單", u"我的最愛", SpecialFolder::Favorites, u"/"},
+    {u"備份家目錄", u"家目錄", SpecialFolder::Profile, u"/"},
     {u"備份我的文件夾", u"我的文件夾", SpecialFolder::Documents, u"/"},
     {u"備份桌面上的資料", u"桌面上的資料", SpecialFolder::Desktop, u"/"},
-    {u"備份 Windows 字型", u"Windows 系統字型", SpecialFolder::Fonts, u"/"},
-    {u"備份 Outlook Express 郵件", u"Outlook Express 郵件", SpecialFolder::Profile,
-     u"/Local Settings/Application Data/Identities/1/Microsoft/Outlook Express/"},
-    {u"備份 Outlook Express 通訊錄", u"Outlook Express 通訊錄", SpecialFolder::AppData,
-     u"/Microsoft/Address Book/"},
-    {u"備份 Internet Explorer Cookies", u"Internet Explorer Cookies", SpecialFolder::Cookies, u"/"},
-    {u"備份 uTorrent 設定", u"備份 uTorrent 設定", SpecialFolder::AppData, u"/uTorrent/"},
-    {u"備份 IE7 Pro 設定", u"備份 IE7 Pro 設定", SpecialFolder::AppData, u"/IE7pro/"},
-    {u"備份新酷音輸入法設定", u"備份新酷音輸入法設定", SpecialFolder::AppData, u"/Chewing/"},
-    {u"備份 UltraEdit 設定", u"備份 UltraEdit 設定", SpecialFolder::AppData, u"/IDMComp/"},
+    {u"備份圖片資料夾", u"圖片", SpecialFolder::Pictures, u"/"},
+    {u"備份應用程式設定（~/.config）", u"應用程式設定", SpecialFolder::AppData, u"/"},
+    {u"備份 Thunderbird 郵件與設定", u"Thunderbird 郵件與設定", SpecialFolder::Profile,
+     u"/.thunderbird/|/snap/thunderbird/common/.thunderbird/"
+     u"|/.var/app/org.mozilla.Thunderbird/.thunderbird/"},
+    {u"備份 Firefox 設定檔", u"Firefox 設定檔", SpecialFolder::Profile,
+     u"/.mozilla/firefox/|/snap/firefox/common/.mozilla/firefox/"
+     u"|/.var/app/org.mozilla.firefox/.mozilla/firefox/"},
 };
 
 bool ValidPreset(int preset) { return preset >= 0 && preset < kPresetCount; }
@@ -84,12 +84,16 @@ QString PresetSourcePath(int preset) {
   if (!ValidPreset(preset)) return {};
   const QString base = GetShellFolderPath(kPresets[preset].folder);
   if (base.isEmpty()) return {};
-  QString path = base + Text(kPresets[preset].below);
-  // The documents folder and the mail store may be reported with separators of their own.
-  if (preset == 1 || preset == 4)
-    while (path.contains(QLatin1String("//")))
-      path.replace(QLatin1String("//"), QLatin1String("/"));
-  return path;
+  QStringList places = Text(kPresets[preset].below).split(QLatin1Char('|'));
+  for (QString& place : places) {
+    place.prepend(base);
+    // Folders may be reported with separators of their own, and the home folder may be "/".
+    while (place.contains(QLatin1String("//")))
+      place.replace(QLatin1String("//"), QLatin1String("/"));
+  }
+  for (const QString& place : places)
+    if (FolderExists(place)) return place;
+  return places.front();
 }
 
 QString CleanDestinationText(const QString& text) {

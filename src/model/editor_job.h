@@ -18,14 +18,17 @@ QString BackupModeText(int mode);
 int ShownBackupMode(const BackupJob& job);
 
 // The preset list.
-constexpr int kPresetCount = 11;
-// The preset's caption in the list; empty outside 0..10.
+// The places a user backs up: the home folder, documents, desktop, pictures, the
+// configuration folder, and the Thunderbird and Firefox profiles.
+constexpr int kPresetCount = 7;
+// The preset's caption in the list; empty outside 0..kPresetCount-1.
 QString PresetCaption(int preset);
-// The name a preset writes into the name box; empty outside 0..10.
+// The name a preset writes into the name box; empty outside 0..kPresetCount-1.
 QString PresetJobName(int preset);
-// The source folder a preset writes into the source box, ending with "/". Folders with no
-// equivalent on this system (favourites, cookies, the mail store) name paths that do not
-// normally exist; empty outside 0..10 or when the special folder is unknown.
+// The source folder a preset writes into the source box, ending with "/": for a program's
+// profile, the first of its usual places that exists (else the usual one, which the editor
+// then reports as missing); empty outside 0..kPresetCount-1 or when the special folder is
+// unknown.
 QString PresetSourcePath(int preset);
 
 // The destination text with the blanks before and after each "/" removed (" /" and "/ "

@@ -11,8 +11,43 @@
 #include "platform/atomic_file.h"
 #include "platform/data_folder.h"
 #include "platform/program_files.h"
+#include "platform/read_file.h"
 
 namespace qv {
+namespace {
+
+// The words of a setting's value as QuoteUnitValue writes them: quoted words with their
+// escapes undone and "%%" read as "%", or words up to a blank. "$$" is left to the caller.
+QStringList UnitWords(const QString& value) {
+  QStringList words;
+  qsizetype i = 0;
+  while (i < value.size()) {
+    if (value[i] == QLatin1Char(' ') || value[i] == QLatin1Char('\t')) {
+      ++i;
+      continue;
+    }
+    QString word;
+    const bool quoted = value[i] == QLatin1Char('"');
+    if (quoted) ++i;
+    for (; i < value.size(); ++i) {
+      const QChar c = value[i];
+      if (quoted ? c == QLatin1Char('"') : (c == QLatin1Char(' ') || c == QLatin1Char('\t'))) {
+        ++i;
+        break;
+      }
+      if (c == QLatin1Char('\\') && i + 1 < value.size())
+        word += value[++i];
+      else if (c == QLatin1Char('%') && i + 1 < value.size() && value[i + 1] == c)
+        word += value[++i];
+      else
+        word += c;
+    }
+    words << word;
+  }
+  return words;
+}
+
+}  // namespace
 
 QString ServiceUnitPath() {
   QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
@@ -96,6 +131,32 @@ ServiceUnitChange SetServiceUnit(bool enabled) {
   change.error = WriteFileAtomically(path, text->toUtf8());
   if (change.error == 0) change.result = ServiceUnitChange::Result::Written;
   return change;
+}
+
+bool IsRunningProgram(const QString& path) {
+  const QString running = QFileInfo(ProgramPath()).canonicalFilePath();
+  return !path.isEmpty() && !running.isEmpty() && QFileInfo(path).canonicalFilePath() == running;
+}
+
+QString ServiceUnitProgram() {
+  QByteArray bytes;
+  bool whole = false;
+  if (ReadRegularFileStart(ServiceUnitPath(), 1 << 16, bytes, whole) != 0) return {};
+  for (const QString& line : QString::fromUtf8(bytes).split(QLatin1Char('\n'))) {
+    const QString trimmed = line.trimmed();
+    if (!trimmed.startsWith(QLatin1String("ExecStart="))) continue;
+    const QStringList words = UnitWords(trimmed.mid(10));
+    if (words.isEmpty()) return {};
+    if (words[0] != QLatin1String("/usr/bin/env")) return words[0];
+    return words.size() > 1 ? QString(words[1]).replace(QLatin1String("$$"), QLatin1String("$"))
+                            : QString();
+  }
+  return {};
+}
+
+bool ServiceUnitNamesOtherProgram() {
+  if (!ServiceUnitExists()) return false;
+  return !IsRunningProgram(ServiceUnitProgram());
 }
 
 }  // namespace qv

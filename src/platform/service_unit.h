@@ -26,6 +26,17 @@ std::optional<QString> QuoteUnitValue(const QString& value, UnitValue kind);
 // to /usr/bin/env instead. Nothing when one of them cannot be written.
 std::optional<QString> ServiceUnitText(const QString& programPath, const QString& dataFolder);
 
+// True when path names the program as it is started (ProgramPath), links resolved; false for
+// a missing program.
+bool IsRunningProgram(const QString& path);
+
+// The program the unit's ExecStart starts (the word after /usr/bin/env when it goes through
+// it), as written: empty when there is no unit or no such setting.
+QString ServiceUnitProgram();
+// True when the unit is there and starts another program than the running one (a build
+// folder's program after the package was installed, say).
+bool ServiceUnitNamesOtherProgram();
+
 struct ServiceUnitChange {
   enum class Result { Written, Removed, Unwritable, Failed };
   Result result = Result::Failed;

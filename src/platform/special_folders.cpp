@@ -23,6 +23,9 @@ QString GetShellFolderPath(SpecialFolder id) {
     case SpecialFolder::Documents:
       path = Writable(QStandardPaths::DocumentsLocation);
       break;
+    case SpecialFolder::Pictures:
+      path = Writable(QStandardPaths::PicturesLocation);
+      break;
     case SpecialFolder::Fonts:
       path = Writable(QStandardPaths::FontsLocation);
       break;

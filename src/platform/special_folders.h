@@ -10,6 +10,7 @@ enum class SpecialFolder {
   Documents = 5,
   Favorites = 6,  // no equivalent here: ~/Favorites, which normally does not exist
   Fonts = 20,
+  Pictures = 39,
   AppData = 26,  // the generic configuration folder (~/.config)
   Cookies = 33,  // no equivalent here: ~/Cookies, which normally does not exist
   Profile = 40,  // the home folder

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDBusConnection>
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -28,9 +30,11 @@
 #include "archive/compressed_backup.h"
 #include "engine/restore.h"
 #include "logs/log_index.h"
+#include "model/autostart.h"
 #include "model/backup_job.h"
 #include "model/job_settings.h"
 #include "model/options.h"
+#include "platform/program_files.h"
 #include "platform/service_unit.h"
 #include "platform/shell_open.h"
 #include "run/program_data.h"
@@ -278,7 +282,7 @@ void FrmMain::BuildJobMenu() {
 // The program menu.
 void FrmMain::BuildProgramMenu() {
   MnuSet = new QMenu(this);
-  MnuStart = MnuSet->addAction(QStringLiteral("Windows 啟動後自動執行"));
+  MnuStart = MnuSet->addAction(QStringLiteral("登入後自動執行"));
   MnuStartMin = MnuSet->addAction(QStringLiteral("程式啟動後隱藏至工作列"));
   mnuNotifySuccess = MnuSet->addAction(QStringLiteral("備份成功時也顯示通知"));
   mnuExc = MnuSet->addAction(QStringLiteral("新增 / 編輯排除排程"));
@@ -326,9 +330,13 @@ void FrmMain::BuildProgramMenu() {
   mnuService->setCheckable(true);
   mnuService->setChecked(ServiceUnitExists());
   connect(mnuService, &QAction::triggered, this, &FrmMain::mnuService_Click);
-  // The file may come or go outside the program.
-  connect(MnuSet, &QMenu::aboutToShow, this,
-          [this] { mnuService->setChecked(ServiceUnitExists()); });
+  // The files may come, go or change outside the program.
+  MnuSet->setToolTipsVisible(true);
+  RefreshStartItems();
+  connect(MnuSet, &QMenu::aboutToShow, this, [this] {
+    mnuService->setChecked(ServiceUnitExists());
+    RefreshStartItems();
+  });
   // Restore mode and compression level start the same at every start.
   mnuResAll[0]->setChecked(true);
   data_.runs.RestoreMode = 0;
@@ -339,11 +347,11 @@ void FrmMain::BuildProgramMenu() {
 // The help menu.
 void FrmMain::BuildHelpMenu() {
   mnuHelp = new QMenu(this);
-  mnuMail = mnuHelp->addAction(QStringLiteral("寫信給我"));
-  mnuWeb = mnuHelp->addAction(QStringLiteral("我的網站"));
+  mnuReadme = mnuHelp->addAction(QStringLiteral("說明文件"));
+  mnuManual = mnuHelp->addAction(QStringLiteral("手冊頁（man quorvane）"));
   mnuAbout = mnuHelp->addAction(QStringLiteral("關於本軟體"));
-  connect(mnuMail, &QAction::triggered, this, &FrmMain::mnuMail_Click);
-  connect(mnuWeb, &QAction::triggered, this, &FrmMain::mnuWeb_Click);
+  connect(mnuReadme, &QAction::triggered, this, &FrmMain::mnuReadme_Click);
+  connect(mnuManual, &QAction::triggered, this, &FrmMain::mnuManual_Click);
   connect(mnuAbout, &QAction::triggered, this, &FrmMain::mnuAbout_Click);
 }
 
@@ -700,9 +708,48 @@ void FrmMain::tbrShowLogs_Click() {
 
 // ---------------------------------------------------------------- options
 
-void FrmMain::MnuStart_Click() { ApplyStartWithSystem(MnuStart->isChecked()); }
+void FrmMain::RefreshStartItems() {
+  const QString other = QStringLiteral("（啟動的是另一個程式）");
+  const QString tip = QStringLiteral("%1 啟動的是 %2，不是目前執行的 %3");
+  const QString running = QFileInfo(ProgramPath()).absoluteFilePath();
+  const bool entryOther = AutostartNamesOtherProgram();
+  MnuStart->setText(QStringLiteral("登入後自動執行") + (entryOther ? other : QString()));
+  MnuStart->setToolTip(entryOther ? tip.arg(AutostartEntryPath(), AutostartEntryProgram(), running)
+                                  : QString());
+  const bool unitOther = ServiceUnitNamesOtherProgram();
+  mnuService->setText(QStringLiteral("以系統服務執行排程（systemd）") +
+                      (unitOther ? other : QString()));
+  mnuService->setToolTip(unitOther ? tip.arg(ServiceUnitPath(), ServiceUnitProgram(), running)
+                                   : QString());
+}
+
+namespace {
+
+// Asks whether a file that starts another program is to start this one; "no" leaves the
+// click as it was (the item goes off).
+bool AskToRewrite(const QString& what, const QString& named) {
+  return Prompts().AskYesNo(
+      QStringLiteral("%1啟動的是 %2，不是目前執行的 %3。\r\n\r\n要改為啟動目前執行的程式嗎？"
+                     "選「否」則取消%1。")
+          .arg(what, named.isEmpty() ? QStringLiteral("無法辨識的程式") : named,
+               QFileInfo(ProgramPath()).absoluteFilePath()),
+      MsgIcon::Question);
+}
+
+}  // namespace
+
+void FrmMain::MnuStart_Click() {
+  if (!MnuStart->isChecked() && AutostartNamesOtherProgram() &&
+      AskToRewrite(QStringLiteral("登入後自動執行"), AutostartEntryProgram()))
+    MnuStart->setChecked(true);
+  ApplyStartWithSystem(MnuStart->isChecked());
+  RefreshStartItems();
+}
 
 void FrmMain::mnuService_Click() {
+  if (!mnuService->isChecked() && ServiceUnitNamesOtherProgram() &&
+      AskToRewrite(QStringLiteral("以系統服務執行排程"), ServiceUnitProgram()))
+    mnuService->setChecked(true);
   const ServiceUnitChange change = SetServiceUnit(mnuService->isChecked());
   mnuService->setChecked(ServiceUnitExists());
   const QString path = ServiceUnitPath();
@@ -733,6 +780,7 @@ void FrmMain::mnuService_Click() {
           MsgIcon::Critical);
       break;
   }
+  RefreshStartItems();
 }
 
 void FrmMain::MnuStartMin_Click() { SetStartMinimizedOption(MnuStartMin->isChecked()); }
@@ -782,9 +830,32 @@ void FrmMain::mnuShortcut_Click() {
   if (wasRunning) SetSchedulerEnabled(true);
 }
 
-void FrmMain::mnuMail_Click() { ShellOpenUrl(QStringLiteral("mailto:quorvane@example.com")); }
+namespace {
 
-void FrmMain::mnuWeb_Click() { ShellOpenUrl(QStringLiteral("https://quorvane.example.com/")); }
+// The package installs the README beside its copyright file: <prefix>/share/doc/quorvane/.
+QString ReadmePath() {
+  return QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                         QStringLiteral("/../share/doc/quorvane/README.md"));
+}
+
+}  // namespace
+
+void FrmMain::mnuReadme_Click() {
+  const QString path = ReadmePath();
+  SysError error;
+  if (ShellOpen(path, &error)) return;
+  Prompts().ShowMessage(QStringLiteral("無法開啟說明文件 %1\r\n%2\r\n\r\n"
+                                       "安裝套件後也可在終端機執行 man quorvane 閱讀手冊頁。")
+                            .arg(path, error.text()),
+                        MsgIcon::Exclamation);
+}
+
+void FrmMain::mnuManual_Click() {
+  if (ShellOpenUrl(QStringLiteral("man:quorvane"))) return;
+  Prompts().ShowMessage(
+      QStringLiteral("桌面沒有開啟手冊頁的程式。請在終端機執行 man quorvane 閱讀手冊頁。"),
+      MsgIcon::Information);
+}
 
 void FrmMain::mnuAbout_Click() {
   QMessageBox::about(

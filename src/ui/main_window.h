@@ -104,8 +104,8 @@ class FrmMain : public QMainWindow {
   void mnuShortcut_Click();
   // Writes or removes the systemd user unit of the scheduler service, then says what to run.
   void mnuService_Click();
-  void mnuMail_Click();
-  void mnuWeb_Click();
+  void mnuReadme_Click();
+  void mnuManual_Click();
   void mnuAbout_Click();
   void lstLog_DbClick();
   void lstLog_RightClick(const QPoint& globalPos);
@@ -190,8 +190,8 @@ class FrmMain : public QMainWindow {
   QAction* mnuService = nullptr;  // checked while the service's unit file exists
 
   QMenu* mnuHelp = nullptr;
-  QAction* mnuMail = nullptr;
-  QAction* mnuWeb = nullptr;
+  QAction* mnuReadme = nullptr;
+  QAction* mnuManual = nullptr;
   QAction* mnuAbout = nullptr;
 
   QMenu* mnuLogDisplay = nullptr;
@@ -216,6 +216,8 @@ class FrmMain : public QMainWindow {
   void BuildMenus();
   void BuildJobMenu();
   void BuildProgramMenu();
+  // The autostart and service items say when their file starts another program.
+  void RefreshStartItems();
   void BuildHelpMenu();
   void BuildLogMenu();
   void BuildJobList();

@@ -218,23 +218,41 @@ TEST_F(EditorJobTest, NetworkAndFtpKinds) {
   EXPECT_EQ(job.Destination.Path, QStringLiteral("ftp://host/x/"));
 }
 
-TEST_F(EditorJobTest, Presets) {
-  EXPECT_EQ(PresetCaption(0), QStringLiteral("備份我的最愛清單"));
-  EXPECT_EQ(PresetJobName(0), QStringLiteral("我的最愛"));
-  EXPECT_EQ(PresetCaption(10), QStringLiteral("備份 UltraEdit 設定"));
-  EXPECT_EQ(PresetJobName(7), QStringLiteral("備份 uTorrent 設定"));
-  EXPECT_TRUE(PresetCaption(11).isEmpty());
-  EXPECT_TRUE(PresetSourcePath(-1).isEmpty());
-  EXPECT_EQ(PresetSourcePath(1),
-            GetShellFolderPath(SpecialFolder::Documents) + QStringLiteral("/"));
-  EXPECT_EQ(PresetSourcePath(5), GetShellFolderPath(SpecialFolder::AppData) +
-                                     QStringLiteral("/Microsoft/Address Book/"));
+TEST_F(EditorJobTest, PresetsOfferTheUsersPlacesHere) {
+  test::EnvironmentOverride env;
+  env.Set("HOME", Home().toLocal8Bit());
+  const QString home = Home() + QLatin1Char('/');
+  const std::pair<const char*, QString> presets[kPresetCount] = {
+      {"家目錄", home},
+      {"我的文件夾", GetShellFolderPath(SpecialFolder::Documents) + QLatin1Char('/')},
+      {"桌面上的資料", GetShellFolderPath(SpecialFolder::Desktop) + QLatin1Char('/')},
+      {"圖片", GetShellFolderPath(SpecialFolder::Pictures) + QLatin1Char('/')},
+      {"應用程式設定", GetShellFolderPath(SpecialFolder::AppData) + QLatin1Char('/')},
+      {"Thunderbird 郵件與設定", home + QStringLiteral(".thunderbird/")},
+      {"Firefox 設定檔", home + QStringLiteral(".mozilla/firefox/")},
+  };
   for (int i = 0; i < kPresetCount; ++i) {
-    EXPECT_TRUE(PresetSourcePath(i).endsWith(QLatin1Char('/'))) << i;
+    EXPECT_EQ(PresetJobName(i), QString::fromUtf8(presets[i].first)) << i;
+    EXPECT_EQ(PresetSourcePath(i), presets[i].second) << i;
     EXPECT_FALSE(PresetSourcePath(i).contains(QLatin1String("//"))) << i;
+    for (const char* foreign : {"Windows", "Outlook", "Internet Explorer", "UltraEdit", "IE7"})
+      EXPECT_FALSE(PresetCaption(i).contains(QLatin1String(foreign))) << i;
   }
-  // Folders that this system does not have name nothing that exists.
-  for (int i : {0, 4, 6}) EXPECT_FALSE(QDir(PresetSourcePath(i)).exists()) << i;
+  EXPECT_EQ(PresetCaption(4), QStringLiteral("備份應用程式設定（~/.config）"));
+  EXPECT_TRUE(PresetCaption(kPresetCount).isEmpty());
+  EXPECT_TRUE(PresetSourcePath(-1).isEmpty());
+  EXPECT_FALSE(QDir(PresetSourcePath(5)).exists());  // the editor says the folder is missing
+
+  // A profile kept by the Snap package is found when the usual one is missing; the usual one
+  // comes first when both are there.
+  const QString snap = home + QStringLiteral("snap/firefox/common/.mozilla/firefox/");
+  ASSERT_TRUE(QDir().mkpath(snap));
+  EXPECT_EQ(PresetSourcePath(6), snap);
+  ASSERT_TRUE(QDir().mkpath(home + QStringLiteral(".mozilla/firefox")));
+  EXPECT_EQ(PresetSourcePath(6), home + QStringLiteral(".mozilla/firefox/"));
+  const QString flatpak = home + QStringLiteral(".var/app/org.mozilla.Thunderbird/.thunderbird/");
+  ASSERT_TRUE(QDir().mkpath(flatpak));
+  EXPECT_EQ(PresetSourcePath(5), flatpak);
 }
 
 TEST_F(EditorJobTest, ResetRunInfoClearsResultsOnly) {

@@ -13,7 +13,9 @@
 #include <QSettings>
 
 #include "model/autostart.h"
+#include "platform/atomic_file.h"
 #include "platform/process_priority.h"
+#include "platform/program_files.h"
 #include "support/test_env.h"
 #include "util/pump.h"
 
@@ -308,6 +310,27 @@ TEST_F(OptionsTest, StartWithSystemTwiceLeavesNoEntry) {
   EXPECT_FALSE(QFile::exists(AutostartEntryPath()));
   EXPECT_TRUE(Ini().contains("Ostrevo=False"));
   EXPECT_FALSE(StartWithSystemOption());
+}
+
+TEST_F(OptionsTest, AnEntryForAnotherProgramIsTold) {
+  EXPECT_FALSE(AutostartNamesOtherProgram());  // no entry
+  ApplyStartWithSystem(true);
+  EXPECT_FALSE(AutostartNamesOtherProgram());
+  EXPECT_EQ(AutostartEntryProgram(), QFileInfo(ProgramPath()).absoluteFilePath());
+
+  // A build folder's program, and paths the entry quotes and escapes, read back as written.
+  for (const char* other : {"/work/build/quorvane", "/home/u/my apps/q", "/a\"b/$HOME/`x`/100%/q",
+                            "/back\\slash/q", "/new\nline/q"}) {
+    ASSERT_EQ(WriteFileAtomically(AutostartEntryPath(), AutostartEntryText(other).toUtf8()), 0);
+    EXPECT_EQ(AutostartEntryProgram(), QString::fromUtf8(other));
+    EXPECT_TRUE(AutostartNamesOtherProgram()) << other;
+  }
+  // An entry of no known form starts no program this one is.
+  for (const QByteArray& bytes :
+       {QByteArray("[Desktop Entry]\n"), QByteArray("Exec=\"\\"), QByteArray("\xff\xfe")}) {
+    ASSERT_EQ(WriteFileAtomically(AutostartEntryPath(), bytes), 0);
+    EXPECT_TRUE(AutostartNamesOtherProgram());
+  }
 }
 
 TEST(AutostartTest, ExecQuotesAndEscapesThePath) {

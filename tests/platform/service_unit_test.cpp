@@ -3,6 +3,7 @@
 #include <QFile>
 #include <utility>
 
+#include "platform/atomic_file.h"
 #include "platform/data_folder.h"
 #include "platform/program_files.h"
 #include "support/test_env.h"
@@ -88,6 +89,32 @@ TEST(ServiceUnitTest, WritingAndRemovingTheUnitFile) {
   EXPECT_EQ(SetServiceUnit(false).result, ServiceUnitChange::Result::Removed);
   EXPECT_FALSE(ServiceUnitExists());
   EXPECT_EQ(SetServiceUnit(false).result, ServiceUnitChange::Result::Removed);
+}
+
+TEST(ServiceUnitTest, AUnitForAnotherProgramIsTold) {
+  const QString path = ServiceUnitPath();
+  QFile::remove(path);
+  EXPECT_FALSE(ServiceUnitNamesOtherProgram());  // no unit
+  ASSERT_EQ(SetServiceUnit(true).result, ServiceUnitChange::Result::Written);
+  EXPECT_FALSE(ServiceUnitNamesOtherProgram());
+  EXPECT_TRUE(IsRunningProgram(ServiceUnitProgram()));
+
+  // A build folder's program, and paths that need quoting or /usr/bin/env, read back as written.
+  for (const char* other : {"/work/build/quorvane", "/home/u/my apps/100%/$x/quorvane", "/a\"b/q",
+                            "/back\\slash/$HOME/q"}) {
+    const std::optional<QString> text = ServiceUnitText(QString::fromUtf8(other), DataFolder());
+    ASSERT_TRUE(text) << other;
+    ASSERT_EQ(WriteFileAtomically(path, text->toUtf8()), 0);
+    EXPECT_EQ(ServiceUnitProgram(), QString::fromUtf8(other));
+    EXPECT_TRUE(ServiceUnitNamesOtherProgram()) << other;
+  }
+  // A unit of no known form starts no program this one is.
+  for (const QByteArray& bytes : {QByteArray("[Service]\n"), QByteArray("ExecStart=\"\xff"),
+                                  QByteArray("ExecStart=/usr/bin/env\n")}) {
+    ASSERT_EQ(WriteFileAtomically(path, bytes), 0);
+    EXPECT_TRUE(ServiceUnitNamesOtherProgram()) << bytes.constData();
+  }
+  QFile::remove(path);
 }
 
 }  // namespace

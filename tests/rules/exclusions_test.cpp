@@ -41,18 +41,30 @@ TEST_F(ExclusionsTest, MissingOrShortFileGetsTheBuiltInRules) {
   EXPECT_FALSE(ReadFile("Exc.txt").endsWith("\r\n"));
   ASSERT_EQ(exclusions.ExcRules.size(), 14u);
   EXPECT_TRUE(exclusions.ExcHeaderLines.isEmpty());
-  EXPECT_EQ(exclusions.ExcRules[0].Description, QStringLiteral("資源回收筒"));
-  EXPECT_EQ(exclusions.ExcRules[0].FolderKey, QStringLiteral("/recycler/"));
-  EXPECT_EQ(exclusions.ExcRules[2].FileKey, QStringLiteral("pagefile.sys"));
-  EXPECT_EQ(exclusions.ExcRules[12].FolderKey, QStringLiteral("*/temp/"));
+  EXPECT_EQ(exclusions.ExcRules[0].Description, QStringLiteral("使用者快取資料夾"));
+  EXPECT_EQ(exclusions.ExcRules[0].FolderKey, QStringLiteral("*/.cache/"));
+  EXPECT_EQ(exclusions.ExcRules[2].FolderKey, QStringLiteral("*/.local/share/trash/"));
+  EXPECT_EQ(exclusions.ExcRules[9].FileKey, QStringLiteral("pagefile.sys"));
   for (const ExcRule& r : exclusions.ExcRules)
     EXPECT_TRUE(r.Enabled && r.Drive == QStringLiteral("*"));
-  EXPECT_EQ(exclusions.ExcFolderRules.size(), 10u);
+  EXPECT_EQ(exclusions.ExcFolderRules.size(), 8u);
 
   WriteFile("Exc.txt", "# x\r\n");  // below 10 bytes
   LoadExclusions(exclusions);
   EXPECT_EQ(exclusions.ExcRules.size(), 14u);
   EXPECT_EQ(ReadFile("Exc.txt"), BuiltInFile("EXCLUSIONS"));
+}
+
+TEST_F(ExclusionsTest, AnExistingFileIsNeverRewritten) {
+  // The rules an earlier version wrote stay as they are, whatever the built-in rules became.
+  const QByteArray earlier = ToSystemCodePage(QStringLiteral(
+      "系統暫存資料夾\tTrue\t*\tTemp/\t*\t\r\n系統分頁檔\tTrue\t*\t*\tpagefile.sys\t"));
+  WriteFile("Exc.txt", earlier);
+  LoadExclusions(exclusions);
+  EXPECT_EQ(ReadFile("Exc.txt"), earlier);
+  ASSERT_EQ(exclusions.ExcRules.size(), 2u);
+  EXPECT_TRUE(IsExcludedFolder(exclusions, QStringLiteral("/work/Temp")));
+  EXPECT_FALSE(IsExcludedFolder(exclusions, QStringLiteral("/home/u/.cache")));
 }
 
 TEST_F(ExclusionsTest, UnreadableFileLeavesNoRules) {
@@ -66,30 +78,49 @@ TEST_F(ExclusionsTest, UnreadableFileLeavesNoRules) {
 TEST_F(ExclusionsTest, DefaultsMatchWithMountPointsAsDrives) {
   LoadExclusions(exclusions);
   const std::pair<const char*, bool> folders[] = {
-      {"/RECYCLER", true},
-      {"/Recycler/", true},
-      {"/data/RECYCLER", false},
-      {"/media/u/USB/RECYCLER", true},  // the top of another volume
-      {"/media/u/USB/x/RECYCLER", false},
-      {"/$Recycle.Bin", true},
-      {"/System Volume Information", true},
-      {"/work/Temp", true},
-      {"/home/u/Local Settings/Temp", true},
-      {"/media/u/USB/a/b/TEMP", true},
-      {"/data/Temp/x", false},
-      {"/data/Tempest", false},
-      {"/home/u/NetHood", true},
+      {"/home/u/.cache", true},
+      {"/home/u/.cache/", true},
+      {"/root/.cache", true},
+      {"/media/u/USB/u/.cache", true},  // a home on a volume of its own
+      {"/home/u/.cached", false},
+      {"/home/u/cache", false},
+      {"/home/u/.thumbnails", true},
+      {"/home/u/.local/share/Trash", true},
+      {"/home/u/.local/share/Trashy", false},
+      {"/home/u/.local/share", false},
+      {"/.Trash-1000", true},
+      {"/media/u/USB/.Trash-1000", true},  // the top of another volume
+      {"/media/u/USB/.Trash", true},
+      {"/media/u/USB/x/.Trash-1000", false},
+      {"/lost+found", true},
+      {"/mnt/disk [1]/lost+found", true},
+      {"/home/u/lost+found", false},
+      {"/media/u/USB/$Recycle.Bin", true},
+      {"/media/u/USB/System Volume Information", true},
+      {"/media/u/USB/x/System Volume Information", false},
+      // Folders a user names so are backed up.
+      {"/home/u/Temp", false},
+      {"/home/u/tmp", false},
+      {"/home/u/Documents", false},
+      {"/home/u/.config", false},
+      {"/home/u/.local", false},
       {"/data", false},
       {"/", false},
   };
   for (const auto& [path, excluded] : folders)
     EXPECT_EQ(IsExcludedFolder(exclusions, QString::fromUtf8(path)), excluded) << path;
   const std::pair<const char*, bool> files[] = {
-      {"/pagefile.sys", true},         {"/media/u/USB/Photos/Thumbs.db", true},
-      {"/data/THUMBS.DB", true},       {"/data/desktop.ini", true},
-      {"/data/a.txt", false},          {"/data/pagefile.sys.bak", false},
-      {"/RECYCLER/a.txt", true},       {"/media/u/USB/RECYCLER/a.txt", true},
-      {"/data/RECYCLER/a.txt", false},
+      {"/home/u/.xsession-errors", true},
+      {"/home/u/.cache/x.cache", true},
+      {"/home/u/.local/share/Trash/a.txt", true},
+      {"/media/u/USB/pagefile.sys", true},
+      {"/media/u/USB/hiberfil.sys", true},
+      {"/media/u/USB/Photos/Thumbs.db", true},
+      {"/data/desktop.ini", true},
+      {"/home/u/.bashrc", false},
+      {"/home/u/Temp/a.txt", false},
+      {"/data/pagefile.sys.bak", false},
+      {"/data/a.txt", false},
   };
   for (const auto& [path, excluded] : files)
     EXPECT_EQ(IsExcludedFile(exclusions, QString::fromUtf8(path)), excluded) << path;
@@ -170,12 +201,12 @@ TEST_F(ExclusionsTest, DriveLimitedRules) {
 TEST_F(ExclusionsTest, FollowsTheMountTable) {
   LoadExclusions(exclusions);
   // The same folder asked about twice, with the volume mounted and after it went away.
-  EXPECT_TRUE(IsExcludedFile(exclusions, QStringLiteral("/media/u/USB/RECYCLER/a")));
+  EXPECT_TRUE(IsExcludedFile(exclusions, QStringLiteral("/media/u/USB/lost+found/a")));
   EXPECT_FALSE(IsExcludedFile(exclusions, QStringLiteral("/media/u/USB/docs/a")));
-  EXPECT_TRUE(IsExcludedFile(exclusions, QStringLiteral("/media/u/USB/RECYCLER/b")));
+  EXPECT_TRUE(IsExcludedFile(exclusions, QStringLiteral("/media/u/USB/lost+found/b")));
   SetMountTable({{"/", "ext4", "/dev/sda1"}});
-  EXPECT_FALSE(IsExcludedFile(exclusions, QStringLiteral("/media/u/USB/RECYCLER/a")));
-  EXPECT_FALSE(IsExcludedFolder(exclusions, QStringLiteral("/media/u/USB/RECYCLER")));
+  EXPECT_FALSE(IsExcludedFile(exclusions, QStringLiteral("/media/u/USB/lost+found/a")));
+  EXPECT_FALSE(IsExcludedFolder(exclusions, QStringLiteral("/media/u/USB/lost+found")));
 }
 
 TEST(ExcKeysTest, NormalizeFolderPattern) {

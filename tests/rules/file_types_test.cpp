@@ -32,12 +32,27 @@ TEST_F(FileTypesTest, MissingFileGetsTheNineBuiltInLists) {
   EXPECT_EQ(bytes.count("\r\n"), 8);
   EXPECT_FALSE(bytes.endsWith("\n"));
   EXPECT_TRUE(bytes.startsWith(ToSystemCodePage(QStringLiteral("文書檔案\t*.txt;*.rtf;"))));
-  EXPECT_TRUE(bytes.endsWith(
-      ToSystemCodePage(QStringLiteral("系統暫存檔\t*.tmp;*._mp;*.bak;*.old;*.log;*.chk;*.gid"))));
+  EXPECT_TRUE(bytes.endsWith(ToSystemCodePage(
+      QStringLiteral("系統暫存檔\t*.tmp;*._mp;*.bak;*.old;*.log;*.chk;*.gid;*~"))));
   EXPECT_EQ(Names(), QStringList({"所有檔案", "文書檔案", "執行檔案", "網頁檔案", "圖片檔案",
                                   "壓縮檔案", "聲音檔案", "影片檔案", "光碟映像檔", "系統暫存檔"}));
   EXPECT_EQ(table[0].Patterns, QStringLiteral("*.*"));
-  EXPECT_EQ(table[2].Patterns, QStringLiteral("*.exe;*.dll;*.ocx;*.com"));
+  // The lists take in today's formats too.
+  const std::pair<int, const char*> wanted[] = {{1, "*.docx;*.xlsx;*.pptx;*.odt;*.ods;*.odp;"},
+                                                {4, "*.webp;*.heic;"},
+                                                {6, "*.flac;*.opus;"},
+                                                {7, "*.mp4;*.mkv;*.webm;"}};
+  for (const auto& [list, patterns] : wanted)
+    EXPECT_TRUE(table[list].Patterns.contains(QString::fromUtf8(patterns))) << patterns;
+}
+
+TEST_F(FileTypesTest, AnExistingFileIsNeverRewritten) {
+  const QByteArray earlier = ToSystemCodePage(QStringLiteral("影片檔案\t*.mpg;*.avi"));
+  WriteFile("FileType.txt", earlier);
+  LoadFileTypeLists(table);
+  EXPECT_EQ(ReadFile("FileType.txt"), earlier);
+  ASSERT_EQ(table.size(), 2u);
+  EXPECT_EQ(table[1].Patterns, QStringLiteral("*.mpg;*.avi"));
 }
 
 TEST_F(FileTypesTest, LinesAreTakenAsTheyStand) {

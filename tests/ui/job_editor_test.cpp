@@ -112,7 +112,7 @@ TEST_F(FrmSetTest, OpensBrowsingWithoutJobs) {
   EXPECT_FALSE(editor->txtDesc->isEnabled());
   EXPECT_FALSE(editor->FamTime1->isEnabled());
   EXPECT_EQ(editor->cboBackupType->count(), 4);
-  EXPECT_EQ(editor->ComJobType->count(), 11);
+  EXPECT_EQ(editor->ComJobType->count(), 7);
   EXPECT_EQ(editor->cboFF->currentText(), QStringLiteral("所有檔案"));
   EXPECT_FALSE(editor->TableChanged);
 }
@@ -582,7 +582,7 @@ TEST_F(FrmSetTest, Presets) {
   EXPECT_EQ(editor->txtDest->text(), DefaultDestinationPath());
   EXPECT_EQ(editor->cboFF->currentText(), QStringLiteral("*.*"));
 
-  // Favourites have no folder here.
+  // No Thunderbird profile in this home.
   {
     InSequence order;
     EXPECT_CALL(*prompter, Beep(kBeepInformation));
@@ -590,10 +590,13 @@ TEST_F(FrmSetTest, Presets) {
                                        MsgIcon::Information));
   }
   editor->txtDest->clear();
-  editor->ComJobType->setCurrentIndex(0);
+  editor->ComJobType->setCurrentIndex(5);
   editor->ComJobType_Click();
-  EXPECT_EQ(editor->txtDesc->text(), QStringLiteral("我的最愛"));
+  EXPECT_EQ(editor->txtDesc->text(), QStringLiteral("Thunderbird 郵件與設定"));
+  EXPECT_EQ(editor->txtSrc->text(), Path(QStringLiteral(".thunderbird/")));
   EXPECT_TRUE(editor->txtDest->text().isEmpty());
+  EXPECT_EQ(editor->ComJobType->count(), kPresetCount);
+  EXPECT_EQ(editor->ComJobType->itemText(0), QStringLiteral("備份家目錄"));
   qputenv("HOME", home);
 }
 

@@ -295,7 +295,7 @@ TEST_F(MainWindowTest, ContextMenuNamesTheSelectedJob) {
   EXPECT_EQ(edited, 1);
 }
 
-TEST_F(MainWindowTest, TheRowTipListsEveryColumnAndTheHelpMenuOpensAddresses) {
+TEST_F(MainWindowTest, TheRowTipListsEveryColumnAndTheHelpMenuOpensTheInstalledDocuments) {
   WriteJobs({Job("A")});
   ui::FrmMain& w = Load();
   QTableView* view = w.PiclstJob->DetailsView();
@@ -309,17 +309,31 @@ TEST_F(MainWindowTest, TheRowTipListsEveryColumnAndTheHelpMenuOpensAddresses) {
   EXPECT_EQ(lines[11], QStringLiteral("備份時間間隔：每 30 分備份一次"));
   QToolTip::hideText();
 
+  // The help menu opens the README the package installs and the manual page; where neither
+  // can be opened (the README is missing beside a build folder's program, no desktop handler
+  // for man: addresses) it says how to read the manual page instead.
   QStringList opened;
+  bool accept = true;
   SetShellOpenHook([&](const QString& target) {
     opened << target;
-    return true;
+    return accept;
   });
-  w.mnuMail->trigger();
-  w.mnuWeb->trigger();
+  const QString readme = QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                                         QStringLiteral("/../share/doc/quorvane/README.md"));
+  ASSERT_FALSE(QFile::exists(readme));
+  EXPECT_CALL(*prompter,
+              ShowMessage(::testing::AllOf(test::QContains(readme),
+                                           test::QContains(QStringLiteral("man quorvane"))),
+                          MsgIcon::Exclamation));
+  w.mnuReadme->trigger();
+  w.mnuManual->trigger();
+  accept = false;
+  EXPECT_CALL(*prompter, ShowMessage(test::QContains(QStringLiteral("請在終端機執行 man quorvane")),
+                                     MsgIcon::Information));
+  w.mnuManual->trigger();
   SetShellOpenHook({});
-  ASSERT_EQ(opened.size(), 2);
-  EXPECT_TRUE(opened[0].startsWith(QStringLiteral("mailto:")));
-  EXPECT_TRUE(opened[1].startsWith(QStringLiteral("https://")));
+  EXPECT_EQ(opened, QStringList({QStringLiteral("man:quorvane"), QStringLiteral("man:quorvane")}));
+  EXPECT_EQ(w.mnuReadme->text(), QStringLiteral("說明文件"));
 }
 
 TEST_F(MainWindowTest, TheLogButtonSwitchesListsAndShowsTheCount) {
