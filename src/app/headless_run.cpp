@@ -146,7 +146,8 @@ int RunHeadless(const QStringList& arguments) {
   SetHeadlessPumpHook();
 
   std::unique_ptr<TerminalProgress> progress;
-  if (StderrIsTerminal()) progress = std::make_unique<TerminalProgress>();
+  if (StderrIsTerminal() && !IsQuietRequest(arguments))
+    progress = std::make_unique<TerminalProgress>();
   TerminalPrompter prompter(progress.get());
   SetPrompter(&prompter);
   SetProgressSink(progress.get());

@@ -52,6 +52,48 @@ TEST(LaunchModeTest, ADoubleDashEndsTheOptions) {
   EXPECT_TRUE(IsServiceRequest({"--service"}));
 }
 
+// A word beginning with "-" before any "--" is an option: an unknown one, or a known one out
+// of its place, is an error and never a job name; "--quiet" goes with job names only.
+TEST(LaunchModeTest, UnknownOrMisplacedOptionsAreErrors) {
+  const struct {
+    QStringList arguments;
+    bool error;
+  } cases[] = {
+      {{}, false},
+      {{"Job"}, false},
+      {{"-x"}, true},
+      {{"-"}, true},
+      {{"Job", "-x"}, true},
+      {{"--", "-x"}, false},
+      {{"Job", "--", "--help"}, false},
+      {{"--quiet", "Job"}, false},
+      {{"Job", "--quiet"}, false},
+      {{"--help"}, false},
+      {{"--help", "Job"}, true},
+      {{"Job", "--help"}, true},
+      {{"--version"}, false},
+      {{"--list"}, false},
+      {{"--list", "Job"}, true},
+      {{"Job", "--dry-run"}, true},
+      {{"--dry-run", "Job"}, false},
+      {{"--dry-run", "-x"}, true},
+      {{"--dry-run", "--quiet", "Job"}, true},
+      {{"--verify", "--", "-x"}, false},
+      {{"--service"}, false},  // the service program reads the rest itself
+  };
+  for (const auto& c : cases) {
+    const QString error = ArgumentError(c.arguments);
+    EXPECT_EQ(!error.isEmpty(), c.error) << c.arguments.join(u' ').toStdString();
+    EXPECT_EQ(error.contains(QStringLiteral("--help")), c.error) << error.toStdString();
+  }
+  EXPECT_EQ(JobNames({"--quiet", "Job", "--", "--quiet"}), QStringList({"Job", "--quiet"}));
+  EXPECT_TRUE(IsQuietRequest({"Job", "--quiet"}));
+  EXPECT_FALSE(IsQuietRequest({"--", "--quiet"}));
+  EXPECT_TRUE(IsVersionRequest({"--version"}));
+  EXPECT_TRUE(IsListRequest({"--list"}));
+  EXPECT_FALSE(IsListRequest({"--", "--list"}));
+}
+
 TEST(LaunchModeTest, DisplayIsDecidedFromTheEnvironment) {
   struct Case {
     const char* display;
