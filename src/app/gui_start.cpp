@@ -46,6 +46,11 @@ int AnswerFromRunningInstance(const QStringList& names) {
 }  // namespace
 
 int RunGui(int argc, char** argv, const QStringList& arguments) {
+  // Started by hand rather than by quorvane, which checks the same before it gets here.
+  if (const QString error = ArgumentError(arguments); !error.isEmpty()) {
+    PrintError(error);
+    return kExitUsage;
+  }
   const QStringList names = JobNames(arguments);
   QApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Quorvane"));

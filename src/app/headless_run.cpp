@@ -145,8 +145,11 @@ int RunHeadless(const QStringList& arguments) {
   const InterruptHandlers interrupts(data.runs.CancelBackup);
   SetHeadlessPumpHook();
 
+  // On a terminal a line rewritten in place; elsewhere (a log file, the journal) a line of
+  // its own at most once a second.
   std::unique_ptr<TerminalProgress> progress;
-  if (StderrIsTerminal()) progress = std::make_unique<TerminalProgress>();
+  if (!IsQuietRequest(arguments))
+    progress = std::make_unique<TerminalProgress>(0, stderr, StderrIsTerminal());
   TerminalPrompter prompter(progress.get());
   SetPrompter(&prompter);
   SetProgressSink(progress.get());

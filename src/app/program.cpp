@@ -7,6 +7,7 @@
 
 #include "app/headless_run.h"
 #include "app/job_checks.h"
+#include "app/job_listing.h"
 #include "app/launch_mode.h"
 #include "platform/process_limits.h"
 #include "platform/program_files.h"
@@ -18,9 +19,22 @@ int RunProgram(int argc, char** argv) {
   QStringList arguments;
   for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
 
+  if (const QString error = ArgumentError(arguments); !error.isEmpty()) {
+    PrintError(error);
+    return kExitUsage;
+  }
   if (IsHelpRequest(arguments)) {
     PrintOutput(UsageText());
     return 0;
+  }
+  if (IsVersionRequest(arguments)) {
+    PrintOutput(VersionText());
+    return 0;
+  }
+  if (IsListRequest(arguments)) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Quorvane"));
+    return RunJobList();
   }
   // Checks of jobs change nothing and show no window, display or not.
   if (IsJobCheck(arguments)) {
@@ -44,11 +58,11 @@ int RunProgram(int argc, char** argv) {
     return 1;
   }
 
+  // Asked for the window where none can open: nothing was done, which a script or a service
+  // manager must be able to tell from the status, as from any command line that names no work.
   if (JobNames(arguments).isEmpty()) {
-    PrintError(
-        QStringLiteral("沒有顯示器，無法開啟主視窗。請在命令列指定要執行的備份排程名稱"
-                       "（quorvane --help 會說明用法）。"));
-    return 0;
+    PrintError(NoDisplayAdvice());
+    return kExitUsage;
   }
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Quorvane"));

@@ -1,16 +1,20 @@
 #include "app/terminal_progress.h"
 
 #include <QList>
+#include <QStringList>
 #include <cstdio>
 
 #include "platform/terminal.h"
-#include "util/run_control.h"
+#include "util/clock.h"
+#include "util/elapsed_text.h"
+#include "util/locale_text.h"
+#include "util/size_text.h"
 
 namespace qv {
 namespace {
 
 // Redraw at most this often: a run may report thousands of files a second.
-constexpr qint64 kRedrawMs = 100;
+constexpr quint64 kRedrawMs = 100;
 
 int CellWidth(char32_t c) {
   if ((c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) ||
@@ -23,13 +27,20 @@ int CellWidth(char32_t c) {
   return 1;
 }
 
+int Columns(const QString& text) {
+  int width = 0;
+  for (uint c : text.toUcs4()) width += CellWidth(c);
+  return width;
+}
+
+// The least room worth giving the file's path.
+constexpr int kLeastPathColumns = 8;
+
 }  // namespace
 
 QString FitToColumns(const QString& text, int columns) {
   const QList<uint> codes = text.toUcs4();
-  int width = 0;
-  for (uint c : codes) width += CellWidth(c);
-  if (width <= columns) return text;
+  if (Columns(text) <= columns) return text;
   if (columns <= 1) return QString();
   // Keep the tail (the file name is at the end of a path).
   int budget = columns - 1;
@@ -46,8 +57,18 @@ QString FitToColumns(const QString& text, int columns) {
   return out;
 }
 
-TerminalProgress::TerminalProgress(int columns, std::FILE* out) : columns_(columns), out_(out) {
-  sinceDraw_.start();
+QString TimeLeftText(qint64 milliseconds) {
+  const qint64 seconds = (qMax<qint64>(0, milliseconds) + 999) / 1000;
+  const qint64 h = seconds / 3600, m = seconds / 60 % 60, s = seconds % 60;
+  const QString ms = QStringLiteral("%1:%2")
+                         .arg(m, h > 0 ? 2 : 1, 10, QLatin1Char('0'))
+                         .arg(s, 2, 10, QLatin1Char('0'));
+  return h > 0 ? QString::number(h) + QLatin1Char(':') + ms : ms;
+}
+
+TerminalProgress::TerminalProgress(int columns, std::FILE* out, bool inPlace)
+    : columns_(columns), out_(out), inPlace_(inPlace) {
+  jobStart_ = lastWrite_ = TickCountNow();
 }
 
 void TerminalProgress::Write(const QString& text) {
@@ -58,7 +79,9 @@ void TerminalProgress::Write(const QString& text) {
 
 int TerminalProgress::FileCopyProgress(qint64 total, qint64 done, qint32, qint64, qint64, qint64) {
   percent_ = total > 0 ? static_cast<int>(qBound(qint64(0), done * 100 / total, qint64(100))) : 100;
-  Draw(false);
+  fileSize_ = qMax<qint64>(0, total);
+  fileDone_ = qMax<qint64>(0, done);
+  Update(false);
   return 0;
 }
 
@@ -71,9 +94,9 @@ void TerminalProgress::DrawStrip(Strip strip, const QString& text) {
     if (!folder_.isEmpty() && !folder_.endsWith(QLatin1Char('/'))) folder_ += QLatin1Char('/');
   } else if (strip == Strip::FileName) {
     file_ = folder_ + value;
-    ++files_;
     percent_ = 0;
-    Draw(false);
+    fileSize_ = fileDone_ = 0;
+    Update(false);
   }
 }
 
@@ -81,30 +104,91 @@ void TerminalProgress::ShowProgressPanel(bool visible) {
   if (!visible) ClearLine();
 }
 
+void TerminalProgress::ShowRunTotals(const RunTotals& totals) {
+  totals_ = totals;
+  fileSize_ = fileDone_ = 0;  // the file told of is in the bytes copied now
+  Update(false);
+}
+
 void TerminalProgress::SetJobName(const QString& name) {
   job_ = name;
   folder_.clear();
   file_.clear();
-  files_ = 0;
+  totals_ = {};
+  fileSize_ = fileDone_ = 0;
   percent_ = 0;
-  Draw(true);
+  jobStart_ = lastWrite_ = TickCountNow();
+  if (inPlace_) Update(true);
+}
+
+qint64 TerminalProgress::Rate() const {
+  const quint64 elapsed = ElapsedTicks(jobStart_);
+  if (elapsed < 1000) return -1;
+  return static_cast<qint64>(static_cast<double>(BytesDone()) * 1000.0 /
+                             static_cast<double>(elapsed));
+}
+
+qint64 TerminalProgress::TimeLeft() const {
+  const quint64 elapsed = ElapsedTicks(jobStart_);
+  qint64 left = totals_.filesFound - totals_.filesDone;
+  if (elapsed < 1000 || totals_.filesDone <= 0 || left < 0) return -1;
+  // The file being copied takes what its bytes left take at the rate so far; the others what
+  // a file took on average.
+  double ms = 0;
+  const qint64 rate = Rate();
+  if (left > 0 && fileDone_ < fileSize_ && rate > 0) {
+    --left;
+    ms += static_cast<double>(fileSize_ - fileDone_) * 1000.0 / static_cast<double>(rate);
+  }
+  ms += static_cast<double>(elapsed) * static_cast<double>(left) /
+        static_cast<double>(totals_.filesDone);
+  return static_cast<qint64>(ms);
 }
 
 QString TerminalProgress::LineText() const {
   QString flat = file_;
   for (QChar& c : flat)
     if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QLatin1Char('?');
-  const QString percent = QStringLiteral("%1").arg(percent_, 3);
-  const QString line = QStringLiteral("「%1」第 %2 個檔案 %3% %4")
-                           .arg(job_, QString::number(files_), percent,
-                                flat.isEmpty() ? QStringLiteral("準備中……") : flat);
-  const int columns = columns_ > 0 ? columns_ : TerminalColumns();
-  return FitToColumns(line, columns - 1);
+  QStringList parts{QStringLiteral("「%1」").arg(job_)};
+  parts << QStringLiteral("檔案 %1/%2")
+               .arg(GroupedInteger(totals_.filesDone), GroupedInteger(totals_.filesFound));
+  parts << FormatFileSize(static_cast<quint64>(BytesDone()), 1);
+  if (const qint64 rate = Rate(); rate >= 0)
+    parts << FormatFileSize(static_cast<quint64>(rate), 1) + QStringLiteral("/秒");
+  if (const qint64 left = TimeLeft(); left >= 0)
+    parts << QStringLiteral("剩餘約 ") + TimeLeftText(left);
+  if (!flat.isEmpty()) parts << QStringLiteral("%1%").arg(percent_, 3);
+  const QString head = parts.join(QLatin1Char(' '));
+  const QString file = flat.isEmpty() ? QStringLiteral("準備中……") : flat;
+  // The path gives way first, from its front: the job and the totals stay whole while the
+  // path keeps some room; on a narrower terminal the line keeps its end, the file's name.
+  const int columns = (columns_ > 0 ? columns_ : TerminalColumns()) - 1;
+  const int room = columns - Columns(head) - 1;
+  if (room < kLeastPathColumns) return FitToColumns(head + QLatin1Char(' ') + file, columns);
+  return head + QLatin1Char(' ') + FitToColumns(file, room);
 }
 
-void TerminalProgress::Draw(bool force) {
-  if (!force && shown_ && sinceDraw_.elapsed() < kRedrawMs) return;
-  sinceDraw_.restart();
+QString TerminalProgress::ReportText() const {
+  QString text =
+      QStringLiteral("「%1」進度：已處理 %2 個檔案（目前已知 %3 個），已複製 %4")
+          .arg(job_, GroupedInteger(totals_.filesDone), GroupedInteger(totals_.filesFound),
+               FormatFileSize(static_cast<quint64>(BytesDone()), 1));
+  if (const qint64 rate = Rate(); rate >= 0)
+    text += QStringLiteral("，每秒 ") + FormatFileSize(static_cast<quint64>(rate), 1);
+  return text;
+}
+
+void TerminalProgress::Update(bool force) {
+  if (!inPlace_) {
+    // A line a second at most, and none before the job's first second.
+    if (ElapsedTicks(lastWrite_) < 1000) return;
+    lastWrite_ = TickCountNow();
+    Write(ReportText() + QLatin1Char('\n'));
+    return;
+  }
+  // Redraw at most this often: a run may report thousands of files a second.
+  if (!force && shown_ && ElapsedTicks(lastWrite_) < kRedrawMs) return;
+  lastWrite_ = TickCountNow();
   Write(QStringLiteral("\r\x1b[K") + LineText());
   shown_ = true;
 }

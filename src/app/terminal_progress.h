@@ -1,8 +1,9 @@
 #pragma once
-// Progress of a headless run on a terminal: one line on the standard error stream,
-// rewritten in place, with the job, the number of files so far, the percent of the
-// current file and its path.
-#include <QElapsedTimer>
+// Progress of a headless run on the standard error stream. On a terminal: one line, rewritten
+// in place, with the job, the files done of those known so far, the bytes copied, the rate,
+// the time left and the file being copied. Elsewhere (a file, a pipe, the journal): a line of
+// its own at most once a second with the files and bytes done and the rate. Times come from
+// the tick count, which follows the program's clock.
 #include <QString>
 #include <cstdio>
 
@@ -13,38 +14,54 @@ namespace qv {
 class TerminalProgress : public ProgressSink {
  public:
   // columns: the terminal's width; 0 asks the terminal of the standard error stream.
-  explicit TerminalProgress(int columns = 0, std::FILE* out = stderr);
+  // inPlace: the terminal's single line; false: a line of its own at most once a second.
+  explicit TerminalProgress(int columns = 0, std::FILE* out = stderr, bool inPlace = true);
 
   int FileCopyProgress(qint64 totalFileSize, qint64 totalBytesTransferred, qint32 streamNumber,
                        qint64 streamSize, qint64 streamBytesTransferred, qint64 chunkSize) override;
   void DrawStrip(Strip strip, const QString& text) override;
   void ShowProgressPanel(bool visible) override;
+  void ShowRunTotals(const RunTotals& totals) override;
 
   void SetJobName(const QString& name);
   // Removes the progress line so that other output starts on a clean line.
   void ClearLine();
 
-  // The line as it would be shown (without control characters), cut to the width.
+  // The terminal's line as it would be shown (without control characters), cut to the width.
   QString LineText() const;
+  // The line written without a terminal.
+  QString ReportText() const;
 
  private:
-  void Draw(bool force);
-
+  void Update(bool force);
   void Write(const QString& text);
+  qint64 BytesDone() const { return totals_.bytesCopied + fileDone_; }
+  // Bytes a second since the job started; -1 before a second has passed.
+  qint64 Rate() const;
+  // Milliseconds left for the files known so far: the file being copied at the byte rate, the
+  // others at the pace of the files done; -1 when it cannot be told yet.
+  qint64 TimeLeft() const;
 
   int columns_;
   std::FILE* out_;
+  bool inPlace_;
   QString job_;
   QString folder_;  // of the file being copied
   QString file_;
-  qint64 files_ = 0;  // files of the job so far
+  RunTotals totals_;
+  qint64 fileSize_ = 0;  // the file being copied
+  qint64 fileDone_ = 0;  // its bytes copied, not yet in totals_
   int percent_ = 0;
   bool shown_ = false;
-  QElapsedTimer sinceDraw_;
+  quint64 jobStart_ = 0;  // tick counts
+  quint64 lastWrite_ = 0;
 };
 
 // Cuts text to at most columns terminal cells (East Asian wide characters take two),
 // keeping the end of it behind "…".
 QString FitToColumns(const QString& text, int columns);
+
+// "1:05" or "2:03:05": a time left of milliseconds, in whole seconds rounded up.
+QString TimeLeftText(qint64 milliseconds);
 
 }  // namespace qv

@@ -365,6 +365,8 @@ void ReportFile(RunContext& run, FileTask& t, bool replay) {
     case FileTask::Outcome::NotTaken:
       break;
   }
+  sink.ShowRunTotals(
+      {qMax(run.filesFound, qint64(counts.CntSrcFiles)), counts.CntSrcFiles, counts.CopiedBytes});
 }
 
 }  // namespace qv

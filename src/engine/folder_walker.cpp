@@ -45,6 +45,7 @@ void TakeFile(RunContext& run, FilesInFlight& flight, const FileSearchRec& sourc
               qint32 destinationKind, std::shared_ptr<const OpenFolders> folders, bool changedOnly,
               bool destinationGone = false) {
   if (run.Cancelled()) return;
+  run.filesFound += 1;
   const QString& path = source.FullPath;
   if (run.exclusions && IsExcludedFile(*run.exclusions, path)) {
     run.counts.CntSrcFiles += 1;

@@ -115,6 +115,8 @@ struct RunContext {
     if (log != nullptr) log->WriteEncoded(head, encoded);
   }
   RunCounts counts;
+  // Files the walk has listed so far (taken up or excluded), for the run's progress.
+  qint64 filesFound = 0;
   // The exclusion rules the run applies; none (a context built without them) excludes
   // nothing.
   const ExclusionRules* exclusions = nullptr;

@@ -7,6 +7,13 @@
 
 namespace qv {
 
+// The run as a whole so far, after each file the run reports.
+struct RunTotals {
+  qint64 filesFound = 0;   // files the walk has listed so far: the total known so far
+  qint64 filesDone = 0;    // files examined and told of, excluded ones included
+  qint64 bytesCopied = 0;  // sum of the sizes of the files copied so far
+};
+
 class ProgressSink {
  public:
   enum class Strip { Source, Destination, FileName };
@@ -29,6 +36,8 @@ class ProgressSink {
   virtual void ShowProgressPanel(bool /*visible*/) {}
   // The job list shows the jobs' current values again.
   virtual void RefreshJobList() {}
+  // The run's totals so far, after every file that was told of.
+  virtual void ShowRunTotals(const RunTotals& /*totals*/) {}
 };
 
 ProgressSink& Progress();

@@ -238,6 +238,65 @@ TEST_F(HeadlessRunTest, ADoubleDashEndsTheOptions) {
   EXPECT_EQ(Run({QStringLiteral("--"), QStringLiteral("--help")}).status, 2);
 }
 
+// An unknown option is an error that points at --help and runs nothing; after "--" the same
+// word is a job name. --version and the advice without a display change nothing either.
+TEST_F(HeadlessRunTest, UnknownOptionsVersionAndNoArguments) {
+  MakeFile(Work(QStringLiteral("src/a.txt")), "alpha");
+  WriteJobs(
+      {Job(QStringLiteral("-x"), Work(QStringLiteral("src/")), Work(QStringLiteral("dst/")))});
+  const Outcome unknown = Run({QStringLiteral("-x")});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_TRUE(unknown.err.contains(QStringLiteral("-x")) && unknown.err.contains("--help"))
+      << unknown.err.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(Work(QStringLiteral("dst"))));
+  EXPECT_FALSE(QDir(Home() + QStringLiteral("/Log")).exists());
+
+  const Outcome version = Run({QStringLiteral("--version")});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(version.out.startsWith(QStringLiteral("Quorvane 2."))) << version.out.toStdString();
+
+  const Outcome quiet =
+      Run({QStringLiteral("--quiet"), QStringLiteral("--"), QStringLiteral("-x")});
+  EXPECT_EQ(quiet.status, 0) << quiet.err.toStdString();
+  EXPECT_TRUE(QFile::exists(Work(QStringLiteral("dst/src/a.txt"))));
+  EXPECT_TRUE(quiet.out.contains(QStringLiteral("「-x」備份完成"))) << quiet.out.toStdString();
+  EXPECT_TRUE(quiet.err.isEmpty()) << quiet.err.toStdString();
+}
+
+// --list shows every job with its mode, folders, next run and latest result, and changes
+// nothing: no log folder, the job table byte for byte.
+TEST_F(HeadlessRunTest, ListShowsEveryJobAndChangesNothing) {
+  MakeFile(Work(QStringLiteral("src/a.txt")), "alpha");
+  BackupJob mirror =
+      Job(QStringLiteral("Mirror"), Work(QStringLiteral("src/")), Work(QStringLiteral("dst2/")));
+  SetBackupMode(mirror, BackupMode::Mirror);
+  mirror.Active = false;
+  WriteJobs(
+      {Job(QStringLiteral("Job A"), Work(QStringLiteral("src/")), Work(QStringLiteral("dst/"))),
+       mirror});
+  const QByteArray table = ReadBytes(Home() + QStringLiteral("/Backup.rtm"));
+  const Outcome before = Run({QStringLiteral("--list")});
+  EXPECT_EQ(before.status, 0) << before.err.toStdString();
+  EXPECT_FALSE(QDir(Home() + QStringLiteral("/Log")).exists());
+  EXPECT_EQ(ReadBytes(Home() + QStringLiteral("/Backup.rtm")), table);
+  EXPECT_TRUE(before.out.contains(QStringLiteral("「Job A」完整備份"))) << before.out.toStdString();
+  EXPECT_TRUE(before.out.contains(QStringLiteral("「Mirror」同步備份")));
+  EXPECT_TRUE(before.out.contains(QStringLiteral("來源資料夾：") + Work(QStringLiteral("src/"))));
+  EXPECT_TRUE(before.out.contains(QStringLiteral("目的資料夾：") + Work(QStringLiteral("dst2/"))));
+  EXPECT_TRUE(before.out.contains(QStringLiteral("未啟用")));
+  EXPECT_EQ(before.out.count(QStringLiteral("上次結果　：尚未執行")), 2)
+      << before.out.toStdString();
+
+  ASSERT_EQ(Run({QStringLiteral("Job A")}).status, 0);
+  const Outcome after = Run({QStringLiteral("--list")});
+  const qsizetype at = after.out.indexOf(QStringLiteral("「Job A」"));
+  const QString jobA = after.out.mid(at, after.out.indexOf(QStringLiteral("「Mirror」")) - at);
+  EXPECT_TRUE(jobA.contains(QStringLiteral("上次結果　：備份完成（"))) << jobA.toStdString();
+  EXPECT_TRUE(jobA.contains(QStringLiteral("已複製 1、未變更 0、失敗 0"))) << jobA.toStdString();
+  EXPECT_FALSE(jobA.contains(QStringLiteral("已過時"))) << jobA.toStdString();
+  EXPECT_EQ(after.out.count(QStringLiteral("尚未執行")), 1) << after.out.toStdString();
+}
+
 // A run log that cannot be written (here: files limited to 4 KiB, as a full disk would
 // refuse them) is said on the standard error stream, with the system's reason and the path.
 TEST_F(HeadlessRunTest, ARunLogThatCannotBeWrittenIsSaid) {
@@ -500,9 +559,14 @@ TEST_F(HeadlessRunTest, HelpAndNoArguments) {
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(help.out.startsWith(QStringLiteral("用法："))) << help.out.toStdString();
 
+  // Nothing was done: the status says so, and the text says how to start the window or the
+  // service.
   const Outcome bare = Run({});
-  EXPECT_EQ(bare.status, 0);
-  EXPECT_FALSE(bare.err.isEmpty());
+  EXPECT_EQ(bare.status, 2);
+  EXPECT_TRUE(bare.out.isEmpty());
+  EXPECT_TRUE(bare.err.contains(QStringLiteral("DISPLAY")) &&
+              bare.err.contains(QStringLiteral("--service")))
+      << bare.err.toStdString();
   EXPECT_FALSE(QFile::exists(Home() + QStringLiteral("/Backup.rtm")));
 }
 
