@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
@@ -85,10 +86,14 @@ FolderPicker::FolderPicker(QWidget* owner, const QString& title, const QString& 
   layout->addWidget(Edit);
   ChkHidden = new QCheckBox(QStringLiteral("顯示隱藏資料夾"), this);
   layout->addWidget(ChkHidden);
-  Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  BtnNewFolder = Buttons->addButton(QStringLiteral("新增資料夾"), QDialogButtonBox::ActionRole);
+  // The new-folder button on the left, apart from OK and Cancel.
+  auto* buttonRow = new QHBoxLayout;
+  BtnNewFolder = new QPushButton(QStringLiteral("新增資料夾"), this);
   BtnNewFolder->setAutoDefault(false);
-  layout->addWidget(Buttons);
+  buttonRow->addWidget(BtnNewFolder);
+  Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  buttonRow->addWidget(Buttons, 1);
+  layout->addLayout(buttonRow);
   connect(Buttons, &QDialogButtonBox::accepted, this, &FolderPicker::accept);
   connect(Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(BtnNewFolder, &QPushButton::clicked, this, [this] { NewFolder(); });
