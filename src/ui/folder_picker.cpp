@@ -73,6 +73,7 @@ FolderPicker::FolderPicker(QWidget* owner, const QString& title, const QString& 
   auto* layout = new QVBoxLayout(this);
   Status = new QLabel(this);
   Status->setMinimumHeight(Status->fontMetrics().height());
+  Status->setWordWrap(true);  // a long missing path must not widen the window
   layout->addWidget(Status);
 
   Tree = new QTreeWidget(this);
@@ -119,7 +120,7 @@ FolderPicker::FolderPicker(QWidget* owner, const QString& title, const QString& 
         startFolder.mid(parent.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts).value(0);
     Edit->setText(startFolder);
     SetOkEnabled(false);
-    Status->setText(QStringLiteral("資料夾不存在：%1").arg(startFolder));
+    Status->setText(QStringLiteral("資料夾不存在，可按「新增資料夾」建立：%1").arg(startFolder));
   }
 }
 

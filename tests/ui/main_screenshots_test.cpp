@@ -117,6 +117,11 @@ TEST_F(MainScreenshots, TranslatedDialogsAndTheLogViewer) {
   picker.resize(480, 420);
   Shoot(&picker, QStringLiteral("translated_export_picker"));
   picker.hide();
+  // A destination not made yet: its nearest parent, the missing path kept typed.
+  ui::FolderPicker missing(nullptr, QStringLiteral("目的資料夾"),
+                           Path(QStringLiteral("文件/Backup/")));
+  Shoot(&missing, QStringLiteral("export_picker_missing_folder"));
+  missing.hide();
 
   WriteFile(QStringLiteral("Backup 2024.rtm"), "x");
   QFileDialog files(nullptr, QStringLiteral("載入備份設定檔案"), Home());
