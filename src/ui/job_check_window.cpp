@@ -1,8 +1,10 @@
 #include "ui/job_check_window.h"
 
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QMetaObject>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "util/pump.h"
@@ -12,7 +14,7 @@ namespace qv::ui {
 JobCheckWindow::JobCheckWindow(const QString& title,
                                std::function<JobCheckReport(const CancelFlag*)> check,
                                QWidget* parent)
-    : QWidget(parent, Qt::Window) {
+    : QDialog(parent) {
   setWindowTitle(title);
   setAttribute(Qt::WA_DeleteOnClose);
   auto* layout = new QVBoxLayout(this);
@@ -22,6 +24,10 @@ JobCheckWindow::JobCheckWindow(const QString& title,
   txtResult->setLineWrapMode(QPlainTextEdit::NoWrap);
   layout->addWidget(lblState);
   layout->addWidget(txtResult, 1);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+  buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("關閉"));
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  layout->addWidget(buttons);
   resize(sizeHint());
   thread_ = std::thread([this, check = std::move(check)] {
     MarkWorkerThread();

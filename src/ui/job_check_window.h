@@ -1,8 +1,8 @@
 #pragma once
 // The window that shows a check of a job (the preview of a run, the verify of the latest
 // backup). The check reads the disk on a thread of its own, so the program stays responsive;
-// closing the window stops it.
-#include <QWidget>
+// closing the window (關閉, Esc or the title bar) stops it. It opens over its owner's window.
+#include <QDialog>
 #include <functional>
 #include <thread>
 
@@ -14,7 +14,7 @@ class QLabel;
 
 namespace qv::ui {
 
-class JobCheckWindow : public QWidget {
+class JobCheckWindow : public QDialog {
   Q_OBJECT
  public:
   // check: runs on the window's thread with the window's cancel request.

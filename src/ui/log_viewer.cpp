@@ -19,7 +19,7 @@
 namespace qv::ui {
 
 LogViewer::LogViewer(const QString& path, const QString& text, bool truncated, QWidget* parent)
-    : QWidget(parent, Qt::Window) {
+    : QDialog(parent) {
   setObjectName(QStringLiteral("LogViewer"));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("日誌檔 - %1").arg(QFileInfo(path).fileName()));
@@ -37,7 +37,7 @@ LogViewer::LogViewer(const QString& path, const QString& text, bool truncated, Q
   txtLog->setPlainText(text);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
   buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("關閉"));
-  connect(buttons, &QDialogButtonBox::rejected, this, &QWidget::close);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(lblNote);
   layout->addWidget(txtLog, 1);
   layout->addWidget(buttons);

@@ -1,16 +1,17 @@
 #pragma once
 // Run logs on screen: the desktop's viewer for text files when there is one, else a
 // read-only window of the program's own.
+#include <QDialog>
 #include <QString>
-#include <QWidget>
 
 class QPlainTextEdit;
 class QLabel;
 
 namespace qv::ui {
 
-// A read-only window showing one run log; it deletes itself when closed.
-class LogViewer : public QWidget {
+// A read-only window showing one run log, over its owner's window; 關閉 or Esc closes it and it
+// deletes itself when closed.
+class LogViewer : public QDialog {
   Q_OBJECT
  public:
   LogViewer(const QString& path, const QString& text, bool truncated, QWidget* parent = nullptr);

@@ -32,6 +32,7 @@
 #include "run/scheduler_tick.h"
 #include "ui/controls/list_panel.h"
 #include "ui/desktop_notifier.h"
+#include "ui/file_dialogs.h"
 #include "ui/folder_picker.h"
 #include "ui/job_editor.h"
 #include "ui/main_window.h"
@@ -52,6 +53,7 @@ QString DefaultImportFile(QWidget* owner) {
   dialog.setDefaultSuffix(QStringLiteral("rtm"));
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  PrepareFileDialog(dialog);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return dialog.selectedFiles().constFirst();
 }

@@ -17,6 +17,7 @@
 #include "platform/special_folders.h"
 #include "ui/app_icons.h"
 #include "ui/desktop_link.h"
+#include "ui/file_dialogs.h"
 #include "util/prompter.h"
 
 namespace qv::ui {
@@ -30,6 +31,7 @@ QString DefaultChooseLinkPath(QWidget* owner, const QString& proposedPath) {
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setDefaultSuffix(QStringLiteral("desktop"));
+  PrepareFileDialog(dialog);
   dialog.selectFile(proposedPath);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return dialog.selectedFiles().constFirst();

@@ -22,6 +22,7 @@
 #include "ui/archive_picker.h"
 #include "ui/controls/list_panel.h"
 #include "ui/controls/text_strip.h"
+#include "ui/file_dialogs.h"
 #include "ui/folder_picker.h"
 #include "ui/job_check_window.h"
 #include "ui/log_viewer.h"
@@ -102,8 +103,8 @@ TEST_F(MainScreenshots, SmallWindowsAndMenus) {
 }
 
 // Qt's own texts in the program's language: a message box's standard buttons, the export
-// folder picker, the import file dialog and a text box's context menu; and the program's own
-// log viewer.
+// folder picker, the import file dialog (its times in the program's date form) and a text
+// box's context menu; and the program's own log viewer.
 TEST_F(MainScreenshots, TranslatedDialogsAndTheLogViewer) {
   ASSERT_TRUE(ui::InstallQtTranslations(*qApp));
   QMessageBox box(QMessageBox::Question, kMessageTitle, QStringLiteral("要刪除選取的備份排程嗎？"),
@@ -116,12 +117,21 @@ TEST_F(MainScreenshots, TranslatedDialogsAndTheLogViewer) {
   picker.resize(480, 420);
   Shoot(&picker, QStringLiteral("translated_export_picker"));
   picker.hide();
+  // A destination not made yet: its nearest parent, the missing path kept typed.
+  ui::FolderPicker missing(nullptr, QStringLiteral("目的資料夾"),
+                           Path(QStringLiteral("文件/Backup/")));
+  Shoot(&missing, QStringLiteral("export_picker_missing_folder"));
+  missing.hide();
 
+  WriteFile(QStringLiteral("Backup 2024.rtm"), "x");
   QFileDialog files(nullptr, QStringLiteral("載入備份設定檔案"), Home());
-  files.setOption(QFileDialog::DontUseNativeDialog);
+  ui::PrepareFileDialog(files);
   files.setNameFilter(QStringLiteral("備份設定檔案 (*.rtm *.Rtm *.RTM)"));
-  files.resize(640, 420);
-  Shoot(&files, QStringLiteral("translated_import_dialog"));
+  files.show();
+  files.resize(860, 420);  // wide enough for the type and date columns
+  (void)QTest::qWaitForWindowExposed(&files);
+  QTest::qWait(300);  // the folder is read in the background
+  EXPECT_TRUE(files.grab().save(dir_ + QStringLiteral("/main_translated_import_dialog.png")));
   files.hide();
 
   QLineEdit edit(QStringLiteral("每日備份"));
