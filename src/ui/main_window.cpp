@@ -420,6 +420,7 @@ void FrmMain::BuildLogList() {
   }
   piclstLog->SetView(kDetails);
   piclstLog->SetKeyHandler([this](int key) { return lstLog_NotifyKeyDown(key); });
+  piclstLog->SetTipProvider([this](int row) { return logModel_->ResultTip(row); });
   connect(piclstLog, &ListPanel::rowDoubleClicked, this, [this] { lstLog_DbClick(); });
   connect(piclstLog, &ListPanel::contextMenuRequested, this, &FrmMain::lstLog_RightClick);
   piclstLog->hide();
