@@ -190,6 +190,7 @@ class FrmMain : public QMainWindow {
   QAction* mnuService = nullptr;  // checked while the service's unit file exists
 
   QMenu* mnuHelp = nullptr;
+  QMenu* mnuTray = nullptr;  // the tray icon's menu: every toolbar command
   QAction* mnuMail = nullptr;
   QAction* mnuWeb = nullptr;
   QAction* mnuAbout = nullptr;
