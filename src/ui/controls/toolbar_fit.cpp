@@ -18,7 +18,7 @@ void ApplyStyle(QToolBar* bar, Qt::ToolButtonStyle style) {
 }
 
 // The width the bar needs to show every item: the items' own widths, the spacing between
-// them, the layout's margins and the handle's room.
+// them, the layout's margins and the bar's frame and item margins.
 int NeededWidth(QToolBar* bar) {
   int width = 0, items = 0;
   for (QAction* a : bar->actions()) {
