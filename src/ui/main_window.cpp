@@ -240,12 +240,20 @@ void FrmMain::BuildToolbar() {
   picToolbar->setMinimumHeight(tallest + 9);
 
   // The commands stay in menus too: the program menu ends with the exit, and the tray icon's
-  // menu holds every toolbar command.
+  // menu holds every toolbar command, but only while the toolbar is usable (no run under way,
+  // the editor closed), as on the toolbar.
   MnuSet->addSeparator();
   MnuSet->addAction(tbrButton[11]);
   mnuTray = new QMenu(this);
+  connect(mnuTray, &QMenu::aboutToShow, this, &FrmMain::FillTrayMenu);
+  FillTrayMenu();
+}
+
+void FrmMain::FillTrayMenu() {
+  mnuTray->clear();
   connect(mnuTray->addAction(QStringLiteral("顯示主視窗")), &QAction::triggered, this,
           [this] { cTIcon_LButtonDbClk(); });
+  if (!picToolbar->isEnabled()) return;
   mnuTray->addSeparator();
   for (const int position : {1, 3, 4}) mnuTray->addAction(tbrButton[position]);
   mnuTray->addMenu(MnuSet)->setText(QStringLiteral("程式選項"));

@@ -215,6 +215,8 @@ class FrmMain : public QMainWindow {
  private:
   void BuildToolbar();
   void BuildMenus();
+  // The tray icon's menu as things stand: the toolbar's commands while it is usable.
+  void FillTrayMenu();
   void BuildJobMenu();
   void BuildProgramMenu();
   void BuildHelpMenu();

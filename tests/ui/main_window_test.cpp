@@ -544,6 +544,16 @@ TEST_F(MainWindowTest, EveryCommandStaysReachableInANarrowWindow) {
   EXPECT_TRUE(tray.contains(w.MnuSet->menuAction()));
   EXPECT_TRUE(tray.contains(w.mnuHelp->menuAction()));
   EXPECT_EQ(w.cTIcon->contextMenu(), w.mnuTray);
+
+  // While the toolbar cannot be used (a run under way, the editor open), neither can the
+  // tray's copies of its commands; they come back with it.
+  w.picToolbar->setEnabled(false);
+  Q_EMIT w.mnuTray->aboutToShow();
+  ASSERT_EQ(w.mnuTray->actions().size(), 1);
+  EXPECT_EQ(w.mnuTray->actions().front()->text(), QStringLiteral("顯示主視窗"));
+  w.picToolbar->setEnabled(true);
+  Q_EMIT w.mnuTray->aboutToShow();
+  EXPECT_TRUE(w.mnuTray->actions().contains(w.tbrButton[11]));
 }
 
 }  // namespace
