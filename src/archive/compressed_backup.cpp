@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <QSet>
+#include <QHash>
 #include <cerrno>
 
 #include "archive/archive_commands.h"
@@ -52,22 +52,28 @@ const QString kFailedLine = QStringLiteral(": 壓縮檔案 (失敗)：");
 // Every listed file the new archive does not hold is a failed file with a line of its own:
 // the archiver skips some names it cannot find or read without a word (any name with a
 // wildcard character in the list makes it skip missing ones silently). The reason is the
-// archiver's warning for that name when it gave one. The number of files missing; -1 when
-// the archive's listing could not be read.
+// archiver's warning for that name when it gave one. Every listed file the archive holds is a
+// copied file, its size copied bytes. The number of files missing; -1 when the archive's
+// listing could not be read.
 int NoteMissingFiles(RunContext& run, const QString& archivePath,
                      const ArchiverWarnings& warnings) {
   const std::shared_ptr<const ArchiveListing> listing =
       SharedArchiveListing(archivePath, RunArchivePassword(run));
   if (!listing->opened) return -1;
-  QSet<QString> stored;
+  QHash<QString, qint64> stored;  // name, size
   stored.reserve(qsizetype(listing->entries.size()));
   for (const SevenZipEntry& e : listing->entries)
-    if (!e.folder) stored.insert(e.fileName);
+    if (!e.folder) stored.insert(e.fileName, e.originalSize);
   const QString base = SourceFolder(run);
   const QString now = LogNow();
   int missing = 0;
   for (const QString& name : run.listedNames) {
-    if (stored.contains(name)) continue;
+    const auto found = stored.constFind(name);
+    if (found != stored.cend()) {
+      run.counts.CntCopiedFiles += 1;
+      run.counts.CopiedBytes += qMax<qint64>(0, found.value());
+      continue;
+    }
     ++missing;
     QString line = now + kFailedLine + base + name + QStringLiteral(" 未放入壓縮檔");
     const QString prefix = name + QStringLiteral(" : ");

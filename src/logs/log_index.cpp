@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <limits>
 
 #include "logs/index_record.h"
 #include "model/backup_job.h"
@@ -60,6 +61,27 @@ void LogList::Clear() {
   if (!rows_.empty()) unsaved_ = true;
   rows_.clear();
   selected_.clear();
+}
+
+qint64 FailedCountOfRow(const LogRow& row) {
+  qint64 count = 0;
+  for (const QChar c : row.fields[4]) {
+    if (!c.isDigit()) continue;
+    const int digit = c.digitValue();
+    if (digit < 0) continue;
+    count = count > (std::numeric_limits<qint64>::max() - digit) / 10
+                ? std::numeric_limits<qint64>::max()
+                : count * 10 + digit;
+  }
+  return count;
+}
+
+LogRowResult ResultOfRow(const LogRow& row) {
+  const QString& status = row.fields[1];
+  if (status.contains(QStringLiteral("中斷"))) return LogRowResult::Interrupted;
+  if (status.contains(QStringLiteral("失敗")) || FailedCountOfRow(row) > 0)
+    return LogRowResult::Failed;
+  return LogRowResult::Done;
 }
 
 void LoadLogIndex(LogList& list) {

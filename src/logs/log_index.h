@@ -45,6 +45,15 @@ class LogList {
   bool unsaved_ = true;  // a list never read or written is not in the file yet
 };
 
+// How the run of a row ended.
+enum class LogRowResult { Done, Failed, Interrupted };
+// Read from the row's status ("備份中斷", a status naming a failure) and its failed count
+// (digits in any grouping; "---" or any other text counts as none), so that rows written
+// before, or edited by hand, read too.
+LogRowResult ResultOfRow(const LogRow& row);
+// The row's failed count, 0 when its field holds no digits (a compressed run's "---").
+qint64 FailedCountOfRow(const LogRow& row);
+
 // Fills the list from Log/RADove.log; creates the Log folder and an empty index when the
 // index cannot be read.
 void LoadLogIndex(LogList& list);

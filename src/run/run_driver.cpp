@@ -48,13 +48,14 @@ void ClearJobCounts(BackupJob& job) {
 }
 
 // The closing values of every run: counters into the job, the cancel state, the next run.
+// Files linked from the previous run's folder are unchanged files too.
 void FinishJob(BackupJob& job, const RunContext& run) {
   const RunCounts& counts = run.counts;
   job.SourceFolders = counts.CntSrcFolders;
   job.CopiedFiles = counts.CntCopiedFiles;
   job.MirrorDeletedFolders = counts.CntSyncDelFolders;
   job.MirrorDeletedFiles = counts.CntSyncDelFiles;
-  job.ExistingFiles = counts.CntExistFiles;
+  job.ExistingFiles = counts.CntExistFiles + counts.CntLinkedFiles;
   job.FailedFiles = counts.CntFailedFiles;
   job.WarningFiles = counts.CntWarnFiles;
   job.BytesCopied = counts.CopiedBytes;

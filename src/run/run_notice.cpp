@@ -2,6 +2,7 @@
 
 #include "model/backup_job.h"
 #include "run/run_driver.h"
+#include "util/locale_text.h"
 
 namespace qv {
 
@@ -34,6 +35,28 @@ RunNotice NoticeOfRun(const BackupJob& job, const QString& logBefore, const QStr
     notice.logPath.clear();
   }
   return notice;
+}
+
+QString RunResultLine(const std::vector<const BackupJob*>& jobs, const QString& elapsedText) {
+  if (jobs.empty()) return {};
+  qint64 copied = 0, unchanged = 0, failed = 0;
+  bool interrupted = false;
+  for (const BackupJob* job : jobs) {
+    copied += job->CopiedFiles;
+    unchanged += job->ExistingFiles;
+    failed += job->FailedFiles;
+    interrupted = interrupted || job->Interrupted;
+  }
+  const QString what =
+      jobs.size() == 1 ? jobs.front()->Name : QStringLiteral("%1 個排程").arg(jobs.size());
+  QString line = interrupted  ? QStringLiteral("備份中斷：")
+                 : failed > 0 ? QStringLiteral("備份失敗：")
+                              : QStringLiteral("備份完成：");
+  line +=
+      what + QStringLiteral("　已複製 %1 個檔案，未變更 %2 個，失敗 %3 個")
+                 .arg(GroupedInteger(copied), GroupedInteger(unchanged), GroupedInteger(failed));
+  if (!elapsedText.isEmpty()) line += QStringLiteral("，費時 ") + elapsedText;
+  return line + QStringLiteral("。");
 }
 
 }  // namespace qv

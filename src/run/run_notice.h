@@ -2,6 +2,7 @@
 // What the desktop is told when a run ends: a run that failed or was interrupted always, a
 // run that went well when the user asked for it.
 #include <QString>
+#include <vector>
 
 namespace qv {
 
@@ -21,5 +22,10 @@ struct RunNotice {
 // FailureText after the run, a line of the notice's text of its own.
 RunNotice NoticeOfRun(const BackupJob& job, const QString& logBefore, const QString& logAfter,
                       const QString& logFailure = QString());
+
+// The line the window shows after runs started by hand: how they ended (an interrupted run
+// first, then a failed one), the files copied, unchanged and failed, summed over the jobs,
+// and elapsedText, the time the runs took (left out when empty). Empty without a job.
+QString RunResultLine(const std::vector<const BackupJob*>& jobs, const QString& elapsedText);
 
 }  // namespace qv

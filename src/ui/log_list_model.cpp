@@ -1,9 +1,18 @@
 #include "ui/log_list_model.h"
 
+#include <QApplication>
+#include <QBrush>
+#include <QColor>
+#include <QStyle>
+
 namespace qv::ui {
 
 LogListModel::LogListModel(LogList& list, const QIcon& rowIcon, QObject* parent)
-    : QAbstractTableModel(parent), list_(list), icon_(rowIcon) {
+    : QAbstractTableModel(parent),
+      list_(list),
+      icon_(rowIcon),
+      failedIcon_(QApplication::style()->standardIcon(QStyle::SP_MessageBoxCritical)),
+      interruptedIcon_(QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning)) {
   list_.SetChangedHook([this] { Reload(); });
   Reload();
 }
@@ -26,9 +35,41 @@ int LogListModel::columnCount(const QModelIndex& parent) const {
 
 QVariant LogListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount() || index.column() >= kLogColumnCount) return {};
-  if (role == Qt::DisplayRole)
-    return rows_[static_cast<size_t>(index.row())].fields[index.column()];
-  if (role == Qt::DecorationRole && index.column() == 0) return icon_;
+  const LogRow& row = rows_[static_cast<size_t>(index.row())];
+  if (role == Qt::DisplayRole) return row.fields[index.column()];
+  const LogRowResult result = ResultOfRow(row);
+  switch (role) {
+    case Qt::DecorationRole:
+      if (index.column() != 0) return {};
+      if (result == LogRowResult::Failed) return failedIcon_;
+      if (result == LogRowResult::Interrupted) return interruptedIcon_;
+      return icon_;
+    case Qt::ForegroundRole:
+      if (result == LogRowResult::Failed) return QBrush(QColor(178, 34, 34));
+      if (result == LogRowResult::Interrupted) return QBrush(QColor(176, 96, 0));
+      return {};
+    case Qt::ToolTipRole: {
+      const QString tip = ResultTip(index.row());
+      return tip.isEmpty() ? QVariant() : QVariant(tip);
+    }
+    default:
+      return {};
+  }
+}
+
+QString LogListModel::ResultTip(int row) const {
+  if (row < 0 || row >= rowCount()) return {};
+  const LogRow& r = rows_[static_cast<size_t>(row)];
+  const qint64 failed = FailedCountOfRow(r);
+  const QString files = failed > 0 ? QStringLiteral("，%1 個檔案失敗").arg(r.fields[4]) : QString();
+  switch (ResultOfRow(r)) {
+    case LogRowResult::Interrupted:
+      return QStringLiteral("備份中斷：") + r.fields[0] + files;
+    case LogRowResult::Failed:
+      return QStringLiteral("備份失敗：") + r.fields[0] + files;
+    case LogRowResult::Done:
+      break;
+  }
   return {};
 }
 

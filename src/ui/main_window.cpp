@@ -42,6 +42,7 @@
 #include "ui/app_icons.h"
 #include "ui/controls/list_panel.h"
 #include "ui/controls/text_strip.h"
+#include "ui/controls/toolbar_fit.h"
 #include "ui/desktop_notifier.h"
 #include "ui/exclusion_editor.h"
 #include "ui/job_check_window.h"
@@ -137,6 +138,7 @@ FrmMain::FrmMain(ProgramData& data, QWidget* parent) : QMainWindow(parent), data
 
   cTIcon = new QSystemTrayIcon(ProgramIcon(), this);
   cTIcon->setToolTip(kMessageTitle);
+  cTIcon->setContextMenu(mnuTray);
   connect(cTIcon, &QSystemTrayIcon::activated, this,
           [this](QSystemTrayIcon::ActivationReason reason) {
             if (reason == QSystemTrayIcon::DoubleClick) cTIcon_LButtonDbClk();
@@ -230,8 +232,40 @@ void FrmMain::BuildToolbar() {
   tbrDropDown10 = dropDown(10, ToolIcon::About, QStringLiteral("關於本軟體"), mnuHelp);
   connect(button(11, ToolIcon::Exit, QStringLiteral("結束Quorvane")), &QAction::triggered, this,
           &FrmMain::ExitProgram);
-  // The strip is a little taller than its buttons (130 twips, about 9 pixels).
-  picToolbar->setMinimumHeight(picToolbar->sizeHint().height() + 9);
+  // The strip is a little taller than its buttons (130 twips, about 9 pixels), in whichever
+  // style a narrow window gives them.
+  int tallest = 0;
+  for (const Qt::ToolButtonStyle style :
+       {Qt::ToolButtonTextUnderIcon, Qt::ToolButtonTextBesideIcon}) {
+    picToolbar->setToolButtonStyle(style);
+    for (QToolButton* b : picToolbar->findChildren<QToolButton*>()) b->setToolButtonStyle(style);
+    tallest = std::max(tallest, picToolbar->sizeHint().height());
+  }
+  picToolbar->setMinimumHeight(tallest + 9);
+
+  // The commands stay in menus too: the program menu ends with the exit, and the tray icon's
+  // menu holds every toolbar command, but only while the toolbar is usable (no run under way,
+  // the editor closed), as on the toolbar.
+  MnuSet->addSeparator();
+  MnuSet->addAction(tbrButton[11]);
+  mnuTray = new QMenu(this);
+  connect(mnuTray, &QMenu::aboutToShow, this, &FrmMain::FillTrayMenu);
+  FillTrayMenu();
+}
+
+void FrmMain::FillTrayMenu() {
+  mnuTray->clear();
+  connect(mnuTray->addAction(QStringLiteral("顯示主視窗")), &QAction::triggered, this,
+          [this] { cTIcon_LButtonDbClk(); });
+  if (!picToolbar->isEnabled()) return;
+  mnuTray->addSeparator();
+  for (const int position : {1, 3, 4}) mnuTray->addAction(tbrButton[position]);
+  mnuTray->addMenu(MnuSet)->setText(QStringLiteral("程式選項"));
+  mnuTray->addSeparator();
+  for (const int position : {7, 8}) mnuTray->addAction(tbrButton[position]);
+  mnuTray->addSeparator();
+  mnuTray->addMenu(mnuHelp)->setText(QStringLiteral("關於本軟體"));
+  mnuTray->addAction(tbrButton[11]);
 }
 
 void FrmMain::BuildMenus() {
@@ -428,6 +462,7 @@ void FrmMain::BuildLogList() {
   }
   piclstLog->SetView(kDetails);
   piclstLog->SetKeyHandler([this](int key) { return lstLog_NotifyKeyDown(key); });
+  piclstLog->SetTipProvider([this](int row) { return logModel_->ResultTip(row); });
   connect(piclstLog, &ListPanel::rowDoubleClicked, this, [this] { lstLog_DbClick(); });
   connect(piclstLog, &ListPanel::contextMenuRequested, this, &FrmMain::lstLog_RightClick);
   piclstLog->hide();
@@ -492,6 +527,7 @@ void FrmMain::ReadViewOptions() {
 
 void FrmMain::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
+  FitToolbar(picToolbar, width());
   Form_Resize();
 }
 

@@ -192,6 +192,7 @@ class FrmMain : public QMainWindow {
   QMenu* mnuHelp = nullptr;
   QAction* mnuReadme = nullptr;
   QAction* mnuManual = nullptr;
+  QMenu* mnuTray = nullptr;  // the tray icon's menu: every toolbar command
   QAction* mnuAbout = nullptr;
 
   QMenu* mnuLogDisplay = nullptr;
@@ -214,6 +215,8 @@ class FrmMain : public QMainWindow {
  private:
   void BuildToolbar();
   void BuildMenus();
+  // The tray icon's menu as things stand: the toolbar's commands while it is usable.
+  void FillTrayMenu();
   void BuildJobMenu();
   void BuildProgramMenu();
   // The autostart and service items say when their file starts another program.

@@ -11,6 +11,7 @@
 #include <QToolBar>
 #include <exception>
 #include <utility>
+#include <vector>
 
 #include "engine/restore.h"
 #include "logs/log_index.h"
@@ -39,6 +40,7 @@
 #include "ui/progress_receiver.h"
 #include "ui/window_prompter.h"
 #include "util/clock.h"
+#include "util/elapsed_text.h"
 #include "util/locale_text.h"
 #include "util/prompter.h"
 #include "util/run_control.h"
@@ -61,6 +63,21 @@ QString DefaultImportFile(QWidget* owner) {
 // The job editor's folder picker.
 QString DefaultExportFolder(QWidget* owner) {
   return BrowseForFolder(owner, QStringLiteral("目的資料夾"), ExportStartFolder());
+}
+
+// Shows in the status bar how the runs of rows, started by hand at the tick count start,
+// ended: what the user looks at when a run ends, without a box to close.
+void ShowRunResult(QLabel* panel, const std::vector<BackupJob>& table, const std::vector<int>& rows,
+                   quint64 start) {
+  std::vector<const BackupJob*> jobs;
+  for (const int row : rows)
+    if (row >= 0 && row < static_cast<int>(table.size()))
+      jobs.push_back(&table[static_cast<size_t>(row)]);
+  const quint64 elapsed = ElapsedTicks(start);
+  const QString line = RunResultLine(jobs, elapsed > 0 ? ElapsedText(elapsed) : QString());
+  if (line.isEmpty()) return;
+  panel->setText(line);
+  panel->setToolTip(line);
 }
 
 }  // namespace
@@ -175,6 +192,8 @@ void FrmMain::RunAllChecked() {
     return;
   }
   BeginManualRun();
+  const quint64 start = TickCountNow();
+  std::vector<int> ran;
   for (int row = 0; row < jobModel_->rowCount() && row < static_cast<int>(data_.JobTable.size()) &&
                     !data_.runs.CancelBackup;
        ++row) {
@@ -182,11 +201,13 @@ void FrmMain::RunAllChecked() {
     PiclstJob->SelectRow(row);
     SetJobCell(row, 3, GeneralDateText(NowValue()));
     RunOneJob(row);
+    ran.push_back(row);
     const BackupJob& job = data_.JobTable[static_cast<size_t>(row)];
     SetJobCell(row, 3, GeneralDateText(job.LastRun));
     SetJobCell(row, 4, GeneralDateText(job.NextRun));
   }
   EndManualRun(true);
+  ShowRunResult(StatusPanel2, data_.JobTable, ran, start);
 }
 
 void FrmMain::RunSelectedJob() {
@@ -197,11 +218,13 @@ void FrmMain::RunSelectedJob() {
   const int row = PiclstJob->SelectedRow();
   if (row < 0 || row >= static_cast<int>(data_.JobTable.size())) return;
   BeginManualRun();
+  const quint64 start = TickCountNow();
   RunOneJob(row);
   const BackupJob& job = data_.JobTable[static_cast<size_t>(row)];
   SetJobCell(row, 3, GeneralDateText(job.LastRun));
   SetJobCell(row, 4, GeneralDateText(job.NextRun));
   EndManualRun(!data_.jobFile.StartedFromCommandLine);
+  ShowRunResult(StatusPanel2, data_.JobTable, {row}, start);
 }
 
 void FrmMain::RestoreSelectedJob() {

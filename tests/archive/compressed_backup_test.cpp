@@ -29,6 +29,7 @@
 #include "model/options.h"
 #include "platform/private_temp.h"
 #include "run/run_driver.h"
+#include "run/run_notice.h"
 #include "run/verify_backup.h"
 #include "util/locale_text.h"
 #include "util/pump.h"
@@ -468,6 +469,11 @@ TEST_F(CompressTest, TheRunLogListsTheArchive) {
   EXPECT_TRUE(entries[1].endsWith("  sub dir/big.bin"));
   EXPECT_EQ(lines[11], ListingRule());
   EXPECT_EQ(lines[12], QString(55, ' ') + QString::fromUtf8("檔案 / 資料夾總計： 2 個"));
+  // Every file the archive took is a copied file, told as such.
+  EXPECT_EQ(job.CopiedFiles, 2);
+  EXPECT_EQ(job.BytesCopied, 9 + 2345678);
+  EXPECT_EQ(NoticeOfRun(job, QString(), archive).body,
+            QString::fromUtf8("已複製 2 個檔案，未變更 0 個，失敗 0 個。"));
   EXPECT_EQ(lines[13], ListingRule());
   EXPECT_EQ(lines[14], "");
   EXPECT_TRUE(lines[15].startsWith(QString::fromUtf8("################### - 完成時間：")));
@@ -695,6 +701,10 @@ TEST_F(CompressTest, FilesLeftOutAreFailuresOfAnArchiveThatStillCounts) {
   EXPECT_EQ(Extracted(ArchivePath()), QStringList{"good.txt"});
   EXPECT_EQ(job.FailedFiles, 2);
   EXPECT_FALSE(job.Interrupted);
+  EXPECT_EQ(job.CopiedFiles, 1);
+  EXPECT_EQ(job.BytesCopied, 4);
+  EXPECT_EQ(NoticeOfRun(job, QString(), ArchivePath()).body,
+            QString::fromUtf8("已複製 1 個檔案，未變更 0 個，失敗 2 個。"));
   const QStringList lines = LogLines();
   const QString failed = QString::fromUtf8(": 壓縮檔案 (失敗)：");
   QStringList failures;

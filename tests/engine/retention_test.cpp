@@ -24,6 +24,7 @@
 #include "model/run_record.h"
 #include "paths/date_tags.h"
 #include "run/run_driver.h"
+#include "run/run_notice.h"
 
 namespace qv::test {
 namespace {
@@ -295,6 +296,11 @@ TEST_F(RetentionTest, UnchangedFilesAreLinkedFromThePreviousRun) {
   EXPECT_TRUE(LogLines().contains(QStringLiteral("連結未變更檔案總計：2")));
   EXPECT_EQ(job.CopiedFiles, 2);
   EXPECT_EQ(job.FailedFiles, 0);
+  // The linked files are unchanged files: in the job, the summary and the notice.
+  EXPECT_EQ(job.ExistingFiles, 2);
+  EXPECT_TRUE(LogLines().contains(QStringLiteral("備份已存在檔案總計：2")));
+  EXPECT_EQ(NoticeOfRun(job, QString(), second).body,
+            QStringLiteral("已複製 2 個檔案，未變更 2 個，失敗 0 個。"));
 }
 
 // The inodes of the regular files below a folder (links not followed).

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <limits>
 
 #include "logs/index_record.h"
 #include "logs/run_log.h"
@@ -163,6 +164,10 @@ TEST(IndexRecordTest, AnyBytesAreReadWithoutFailing) {
       bytes += gen.bounded(4) == 0 ? static_cast<char>(gen.bounded(256))
                                    : alphabet[gen.bounded(static_cast<int>(sizeof alphabet))];
     const std::vector<LogRow> rows = ParseLogIndex(FromSystemCodePage(bytes));
+    for (const LogRow& row : rows) {
+      EXPECT_GE(FailedCountOfRow(row), 0);
+      (void)ResultOfRow(row);
+    }
     // A record never spans lines, and what is written reads back the same.
     EXPECT_LE(rows.size(), static_cast<size_t>(bytes.count('\n') + 1));
     const std::vector<LogRow> again = ParseLogIndex(FormatLogIndex(rows));
@@ -174,6 +179,37 @@ TEST(IndexRecordTest, AnyBytesAreReadWithoutFailing) {
         cleaned.replace(QLatin1Char('\r'), QLatin1Char(' '));
         ASSERT_EQ(again[r].fields[f], cleaned);
       }
+  }
+}
+
+// How a run ended is read from the record's status and failed count, as every index holds
+// them, whatever the file was written by.
+TEST(IndexRecordTest, TheResultOfARunIsReadFromItsStatusAndFailedCount) {
+  struct Case {
+    const char* line;
+    LogRowResult result;
+    qint64 failed;
+  } cases[] = {
+      {R"("Daily","備份完成","3","4","0","2026/1/1","2026/1/2","/l/1.txt")", LogRowResult::Done, 0},
+      {R"("Daily","備份完成","3","4","1,234","2026/1/1","","/l/1.txt")", LogRowResult::Failed,
+       1234},
+      {R"("Daily","備份完成","3","4","1.234","2026/1/1")", LogRowResult::Failed, 1234},
+      {R"("Daily","備份中斷","3","4","0")", LogRowResult::Interrupted, 0},
+      {R"("Daily","備份中斷","0","0","2")", LogRowResult::Interrupted, 2},
+      {R"("Zip","備份完成","7","---","---","2026/1/1")", LogRowResult::Done, 0},
+      {R"("Home","還原完成","3","4","0")", LogRowResult::Done, 0},
+      {R"("Home","備份失敗：來源資料夾不存在","0","0","1")", LogRowResult::Failed, 1},
+      {R"("Daily","備份完成","3","4","99999999999999999999999")", LogRowResult::Failed,
+       std::numeric_limits<qint64>::max()},
+      {R"("Daily")", LogRowResult::Done, 0},
+      {R"(",,,,x)", LogRowResult::Done, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::vector<LogRow> rows = ParseLogIndex(QString::fromUtf8(c.line));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(ResultOfRow(rows[0]), c.result);
+    EXPECT_EQ(FailedCountOfRow(rows[0]), c.failed);
   }
 }
 

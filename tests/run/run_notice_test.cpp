@@ -82,5 +82,47 @@ TEST(RunNoticeTest, ALogThatCouldNotBeWrittenIsTold) {
   }
 }
 
+// The line shown after runs started by hand: one job by its name, several summed; an
+// interrupted run comes before a failed one.
+TEST(RunNoticeTest, TheResultLineOfRunsByHand) {
+  const auto job = [](const char* name, int copied, int unchanged, int failed, bool interrupted) {
+    BackupJob j;
+    j.Name = QString::fromUtf8(name);
+    j.CopiedFiles = copied;
+    j.ExistingFiles = unchanged;
+    j.FailedFiles = failed;
+    j.Interrupted = interrupted;
+    return j;
+  };
+  const BackupJob good = job("Daily", 1234, 4, 0, false);
+  const BackupJob failed = job("Home", 1, 0, 2, false);
+  const BackupJob cut = job("Photos", 0, 0, 0, true);
+  struct Case {
+    std::vector<const BackupJob*> jobs;
+    QString elapsed;
+    QString line;
+  } cases[] = {
+      {{&good},
+       QStringLiteral("12.345 秒"),
+       QStringLiteral(
+           "備份完成：Daily　已複製 1,234 個檔案，未變更 4 個，失敗 0 個，費時 12.345 秒。")},
+      {{&good},
+       QString(),
+       QStringLiteral("備份完成：Daily　已複製 1,234 個檔案，未變更 4 個，失敗 0 個。")},
+      {{&failed},
+       QString(),
+       QStringLiteral("備份失敗：Home　已複製 1 個檔案，未變更 0 個，失敗 2 個。")},
+      {{&good, &failed},
+       QStringLiteral("3 分, 1 秒"),
+       QStringLiteral(
+           "備份失敗：2 個排程　已複製 1,235 個檔案，未變更 4 個，失敗 2 個，費時 3 分, 1 秒。")},
+      {{&good, &failed, &cut},
+       QString(),
+       QStringLiteral("備份中斷：3 個排程　已複製 1,235 個檔案，未變更 4 個，失敗 2 個。")},
+      {{}, QStringLiteral("1 秒"), QString()},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RunResultLine(c.jobs, c.elapsed), c.line);
+}
+
 }  // namespace
 }  // namespace qv

@@ -1,7 +1,9 @@
 // Runs started from the main window, its scheduler tick and clock, the restore of the
 // selected job, and the log list's keys, menu and restriction.
 #include <QAction>
+#include <QBrush>
 #include <QDir>
+#include <QIcon>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -16,6 +18,7 @@
 #include "platform/shell_open.h"
 #include "support/file_size_limit.h"
 #include "ui/controls/list_panel.h"
+#include "ui/controls/row_colours.h"
 #include "ui/window_prompter.h"
 #include "util/locale_text.h"
 
@@ -173,7 +176,9 @@ TEST_F(MainWindowTest, ARealRunShowsProgressAndRestoreBringsTheFilesBack) {
   EXPECT_EQ(ReadFile(QStringLiteral("out/Real/a.txt")).size(), 200000);
   EXPECT_EQ(w.ptbFile->value(), w.ptbFile->maximum());
   EXPECT_EQ(data.logs.Count(), 1);
-  EXPECT_TRUE(w.StatusPanel2->text().isEmpty());
+  // The run's result stays in the status bar, with no box to close.
+  EXPECT_THAT(w.StatusPanel2->text().toStdString(),
+              ::testing::StartsWith("備份完成：Real　已複製 2 個檔案，未變更 0 個，失敗 0 個"));
 
   QFile::remove(Path(QStringLiteral("src/sub/b.txt")));
   EXPECT_CALL(*prompter, AskYesNo(QStringLiteral("您確定要執行「Real」還原排程嗎？"), ui::kNoIcon))
@@ -202,6 +207,65 @@ TEST_F(MainWindowTest, ARunByHandWhoseLogCouldNotBeWrittenSaysSo) {
   EXPECT_TRUE(QFile::exists(Path(QStringLiteral("out/Real/file-99.txt"))));
   EXPECT_TRUE(data.runLog.Failed());
   EXPECT_FALSE(w.Runs().IsBackingUp);
+}
+
+// Runs by hand that fail, alone or among others, say so in the status bar (a missing source
+// stops the run: it is interrupted); the log list marks the rows of failed runs.
+TEST_F(MainWindowTest, RunsByHandThatFailAreToldAndMarked) {
+  WriteFile(QStringLiteral("src/a.txt"), "a");
+  BackupJob missing = Job("Missing");
+  missing.Source.Path = Path(QStringLiteral("gone/"));
+  WriteJobs({Job("Real"), missing});
+  ui::FrmMain& w = Load();
+  w.RunJobHook = nullptr;  // the real run driver
+  ON_CALL(*prompter, AskYesNo(_, _)).WillByDefault(Return(true));
+  EXPECT_CALL(*prompter, ShowMessage(_, _)).Times(0);
+  w.PiclstJob->SelectRow(1);
+  w.RunSelectedJob();
+  EXPECT_THAT(w.StatusPanel2->text().toStdString(),
+              ::testing::StartsWith("備份中斷：Missing　已複製 0 個檔案，未變更 0 個，失敗 1 個"));
+
+  w.RunAllChecked();  // the run of the missing source stops the rest
+  EXPECT_THAT(w.StatusPanel2->text().toStdString(),
+              ::testing::StartsWith("備份中斷：2 個排程　已複製 1 個檔案，未變更 0 個，失敗 1 個"));
+
+  data.logs.Clear();
+  const struct {
+    const char* status;
+    const char* failed;
+    const char* tip;
+  } rows[] = {{"備份完成", "0", ""},
+              {"備份完成", "3", "備份失敗：Job1，3 個檔案失敗"},
+              {"備份中斷", "0", "備份中斷：Job2"},
+              {"備份完成", "---", ""}};
+  for (int i = 0; i < 4; ++i) {
+    LogRow row;
+    row.fields[0] = QStringLiteral("Job%1").arg(i);
+    row.fields[1] = QString::fromUtf8(rows[i].status);
+    row.fields[4] = QString::fromUtf8(rows[i].failed);
+    AddLogRowTexts(data.logs, row);
+  }
+  w.tbrButton[4]->trigger();
+  const QAbstractItemModel& model = *w.piclstLog->CurrentView()->model();
+  ASSERT_EQ(model.rowCount(), 4);
+  const auto icon = [&](int r) {
+    return model.index(r, 0).data(Qt::DecorationRole).value<QIcon>().cacheKey();
+  };
+  const auto colour = [&](int r, int c) {
+    return model.index(r, c).data(Qt::ForegroundRole).value<QBrush>().color();
+  };
+  EXPECT_EQ(icon(3), icon(0));
+  EXPECT_NE(icon(1), icon(0));
+  EXPECT_NE(icon(2), icon(0));
+  EXPECT_NE(icon(2), icon(1));
+  for (int c = 0; c < 7; ++c) {
+    EXPECT_EQ(colour(0, c), ui::RowText(0));
+    EXPECT_NE(colour(1, c), ui::RowText(1));
+    EXPECT_NE(colour(2, c), ui::RowText(2));
+    EXPECT_NE(colour(2, c), colour(1, c));
+  }
+  for (int r = 0; r < 4; ++r)
+    EXPECT_EQ(model.index(r, 3).data(Qt::ToolTipRole).toString(), QString::fromUtf8(rows[r].tip));
 }
 
 TEST_F(MainWindowTest, RestoringACompressedJobOffersItsArchives) {

@@ -9,10 +9,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QSystemTrayIcon>
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
@@ -573,6 +575,54 @@ TEST_F(MainWindowTest, ExclusionEditorAndShortcutWindowStopTheSchedulerMeanwhile
   w.mnuExcEnabled->trigger();
   w.mnuExc->trigger();
   EXPECT_EQ(shown, 3);
+}
+
+// Down to 1024×768 and below every toolbar button stays on the toolbar, none behind an
+// overflow; every command is in a menu too: the exit in the program menu, the toolbar's
+// commands in the tray icon's.
+TEST_F(MainWindowTest, EveryCommandStaysReachableInANarrowWindow) {
+  ui::FrmMain& w = Load();
+  w.show();
+  w.setMinimumSize(0, 0);
+  for (const int width : {1600, 1024, 800, 600}) {
+    SCOPED_TRACE(width);
+    w.resize(width, 768);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(w.width(), width);
+    for (int p = 1; p <= 11; ++p) {
+      QAction* a = w.tbrButton[p];
+      if (a->isSeparator()) continue;
+      const QWidget* b = w.picToolbar->widgetForAction(a);
+      ASSERT_NE(b, nullptr) << p;
+      EXPECT_TRUE(b->isVisible()) << p;
+      EXPECT_TRUE(w.picToolbar->rect().contains(b->geometry())) << p;
+      EXPECT_FALSE(b->toolTip().isEmpty()) << p;
+    }
+    if (const auto* more = w.picToolbar->findChild<QToolButton*>("qt_toolbar_ext_button")) {
+      EXPECT_FALSE(more->isVisible());
+    }
+  }
+  // Wide again, the captions come back beside the icons.
+  w.resize(1600, 768);
+  EXPECT_EQ(w.picToolbar->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+
+  EXPECT_TRUE(w.MnuSet->actions().contains(w.tbrButton[11]));
+  const QList<QAction*> tray = w.mnuTray->actions();
+  for (const int p : {1, 3, 4, 7, 8, 11}) EXPECT_TRUE(tray.contains(w.tbrButton[p])) << p;
+  EXPECT_TRUE(tray.contains(w.MnuSet->menuAction()));
+  EXPECT_TRUE(tray.contains(w.mnuHelp->menuAction()));
+  EXPECT_EQ(w.cTIcon->contextMenu(), w.mnuTray);
+
+  // While the toolbar cannot be used (a run under way, the editor open), neither can the
+  // tray's copies of its commands; they come back with it.
+  w.picToolbar->setEnabled(false);
+  Q_EMIT w.mnuTray->aboutToShow();
+  ASSERT_EQ(w.mnuTray->actions().size(), 1);
+  EXPECT_EQ(w.mnuTray->actions().front()->text(), QStringLiteral("顯示主視窗"));
+  w.picToolbar->setEnabled(true);
+  Q_EMIT w.mnuTray->aboutToShow();
+  EXPECT_TRUE(w.mnuTray->actions().contains(w.tbrButton[11]));
 }
 
 }  // namespace

@@ -17,7 +17,11 @@ void RowColourProxy::SetColumnAlignment(int column, Qt::Alignment alignment) {
 QVariant RowColourProxy::data(const QModelIndex& index, int role) const {
   if (index.isValid()) {
     if (role == Qt::BackgroundRole) return QBrush(RowBackground(index.row()));
-    if (role == Qt::ForegroundRole) return QBrush(RowText(index.row()));
+    if (role == Qt::ForegroundRole) {
+      // A row that marks itself (a failed run) keeps its own colour.
+      const QVariant own = QIdentityProxyModel::data(index, role);
+      return own.isValid() ? own : QVariant(QBrush(RowText(index.row())));
+    }
     if (role == Qt::TextAlignmentRole && alignment_.contains(index.column()))
       return static_cast<int>(alignment_.value(index.column()) | Qt::AlignVCenter);
   }

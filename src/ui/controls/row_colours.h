@@ -11,7 +11,8 @@ QColor RowBackground(int row);
 QColor RowText(int row);
 
 // Supplies the background and text colours of each row by its current index, so the
-// pattern stays right when rows are removed, and each column's text alignment.
+// pattern stays right when rows are removed (a text colour of the row's own comes first),
+// and each column's text alignment.
 class RowColourProxy : public QIdentityProxyModel {
   Q_OBJECT
  public:
