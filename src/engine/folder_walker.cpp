@@ -23,6 +23,7 @@
 #include "platform/path_helpers.h"
 #include "platform/posix_fs.h"
 #include "rules/exclusion_match.h"
+#include "util/error_text.h"
 #include "util/name_codec.h"
 #include "util/progress_sink.h"
 #include "util/run_control.h"
@@ -103,6 +104,14 @@ void FailFolderCreation(RunContext& run, const PathBlock& destination) {
   run.Note(QStringLiteral("無法建立資料夾：") + destination.RunPath);
   run.Log(LineTime() + QStringLiteral(": 建立目錄 (失敗)：") + destination.RunPath +
           QStringLiteral(" 該資料夾有可能是非正體中文..."));
+}
+
+// The destination root could not be made or opened (err): the first such failure is the
+// run's reason for its failure.
+void NoteDestinationRootFailure(RunContext& run, const PathBlock& destination, int err) {
+  if (!run.destinationProblem.isEmpty()) return;
+  run.destinationProblem = QStringLiteral("目的地無法寫入：") + destination.RunPath +
+                           QStringLiteral("（") + ApiErrorText(err) + QStringLiteral("）");
 }
 
 // A preview's destination folder of this level, as the run would find it: open when it is
@@ -249,7 +258,9 @@ void WalkFolder(RunContext& run, FilesInFlight& flight, PathBlock& source, PathB
     return;
 
   sys::Fd& destinationFd = folders->destination;
-  if (OpenDestination(run, destination, sourceFd.get(), parent, destinationFd) != 0) {
+  if (const int err = OpenDestination(run, destination, sourceFd.get(), parent, destinationFd);
+      err != 0) {
+    if (top) NoteDestinationRootFailure(run, destination, err);
     FailFolderCreation(run, destination);
     return;
   }
@@ -318,8 +329,10 @@ bool BakFolderFiles(RunContext& run, PathBlock& source, PathBlock& destination, 
     run.counts.CntFailedFiles += 1;
     return false;
   }
-  if (OpenDestination(run, destination, folders->source.get(), nullptr, folders->destination) !=
-      0) {
+  if (const int err =
+          OpenDestination(run, destination, folders->source.get(), nullptr, folders->destination);
+      err != 0) {
+    NoteDestinationRootFailure(run, destination, err);
     FailFolderCreation(run, destination);
     return false;
   }

@@ -125,6 +125,9 @@ struct RunContext {
   const sys::Fd* sourceRoot = nullptr;
   // The run's destination folder (a restore: its target), once opened.
   KnownFolder destination;
+  // The first failure to make or open the run's destination root: "目的地無法寫入：<the
+  // folder>（<the error>）"; empty while there is none.
+  QString destinationProblem;
   MirrorGuard mirror;
   // A compressed run: the source folders, the names its list file gave the archiver, and
   // the lines for its run log gathered before the log is opened.

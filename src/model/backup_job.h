@@ -54,6 +54,8 @@ struct BackupJob {
   qint32 FailedFiles = 0;
   qint32 WarningFiles = 0;
   qint64 BytesCopied = 0;       // ... bytes copied
+  QString RunProblem;           // why the last run failed as a whole (its destination could
+                                // not be written); empty when nothing did. Not saved.
   bool RecycleDeleted = false;  // saved: mirror mode moves removed items to the trash
   bool LimitSize = false;       // saved: a file-size limit applies
   qint32 SizeLimitKB = 0;       // saved: the limit in kilobytes

@@ -45,9 +45,11 @@ void ClearJobCounts(BackupJob& job) {
   job.SourceFolders = job.MirrorDeletedFolders = job.CopiedFiles = job.MirrorDeletedFiles = 0;
   job.ExistingFiles = job.FailedFiles = job.WarningFiles = 0;
   job.Interrupted = false;
+  job.RunProblem.clear();
 }
 
-// The closing values of every run: counters into the job, the cancel state, the next run.
+// The closing values of every run: counters into the job, the cancel state, what stopped
+// the run as a whole, the next run.
 // Files linked from the previous run's folder are unchanged files too.
 void FinishJob(BackupJob& job, const RunContext& run) {
   const RunCounts& counts = run.counts;
@@ -60,6 +62,7 @@ void FinishJob(BackupJob& job, const RunContext& run) {
   job.WarningFiles = counts.CntWarnFiles;
   job.BytesCopied = counts.CopiedBytes;
   job.Interrupted = run.Cancelled();
+  job.RunProblem = run.destinationProblem;
   job.NextRun = AdvanceNextRun(job);
 }
 

@@ -22,9 +22,10 @@ RunNotice NoticeOfRun(const BackupJob& job, const QString& logBefore, const QStr
                     .arg(job.CopiedFiles)
                     .arg(job.ExistingFiles)
                     .arg(job.FailedFiles);
-  // A run that could not start says why, before what it did.
+  // A run that could not start, or could not write its destination, says why, before what
+  // it did.
   if (notice.failed) {
-    const QString problem = RunStartProblem(job);
+    const QString problem = job.RunProblem.isEmpty() ? RunStartProblem(job) : job.RunProblem;
     if (!problem.isEmpty()) notice.body = problem + QLatin1Char('\n') + notice.body;
   }
   // A run without its log is told always: nothing else keeps what it did. The log named in

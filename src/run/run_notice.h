@@ -12,7 +12,8 @@ struct RunNotice {
   bool failed = false;  // files failed, the run was interrupted, its source was missing or
                         // its log could not be written
   QString summary;      // the notification's title
-  QString body;         // its text: why a run could not start, and what the run did
+  QString body;         // its text: why a run could not start or could not write its
+                        // destination, and what the run did
   QString logPath;      // the run's log; empty when the run wrote none or not all of it
 };
 

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <cerrno>
 
 #include "archive/compressed_backup.h"
 #include "archive/seven_zip_locator.h"
@@ -11,8 +12,10 @@
 #include "engine_fixture.h"
 #include "model/job_settings.h"
 #include "platform/path_helpers.h"
+#include "run/run_notice.h"
 #include "util/clock.h"
 #include "util/elapsed_text.h"
+#include "util/error_text.h"
 #include "util/run_control.h"
 
 namespace qv::test {
@@ -68,6 +71,44 @@ TEST_F(RunDriverTest, BlankDestinationRunsNothing) {
   EXPECT_EQ(job.CopiedFiles, 0);
   EXPECT_EQ(LogLines().filter(QStringLiteral(": 備份未執行 (失敗)：沒有指定目標資料夾")).size(), 1);
   EXPECT_EQ(data.logs.Rows().size(), 1u);
+}
+
+// A run whose destination root cannot be made (a file stands where it or a folder above it
+// belongs) keeps the reason it met, and its notice says it first; its log is as it was.
+TEST_F(RunDriverTest, ADestinationThatCannotBeWrittenIsTheNoticesReason) {
+  WriteFile(QStringLiteral("src/a.txt"), "a");
+  WriteFile(QStringLiteral("file"), "f");
+  struct Case {
+    QString destination;
+    int error;
+  } cases[] = {
+      {Path(QStringLiteral("file/")), ENOTDIR},
+      {Path(QStringLiteral("file/below/")), ENOTDIR},
+  };
+  for (const Case& c : cases) {
+    BackupJob& job = AddJob();
+    job.Destination.Path = c.destination;
+    RunJob(data, job);
+    const QString reason = QStringLiteral("目的地無法寫入：") + c.destination +
+                           QStringLiteral("（") + ApiErrorText(c.error) + QStringLiteral("）");
+    EXPECT_EQ(job.RunProblem, reason);
+    EXPECT_EQ(job.FailedFiles, 1);
+    EXPECT_EQ(LogLines().filter(QStringLiteral(": 建立目錄 (失敗)：") + c.destination).size(), 1);
+    EXPECT_EQ(LogLines().filter(QStringLiteral("目的地無法寫入")).size(), 0);
+    const RunNotice notice = NoticeOfRun(job, QString(), data.runLog.FilePath());
+    EXPECT_TRUE(notice.failed);
+    EXPECT_EQ(notice.summary, QStringLiteral("備份失敗：") + job.Name);
+    EXPECT_EQ(notice.body, reason + QStringLiteral("\n已複製 0 個檔案，未變更 0 個，失敗 1 個。"));
+    data.JobTable.clear();
+  }
+  // The next run that writes its destination has no reason left, and its notice is the
+  // counts alone.
+  BackupJob& job = AddJob();
+  job.RunProblem = QStringLiteral("目的地無法寫入：");
+  RunJob(data, job);
+  EXPECT_EQ(job.RunProblem, QString());
+  EXPECT_EQ(NoticeOfRun(job, QString(), data.runLog.FilePath()).body,
+            QStringLiteral("已複製 1 個檔案，未變更 0 個，失敗 0 個。"));
 }
 
 TEST_F(RunDriverTest, PendingCancelRunsNothing) {

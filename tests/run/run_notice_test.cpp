@@ -64,6 +64,14 @@ TEST_F(RunNoticeFolderTest, ARunThatCouldNotStartSaysWhy) {
   job.Destination.RunPath = Path(QStringLiteral("dst/"));
   notice = NoticeOfRun(job, QStringLiteral("/l/0.txt"), QStringLiteral("/l/1.txt"));
   EXPECT_EQ(notice.body, counts);
+
+  // A run that could not write its destination says so, from what the run met.
+  job.Interrupted = false;
+  job.RunProblem = QStringLiteral("目的地無法寫入：/mnt/ro/（錯誤：30 - Read-only file system）");
+  notice = NoticeOfRun(job, QStringLiteral("/l/0.txt"), QStringLiteral("/l/1.txt"));
+  EXPECT_TRUE(notice.failed);
+  EXPECT_EQ(notice.summary, QStringLiteral("備份失敗：Daily"));
+  EXPECT_EQ(notice.body, job.RunProblem + QLatin1Char('\n') + counts);
 }
 
 // A run whose log could not be written is told whatever else it did, with the failure on a
