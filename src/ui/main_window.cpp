@@ -478,6 +478,7 @@ void FrmMain::BuildProgressPanel() {
   lblRunTotals = new QLabel(PicLogs);
   lblRunTotals->setObjectName(QStringLiteral("lblRunTotals"));
   lblRunTotals->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  lblRunTotals->setContentsMargins(2, 0, 0, 0);  // in line with the strips' texts
   cmdCancel = new QPushButton(QStringLiteral("取消備份"), PicLogs);
   cmdCancel->setMinimumWidth(90);
   connect(cmdCancel, &QPushButton::clicked, this, &FrmMain::cmdCancel_Click);

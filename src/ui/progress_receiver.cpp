@@ -170,8 +170,11 @@ void MainProgressSink::ClearTotals() {
 }
 
 QString MainProgressSink::TotalsText() const {
-  const RunEstimate estimate = EstimateRun(totals_, fileSize_, fileDone_, ElapsedTicks(runStart_));
-  return RunTotalsText(totals_, totals_.bytesCopied + fileDone_, estimate.rate, estimate.timeLeft);
+  // The file under way is one of those known, even before the walk's count takes it in.
+  RunTotals totals = totals_;
+  if (fileDone_ < fileSize_) totals.filesFound = qMax(totals.filesFound, totals.filesDone + 1);
+  const RunEstimate estimate = EstimateRun(totals, fileSize_, fileDone_, ElapsedTicks(runStart_));
+  return RunTotalsText(totals, totals.bytesCopied + fileDone_, estimate.rate, estimate.timeLeft);
 }
 
 QString MainProgressSink::TrayHead() const {

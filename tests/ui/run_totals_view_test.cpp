@@ -50,6 +50,15 @@ TEST_F(MainWindowTest, TheRunsFiguresShowInThePanelAndTheTrayTipUntilTheRunEnds)
   sink.Flush();
   EXPECT_THAT(w.lblRunTotals->text(),
               test::QContains(QStringLiteral("檔案 300／1,234（目前已知）　85.00 MB")));
+  // A file under way that the walk's count has not taken in yet is one of those known, and
+  // its bytes left take time: 5 MB at 85 MB in 2.5 s.
+  at(2500);
+  sink.ShowRunTotals({301, 301, 85 * kMiB});
+  at(2800);
+  sink.FileCopyProgress(10 * kMiB, 5 * kMiB, 0, 0, 0, kMiB);
+  sink.Flush();
+  EXPECT_THAT(w.lblRunTotals->text(), test::QContains(QStringLiteral("檔案 301／302（目前已知）")));
+  EXPECT_THAT(w.lblRunTotals->text(), test::QContains(QStringLiteral("剩餘約 0:01")));
 
   // The run ends: the line goes and the tooltip is what it was.
   sink.ShowProgressPanel(false);
