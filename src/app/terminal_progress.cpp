@@ -8,6 +8,7 @@
 #include "util/clock.h"
 #include "util/elapsed_text.h"
 #include "util/locale_text.h"
+#include "util/run_estimate.h"
 #include "util/size_text.h"
 
 namespace qv {
@@ -55,15 +56,6 @@ QString FitToColumns(const QString& text, int columns) {
     out += QString::fromUcs4(&c, 1);
   }
   return out;
-}
-
-QString TimeLeftText(qint64 milliseconds) {
-  const qint64 seconds = (qMax<qint64>(0, milliseconds) + 999) / 1000;
-  const qint64 h = seconds / 3600, m = seconds / 60 % 60, s = seconds % 60;
-  const QString ms = QStringLiteral("%1:%2")
-                         .arg(m, h > 0 ? 2 : 1, 10, QLatin1Char('0'))
-                         .arg(s, 2, 10, QLatin1Char('0'));
-  return h > 0 ? QString::number(h) + QLatin1Char(':') + ms : ms;
 }
 
 TerminalProgress::TerminalProgress(int columns, std::FILE* out, bool inPlace)
@@ -122,27 +114,11 @@ void TerminalProgress::SetJobName(const QString& name) {
 }
 
 qint64 TerminalProgress::Rate() const {
-  const quint64 elapsed = ElapsedTicks(jobStart_);
-  if (elapsed < 1000) return -1;
-  return static_cast<qint64>(static_cast<double>(BytesDone()) * 1000.0 /
-                             static_cast<double>(elapsed));
+  return EstimateRun(totals_, fileSize_, fileDone_, ElapsedTicks(jobStart_)).rate;
 }
 
 qint64 TerminalProgress::TimeLeft() const {
-  const quint64 elapsed = ElapsedTicks(jobStart_);
-  qint64 left = totals_.filesFound - totals_.filesDone;
-  if (elapsed < 1000 || totals_.filesDone <= 0 || left < 0) return -1;
-  // The file being copied takes what its bytes left take at the rate so far; the others what
-  // a file took on average.
-  double ms = 0;
-  const qint64 rate = Rate();
-  if (left > 0 && fileDone_ < fileSize_ && rate > 0) {
-    --left;
-    ms += static_cast<double>(fileSize_ - fileDone_) * 1000.0 / static_cast<double>(rate);
-  }
-  ms += static_cast<double>(elapsed) * static_cast<double>(left) /
-        static_cast<double>(totals_.filesDone);
-  return static_cast<qint64>(ms);
+  return EstimateRun(totals_, fileSize_, fileDone_, ElapsedTicks(jobStart_)).timeLeft;
 }
 
 QString TerminalProgress::LineText() const {

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "util/progress_sink.h"
+#include "util/run_estimate.h"  // TimeLeftText
 
 namespace qv {
 
@@ -60,8 +61,5 @@ class TerminalProgress : public ProgressSink {
 // Cuts text to at most columns terminal cells (East Asian wide characters take two),
 // keeping the end of it behind "…".
 QString FitToColumns(const QString& text, int columns);
-
-// "1:05" or "2:03:05": a time left of milliseconds, in whole seconds rounded up.
-QString TimeLeftText(qint64 milliseconds);
 
 }  // namespace qv

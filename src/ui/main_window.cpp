@@ -475,6 +475,10 @@ void FrmMain::BuildProgressPanel() {
   PicSrc = new TextStrip(PicLogs);
   PicDest = new TextStrip(PicLogs);
   PicBackup = new TextStrip(PicLogs);
+  lblRunTotals = new QLabel(PicLogs);
+  lblRunTotals->setObjectName(QStringLiteral("lblRunTotals"));
+  lblRunTotals->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  lblRunTotals->setContentsMargins(2, 0, 0, 0);  // in line with the strips' texts
   cmdCancel = new QPushButton(QStringLiteral("取消備份"), PicLogs);
   cmdCancel->setMinimumWidth(90);
   connect(cmdCancel, &QPushButton::clicked, this, &FrmMain::cmdCancel_Click);
@@ -483,6 +487,7 @@ void FrmMain::BuildProgressPanel() {
   strips->addWidget(PicSrc);
   strips->addWidget(PicDest);
   strips->addWidget(PicBackup);
+  strips->addWidget(lblRunTotals);
   auto* row = new QHBoxLayout(PicLogs);
   row->setContentsMargins(6, 4, 6, 4);
   row->addLayout(strips, 1);

@@ -151,6 +151,7 @@ class FrmMain : public QMainWindow {
   TextStrip* PicSrc = nullptr;
   TextStrip* PicDest = nullptr;
   TextStrip* PicBackup = nullptr;
+  QLabel* lblRunTotals = nullptr;  // the run as a whole: files, bytes, rate, time left
   QWidget* picPtbFile = nullptr;
   QProgressBar* ptbFile = nullptr;
   QLabel* StatusPanel1 = nullptr;

@@ -176,6 +176,7 @@ void FrmMain::EndManualRun(bool restartScheduler) {
 
 void FrmMain::RunOneJob(int row) {
   BackupJob& job = data_.JobTable[static_cast<size_t>(row)];
+  sink_->SetJobName(job.Name);
   // A failing run must still give the window back.
   RunJobSafely(data_, job, RunJobHook);
 }
@@ -233,6 +234,8 @@ void FrmMain::RestoreSelectedJob() {
   hooks.setControlsEnabled = [this](bool on) { SetRunControlsEnabled(on); };
   hooks.backupPriority = BackupPriority;
   const int row = PiclstJob->SelectedRow();
+  if (row >= 0 && row < static_cast<int>(data_.JobTable.size()))
+    sink_->SetJobName(data_.JobTable[static_cast<size_t>(row)].Name);
   qv::RestoreSelectedJob(data_, row < static_cast<int>(data_.JobTable.size()) ? row : -1, hooks);
 }
 
@@ -252,6 +255,7 @@ NamedRunHooks FrmMain::NamedHooks() {
   hooks.beforeJob = [this](int row) {
     PiclstJob->SelectRow(row);
     SetJobCell(row, 3, GeneralDateText(NowValue()));
+    sink_->SetJobName(data_.JobTable[static_cast<size_t>(row)].Name);
     NoteRunStart();
   };
   hooks.afterJob = [this](int row, const RunCounts&) {

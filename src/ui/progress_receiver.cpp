@@ -2,14 +2,19 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QSystemTrayIcon>
 #include <cmath>
 #include <limits>
 #include <utility>
 
 #include "ui/controls/text_strip.h"
 #include "ui/main_window.h"
+#include "util/clock.h"
+#include "util/elapsed_text.h"
+#include "util/locale_text.h"
 #include "util/pump.h"
 #include "util/run_control.h"
+#include "util/run_estimate.h"
 #include "util/size_text.h"
 
 namespace qv::ui {
@@ -46,6 +51,15 @@ CopyProgressView ComputeCopyProgress(qint64 total, qint64 done, qint64 chunk, in
   return view;
 }
 
+QString RunTotalsText(const RunTotals& totals, qint64 bytesDone, qint64 rate, qint64 timeLeft) {
+  QString text = QStringLiteral("檔案 %1／%2（目前已知）　%3")
+                     .arg(GroupedInteger(totals.filesDone), GroupedInteger(totals.filesFound),
+                          FormatFileSize(static_cast<quint64>(qMax<qint64>(0, bytesDone)), 1));
+  if (rate >= 0) text += QStringLiteral("　每秒 ") + FormatFileSize(static_cast<quint64>(rate), 1);
+  if (timeLeft >= 0) text += QStringLiteral("　剩餘約 ") + TimeLeftText(timeLeft);
+  return text;
+}
+
 void MainProgressSink::Changed() {
   if (!sinceFlush_.isValid() || sinceFlush_.elapsed() >= kFrameMs) Flush();
 }
@@ -59,6 +73,17 @@ void MainProgressSink::Flush() {
     if (status_[i]) panels[i]->setText(*std::exchange(status_[i], std::nullopt));
   if (barMaximum_) window_->ptbFile->setMaximum(*std::exchange(barMaximum_, std::nullopt));
   if (barValue_) window_->ptbFile->setValue(*std::exchange(barValue_, std::nullopt));
+  if (totalsText_) {
+    const QString text = *std::exchange(totalsText_, std::nullopt);
+    window_->lblRunTotals->setText(text);
+    QSystemTrayIcon* tray = window_->cTIcon;
+    if (tray && text.isEmpty() && trayIdleTip_) {
+      tray->setToolTip(*std::exchange(trayIdleTip_, std::nullopt));
+    } else if (tray && !text.isEmpty()) {
+      if (!trayIdleTip_) trayIdleTip_ = tray->toolTip();
+      tray->setToolTip(TrayHead() + QLatin1Char('\n') + text);
+    }
+  }
   sinceFlush_.start();
 }
 
@@ -70,6 +95,9 @@ int MainProgressSink::FileCopyProgress(qint64 totalFileSize, qint64 totalBytesTr
                                        qint64, qint64, qint64 chunkSize) {
   const CopyProgressView view =
       ComputeCopyProgress(totalFileSize, totalBytesTransferred, chunkSize, BarMaximum());
+  fileSize_ = qMax<qint64>(0, totalFileSize);
+  fileDone_ = qMax<qint64>(0, totalBytesTransferred);
+  if (running_) TotalsChanged();
   if (view.percentText) status_[1] = *view.percentText;
   if (view.barMaximum) barMaximum_ = *view.barMaximum;
   barValue_ = view.barValue;
@@ -105,7 +133,53 @@ void MainProgressSink::FileProgressToMaximum() {
   Changed();
 }
 
-void MainProgressSink::ShowProgressPanel(bool visible) { window_->ShowProgressPanel(visible); }
+void MainProgressSink::ShowProgressPanel(bool visible) {
+  // A job's run hides the panel before it starts and once it ends: the figures go with it.
+  if (!visible) ClearTotals();
+  // The walk starts: the rate counts from here.
+  if (visible && !running_) runStart_ = TickCountNow();
+  window_->ShowProgressPanel(visible);
+}
+
+void MainProgressSink::SetJobName(const QString& name) {
+  ClearTotals();
+  job_ = name;
+  runStart_ = TickCountNow();
+}
+
+void MainProgressSink::ShowRunTotals(const RunTotals& totals) {
+  totals_ = totals;
+  fileSize_ = fileDone_ = 0;  // the file told of is in the bytes copied now
+  TotalsChanged();
+}
+
+void MainProgressSink::TotalsChanged() {
+  if (running_ && ElapsedTicks(totalsShown_) < kTotalsMs) return;
+  running_ = true;
+  totalsShown_ = TickCountNow();
+  totalsText_ = TotalsText();
+  Changed();
+}
+
+void MainProgressSink::ClearTotals() {
+  totals_ = {};
+  fileSize_ = fileDone_ = 0;
+  if (running_ || !window_->lblRunTotals->text().isEmpty()) totalsText_ = QString();
+  running_ = false;
+  Flush();
+}
+
+QString MainProgressSink::TotalsText() const {
+  // The file under way is one of those known, even before the walk's count takes it in.
+  RunTotals totals = totals_;
+  if (fileDone_ < fileSize_) totals.filesFound = qMax(totals.filesFound, totals.filesDone + 1);
+  const RunEstimate estimate = EstimateRun(totals, fileSize_, fileDone_, ElapsedTicks(runStart_));
+  return RunTotalsText(totals, totals.bytesCopied + fileDone_, estimate.rate, estimate.timeLeft);
+}
+
+QString MainProgressSink::TrayHead() const {
+  return job_.isEmpty() ? QStringLiteral("備份中") : QStringLiteral("「%1」備份中").arg(job_);
+}
 
 void MainProgressSink::RefreshJobList() {
   Flush();

@@ -24,6 +24,11 @@ struct CopyProgressView {
 // before this report. Bar values are kept within the range of the bar.
 CopyProgressView ComputeCopyProgress(qint64 total, qint64 done, qint64 chunk, int currentMaximum);
 
+// The run as a whole as the progress panel shows it: the files done of those known so far,
+// the bytes copied (bytesDone: the totals' and the file being copied's), the rate and the
+// time left when they can be told (-1 when not).
+QString RunTotalsText(const RunTotals& totals, qint64 bytesDone, qint64 rate, qint64 timeLeft);
+
 // Reports arrive for every block and every file, far more often than a screen can show
 // them; the texts and the bar are kept here and handed to the widgets at most once a frame
 // (and whenever the panel is shown or hidden), so painting never slows the run.
@@ -41,12 +46,26 @@ class MainProgressSink : public ProgressSink {
   void FileProgressToMaximum() override;
   void ShowProgressPanel(bool visible) override;
   void RefreshJobList() override;
+  void ShowRunTotals(const RunTotals& totals) override;
+
+  // A job's run starts: its name for the tray icon's tooltip, and the start of its rate (the
+  // walk's start moves it on when the panel is shown).
+  void SetJobName(const QString& name);
+  // The run's figures as the panel's line shows them now.
+  QString TotalsText() const;
 
   static constexpr int kFrameMs = 40;
+  // The run's figures change with every file: shown at most this often (tick counts).
+  static constexpr quint64 kTotalsMs = 250;
 
  private:
   void Changed();
   int BarMaximum() const;
+  // Takes the figures for the widgets when kTotalsMs have passed since they last were.
+  void TotalsChanged();
+  void ClearTotals();
+  // The tray icon's tooltip's first line during the run; the panel's line follows it.
+  QString TrayHead() const;
 
   FrmMain* window_;
   std::optional<QString> strips_[3];
@@ -54,6 +73,15 @@ class MainProgressSink : public ProgressSink {
   std::optional<int> barMaximum_;
   std::optional<int> barValue_;
   QElapsedTimer sinceFlush_;
+  QString job_;
+  RunTotals totals_;
+  qint64 fileSize_ = 0;   // the file being copied
+  qint64 fileDone_ = 0;   // its bytes copied, not yet in totals_
+  bool running_ = false;  // figures were taken since the job started
+  quint64 runStart_ = 0;  // tick counts
+  quint64 totalsShown_ = 0;
+  std::optional<QString> totalsText_;   // pending for the panel's line and the tray's tooltip
+  std::optional<QString> trayIdleTip_;  // the tooltip before the run's figures replaced it
 };
 
 }  // namespace qv::ui

@@ -183,10 +183,11 @@ TEST_F(MainScreenshots, RunInProgress) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     if (shot || !w.PicLogs->isVisible()) return;
     ++reports;
+    clock->Set(clock->Get().addMSecs(100));  // the run's rate and time left can be told
     const int max = w.ptbFile->maximum();
     const int value = w.ptbFile->value();
     if (reports < 5 || w.PicBackup->Text().isEmpty() || w.StatusPanel2->text().isEmpty() ||
-        value * 10 < max * 3 || value * 10 > max * 8) {
+        w.lblRunTotals->text().isEmpty() || value * 10 < max * 3 || value * 10 > max * 8) {
       QThread::msleep(1);  // long enough for the window to show a file part-way
       return;
     }
