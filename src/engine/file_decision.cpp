@@ -279,12 +279,12 @@ void ExamineFile(FileTask& t, const CancelFlag* cancel, ProgressSink* sink) {
   } else if (!d.Found && (!d.Error || d.ErrorCode == ENOENT) && LinkFromPrevious(t, d)) {
     t.outcome = FileTask::Outcome::Linked;
   } else if (t.dryRun) {
-    // What the copy would do, without it: a fifo, socket or device, or a folder in the way,
-    // is never copied.
+    // What the copy would do, without it: an unreadable source or a folder in the way is
+    // never copied.
     t.outcome = FileTask::Outcome::Copied;
     t.replaces = d.Found;
     t.copy = CopyResult();
-    t.copy.Failed = t.source.Error || t.source.IsSpecial || (d.Found && d.IsFolder);
+    t.copy.Failed = t.source.Error || (d.Found && d.IsFolder);
     t.copy.BytesCopied = t.source.IsLink ? 0 : qMax<qint64>(0, t.source.Size);
   } else {
     d.FullPath = DestinationPathOf(t);

@@ -10,19 +10,19 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/posix_fs.h"
+
 namespace qv {
 namespace {
 
 // A real folder (never a link) of this user that no one else may enter or write. Looked at
 // through a descriptor opened without following a link: what is checked is the folder itself.
 bool IsPrivateFolder(const QByteArray& path) {
-  const int fd = ::open(path.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
+  sys::Fd fd;
   struct stat st;
-  const bool ok = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-                  (st.st_mode & 077) == 0;
-  ::close(fd);
-  return ok;
+  return sys::OpenPath(path, O_PATH | O_DIRECTORY | O_NOFOLLOW, 0, fd) == 0 &&
+         sys::StatFd(fd.get(), st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+         (st.st_mode & 077) == 0;
 }
 
 // The runtime folder is private by definition; it is still checked, since the variable

@@ -121,6 +121,19 @@ QString GuardDeletions(RunContext& run, const BackupJob& job, const JobOptions& 
              .arg(GroupedInteger(count.deleted), share, limit);
 }
 
+// What a copy run and its preview do before the walk: the previous run's folder to link
+// from, the source root opened once (into sourceRoot: the guard counts in it and the walk
+// walks it) and the deletion guard. Returns the guard's line, empty when deletions may go
+// ahead.
+QString StartWalk(RunContext& run, const BackupJob& job, const JobOptions& options,
+                  const RunOutput& output, sys::Fd& sourceRoot, bool preview) {
+  run.settings.previousRunPath = PreviousRunPath(job, output, options);
+  run.settings.previousRunBase = output.base;
+  sys::OpenFolderPath(job.Source.RunPath, true, sourceRoot);
+  run.sourceRoot = &sourceRoot;
+  return GuardDeletions(run, job, options, sourceRoot, preview);
+}
+
 void RunCompressed(RunContext& run, ProgramData& data, BackupJob& job, const JobOptions& options) {
   std::vector<BackupJob>& table = data.JobTable;
   QString list = job.Source.RunPath;
@@ -221,13 +234,8 @@ RunCounts RunJob(ProgramData& data, BackupJob& job) {
     RunCompressed(run, data, job, options);
   } else {
     const RunOutput output = RunOutputOf(job, options, QString());
-    run.settings.previousRunPath = PreviousRunPath(job, output, options);
-    run.settings.previousRunBase = output.base;
-    // The source root is opened once: the guard counts in it and the walk walks it.
     sys::Fd sourceRoot;
-    sys::OpenFolderPath(job.Source.RunPath, true, sourceRoot);
-    run.sourceRoot = &sourceRoot;
-    const QString refused = GuardDeletions(run, job, options, sourceRoot);
+    const QString refused = StartWalk(run, job, options, output, sourceRoot, false);
     NoteRunOutput(run, job, output);
     RunRecordedWalk(run, job.Destination.RunPath, [&] {
       if (!refused.isEmpty()) run.Log(refused);
@@ -267,14 +275,8 @@ BackupPreview PreviewRun(BackupJob job, const ExclusionRules* exclusions,
   const JobOptions options = ReadJobOptions(job.Name);
   sys::Fd sourceRoot;
   QString refused;
-  if (!job.Compressed) {
-    const RunOutput output = RunOutputOf(job, options, QString());
-    run.settings.previousRunPath = PreviousRunPath(job, output, options);
-    run.settings.previousRunBase = output.base;
-    sys::OpenFolderPath(job.Source.RunPath, true, sourceRoot);
-    run.sourceRoot = &sourceRoot;
-    refused = GuardDeletions(run, job, options, sourceRoot, true);
-  }
+  if (!job.Compressed)
+    refused = StartWalk(run, job, options, RunOutputOf(job, options, QString()), sourceRoot, true);
   preview = PreviewWalk(run, job);
   if (!refused.isEmpty()) preview.lines.prepend(refused);
   return preview;
