@@ -214,6 +214,11 @@ class FrmMain : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // What the tests reach of the window: its controls by name, its state, its seams.
+  friend class MainWindowProbe;
+  // Gives every control its object name.
+  void NameControls();
+
   void BuildToolbar();
   void BuildMenus();
   // The tray icon's menu as things stand: the toolbar's commands while it is usable.
