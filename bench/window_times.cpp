@@ -69,15 +69,14 @@ int main(int argc, char** argv) {
     QElapsedTimer t;
     t.start();
     auto window = std::make_unique<qv::ui::FrmMain>(data);
-    window->QuitHook = [] {};
     window->Form_Load(QString());
     window->show();
     Settle();
     shown.push_back(t.nsecsElapsed() / 1e6);
-    window->TimerMin->stop();
+    window->SetSchedulerEnabled(false);
 
     t.restart();
-    window->mnuJobEdit->trigger();
+    window->OpenJobEditor(-1);  // as the job menu's item does with no job selected
     Settle();
     editor.push_back(t.nsecsElapsed() / 1e6);
     qv::ui::FrmSet* set = OpenEditor();

@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "archive/compressed_backup.h"
 #include "engine/restore.h"
@@ -157,6 +158,7 @@ FrmMain::FrmMain(ProgramData& data, QWidget* parent) : QMainWindow(parent), data
   resize(size);
   startSize_ = size;
   setMinimumSize(size);
+  NameControls();
 }
 
 FrmMain::~FrmMain() {
@@ -183,9 +185,70 @@ int FrmMain::ScaledWidth(int width) const {
 
 // ---------------------------------------------------------------- construction
 
+void FrmMain::NameControls() {
+  const std::pair<QObject*, const char*> controls[] = {{picToolbar, "picToolbar"},
+                                                       {tbrDropDown5, "tbrDropDown5"},
+                                                       {tbrDropDown10, "tbrDropDown10"},
+                                                       {PiclstJob, "PiclstJob"},
+                                                       {piclstLog, "piclstLog"},
+                                                       {PicLogs, "PicLogs"},
+                                                       {cmdCancel, "cmdCancel"},
+                                                       {PicSrc, "PicSrc"},
+                                                       {PicDest, "PicDest"},
+                                                       {PicBackup, "PicBackup"},
+                                                       {lblRunTotals, "lblRunTotals"},
+                                                       {picPtbFile, "picPtbFile"},
+                                                       {ptbFile, "ptbFile"},
+                                                       {StatusPanel1, "StatusPanel1"},
+                                                       {StatusPanel2, "StatusPanel2"},
+                                                       {TimerMin, "TimerMin"},
+                                                       {TimerWake, "TimerWake"},
+                                                       {cTIcon, "cTIcon"},
+                                                       {mnuJob, "mnuJob"},
+                                                       {mnuJobNow, "mnuJobNow"},
+                                                       {mnuJobResNow, "mnuJobResNow"},
+                                                       {mnuJobEdit, "mnuJobEdit"},
+                                                       {mnuIntDir, "mnuIntDir"},
+                                                       {mnuOutDir, "mnuOutDir"},
+                                                       {mnuJobPreview, "mnuJobPreview"},
+                                                       {mnuJobVerify, "mnuJobVerify"},
+                                                       {mnuJobStart, "mnuJobStart"},
+                                                       {mnuWidthView, "mnuWidthView"},
+                                                       {MnuSet, "MnuSet"},
+                                                       {MnuStart, "MnuStart"},
+                                                       {MnuStartMin, "MnuStartMin"},
+                                                       {mnuNotifySuccess, "mnuNotifySuccess"},
+                                                       {mnuExc, "mnuExc"},
+                                                       {mnuExcEnabled, "mnuExcEnabled"},
+                                                       {mnuRestore, "mnuRestore"},
+                                                       {mnuZipSet, "mnuZipSet"},
+                                                       {mnuPriority, "mnuPriority"},
+                                                       {mnuShortcut, "mnuShortcut"},
+                                                       {mnuService, "mnuService"},
+                                                       {mnuHelp, "mnuHelp"},
+                                                       {mnuReadme, "mnuReadme"},
+                                                       {mnuManual, "mnuManual"},
+                                                       {mnuTray, "mnuTray"},
+                                                       {mnuAbout, "mnuAbout"},
+                                                       {mnuLogDisplay, "mnuLogDisplay"},
+                                                       {mnuLogLimit, "mnuLogLimit"}};
+  for (const auto& [control, name] : controls) control->setObjectName(QLatin1String(name));
+  const auto row = [](QAction* const* items, int first, int count, const char* name) {
+    for (int i = first; i < first + count; ++i)
+      items[i]->setObjectName(QStringLiteral("%1[%2]").arg(QLatin1String(name)).arg(i));
+  };
+  row(tbrButton, 1, 11, "tbrButton");
+  row(mnu_Display_1, 0, 6, "mnu_Display_1");
+  row(mnuSetWidth, 0, kOptionalColumnCount, "mnuSetWidth");
+  row(mnuResAll, 0, 2, "mnuResAll");
+  row(mnuZipComp, 0, 3, "mnuZipComp");
+  row(mnuSetPriority, 0, 6, "mnuSetPriority");
+  row(mnu_LogDisplay_1, 0, 10, "mnu_LogDisplay_1");
+  row(mnuLogRestrictions, 0, 5, "mnuLogRestrictions");
+}
+
 void FrmMain::BuildToolbar() {
   picToolbar = new QToolBar(this);
-  picToolbar->setObjectName(QStringLiteral("picToolbar"));
   picToolbar->setMovable(false);
   picToolbar->setFloatable(false);
   picToolbar->setIconSize(QSize(32, 32));
@@ -430,7 +493,6 @@ void FrmMain::BuildJobList() {
   connect(jobModel_, &JobListModel::checkToggled, this, [this](int row) { lstJob_ItemCheck(row); });
 
   PiclstJob = new ListPanel(this);
-  PiclstJob->setObjectName(QStringLiteral("PiclstJob"));
   PiclstJob->SetModel(jobModel_);
   PiclstJob->SetMultiSelect(false);
   for (int c = 0; c < kJobColumnCount; ++c) {
@@ -453,7 +515,6 @@ void FrmMain::BuildJobList() {
 void FrmMain::BuildLogList() {
   logModel_ = new LogListModel(data_.logs, LogRowIcon(), this);
   piclstLog = new ListPanel(this);
-  piclstLog->setObjectName(QStringLiteral("piclstLog"));
   piclstLog->SetModel(logModel_);
   piclstLog->SetMultiSelect(true);
   for (int c = 0; c < kLogColumnCount; ++c) {
@@ -470,13 +531,11 @@ void FrmMain::BuildLogList() {
 
 void FrmMain::BuildProgressPanel() {
   PicLogs = new QFrame(this);
-  PicLogs->setObjectName(QStringLiteral("PicLogs"));
   static_cast<QFrame*>(PicLogs)->setFrameShape(QFrame::StyledPanel);
   PicSrc = new TextStrip(PicLogs);
   PicDest = new TextStrip(PicLogs);
   PicBackup = new TextStrip(PicLogs);
   lblRunTotals = new QLabel(PicLogs);
-  lblRunTotals->setObjectName(QStringLiteral("lblRunTotals"));
   lblRunTotals->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   lblRunTotals->setContentsMargins(2, 0, 0, 0);  // in line with the strips' texts
   cmdCancel = new QPushButton(QStringLiteral("取消備份"), PicLogs);
@@ -494,7 +553,6 @@ void FrmMain::BuildProgressPanel() {
   row->addWidget(cmdCancel, 0, Qt::AlignVCenter);
 
   picPtbFile = new QWidget(this);
-  picPtbFile->setObjectName(QStringLiteral("picPtbFile"));
   ptbFile = new QProgressBar(picPtbFile);
   ptbFile->setRange(0, 100);
   ptbFile->setValue(0);

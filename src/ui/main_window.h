@@ -53,24 +53,13 @@ class FrmMain : public QMainWindow {
   // Operations used by other windows and by the engine.
   void RefreshJobList();
   void RunSelectedJob();
-  void RestoreSelectedJob();
+  void RunAllChecked();  // toolbar position 1
   void OpenJobEditor(int index);
   void SetDone();
   void ShowProgressPanel(bool visible);
   void SetSchedulerEnabled(bool enabled);
   // The job list shows the jobs' current values again, rows, selection and check boxes kept.
   void RedrawJobList();
-
-  // Handlers.
-  void RunAllChecked();      // toolbar position 1
-  void tbrShowLogs_Click();  // toolbar position 4 (after its check state changed)
-  void ImportSettings();     // toolbar position 8
-  void ExportSettings();     // toolbar position 7
-  void ExitProgram();        // toolbar position 11
-  void TimerMin_Timer();
-  void TimerWake_Timer();
-  void cmdCancel_Click();
-  void cTIcon_LButtonDbClk();
   // Where run notifications go (the session bus unless a test chooses another).
   void UseNotificationBus(const QDBusConnection& bus);
   // Opens a run log as a double click on its row does.
@@ -81,6 +70,33 @@ class FrmMain : public QMainWindow {
   // under way and the editor is closed, one after another; the names that match no job are
   // returned.
   QStringList AcceptHandedJobs(const QStringList& names);
+  // After the exit command: the status of the command line's runs (0 without a command line).
+  int ExitStatus() const { return exitStatus_; }
+  // How much wider than designed the columns are made for the window's font (at least 1).
+  double ColumnScale() const;
+  int ScaledWidth(int designWidth) const;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // The progress panel's and the status bar's widgets are filled by the window's sink.
+  friend class MainProgressSink;
+  // What the tests reach of the window: its controls by name, its state, its seams.
+  friend class MainWindowProbe;
+
+  // Handlers.
+  void RestoreSelectedJob();
+  void tbrShowLogs_Click();  // toolbar position 4 (after its check state changed)
+  void ImportSettings();     // toolbar position 8
+  void ExportSettings();     // toolbar position 7
+  void ExitProgram();        // toolbar position 11
+  void TimerMin_Timer();
+  void TimerWake_Timer();
+  void cmdCancel_Click();
+  void cTIcon_LButtonDbClk();
   void lstJob_DbClick();
   void lstJob_RightClick(const QPoint& globalPos);
   void PrepareJobMenu();  // the first part of the right click: captions and tags
@@ -117,15 +133,6 @@ class FrmMain : public QMainWindow {
   int BackupPriority = 3;
   // The file-type lists, read at start-up; the job editor shows and reloads them.
   std::vector<FileTypeList> FileTypeTable = {AllFilesList()};
-  QString CommandLine() const { return commandLine_; }
-  // After the exit command: the status of the command line's runs (0 without a command line).
-  int ExitStatus() const { return exitStatus_; }
-  int CompressionLevel() const { return data_.runs.CompressLevel; }
-  // The window's runs: whether one is under way, its cancel request, the menu's choices.
-  RunControl& Runs() { return data_.runs; }
-  // How much wider than designed the columns are made for the window's font (at least 1).
-  double ColumnScale() const;
-  int ScaledWidth(int designWidth) const;
 
   // Seams for tests: the run driver, the restore, the file choosers, the editor windows and
   // the end of the process. Each has the program's behaviour by default.
@@ -139,7 +146,8 @@ class FrmMain : public QMainWindow {
   std::function<void(FrmMain* owner, const QString& path)> OpenLogHook;
   std::function<void()> QuitHook;
 
-  // Controls (named as the program names them).
+  // Controls (named as the program names them; each carries its name as its object name,
+  // an item of a row of items with its index, as "tbrButton[4]").
   QToolBar* picToolbar = nullptr;
   QAction* tbrButton[12] = {};  // positions 1 to 11; separators included
   QToolButton* tbrDropDown5 = nullptr;
@@ -168,8 +176,6 @@ class FrmMain : public QMainWindow {
   QAction* mnuOutDir = nullptr;
   QAction* mnuJobPreview = nullptr;
   QAction* mnuJobVerify = nullptr;
-  // The window of the last preview or verify opened (tests read it).
-  QPointer<QWidget> LastJobCheck;
   QAction* mnuJobStart = nullptr;  // "啟動備份排程", never shown
   QAction* mnu_Display_1[6] = {};  // 4 is a separator
   QMenu* mnuWidthView = nullptr;
@@ -201,19 +207,17 @@ class FrmMain : public QMainWindow {
   QMenu* mnuLogLimit = nullptr;
   QAction* mnuLogRestrictions[5] = {};
 
-  JobListModel* JobModel() const { return jobModel_; }
+  // The window of the last preview or verify opened.
+  QPointer<QWidget> LastJobCheck;
+  // Gives every control above its object name.
+  void NameControls();
+
   // The text of a job-list cell.
   QString JobCell(int row, int column) const;
   void SetJobCell(int row, int column, const QString& text);
   bool JobChecked(int row) const;
   void SetJobChecked(int row, bool checked);
 
- protected:
-  void closeEvent(QCloseEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
   void BuildToolbar();
   void BuildMenus();
   // The tray icon's menu as things stand: the toolbar's commands while it is usable.
@@ -241,7 +245,6 @@ class FrmMain : public QMainWindow {
   void EndManualRun(bool restartScheduler);
   void RunOneJob(int row);
   void SyncLogSelection();
-  QString JobListCaption() const;
   void EditorClosed();
 
   ProgramData& data_;

@@ -38,13 +38,14 @@ class DesktopNotifierTest : public test::MainWindowTest {
     WriteJobs({Job(QStringLiteral("Good"), true, At(10, 0)), bad});
     data.jobFile.StartedFromCommandLine = true;  // loaded without the overdue prompt
     FrmMain& w = Load();
+    MainWindowProbe win(w);
     data.jobFile.StartedFromCommandLine = false;
-    w.RunJobHook = {};  // real runs, with their logs
+    win.RunJobHook() = {};  // real runs, with their logs
     w.UseNotificationBus(bus_.Connect(QStringLiteral("qv-window")));
     return w;
   }
   void Tick(FrmMain& w, int wanted) {
-    w.TimerMin_Timer();
+    MainWindowProbe(w).SchedulerTick();
     QTRY_COMPARE(fake_.shown.size(), wanted);
     QTest::qWait(50);
     EXPECT_EQ(fake_.shown.size(), wanted);
@@ -56,8 +57,9 @@ class DesktopNotifierTest : public test::MainWindowTest {
 
 TEST_F(DesktopNotifierTest, AFailedRunIsAlwaysToldAndItsLogOpensOnAClick) {
   FrmMain& w = LoadDueJobs();
+  MainWindowProbe win(w);
   QStringList opened;
-  w.OpenLogHook = [&](FrmMain*, const QString& path) { opened << path; };
+  win.OpenLogHook() = [&](FrmMain*, const QString& path) { opened << path; };
   Tick(w, 1);  // the run that went well says nothing by default
   const test::ShownNotice& failed = fake_.shown[0];
   EXPECT_EQ(failed.app, QStringLiteral("Quorvane"));
@@ -86,7 +88,8 @@ TEST_F(DesktopNotifierTest, AFailedRunIsAlwaysToldAndItsLogOpensOnAClick) {
 
 TEST_F(DesktopNotifierTest, RunsThatWentWellAreToldWhenTheUserAsks) {
   FrmMain& w = LoadDueJobs();
-  w.mnuNotifySuccess->trigger();
+  MainWindowProbe win(w);
+  win.Action("mnuNotifySuccess")->trigger();
   EXPECT_EQ(Stored(QStringLiteral("NotifySuccess")), QStringLiteral("True"));
   Tick(w, 2);
   EXPECT_EQ(fake_.shown[0].summary, QStringLiteral("備份完成：Good"));

@@ -110,12 +110,12 @@ TEST_F(InstanceServerTest, NamesHandedOverRunWhenTheWindowIsFree) {
   QTRY_COMPARE(ReadFile(QStringLiteral("out/B/a.txt")), QByteArray("alpha"));
   EXPECT_FALSE(QFile::exists(Path(QStringLiteral("out/A/a.txt"))));
   EXPECT_GT(data.JobTable[1].LastRun, 0);
-  EXPECT_TRUE(window->TimerMin->isActive());  // the scheduler goes on
-  EXPECT_TRUE(window->picToolbar->isEnabled());
+  EXPECT_TRUE(Probe().SchedulerTimer()->isActive());  // the scheduler goes on
+  EXPECT_TRUE(Probe().Find<QToolBar>("picToolbar")->isEnabled());
 
   // While the editor is open the names wait for it to close.
   QWidget* editor = nullptr;
-  window->OpenEditorHook = [&](FrmMain*, int, int) { return editor = new QWidget; };
+  Probe().OpenEditorHook() = [&](FrmMain*, int, int) { return editor = new QWidget; };
   window->OpenJobEditor(-1);
   EXPECT_EQ(Ask({QStringLiteral("A")}), QStringList());
   QTest::qWait(100);

@@ -55,6 +55,7 @@ class MainScreenshots : public test::MainWindowTest {
 TEST_F(MainScreenshots, SmallWindowsAndMenus) {
   WriteJobs({Job(QStringLiteral("文件備份")), Job(QStringLiteral("相片 同步"), false)});
   ui::FrmMain& w = Load();
+  ui::MainWindowProbe win(w);
 
   ui::FrmPastDue prompt;
   prompt.ActionText = QStringLiteral("立刻備份");
@@ -78,15 +79,15 @@ TEST_F(MainScreenshots, SmallWindowsAndMenus) {
   Shoot(&shortcut, QStringLiteral("shortcut"));
   shortcut.reject();
 
-  w.PiclstJob->SelectRow(0);
-  w.PrepareJobMenu();
-  Shoot(w.mnuJob, QStringLiteral("job_menu"));
-  w.mnuJob->hide();
+  win.JobList()->SelectRow(0);
+  win.PrepareJobMenu();
+  Shoot(win.Find<QMenu>("mnuJob"), QStringLiteral("job_menu"));
+  win.Find<QMenu>("mnuJob")->hide();
 
   WriteFile(QStringLiteral("src/報告.txt"), "r");
   WriteFile(QStringLiteral("src/相片/IMG_1.jpg"), "j");
-  w.mnuJobPreview->trigger();
-  auto* preview = qobject_cast<ui::JobCheckWindow*>(w.LastJobCheck.data());
+  win.Action("mnuJobPreview")->trigger();
+  auto* preview = qobject_cast<ui::JobCheckWindow*>(win.LastJobCheck());
   ASSERT_NE(preview, nullptr);
   QSignalSpy checked(preview, &ui::JobCheckWindow::checked);
   if (!preview->Finished()) {
@@ -94,11 +95,11 @@ TEST_F(MainScreenshots, SmallWindowsAndMenus) {
   }
   Shoot(preview, QStringLiteral("job_preview"));
   preview->close();
-  Shoot(w.MnuSet, QStringLiteral("program_menu"));
-  w.MnuSet->hide();
-  Shoot(w.mnuLogDisplay, QStringLiteral("log_menu"));
-  w.mnuLogDisplay->hide();
-  w.mnu_Display_1[0]->trigger();
+  Shoot(win.Find<QMenu>("MnuSet"), QStringLiteral("program_menu"));
+  win.Find<QMenu>("MnuSet")->hide();
+  Shoot(win.Find<QMenu>("mnuLogDisplay"), QStringLiteral("log_menu"));
+  win.Find<QMenu>("mnuLogDisplay")->hide();
+  win.Action("mnu_Display_1", 0)->trigger();
   Shoot(&w, QStringLiteral("large_icons"));
 }
 
@@ -171,36 +172,42 @@ TEST_F(MainScreenshots, RunInProgress) {
     settings.setValue(QStringLiteral("Settings/OutWidth0"), QStringLiteral("True"));
   }
   ui::FrmMain& w = Load();
-  w.RunJobHook = nullptr;  // the real run driver
+  ui::MainWindowProbe win(w);
+  win.RunJobHook() = nullptr;  // the real run driver
   // Wide enough for the whole toolbar: the offscreen screen is smaller than a desktop's.
-  w.resize(std::max(1040, w.picToolbar->sizeHint().width() + 16), 640);
+  w.resize(std::max(1040, win.Find<QToolBar>("picToolbar")->sizeHint().width() + 16), 640);
   (void)QTest::qWaitForWindowExposed(&w);
   ON_CALL(*prompter, AskYesNo(::testing::_, ::testing::_)).WillByDefault(::testing::Return(true));
 
+  const QWidget* panel = win.Find("PicLogs");
+  const QProgressBar* bar = win.Find<QProgressBar>("ptbFile");
+  const ui::TextStrip* backup = win.Find<ui::TextStrip>("PicBackup");
+  const QLabel* status = win.Find<QLabel>("StatusPanel2");
+  const QLabel* totals = win.Find<QLabel>("lblRunTotals");
   bool shot = false;
   int reports = 0;
   SetPumpHook([&] {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    if (shot || !w.PicLogs->isVisible()) return;
+    if (shot || !panel->isVisible()) return;
     ++reports;
     clock->Set(clock->Get().addMSecs(100));  // the run's rate and time left can be told
-    const int max = w.ptbFile->maximum();
-    const int value = w.ptbFile->value();
-    if (reports < 5 || w.PicBackup->Text().isEmpty() || w.StatusPanel2->text().isEmpty() ||
-        w.lblRunTotals->text().isEmpty() || value * 10 < max * 3 || value * 10 > max * 8) {
+    const int max = bar->maximum();
+    const int value = bar->value();
+    if (reports < 5 || backup->Text().isEmpty() || status->text().isEmpty() ||
+        totals->text().isEmpty() || value * 10 < max * 3 || value * 10 > max * 8) {
       QThread::msleep(1);  // long enough for the window to show a file part-way
       return;
     }
     shot = true;
     EXPECT_TRUE(w.grab().save(dir_ + QStringLiteral("/main_run_progress.png")));
   });
-  w.PiclstJob->SelectRow(2);
-  w.mnuJobNow->trigger();
+  win.JobList()->SelectRow(2);
+  win.Action("mnuJobNow")->trigger();
   SetPumpHook({});
 
   EXPECT_TRUE(shot);
   EXPECT_EQ(data.JobTable[2].CopiedFiles, 3);
-  EXPECT_FALSE(w.PicLogs->isVisible());
+  EXPECT_FALSE(panel->isVisible());
 }
 
 }  // namespace

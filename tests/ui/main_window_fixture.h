@@ -10,6 +10,7 @@
 
 #include "logs/log_index.h"
 #include "logs/run_log.h"
+#include "main_window_probe.h"
 #include "model/backup_job.h"
 #include "model/job_settings.h"
 #include "model/options.h"
@@ -66,17 +67,20 @@ class MainWindowTest : public DataFolderTest {
   // tick interferes with the test unless it drives the tick itself.
   ui::FrmMain& Load(const QString& commandLine = QString()) {
     window = std::make_unique<ui::FrmMain>(data);
-    window->QuitHook = [this] { ++quits; };
-    window->RunJobHook = [this](BackupJob& job) {
+    ui::MainWindowProbe probe(*window);
+    probe.QuitHook() = [this] { ++quits; };
+    probe.RunJobHook() = [this](BackupJob& job) {
       ran.push_back(job.Name);
       job.LastRun = NowValue();
       job.NextRun = At(23, 0);
       if (onRun) onRun(job);
     };
     window->Form_Load(commandLine);
-    window->TimerMin->stop();
+    probe.SchedulerTimer()->stop();
     return *window;
   }
+  // The loaded window as the tests reach it.
+  ui::MainWindowProbe Probe() const { return ui::MainWindowProbe(*window); }
 
   // A stored option as written, or empty when absent.
   static QString Stored(const QString& key) {

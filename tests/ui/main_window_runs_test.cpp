@@ -32,87 +32,92 @@ using ::testing::Return;
 
 TEST_F(MainWindowTest, RunAllCheckedAsksFirstAndDoesNothingWithoutJobs) {
   ui::FrmMain& w = Load();
+  ui::MainWindowProbe win(w);
   EXPECT_CALL(*prompter, AskYesNo(_, _)).Times(0);
-  w.tbrButton[1]->trigger();
+  win.Action("tbrButton", 1)->trigger();
   ::testing::Mock::VerifyAndClearExpectations(prompter.get());
 
   WriteJobs({Job("A"), Job("B", false), Job("C")});
   LoadJobSettings(data.JobTable, data.jobFile);
   w.RefreshJobList();
-  w.tbrButton[4]->trigger();  // log list in front
+  win.Action("tbrButton", 4)->trigger();  // log list in front
   EXPECT_CALL(*prompter,
               AskYesNo(QStringLiteral("您確定要執行備份清單上已勾選的排程嗎？"), ui::kNoIcon))
       .WillOnce(Return(false));
-  w.tbrButton[1]->trigger();
+  win.Action("tbrButton", 1)->trigger();
   EXPECT_TRUE(ran.empty());
-  EXPECT_TRUE(w.PiclstJob->isVisible());  // the job list came to the front anyway
-  EXPECT_FALSE(w.tbrButton[4]->isChecked());
+  EXPECT_TRUE(win.JobList()->isVisible());  // the job list came to the front anyway
+  EXPECT_FALSE(win.Action("tbrButton", 4)->isChecked());
 }
 
 TEST_F(MainWindowTest, RunAllCheckedRunsTheTickedJobsInOrder) {
   WriteJobs({Job("A"), Job("B", false), Job("C")});
   ui::FrmMain& w = Load();
+  ui::MainWindowProbe win(w);
   ON_CALL(*prompter, AskYesNo(_, _)).WillByDefault(Return(true));
   onRun = [&](BackupJob&) {
-    EXPECT_TRUE(w.Runs().IsBackingUp);
-    EXPECT_FALSE(w.PiclstJob->isEnabled());
-    EXPECT_FALSE(w.picToolbar->isEnabled());
-    EXPECT_FALSE(w.TimerWake->isActive());
-    EXPECT_FALSE(w.TimerMin->isActive());
-    EXPECT_TRUE(w.cmdCancel->isEnabled());
+    EXPECT_TRUE(win.Runs().IsBackingUp);
+    EXPECT_FALSE(win.JobList()->isEnabled());
+    EXPECT_FALSE(win.Find<QToolBar>("picToolbar")->isEnabled());
+    EXPECT_FALSE(win.Find<QTimer>("TimerWake")->isActive());
+    EXPECT_FALSE(win.SchedulerTimer()->isActive());
+    EXPECT_TRUE(win.Find<QPushButton>("cmdCancel")->isEnabled());
   };
-  w.tbrButton[1]->trigger();
+  win.Action("tbrButton", 1)->trigger();
   EXPECT_THAT(ran, ElementsAre(QStringLiteral("A"), QStringLiteral("C")));
-  EXPECT_EQ(w.JobCell(2, 3), GeneralDateText(NowValue()));
-  EXPECT_EQ(w.JobCell(2, 4), GeneralDateText(At(23, 0)));
-  EXPECT_FALSE(w.Runs().IsBackingUp);
-  EXPECT_TRUE(w.PiclstJob->isEnabled() && w.picToolbar->isEnabled());
-  EXPECT_TRUE(w.TimerWake->isActive());
-  EXPECT_TRUE(w.TimerMin->isActive());
-  EXPECT_FALSE(w.PicLogs->isVisibleTo(&w));
+  EXPECT_EQ(win.JobCell(2, 3), GeneralDateText(NowValue()));
+  EXPECT_EQ(win.JobCell(2, 4), GeneralDateText(At(23, 0)));
+  EXPECT_FALSE(win.Runs().IsBackingUp);
+  EXPECT_TRUE(win.JobList()->isEnabled() && win.Find<QToolBar>("picToolbar")->isEnabled());
+  EXPECT_TRUE(win.Find<QTimer>("TimerWake")->isActive());
+  EXPECT_TRUE(win.SchedulerTimer()->isActive());
+  EXPECT_FALSE(win.Find("PicLogs")->isVisibleTo(&w));
   EXPECT_TRUE(QFile::exists(Path(QStringLiteral("Log/RADove.log"))));
 }
 
 TEST_F(MainWindowTest, CancelDuringTheFirstCheckedJobSkipsTheRest) {
   WriteJobs({Job("A"), Job("B", false), Job("C")});
   ui::FrmMain& w = Load();
+  ui::MainWindowProbe win(w);
   ON_CALL(*prompter, AskYesNo(_, _)).WillByDefault(Return(true));
-  onRun = [&](BackupJob&) { w.cmdCancel->click(); };
-  w.tbrButton[1]->trigger();
+  onRun = [&](BackupJob&) { win.Find<QPushButton>("cmdCancel")->click(); };
+  win.Action("tbrButton", 1)->trigger();
   EXPECT_THAT(ran, ElementsAre(QStringLiteral("A")));
-  EXPECT_FALSE(w.Runs().CancelBackup);
+  EXPECT_FALSE(win.Runs().CancelBackup);
   // Outside a run the button does nothing.
-  w.cmdCancel_Click();
-  EXPECT_FALSE(w.Runs().CancelBackup);
+  win.Find<QPushButton>("cmdCancel")->click();
+  EXPECT_FALSE(win.Runs().CancelBackup);
 }
 
 TEST_F(MainWindowTest, DoubleClickAsksAboutTheSelectedJobAndRunsIt) {
   WriteJobs({Job("A"), Job("B")});
   ui::FrmMain& w = Load();
-  w.PiclstJob->SelectRow(1);
+  ui::MainWindowProbe win(w);
+  win.JobList()->SelectRow(1);
   EXPECT_CALL(*prompter, AskYesNo(QStringLiteral("您確定要執行「B」備份排程嗎？"), ui::kNoIcon))
       .WillOnce(Return(false))
       .WillOnce(Return(true));
-  w.lstJob_DbClick();
+  Q_EMIT win.JobList()->rowDoubleClicked(1);
   EXPECT_TRUE(ran.empty());
-  w.lstJob_DbClick();
+  Q_EMIT win.JobList()->rowDoubleClicked(1);
   EXPECT_THAT(ran, ElementsAre(QStringLiteral("B")));
-  EXPECT_EQ(w.JobCell(1, 4), GeneralDateText(At(23, 0)));
-  EXPECT_TRUE(w.TimerMin->isActive());
+  EXPECT_EQ(win.JobCell(1, 4), GeneralDateText(At(23, 0)));
+  EXPECT_TRUE(win.SchedulerTimer()->isActive());
 
   // A second request during a run only cancels it.
-  w.Runs().IsBackingUp = true;
+  win.Runs().IsBackingUp = true;
   w.RunSelectedJob();
-  EXPECT_TRUE(w.Runs().CancelBackup);
+  EXPECT_TRUE(win.Runs().CancelBackup);
   EXPECT_EQ(ran.size(), 1u);
 }
 
 TEST_F(MainWindowTest, ARunStartedFromTheCommandLineDoesNotRestartTheScheduler) {
   WriteJobs({Job("A")});
   ui::FrmMain& w = Load(QStringLiteral("\"nothing\""));
+  ui::MainWindowProbe win(w);
   w.RunSelectedJob();
   EXPECT_EQ(ran.size(), 1u);
-  EXPECT_FALSE(w.TimerMin->isActive());
+  EXPECT_FALSE(win.SchedulerTimer()->isActive());
 }
 
 TEST_F(MainWindowTest, TheTickRunsDueJobsAndReArms) {
@@ -122,25 +127,26 @@ TEST_F(MainWindowTest, TheTickRunsDueJobsAndReArms) {
   LoadJobSettings(data.JobTable, data.jobFile);
   data.jobFile.StartedFromCommandLine = false;
   ui::FrmMain& w = Load();
+  ui::MainWindowProbe win(w);
   ASSERT_EQ(data.JobTable[0].NextRun, At(10, 0));
   EXPECT_CALL(*prompter, Beep(kBeepInformation)).Times(1);  // visible window after runs
 
-  w.TimerMin_Timer();
+  win.SchedulerTick();
   EXPECT_THAT(ran, ElementsAre(QStringLiteral("Due")));
-  EXPECT_EQ(w.JobCell(0, 4), GeneralDateText(At(23, 0)));
-  EXPECT_EQ(w.JobCell(2, 4), GeneralDateText(data.JobTable[2].NextRun));
+  EXPECT_EQ(win.JobCell(0, 4), GeneralDateText(At(23, 0)));
+  EXPECT_EQ(win.JobCell(2, 4), GeneralDateText(data.JobTable[2].NextRun));
   EXPECT_GT(data.JobTable[2].NextRun, NowValue());
-  EXPECT_TRUE(w.TimerMin->isActive());
-  EXPECT_EQ(w.TimerMin->interval(), 30000);
-  EXPECT_TRUE(w.TimerWake->isActive() && w.PiclstJob->isEnabled());
+  EXPECT_TRUE(win.SchedulerTimer()->isActive());
+  EXPECT_EQ(win.SchedulerTimer()->interval(), 30000);
+  EXPECT_TRUE(win.Find<QTimer>("TimerWake")->isActive() && win.JobList()->isEnabled());
 
   clock->Set(QDateTime(QDate(2024, 5, 10), QTime(14, 59, 10)));
-  w.TimerMin_Timer();
-  EXPECT_EQ(w.TimerMin->interval(), 2000);
+  win.SchedulerTick();
+  EXPECT_EQ(win.SchedulerTimer()->interval(), 2000);
 
-  w.Runs().IsBackingUp = true;  // a tick inside a run does nothing
+  win.Runs().IsBackingUp = true;  // a tick inside a run does nothing
   clock->Set(QDateTime(QDate(2024, 5, 10), QTime(15, 0, 0)));
-  w.TimerMin_Timer();
+  win.SchedulerTick();
   EXPECT_EQ(ran.size(), 1u);
 }
 
@@ -148,7 +154,8 @@ TEST_F(MainWindowTest, TheFirstTickRunsTheCommandLineAndExits) {
   WriteFile(QStringLiteral("src/a.txt"), "alpha");
   WriteJobs({Job("One"), Job("Two words")});
   ui::FrmMain& w = Load(QStringLiteral("\"Two words\""));
-  w.TimerMin_Timer();
+  ui::MainWindowProbe win(w);
+  win.SchedulerTick();
   EXPECT_EQ(quits, 1);
   EXPECT_TRUE(QFile::exists(Path(QStringLiteral("out/Two words/a.txt"))));
   EXPECT_FALSE(QFile::exists(Path(QStringLiteral("out/One/a.txt"))));
@@ -157,11 +164,12 @@ TEST_F(MainWindowTest, TheFirstTickRunsTheCommandLineAndExits) {
 
 TEST_F(MainWindowTest, TheClockWritesTheTimeEverySecond) {
   ui::FrmMain& w = Load();
+  ui::MainWindowProbe win(w);
   clock->Set(QDateTime(QDate(2007, 11, 3), QTime(21, 4, 9)));
-  w.TimerWake_Timer();
-  EXPECT_EQ(w.StatusPanel1->text(), QStringLiteral("2007 年 11 月 03 日 21 時 04 分 09 秒"));
-  EXPECT_EQ(w.TimerWake->interval(), 1000);
-  EXPECT_TRUE(w.TimerWake->isActive());
+  win.ClockTick();
+  EXPECT_EQ(win.StatusText(1), QStringLiteral("2007 年 11 月 03 日 21 時 04 分 09 秒"));
+  EXPECT_EQ(win.Find<QTimer>("TimerWake")->interval(), 1000);
+  EXPECT_TRUE(win.Find<QTimer>("TimerWake")->isActive());
 }
 
 TEST_F(MainWindowTest, ARealRunShowsProgressAndRestoreBringsTheFilesBack) {
@@ -169,24 +177,26 @@ TEST_F(MainWindowTest, ARealRunShowsProgressAndRestoreBringsTheFilesBack) {
   WriteFile(QStringLiteral("src/sub/b.txt"), "bravo");
   WriteJobs({Job("Real")});
   ui::FrmMain& w = Load();
-  w.RunJobHook = nullptr;  // the real run driver
+  ui::MainWindowProbe win(w);
+  win.RunJobHook() = nullptr;  // the real run driver
   ON_CALL(*prompter, AskYesNo(_, _)).WillByDefault(Return(true));
-  w.PiclstJob->SelectRow(0);
-  w.mnuJobNow->trigger();
+  win.JobList()->SelectRow(0);
+  win.Action("mnuJobNow")->trigger();
   EXPECT_EQ(ReadFile(QStringLiteral("out/Real/a.txt")).size(), 200000);
-  EXPECT_EQ(w.ptbFile->value(), w.ptbFile->maximum());
+  const QProgressBar* bar = win.Find<QProgressBar>("ptbFile");
+  EXPECT_EQ(bar->value(), bar->maximum());
   EXPECT_EQ(data.logs.Count(), 1);
   // The run's result stays in the status bar, with no box to close.
-  EXPECT_THAT(w.StatusPanel2->text().toStdString(),
+  EXPECT_THAT(win.StatusText(2).toStdString(),
               ::testing::StartsWith("備份完成：Real　已複製 2 個檔案，未變更 0 個，失敗 0 個"));
 
   QFile::remove(Path(QStringLiteral("src/sub/b.txt")));
   EXPECT_CALL(*prompter, AskYesNo(QStringLiteral("您確定要執行「Real」還原排程嗎？"), ui::kNoIcon))
       .WillOnce(Return(true));
-  w.mnuJobResNow->trigger();
+  win.Action("mnuJobResNow")->trigger();
   EXPECT_EQ(ReadFile(QStringLiteral("src/sub/b.txt")), "bravo");
-  EXPECT_FALSE(w.Runs().IsBackingUp);
-  EXPECT_TRUE(w.TimerMin->isActive() && w.picToolbar->isEnabled());
+  EXPECT_FALSE(win.Runs().IsBackingUp);
+  EXPECT_TRUE(win.SchedulerTimer()->isActive() && win.Find<QToolBar>("picToolbar")->isEnabled());
   EXPECT_EQ(data.logs.Count(), 2);
 }
 
@@ -195,18 +205,19 @@ TEST_F(MainWindowTest, ARunByHandWhoseLogCouldNotBeWrittenSaysSo) {
   for (int i = 0; i < 100; ++i) WriteFile(QStringLiteral("src/file-%1.txt").arg(i), "x");
   WriteJobs({Job("Real")});
   ui::FrmMain& w = Load();
-  w.RunJobHook = nullptr;  // the real run driver
+  ui::MainWindowProbe win(w);
+  win.RunJobHook() = nullptr;  // the real run driver
   ON_CALL(*prompter, AskYesNo(_, _)).WillByDefault(Return(true));
   EXPECT_CALL(*prompter, ShowMessage(test::QContains(QStringLiteral("無法寫入執行日誌")),
                                      MsgIcon::Exclamation));
-  w.PiclstJob->SelectRow(0);
+  win.JobList()->SelectRow(0);
   {
     test::FileSizeLimit limit(8192);
-    w.mnuJobNow->trigger();
+    win.Action("mnuJobNow")->trigger();
   }
   EXPECT_TRUE(QFile::exists(Path(QStringLiteral("out/Real/file-99.txt"))));
   EXPECT_TRUE(data.runLog.Failed());
-  EXPECT_FALSE(w.Runs().IsBackingUp);
+  EXPECT_FALSE(win.Runs().IsBackingUp);
 }
 
 // Runs by hand that fail, alone or among others, say so in the status bar (a missing source
@@ -217,16 +228,17 @@ TEST_F(MainWindowTest, RunsByHandThatFailAreToldAndMarked) {
   missing.Source.Path = Path(QStringLiteral("gone/"));
   WriteJobs({Job("Real"), missing});
   ui::FrmMain& w = Load();
-  w.RunJobHook = nullptr;  // the real run driver
+  ui::MainWindowProbe win(w);
+  win.RunJobHook() = nullptr;  // the real run driver
   ON_CALL(*prompter, AskYesNo(_, _)).WillByDefault(Return(true));
   EXPECT_CALL(*prompter, ShowMessage(_, _)).Times(0);
-  w.PiclstJob->SelectRow(1);
+  win.JobList()->SelectRow(1);
   w.RunSelectedJob();
-  EXPECT_THAT(w.StatusPanel2->text().toStdString(),
+  EXPECT_THAT(win.StatusText(2).toStdString(),
               ::testing::StartsWith("備份中斷：Missing　已複製 0 個檔案，未變更 0 個，失敗 1 個"));
 
   w.RunAllChecked();  // the run of the missing source stops the rest
-  EXPECT_THAT(w.StatusPanel2->text().toStdString(),
+  EXPECT_THAT(win.StatusText(2).toStdString(),
               ::testing::StartsWith("備份中斷：2 個排程　已複製 1 個檔案，未變更 0 個，失敗 1 個"));
 
   data.logs.Clear();
@@ -245,8 +257,8 @@ TEST_F(MainWindowTest, RunsByHandThatFailAreToldAndMarked) {
     row.fields[4] = QString::fromUtf8(rows[i].failed);
     AddLogRowTexts(data.logs, row);
   }
-  w.tbrButton[4]->trigger();
-  const QAbstractItemModel& model = *w.piclstLog->CurrentView()->model();
+  win.Action("tbrButton", 4)->trigger();
+  const QAbstractItemModel& model = *win.Find<ui::ListPanel>("piclstLog")->CurrentView()->model();
   ASSERT_EQ(model.rowCount(), 4);
   const auto icon = [&](int r) {
     return model.index(r, 0).data(Qt::DecorationRole).value<QIcon>().cacheKey();
@@ -274,13 +286,14 @@ TEST_F(MainWindowTest, RestoringACompressedJobOffersItsArchives) {
   WriteJobs({job});
   const QString archive = WriteFile(QStringLiteral("out/Zip/2024年05月10日09時.7z"), "7z");
   ui::FrmMain& w = Load();
+  ui::MainWindowProbe win(w);
   ON_CALL(*prompter, AskYesNo(_, _)).WillByDefault(Return(true));
   EXPECT_CALL(*prompter, ChoosePath(_, QStringList{archive})).WillOnce(Return(QString()));
   EXPECT_CALL(*prompter,
               ShowMessage(test::QContains(QStringLiteral("在執行解壓縮還原任務時發生錯誤！！")),
                           MsgIcon::Information));
-  w.mnuJobResNow->trigger();
-  EXPECT_FALSE(w.Runs().IsBackingUp);
+  win.Action("mnuJobResNow")->trigger();
+  EXPECT_FALSE(win.Runs().IsBackingUp);
 }
 
 class LogListTest : public MainWindowTest {
@@ -294,18 +307,18 @@ class LogListTest : public MainWindowTest {
       row.fields[7] = WriteFile(QStringLiteral("Log/run%1.txt").arg(i), "log");
       AddLogRowTexts(data.logs, row);
     }
-    window->tbrButton[4]->trigger();
+    Probe().Action("tbrButton", 4)->trigger();
   }
   QStringList Names() const {
     QStringList names;
     for (const LogRow& row : data.logs.Rows()) names << row.fields[0];
     return names;
   }
-  bool Key(int key) { return window->lstLog_NotifyKeyDown(key); }
+  bool Key(int key) { return Probe().LogKey(key); }
 };
 
 TEST_F(LogListTest, KeysSelectDeleteAndOpen) {
-  ui::ListPanel& list = *window->piclstLog;
+  ui::ListPanel& list = *Probe().Find<ui::ListPanel>("piclstLog");
   ASSERT_EQ(list.RowCount(), 10);
   Key(Qt::Key_A);
   EXPECT_EQ(list.SelectedRows().size(), 10u);
@@ -322,29 +335,30 @@ TEST_F(LogListTest, KeysSelectDeleteAndOpen) {
   EXPECT_EQ(ReadFile(QStringLiteral("Log/RADove.log")).count("\r\n"), 7);
 
   QString opened;
-  window->OpenLogHook = [&](ui::FrmMain*, const QString& target) { opened = target; };
+  Probe().OpenLogHook() = [&](ui::FrmMain*, const QString& target) { opened = target; };
   list.SelectRow(2);
   Key(Qt::Key_Return);
   EXPECT_EQ(opened, Path(QStringLiteral("Log/run3.txt")));
-  window->OpenLogHook = {};
+  Probe().OpenLogHook() = {};
   EXPECT_FALSE(Key(Qt::Key_Down));  // other keys go to the list
 }
 
 TEST_F(LogListTest, MenuChoosesTheLimitAndClearsEverything) {
-  window->mnu_LogDisplay_1[0]->trigger();
-  EXPECT_EQ(window->piclstLog->View(), ui::kLargeIcons);
-  window->mnu_LogDisplay_1[5]->trigger();
-  EXPECT_TRUE(window->piclstLog->GridLines());
+  Probe().Action("mnu_LogDisplay_1", 0)->trigger();
+  EXPECT_EQ(Probe().Find<ui::ListPanel>("piclstLog")->View(), ui::kLargeIcons);
+  Probe().Action("mnu_LogDisplay_1", 5)->trigger();
+  EXPECT_TRUE(Probe().Find<ui::ListPanel>("piclstLog")->GridLines());
 
-  window->mnuLogRestrictions[0]->trigger();
+  Probe().Action("mnuLogRestrictions", 0)->trigger();
   EXPECT_EQ(data.logs.RestrictionIndex(), 0);
   EXPECT_EQ(Stored(QStringLiteral("LogRestrictions")), QStringLiteral("0"));
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(window->mnuLogRestrictions[i]->isChecked(), i == 0);
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(Probe().Action("mnuLogRestrictions", i)->isChecked(), i == 0);
   EXPECT_EQ(data.logs.Count(), 10);  // takes effect after the next run only
 
   WriteFile(QStringLiteral("Log/stray.txt"), "x");
-  window->mnu_LogDisplay_1[8]->trigger();
-  EXPECT_EQ(window->piclstLog->RowCount(), 0);
+  Probe().Action("mnu_LogDisplay_1", 8)->trigger();
+  EXPECT_EQ(Probe().Find<ui::ListPanel>("piclstLog")->RowCount(), 0);
   EXPECT_TRUE(QDir(Path(QStringLiteral("Log"))).entryList({QStringLiteral("*.txt")}).isEmpty());
   EXPECT_EQ(window->windowTitle(), kMessageTitle + QStringLiteral(" [ 備份紀錄總計：0 筆 ]"));
 }

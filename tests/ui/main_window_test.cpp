@@ -48,37 +48,38 @@ TEST_F(MainWindowTest, FirstStartShowsTheDefaultsAndFillsTheListWithoutSaving) {
   WriteJobs({Job("A"), Job("B", false), Job("C")});
   const QByteArray before = ReadFile(QStringLiteral("Backup.rtm"));
   ui::FrmMain& w = Load();
+  ui::MainWindowProbe win(w);
 
   EXPECT_TRUE(w.isVisible());
   EXPECT_EQ(w.windowTitle(), kMessageTitle);
-  ASSERT_EQ(w.JobModel()->rowCount(), 3);
-  EXPECT_EQ(w.JobCell(1, 0), QStringLiteral("B"));
-  EXPECT_EQ(w.JobCell(1, 11), QStringLiteral("每 30 分備份一次"));
-  EXPECT_EQ((std::vector<bool>{w.JobChecked(0), w.JobChecked(1), w.JobChecked(2)}),
+  ASSERT_EQ(win.JobRows(), 3);
+  EXPECT_EQ(win.JobCell(1, 0), QStringLiteral("B"));
+  EXPECT_EQ(win.JobCell(1, 11), QStringLiteral("每 30 分備份一次"));
+  EXPECT_EQ((std::vector<bool>{win.JobChecked(0), win.JobChecked(1), win.JobChecked(2)}),
             (std::vector<bool>{true, false, true}));
-  EXPECT_EQ(w.PiclstJob->SelectedRow(), 0);
+  EXPECT_EQ(win.JobList()->SelectedRow(), 0);
   EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm")), before);
 
   // A new user: details view without grid lines, name and the two dates only.
-  EXPECT_EQ(w.PiclstJob->View(), ui::kDetails);
-  EXPECT_FALSE(w.PiclstJob->GridLines());
+  EXPECT_EQ(win.JobList()->View(), ui::kDetails);
+  EXPECT_FALSE(win.JobList()->GridLines());
   const int widths[] = {190, 0, 0, 150, 150, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   for (int c = 0; c < 14; ++c)
-    EXPECT_EQ(w.PiclstJob->ColumnWidth(c), w.ScaledWidth(widths[c])) << c;
+    EXPECT_EQ(win.JobList()->ColumnWidth(c), w.ScaledWidth(widths[c])) << c;
   EXPECT_GE(w.ColumnScale(), 1.0);
   EXPECT_FALSE(data.exclusions.ExclusionsEnabled);
-  EXPECT_FALSE(w.mnuExc->isEnabled());
-  EXPECT_EQ(w.BackupPriority, 3);
-  EXPECT_TRUE(w.mnuSetPriority[3]->isChecked());
-  EXPECT_TRUE(w.mnuLogRestrictions[3]->isChecked());
+  EXPECT_FALSE(win.Action("mnuExc")->isEnabled());
+  EXPECT_EQ(win.BackupPriority(), 3);
+  EXPECT_TRUE(win.Action("mnuSetPriority", 3)->isChecked());
+  EXPECT_TRUE(win.Action("mnuLogRestrictions", 3)->isChecked());
   EXPECT_EQ(data.logs.RestrictionIndex(), 3);
-  EXPECT_TRUE(w.mnuZipComp[1]->isChecked());
-  EXPECT_EQ(w.CompressionLevel(), 1);
-  EXPECT_TRUE(w.mnuResAll[0]->isChecked());
-  EXPECT_FALSE(w.mnuShortcut->isVisible());
-  EXPECT_FALSE(w.mnuJobStart->isVisible());
-  EXPECT_EQ(w.TimerMin->interval(), 1000);
-  EXPECT_EQ(w.StatusPanel1->text(), QStringLiteral("2024 年 05 月 10 日 10 時 00 分 00 秒"));
+  EXPECT_TRUE(win.Action("mnuZipComp", 1)->isChecked());
+  EXPECT_EQ(win.Runs().CompressLevel, 1);
+  EXPECT_TRUE(win.Action("mnuResAll", 0)->isChecked());
+  EXPECT_FALSE(win.Action("mnuShortcut")->isVisible());
+  EXPECT_FALSE(win.Action("mnuJobStart")->isVisible());
+  EXPECT_EQ(win.SchedulerTimer()->interval(), 1000);
+  EXPECT_EQ(win.StatusText(1), QStringLiteral("2024 年 05 月 10 日 10 時 00 分 00 秒"));
   EXPECT_FALSE(QFile::exists(OptionsFilePath()));  // start-up writes no option
 }
 
@@ -91,6 +92,7 @@ TEST_F(MainWindowTest, OverdueJobsAreOfferedBeforeTheWindowShows) {
         return OverdueAnswer{true, false};
       });
   ui::FrmMain& w = Load();
+  ui::MainWindowProbe win(w);
   EXPECT_TRUE(w.isVisible());
   ASSERT_EQ(data.JobTable.size(), 1u);
   EXPECT_GE(data.JobTable[0].NextRun, NowValue());  // "later" moved it on
@@ -101,9 +103,10 @@ TEST_F(MainWindowTest, ACommandLineSuppressesTheOverduePromptAndStartHiddenHides
   SetStartMinimizedOption(true);
   EXPECT_CALL(*prompter, AskOverdue(_, _)).Times(0);
   ui::FrmMain& w = Load(QStringLiteral("\"Missed\""));
+  ui::MainWindowProbe win(w);
   EXPECT_TRUE(data.jobFile.StartedFromCommandLine);
   EXPECT_EQ(data.JobTable[0].NextRun, At(8, 0));
-  EXPECT_TRUE(w.MnuStartMin->isChecked());
+  EXPECT_TRUE(win.Action("MnuStartMin")->isChecked());
   // Offscreen there is no tray: the window is minimised instead of hidden, to stay reachable.
   EXPECT_TRUE(w.isMinimized());
 }
@@ -111,128 +114,138 @@ TEST_F(MainWindowTest, ACommandLineSuppressesTheOverduePromptAndStartHiddenHides
 TEST_F(MainWindowTest, CheckBoxesSaveOnlyWhileTheWindowIsShown) {
   WriteJobs({Job("A"), Job("B", false)});
   ui::FrmMain& w = Load();
-  w.SetJobChecked(1, true);
+  ui::MainWindowProbe win(w);
+  win.SetJobChecked(1, true);
   EXPECT_TRUE(data.JobTable[1].Active);
   EXPECT_TRUE(ReadBack(ReadFile(QStringLiteral("Backup.rtm")))[1].Active);
 
   w.hide();
   const QByteArray saved = ReadFile(QStringLiteral("Backup.rtm"));
-  w.SetJobChecked(0, false);
+  win.SetJobChecked(0, false);
   EXPECT_FALSE(data.JobTable[0].Active);
   EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm")), saved);
 
   // A refill keeps every job's value.
   w.RefreshJobList();
-  EXPECT_FALSE(w.JobChecked(0));
-  EXPECT_TRUE(w.JobChecked(1));
+  EXPECT_FALSE(win.JobChecked(0));
+  EXPECT_TRUE(win.JobChecked(1));
   EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm")), saved);
 }
 
 TEST_F(MainWindowTest, EachRadioMenuKeepsExactlyOneItemChecked) {
   WriteJobs({Job("A")});
   ui::FrmMain& w = Load();
+  ui::MainWindowProbe win(w);
   struct Menu {
     const char* name;
-    QAction* const* items;
+    const char* items;
     int count;
     int pick;
-  } menus[] = {{"job view", w.mnu_Display_1, 4, 2},  {"log view", w.mnu_LogDisplay_1, 4, 1},
-               {"restore", w.mnuResAll, 2, 1},       {"level", w.mnuZipComp, 3, 2},
-               {"priority", w.mnuSetPriority, 6, 5}, {"log limit", w.mnuLogRestrictions, 5, 4}};
+  } menus[] = {{"job view", "mnu_Display_1", 4, 2},  {"log view", "mnu_LogDisplay_1", 4, 1},
+               {"restore", "mnuResAll", 2, 1},       {"level", "mnuZipComp", 3, 2},
+               {"priority", "mnuSetPriority", 6, 5}, {"log limit", "mnuLogRestrictions", 5, 4}};
   for (const Menu& m : menus) {
     SCOPED_TRACE(m.name);
     for (int round = 0; round < 2; ++round) {  // the second click is on the checked item
-      m.items[m.pick]->trigger();
-      for (int i = 0; i < m.count; ++i) EXPECT_EQ(m.items[i]->isChecked(), i == m.pick) << i;
+      win.Action(m.items, m.pick)->trigger();
+      for (int i = 0; i < m.count; ++i)
+        EXPECT_EQ(win.Action(m.items, i)->isChecked(), i == m.pick) << i;
     }
   }
-  EXPECT_EQ(w.CompressionLevel(), 2);
-  EXPECT_EQ(w.BackupPriority, 5);
+  EXPECT_EQ(win.Runs().CompressLevel, 2);
+  EXPECT_EQ(win.BackupPriority(), 5);
 }
 
 TEST_F(MainWindowTest, ColumnMenuTogglesColumnsAndStoresThem) {
   WriteJobs({Job("A")});
   ui::FrmMain& w = Load();
+  ui::MainWindowProbe win(w);
   struct Case {
     int item, column, width;
   } cases[] = {{0, 1, 250}, {1, 2, 250}, {2, 5, 80}, {8, 11, 120}, {10, 13, 80}};
   for (Case& c : cases) c.width = w.ScaledWidth(c.width);
   for (const Case& c : cases) {
     const QString key = QStringLiteral("OutWidth%1").arg(c.item);
-    w.mnuSetWidth[c.item]->trigger();
-    EXPECT_EQ(w.PiclstJob->ColumnWidth(c.column), c.width) << c.item;
-    EXPECT_TRUE(w.mnuSetWidth[c.item]->isChecked());
+    win.Action("mnuSetWidth", c.item)->trigger();
+    EXPECT_EQ(win.JobList()->ColumnWidth(c.column), c.width) << c.item;
+    EXPECT_TRUE(win.Action("mnuSetWidth", c.item)->isChecked());
     EXPECT_EQ(Stored(key), QStringLiteral("True"));
-    w.mnuSetWidth[c.item]->trigger();
-    EXPECT_EQ(w.PiclstJob->ColumnWidth(c.column), 0) << c.item;
+    win.Action("mnuSetWidth", c.item)->trigger();
+    EXPECT_EQ(win.JobList()->ColumnWidth(c.column), 0) << c.item;
     EXPECT_EQ(Stored(key), QStringLiteral("False"));
   }
-  EXPECT_EQ(w.JobCell(0, 1), Path(QStringLiteral("src/")));  // a hidden column keeps its text
+  EXPECT_EQ(win.JobCell(0, 1), Path(QStringLiteral("src/")));  // a hidden column keeps its text
 
   // The next start builds the columns from the stored keys.
-  w.mnuSetWidth[0]->trigger();
+  win.Action("mnuSetWidth", 0)->trigger();
   ui::FrmMain next(data);
-  EXPECT_EQ(next.PiclstJob->ColumnWidth(1), next.ScaledWidth(250));
-  EXPECT_TRUE(next.mnuSetWidth[0]->isChecked());
+  ui::MainWindowProbe n(next);
+  EXPECT_EQ(n.JobList()->ColumnWidth(1), next.ScaledWidth(250));
+  EXPECT_TRUE(n.Action("mnuSetWidth", 0)->isChecked());
 }
 
 TEST_F(MainWindowTest, ViewMenuChoosesTheViewAndGridLines) {
   WriteJobs({Job("A")});
   ui::FrmMain& w = Load();
+  ui::MainWindowProbe win(w);
   for (int item : {0, 1, 2, 3}) {
-    w.mnu_Display_1[item]->trigger();
-    EXPECT_EQ(w.PiclstJob->View(), item);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(w.mnu_Display_1[i]->isChecked(), i == item);
+    win.Action("mnu_Display_1", item)->trigger();
+    EXPECT_EQ(win.JobList()->View(), item);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(win.Action("mnu_Display_1", i)->isChecked(), i == item);
     EXPECT_EQ(Stored(QStringLiteral("ProtIcon")), QString::number(item));
   }
-  w.mnu_Display_1[5]->trigger();
-  EXPECT_TRUE(w.PiclstJob->GridLines());
+  win.Action("mnu_Display_1", 5)->trigger();
+  EXPECT_TRUE(win.JobList()->GridLines());
   EXPECT_EQ(Stored(QStringLiteral("ProtGlidLine")), QStringLiteral("True"));
-  w.mnu_Display_1[1]->trigger();
+  win.Action("mnu_Display_1", 1)->trigger();
   ui::FrmMain next(data);
-  EXPECT_EQ(next.PiclstJob->View(), 1);
-  EXPECT_TRUE(next.PiclstJob->GridLines());
-  EXPECT_TRUE(next.mnu_Display_1[5]->isChecked());
+  ui::MainWindowProbe n(next);
+  EXPECT_EQ(n.JobList()->View(), 1);
+  EXPECT_TRUE(n.JobList()->GridLines());
+  EXPECT_TRUE(n.Action("mnu_Display_1", 5)->isChecked());
 }
 
 TEST_F(MainWindowTest, ProgramMenuStoresItsOptions) {
   ui::FrmMain& w = Load();
-  w.mnuSetPriority[3]->trigger();  // already checked: nothing happens
-  EXPECT_TRUE(w.mnuSetPriority[3]->isChecked());
+  ui::MainWindowProbe win(w);
+  win.Action("mnuSetPriority", 3)->trigger();  // already checked: nothing happens
+  EXPECT_TRUE(win.Action("mnuSetPriority", 3)->isChecked());
   EXPECT_TRUE(Stored(QStringLiteral("ProcessPriority")).isEmpty());
-  w.mnuSetPriority[1]->trigger();
-  EXPECT_EQ(w.BackupPriority, 1);
+  win.Action("mnuSetPriority", 1)->trigger();
+  EXPECT_EQ(win.BackupPriority(), 1);
   EXPECT_EQ(Stored(QStringLiteral("ProcessPriority")), QStringLiteral("1"));
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(w.mnuSetPriority[i]->isChecked(), i == 1);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(win.Action("mnuSetPriority", i)->isChecked(), i == 1);
 
-  w.mnuExcEnabled->trigger();
+  win.Action("mnuExcEnabled")->trigger();
   EXPECT_TRUE(data.exclusions.ExclusionsEnabled);
-  EXPECT_TRUE(w.mnuExc->isEnabled());
+  EXPECT_TRUE(win.Action("mnuExc")->isEnabled());
   EXPECT_EQ(Stored(QStringLiteral("ExcEnabled")), QStringLiteral("-1"));
-  w.mnuExcEnabled->trigger();
-  EXPECT_FALSE(w.mnuExc->isEnabled());
+  win.Action("mnuExcEnabled")->trigger();
+  EXPECT_FALSE(win.Action("mnuExc")->isEnabled());
   EXPECT_EQ(Stored(QStringLiteral("ExcEnabled")), QStringLiteral("0"));
 
-  w.MnuStartMin->trigger();
+  win.Action("MnuStartMin")->trigger();
   EXPECT_EQ(Stored(QStringLiteral("StartMin")), QStringLiteral("True"));
-  w.MnuStart->trigger();
+  win.Action("MnuStart")->trigger();
   EXPECT_TRUE(QFile::exists(AutostartEntryPath()));
-  w.MnuStart->trigger();
+  win.Action("MnuStart")->trigger();
   EXPECT_FALSE(QFile::exists(AutostartEntryPath()));
   EXPECT_EQ(Stored(QStringLiteral("Ostrevo")), QStringLiteral("False"));
 
   // Compression level and restore mode are never stored.
-  w.mnuZipComp[2]->trigger();
-  w.mnuResAll[1]->trigger();
+  win.Action("mnuZipComp", 2)->trigger();
+  win.Action("mnuResAll", 1)->trigger();
   EXPECT_EQ(runs.CompressLevel, 2);
   EXPECT_EQ(runs.RestoreMode, 1);
-  EXPECT_TRUE(w.mnuZipComp[2]->isChecked() && !w.mnuZipComp[1]->isChecked());
+  EXPECT_TRUE(win.Action("mnuZipComp", 2)->isChecked() &&
+              !win.Action("mnuZipComp", 1)->isChecked());
   ui::FrmMain next(data);
+  ui::MainWindowProbe n(next);
   EXPECT_EQ(runs.CompressLevel, 1);
   EXPECT_EQ(runs.RestoreMode, 0);
   next.Form_Load(QString());
-  EXPECT_EQ(next.BackupPriority, 1);
-  EXPECT_TRUE(next.MnuStartMin->isChecked());
+  EXPECT_EQ(n.BackupPriority(), 1);
+  EXPECT_TRUE(n.Action("MnuStartMin")->isChecked());
 }
 
 // The context menu's preview and verify open a window that fills with the check's lines while
@@ -241,12 +254,13 @@ TEST_F(MainWindowTest, PreviewAndVerifyShowTheirLinesInAWindow) {
   WriteFile(QStringLiteral("src/a.txt"), "a");
   WriteJobs({Job("A")});
   ui::FrmMain& w = Load();
-  w.PiclstJob->SelectRow(0);
-  w.PrepareJobMenu();
-  ASSERT_TRUE(w.mnuJobPreview->isEnabled());
+  ui::MainWindowProbe win(w);
+  win.JobList()->SelectRow(0);
+  win.PrepareJobMenu();
+  ASSERT_TRUE(win.Action("mnuJobPreview")->isEnabled());
   const auto open = [&](QAction* action) {
     action->trigger();
-    auto* check = qobject_cast<ui::JobCheckWindow*>(w.LastJobCheck.data());
+    auto* check = qobject_cast<ui::JobCheckWindow*>(win.LastJobCheck());
     EXPECT_NE(check, nullptr);
     if (check == nullptr) return QString();
     QSignalSpy done(check, &ui::JobCheckWindow::checked);
@@ -257,50 +271,52 @@ TEST_F(MainWindowTest, PreviewAndVerifyShowTheirLinesInAWindow) {
     check->close();
     return text;
   };
-  const QString preview = open(w.mnuJobPreview);
+  const QString preview = open(win.Action("mnuJobPreview"));
   EXPECT_TRUE(preview.startsWith(QStringLiteral("預覽「A」"))) << preview.toStdString();
   EXPECT_TRUE(preview.contains(QStringLiteral("複製：") + Path(QStringLiteral("src/a.txt"))));
   EXPECT_FALSE(QFile::exists(Path(QStringLiteral("out"))));
-  const QString verify = open(w.mnuJobVerify);
+  const QString verify = open(win.Action("mnuJobVerify"));
   EXPECT_TRUE(verify.contains(QStringLiteral("找不到備份"))) << verify.toStdString();
 }
 
 TEST_F(MainWindowTest, ContextMenuNamesTheSelectedJob) {
   ui::FrmMain& w = Load();
-  w.PrepareJobMenu();
-  EXPECT_EQ(w.mnuJobNow->text(), QStringLiteral("執行指定備份排程"));
-  EXPECT_EQ(w.mnuJobResNow->text(), QStringLiteral("執行指定還原排程"));
-  EXPECT_EQ(w.mnuJobEdit->text(), QStringLiteral("建立新的備份排程"));
-  EXPECT_FALSE(w.mnuJobNow->isEnabled() || w.mnuJobResNow->isEnabled() ||
-               w.mnuIntDir->isEnabled() || w.mnuOutDir->isEnabled());
-  EXPECT_TRUE(w.mnuJobEdit->isEnabled());
-  EXPECT_EQ(w.mnuJobEdit->data().toString(), QStringLiteral("-1"));
+  ui::MainWindowProbe win(w);
+  win.PrepareJobMenu();
+  EXPECT_EQ(win.Action("mnuJobNow")->text(), QStringLiteral("執行指定備份排程"));
+  EXPECT_EQ(win.Action("mnuJobResNow")->text(), QStringLiteral("執行指定還原排程"));
+  EXPECT_EQ(win.Action("mnuJobEdit")->text(), QStringLiteral("建立新的備份排程"));
+  EXPECT_FALSE(win.Action("mnuJobNow")->isEnabled() || win.Action("mnuJobResNow")->isEnabled() ||
+               win.Action("mnuIntDir")->isEnabled() || win.Action("mnuOutDir")->isEnabled());
+  EXPECT_TRUE(win.Action("mnuJobEdit")->isEnabled());
+  EXPECT_EQ(win.Action("mnuJobEdit")->data().toString(), QStringLiteral("-1"));
 
   WriteJobs({Job("A"), Job("Photos")});
   LoadJobSettings(data.JobTable, data.jobFile);
   w.RefreshJobList();
-  w.PiclstJob->SelectRow(1);
-  w.PrepareJobMenu();
-  EXPECT_EQ(w.mnuJobNow->text(), QStringLiteral("執行「Photos」備份排程"));
-  EXPECT_EQ(w.mnuJobResNow->text(), QStringLiteral("執行「Photos」還原排程"));
-  EXPECT_EQ(w.mnuJobEdit->text(), QStringLiteral("編輯「Photos」備份設定"));
-  EXPECT_TRUE(w.mnuJobNow->isEnabled() && w.mnuIntDir->isEnabled());
-  for (QAction* a : {w.mnuJobNow, w.mnuJobResNow, w.mnuJobEdit})
+  win.JobList()->SelectRow(1);
+  win.PrepareJobMenu();
+  EXPECT_EQ(win.Action("mnuJobNow")->text(), QStringLiteral("執行「Photos」備份排程"));
+  EXPECT_EQ(win.Action("mnuJobResNow")->text(), QStringLiteral("執行「Photos」還原排程"));
+  EXPECT_EQ(win.Action("mnuJobEdit")->text(), QStringLiteral("編輯「Photos」備份設定"));
+  EXPECT_TRUE(win.Action("mnuJobNow")->isEnabled() && win.Action("mnuIntDir")->isEnabled());
+  for (QAction* a : {win.Action("mnuJobNow"), win.Action("mnuJobResNow"), win.Action("mnuJobEdit")})
     EXPECT_EQ(a->data().toString(), QStringLiteral("1"));
 
   int edited = -2;
-  w.OpenEditorHook = [&](ui::FrmMain*, int, int index) {
+  win.OpenEditorHook() = [&](ui::FrmMain*, int, int index) {
     edited = index;
     return new QWidget;
   };
-  w.mnuJobEdit->trigger();
+  win.Action("mnuJobEdit")->trigger();
   EXPECT_EQ(edited, 1);
 }
 
 TEST_F(MainWindowTest, TheRowTipListsEveryColumnAndTheHelpMenuOpensTheInstalledDocuments) {
   WriteJobs({Job("A")});
   ui::FrmMain& w = Load();
-  QTableView* view = w.PiclstJob->DetailsView();
+  ui::MainWindowProbe win(w);
+  QTableView* view = win.JobList()->DetailsView();
   const QPoint at = view->visualRect(view->model()->index(0, 0)).center();
   QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
   QApplication::sendEvent(view->viewport(), &help);
@@ -327,65 +343,68 @@ TEST_F(MainWindowTest, TheRowTipListsEveryColumnAndTheHelpMenuOpensTheInstalledD
               ShowMessage(::testing::AllOf(test::QContains(readme),
                                            test::QContains(QStringLiteral("man quorvane"))),
                           MsgIcon::Exclamation));
-  w.mnuReadme->trigger();
-  w.mnuManual->trigger();
+  win.Action("mnuReadme")->trigger();
+  win.Action("mnuManual")->trigger();
   accept = false;
   EXPECT_CALL(*prompter, ShowMessage(test::QContains(QStringLiteral("請在終端機執行 man quorvane")),
                                      MsgIcon::Information));
-  w.mnuManual->trigger();
+  win.Action("mnuManual")->trigger();
   SetShellOpenHook({});
   EXPECT_EQ(opened, QStringList({QStringLiteral("man:quorvane"), QStringLiteral("man:quorvane")}));
-  EXPECT_EQ(w.mnuReadme->text(), QStringLiteral("說明文件"));
+  EXPECT_EQ(win.Action("mnuReadme")->text(), QStringLiteral("說明文件"));
 }
 
 TEST_F(MainWindowTest, TheLogButtonSwitchesListsAndShowsTheCount) {
   ui::FrmMain& w = Load();
+  ui::MainWindowProbe win(w);
   for (int i = 0; i < 2; ++i) AddLogRowTexts(data.logs, LogRow{});
-  w.tbrButton[4]->trigger();
-  EXPECT_TRUE(w.piclstLog->isVisible());
-  EXPECT_FALSE(w.PiclstJob->isVisible());
+  win.Action("tbrButton", 4)->trigger();
+  EXPECT_TRUE(win.Find<ui::ListPanel>("piclstLog")->isVisible());
+  EXPECT_FALSE(win.JobList()->isVisible());
   EXPECT_EQ(w.windowTitle(), kMessageTitle + QStringLiteral(" [ 備份紀錄總計：2 筆 ]"));
-  EXPECT_EQ(w.tbrButton[4]->text(), QStringLiteral("關閉備份日誌"));
-  w.tbrButton[4]->trigger();
-  EXPECT_TRUE(w.PiclstJob->isVisible());
+  EXPECT_EQ(win.Action("tbrButton", 4)->text(), QStringLiteral("關閉備份日誌"));
+  win.Action("tbrButton", 4)->trigger();
+  EXPECT_TRUE(win.JobList()->isVisible());
   EXPECT_EQ(w.windowTitle(), kMessageTitle);
-  EXPECT_EQ(w.tbrButton[4]->text(), QStringLiteral("顯示備份日誌"));
+  EXPECT_EQ(win.Action("tbrButton", 4)->text(), QStringLiteral("顯示備份日誌"));
 }
 
 TEST_F(MainWindowTest, ToolbarHasElevenPositionsInOrder) {
   ui::FrmMain& w = Load();
+  ui::MainWindowProbe win(w);
   const char16_t* captions[12] = {nullptr,         u"執行所有已勾選排程",
                                   nullptr,         u"新增 / 編輯備份排程",
                                   u"顯示備份日誌", u"程式選項",
                                   nullptr,         u"匯出備份設定",
                                   u"匯入備份設定", nullptr,
                                   u"關於本軟體",   u"結束Quorvane"};
-  const QList<QAction*> actions = w.picToolbar->actions();
+  const QList<QAction*> actions = win.Find<QToolBar>("picToolbar")->actions();
   ASSERT_EQ(actions.size(), 11);
   for (int p = 1; p <= 11; ++p) {
-    EXPECT_EQ(actions[p - 1], w.tbrButton[p]) << p;
+    EXPECT_EQ(actions[p - 1], win.Action("tbrButton", p)) << p;
     if (captions[p])
-      EXPECT_EQ(w.tbrButton[p]->text(), QString::fromUtf16(captions[p])) << p;
+      EXPECT_EQ(win.Action("tbrButton", p)->text(), QString::fromUtf16(captions[p])) << p;
     else
-      EXPECT_TRUE(w.tbrButton[p]->isSeparator()) << p;
+      EXPECT_TRUE(win.Action("tbrButton", p)->isSeparator()) << p;
   }
-  EXPECT_EQ(w.tbrDropDown5->menu(), w.MnuSet);
-  EXPECT_EQ(w.tbrDropDown10->menu(), w.mnuHelp);
+  EXPECT_EQ(win.Find<QToolButton>("tbrDropDown5")->menu(), win.Find<QMenu>("MnuSet"));
+  EXPECT_EQ(win.Find<QToolButton>("tbrDropDown10")->menu(), win.Find<QMenu>("mnuHelp"));
 }
 
 TEST_F(MainWindowTest, ClosingNeverEndsTheProgramAndExitSavesEverything) {
   WriteJobs({Job("A")});
   ui::FrmMain& w = Load();
+  ui::MainWindowProbe win(w);
   w.close();
   EXPECT_EQ(quits, 0);
   EXPECT_TRUE(w.isMinimized() || !w.isVisible());
-  w.cTIcon_LButtonDbClk();
+  Q_EMIT win.Find<QSystemTrayIcon>("cTIcon")->activated(QSystemTrayIcon::DoubleClick);
   EXPECT_TRUE(w.isVisible());
   EXPECT_FALSE(w.isMinimized());
 
   QFile::remove(Path(QStringLiteral("Backup.rtm")));
   QFile::remove(Path(QStringLiteral("Log/RADove.log")));
-  w.tbrButton[11]->trigger();
+  win.Action("tbrButton", 11)->trigger();
   EXPECT_EQ(quits, 1);
   EXPECT_FALSE(w.isVisible());
   EXPECT_EQ(ReadBack(ReadFile(QStringLiteral("Backup.rtm"))).size(), 1u);
@@ -398,8 +417,9 @@ TEST_F(MainWindowTest, AJobTableThatCouldNotBeReadSurvivesTheExit) {
   const QByteArray name = QFile::encodeName(Path(QStringLiteral("Backup.rtm")));
   ASSERT_EQ(::mkfifo(name.constData(), 0600), 0);
   ui::FrmMain& w = Load();
+  ui::MainWindowProbe win(w);
   EXPECT_TRUE(data.JobTable.empty());
-  w.tbrButton[11]->trigger();
+  win.Action("tbrButton", 11)->trigger();
   EXPECT_EQ(quits, 1);
   struct stat st {};
   ASSERT_EQ(::lstat(name.constData(), &st), 0);
@@ -409,14 +429,15 @@ TEST_F(MainWindowTest, AJobTableThatCouldNotBeReadSurvivesTheExit) {
 TEST_F(MainWindowTest, TheEditorGetsTheSavedTableAndGivesItBack) {
   WriteJobs({Job("A"), Job("B")});
   ui::FrmMain& w = Load();
+  ui::MainWindowProbe win(w);
   w.SetSchedulerEnabled(true);
-  w.PiclstJob->SelectRow(1);
+  win.JobList()->SelectRow(1);
   data.JobTable[0].Active = false;  // a change not yet in the file
   w.hide();
   w.show();
   QPointer<QWidget> editor;
   int selected = -2, index = -2;
-  w.OpenEditorHook = [&](ui::FrmMain*, int row, int edit) {
+  win.OpenEditorHook() = [&](ui::FrmMain*, int row, int edit) {
     selected = row;
     index = edit;
     editor = new QWidget;
@@ -426,31 +447,32 @@ TEST_F(MainWindowTest, TheEditorGetsTheSavedTableAndGivesItBack) {
   EXPECT_EQ(selected, 1);
   EXPECT_EQ(index, -1);
   EXPECT_FALSE(w.isVisible());
-  EXPECT_FALSE(w.TimerMin->isActive());
+  EXPECT_FALSE(win.SchedulerTimer()->isActive());
   EXPECT_FALSE(ReadBack(ReadFile(QStringLiteral("Backup.rtm")))[0].Active);
 
   // The editor saves one job and closes.
   WriteJobs({Job("Only")});
   editor->close();
   QTRY_VERIFY(w.isVisible());
-  EXPECT_EQ(w.JobModel()->rowCount(), 1);
-  EXPECT_EQ(w.JobCell(0, 0), QStringLiteral("Only"));
-  EXPECT_TRUE(w.TimerMin->isActive());
-  EXPECT_TRUE(w.PiclstJob->isEnabled());
+  EXPECT_EQ(win.JobRows(), 1);
+  EXPECT_EQ(win.JobCell(0, 0), QStringLiteral("Only"));
+  EXPECT_TRUE(win.SchedulerTimer()->isActive());
+  EXPECT_TRUE(win.JobList()->isEnabled());
 
   // Without jobs after the editor, the scheduler stays off.
   w.OpenJobEditor(0);
   WriteJobs({});
   w.SetDone();
-  EXPECT_EQ(w.JobModel()->rowCount(), 0);
-  EXPECT_FALSE(w.TimerMin->isActive());
+  EXPECT_EQ(win.JobRows(), 0);
+  EXPECT_FALSE(win.SchedulerTimer()->isActive());
   delete editor.data();
 }
 
 TEST_F(MainWindowTest, TheRealEditorOpensOverTheSelectedJobAndClosingItBringsTheWindowBack) {
   WriteJobs({Job("A"), Job("B")});
   ui::FrmMain& w = Load();
-  w.PiclstJob->SelectRow(1);
+  ui::MainWindowProbe win(w);
+  win.JobList()->SelectRow(1);
   w.OpenJobEditor(-1);
   ui::FrmSet* editor = nullptr;
   for (QWidget* top : QApplication::topLevelWidgets())
@@ -460,9 +482,9 @@ TEST_F(MainWindowTest, TheRealEditorOpensOverTheSelectedJobAndClosingItBringsThe
   EXPECT_EQ(editor->lstJobs->currentRow(), 1);
   editor->close();
   EXPECT_TRUE(w.isVisible());
-  EXPECT_TRUE(w.PiclstJob->isEnabled());
-  EXPECT_TRUE(w.TimerMin->isActive());
-  EXPECT_EQ(w.JobModel()->rowCount(), 2);
+  EXPECT_TRUE(win.JobList()->isEnabled());
+  EXPECT_TRUE(win.SchedulerTimer()->isActive());
+  EXPECT_EQ(win.JobRows(), 2);
 }
 
 // A job applied in the editor stays when the editor is closed by its close box: the
@@ -470,6 +492,7 @@ TEST_F(MainWindowTest, TheRealEditorOpensOverTheSelectedJobAndClosingItBringsThe
 TEST_F(MainWindowTest, AJobAppliedInTheEditorSurvivesItsCloseBox) {
   WriteJobs({Job("A")});
   ui::FrmMain& w = Load();
+  ui::MainWindowProbe win(w);
   w.OpenJobEditor(-1);
   ui::FrmSet* editor = nullptr;
   for (QWidget* top : QApplication::topLevelWidgets())
@@ -482,8 +505,8 @@ TEST_F(MainWindowTest, AJobAppliedInTheEditorSurvivesItsCloseBox) {
   editor->btnSaveJob->click();
   editor->close();
   EXPECT_TRUE(w.isVisible());
-  ASSERT_EQ(w.JobModel()->rowCount(), 2);
-  EXPECT_EQ(w.JobCell(1, 0), QStringLiteral("New"));
+  ASSERT_EQ(win.JobRows(), 2);
+  EXPECT_EQ(win.JobCell(1, 0), QStringLiteral("New"));
   EXPECT_EQ(data.JobTable.size(), 2u);
 
   // The exit command closes the editor the same way: a user who goes on editing stays there.
@@ -497,11 +520,11 @@ TEST_F(MainWindowTest, AJobAppliedInTheEditorSurvivesItsCloseBox) {
   editor->txtSrc->setText(Path(QStringLiteral("src")));
   ui::FrmSet::UnappliedAnswer answer = ui::FrmSet::UnappliedAnswer::Stay;
   editor->AskUnappliedHook = [&](const QString&) { return answer; };
-  w.tbrButton[11]->trigger();
+  win.Action("tbrButton", 11)->trigger();
   EXPECT_EQ(quits, 0);
   EXPECT_TRUE(editor->isVisible());
   answer = ui::FrmSet::UnappliedAnswer::Apply;
-  w.tbrButton[11]->trigger();
+  win.Action("tbrButton", 11)->trigger();
   EXPECT_EQ(quits, 1);
   std::vector<BackupJob> saved;
   ASSERT_TRUE(LoadJobSettings(saved, data.jobFile));
@@ -511,69 +534,72 @@ TEST_F(MainWindowTest, AJobAppliedInTheEditorSurvivesItsCloseBox) {
 TEST_F(MainWindowTest, ImportRefillsTheListAndAsksForARestart) {
   WriteJobs({Job("A")});
   ui::FrmMain& w = Load();
+  ui::MainWindowProbe win(w);
   const QByteArray before = ReadFile(QStringLiteral("Backup.rtm"));
   const QString good =
       WriteFile(QStringLiteral("in/good.rtm"), WriteJobTable({Job("X"), Job("Y")}));
   const QString junk = WriteFile(QStringLiteral("in/notes.rtm"), "not a job\r\n");
   QString chosen;
-  w.ChooseImportFile = [&](QWidget*) { return chosen; };
+  win.ChooseImportFile() = [&](QWidget*) { return chosen; };
   EXPECT_CALL(*prompter, ShowMessage(QStringLiteral("請重新啟動本軟體以檢查相關備份設定的完整性。"),
                                      MsgIcon::Information));
   EXPECT_CALL(*prompter, ShowMessage(test::QContains(QStringLiteral("沒有任何備份排程")),
                                      MsgIcon::Information));
 
   chosen = good;
-  w.tbrButton[8]->trigger();
-  EXPECT_EQ(w.JobModel()->rowCount(), 2);
-  EXPECT_EQ(w.JobCell(0, 0), QStringLiteral("X"));
-  EXPECT_TRUE(w.TimerMin->isActive());
+  win.Action("tbrButton", 8)->trigger();
+  EXPECT_EQ(win.JobRows(), 2);
+  EXPECT_EQ(win.JobCell(0, 0), QStringLiteral("X"));
+  EXPECT_TRUE(win.SchedulerTimer()->isActive());
   // The table it replaced stays beside it.
   EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm.bak")), before);
 
   // A file without a job is refused: the list and the file stay.
   const QByteArray imported = ReadFile(QStringLiteral("Backup.rtm"));
   chosen = junk;
-  w.tbrButton[8]->trigger();
-  EXPECT_EQ(w.JobModel()->rowCount(), 2);
+  win.Action("tbrButton", 8)->trigger();
+  EXPECT_EQ(win.JobRows(), 2);
   EXPECT_EQ(data.JobTable.size(), 2u);
   EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm")), imported);
   EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm.bak")), before);
 
   chosen.clear();  // cancelled
-  w.tbrButton[8]->trigger();
+  win.Action("tbrButton", 8)->trigger();
 }
 
 TEST_F(MainWindowTest, ExportCopiesTheFileOrBeeps) {
   WriteJobs({Job("A")});
   ui::FrmMain& w = Load();
+  ui::MainWindowProbe win(w);
   QDir().mkpath(Path(QStringLiteral("export")));
   QString folder = Path(QStringLiteral("export"));
-  w.ChooseExportFolder = [&](QWidget*) { return folder; };
-  w.tbrButton[7]->trigger();
+  win.ChooseExportFolder() = [&](QWidget*) { return folder; };
+  win.Action("tbrButton", 7)->trigger();
   EXPECT_EQ(ReadFile(QStringLiteral("export/Backup.rtm")), ReadFile(QStringLiteral("Backup.rtm")));
   EXPECT_CALL(*prompter, Beep(kBeepInformation));
   folder.clear();
-  w.tbrButton[7]->trigger();
+  win.Action("tbrButton", 7)->trigger();
 }
 
 TEST_F(MainWindowTest, ExclusionEditorAndShortcutWindowStopTheSchedulerMeanwhile) {
   ui::FrmMain& w = Load();
+  ui::MainWindowProbe win(w);
   int shown = 0;
-  w.ShowShortcutWindow = [&](ui::FrmMain* owner) {
-    EXPECT_FALSE(owner->TimerMin->isActive());
+  win.ShowShortcutWindow() = [&](ui::FrmMain* owner) {
+    EXPECT_FALSE(ui::MainWindowProbe(*owner).SchedulerTimer()->isActive());
     ++shown;
   };
   w.SetSchedulerEnabled(true);
-  w.mnuShortcut->trigger();
-  EXPECT_TRUE(w.TimerMin->isActive());
+  win.Action("mnuShortcut")->trigger();
+  EXPECT_TRUE(win.SchedulerTimer()->isActive());
   w.SetSchedulerEnabled(false);
-  w.mnuShortcut->trigger();
-  EXPECT_FALSE(w.TimerMin->isActive());
+  win.Action("mnuShortcut")->trigger();
+  EXPECT_FALSE(win.SchedulerTimer()->isActive());
   EXPECT_EQ(shown, 2);
 
-  w.ShowExclusionEditor = [&](ui::FrmMain*) { ++shown; };
-  w.mnuExcEnabled->trigger();
-  w.mnuExc->trigger();
+  win.ShowExclusionEditor() = [&](ui::FrmMain*) { ++shown; };
+  win.Action("mnuExcEnabled")->trigger();
+  win.Action("mnuExc")->trigger();
   EXPECT_EQ(shown, 3);
 }
 
@@ -582,6 +608,9 @@ TEST_F(MainWindowTest, ExclusionEditorAndShortcutWindowStopTheSchedulerMeanwhile
 // commands in the tray icon's.
 TEST_F(MainWindowTest, EveryCommandStaysReachableInANarrowWindow) {
   ui::FrmMain& w = Load();
+  ui::MainWindowProbe win(w);
+  QToolBar* const toolbar = win.Find<QToolBar>("picToolbar");
+  QMenu* const trayMenu = win.Find<QMenu>("mnuTray");
   w.show();
   w.setMinimumSize(0, 0);
   for (const int width : {1600, 1024, 800, 600}) {
@@ -591,38 +620,39 @@ TEST_F(MainWindowTest, EveryCommandStaysReachableInANarrowWindow) {
     QCoreApplication::sendPostedEvents();
     ASSERT_EQ(w.width(), width);
     for (int p = 1; p <= 11; ++p) {
-      QAction* a = w.tbrButton[p];
+      QAction* a = win.Action("tbrButton", p);
       if (a->isSeparator()) continue;
-      const QWidget* b = w.picToolbar->widgetForAction(a);
+      const QWidget* b = toolbar->widgetForAction(a);
       ASSERT_NE(b, nullptr) << p;
       EXPECT_TRUE(b->isVisible()) << p;
-      EXPECT_TRUE(w.picToolbar->rect().contains(b->geometry())) << p;
+      EXPECT_TRUE(toolbar->rect().contains(b->geometry())) << p;
       EXPECT_FALSE(b->toolTip().isEmpty()) << p;
     }
-    if (const auto* more = w.picToolbar->findChild<QToolButton*>("qt_toolbar_ext_button")) {
+    if (const auto* more = toolbar->findChild<QToolButton*>("qt_toolbar_ext_button")) {
       EXPECT_FALSE(more->isVisible());
     }
   }
   // Wide again, the captions come back beside the icons.
   w.resize(1600, 768);
-  EXPECT_EQ(w.picToolbar->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+  EXPECT_EQ(toolbar->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
 
-  EXPECT_TRUE(w.MnuSet->actions().contains(w.tbrButton[11]));
-  const QList<QAction*> tray = w.mnuTray->actions();
-  for (const int p : {1, 3, 4, 7, 8, 11}) EXPECT_TRUE(tray.contains(w.tbrButton[p])) << p;
-  EXPECT_TRUE(tray.contains(w.MnuSet->menuAction()));
-  EXPECT_TRUE(tray.contains(w.mnuHelp->menuAction()));
-  EXPECT_EQ(w.cTIcon->contextMenu(), w.mnuTray);
+  EXPECT_TRUE(win.Find<QMenu>("MnuSet")->actions().contains(win.Action("tbrButton", 11)));
+  const QList<QAction*> tray = trayMenu->actions();
+  for (const int p : {1, 3, 4, 7, 8, 11})
+    EXPECT_TRUE(tray.contains(win.Action("tbrButton", p))) << p;
+  EXPECT_TRUE(tray.contains(win.Find<QMenu>("MnuSet")->menuAction()));
+  EXPECT_TRUE(tray.contains(win.Find<QMenu>("mnuHelp")->menuAction()));
+  EXPECT_EQ(win.Find<QSystemTrayIcon>("cTIcon")->contextMenu(), trayMenu);
 
   // While the toolbar cannot be used (a run under way, the editor open), neither can the
   // tray's copies of its commands; they come back with it.
-  w.picToolbar->setEnabled(false);
-  Q_EMIT w.mnuTray->aboutToShow();
-  ASSERT_EQ(w.mnuTray->actions().size(), 1);
-  EXPECT_EQ(w.mnuTray->actions().front()->text(), QStringLiteral("顯示主視窗"));
-  w.picToolbar->setEnabled(true);
-  Q_EMIT w.mnuTray->aboutToShow();
-  EXPECT_TRUE(w.mnuTray->actions().contains(w.tbrButton[11]));
+  toolbar->setEnabled(false);
+  Q_EMIT trayMenu->aboutToShow();
+  ASSERT_EQ(trayMenu->actions().size(), 1);
+  EXPECT_EQ(trayMenu->actions().front()->text(), QStringLiteral("顯示主視窗"));
+  toolbar->setEnabled(true);
+  Q_EMIT trayMenu->aboutToShow();
+  EXPECT_TRUE(trayMenu->actions().contains(win.Action("tbrButton", 11)));
 }
 
 }  // namespace

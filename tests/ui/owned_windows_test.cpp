@@ -41,13 +41,14 @@ TEST_F(OwnedWindowsTest, PreviewAndVerifyOpenOverTheMainWindowAndCloseWithTheBut
   WriteFile(QStringLiteral("src/a.txt"), "a");
   WriteJobs({Job("A")});
   ui::FrmMain& w = Shown();
-  w.PiclstJob->SelectRow(0);
-  w.PrepareJobMenu();
-  for (QAction* action : {w.mnuJobPreview, w.mnuJobVerify}) {
+  ui::MainWindowProbe win(w);
+  win.JobList()->SelectRow(0);
+  win.PrepareJobMenu();
+  for (QAction* action : {win.Action("mnuJobPreview"), win.Action("mnuJobVerify")}) {
     for (const bool byEsc : {false, true}) {
       SCOPED_TRACE(action->text().toStdString() + (byEsc ? " Esc" : " 關閉"));
       action->trigger();
-      QPointer<QWidget> check = w.LastJobCheck;
+      QPointer<QWidget> check = win.LastJobCheck();
       ASSERT_TRUE(check);
       ASSERT_TRUE(QTest::qWaitForWindowExposed(check));
       ExpectOver(w, check);

@@ -84,14 +84,15 @@ class RunStallTest : public test::MainWindowTest {
   // Runs the only job from the window and returns the worst lateness in ms.
   double MeasureRun(const char* what) {
     ui::FrmMain& w = Load();
-    w.RunJobHook = nullptr;
+    ui::MainWindowProbe win(w);
+    win.RunJobHook() = nullptr;
     ON_CALL(*prompter, AskYesNo(_, _)).WillByDefault(Return(true));
     StallMeter meter(10);
     QElapsedTimer elapsed;
     meter.Start();
     elapsed.start();
-    w.PiclstJob->SelectRow(0);
-    w.mnuJobNow->trigger();
+    win.JobList()->SelectRow(0);
+    win.Action("mnuJobNow")->trigger();
     const qint64 ms = elapsed.elapsed();
     meter.Stop();
     // A stall that ends at the very end of the run is the saving of the job table and the

@@ -18,7 +18,10 @@ constexpr qint64 kMiB = 1024 * 1024;
 
 TEST_F(MainWindowTest, TheRunsFiguresShowInThePanelAndTheTrayTipUntilTheRunEnds) {
   ui::FrmMain& w = Load();
-  const QString idleTip = w.cTIcon->toolTip();
+  ui::MainWindowProbe win(w);
+  const QLabel* totals = win.Find<QLabel>("lblRunTotals");
+  const QSystemTrayIcon* tray = win.Find<QSystemTrayIcon>("cTIcon");
+  const QString idleTip = tray->toolTip();
   const QDateTime start = clock->Get();
   const auto at = [&](qint64 ms) { clock->Set(start.addMSecs(ms)); };
   ui::MainProgressSink sink(&w);
@@ -28,13 +31,13 @@ TEST_F(MainWindowTest, TheRunsFiguresShowInThePanelAndTheTrayTipUntilTheRunEnds)
   // Within the first second: no rate and no time left yet.
   sink.ShowRunTotals({10, 1, 1536});
   sink.Flush();  // what the next frame shows
-  EXPECT_EQ(w.lblRunTotals->text(), QStringLiteral("檔案 1／10（目前已知）　1.50 KB"));
-  EXPECT_EQ(w.cTIcon->toolTip(), QStringLiteral("「Docs」備份中\n檔案 1／10（目前已知）　1.50 KB"));
+  EXPECT_EQ(totals->text(), QStringLiteral("檔案 1／10（目前已知）　1.50 KB"));
+  EXPECT_EQ(tray->toolTip(), QStringLiteral("「Docs」備份中\n檔案 1／10（目前已知）　1.50 KB"));
   // Files told of soon after change nothing on the screen.
   at(100);
   sink.ShowRunTotals({10, 2, 3072});
   sink.Flush();
-  EXPECT_EQ(w.lblRunTotals->text(), QStringLiteral("檔案 1／10（目前已知）　1.50 KB"));
+  EXPECT_EQ(totals->text(), QStringLiteral("檔案 1／10（目前已知）　1.50 KB"));
 
   // After two seconds: 80 MB in 2 s, 934 files left at 300 files in 2 s.
   at(2000);
@@ -42,13 +45,13 @@ TEST_F(MainWindowTest, TheRunsFiguresShowInThePanelAndTheTrayTipUntilTheRunEnds)
   sink.Flush();
   const QString line =
       QStringLiteral("檔案 300／1,234（目前已知）　80.00 MB　每秒 40.00 MB　剩餘約 0:07");
-  EXPECT_EQ(w.lblRunTotals->text(), line);
-  EXPECT_EQ(w.cTIcon->toolTip(), QStringLiteral("「Docs」備份中\n") + line);
+  EXPECT_EQ(totals->text(), line);
+  EXPECT_EQ(tray->toolTip(), QStringLiteral("「Docs」備份中\n") + line);
   // A large file being copied counts with its bytes so far.
   at(2300);
   sink.FileCopyProgress(10 * kMiB, 5 * kMiB, 0, 0, 0, kMiB);
   sink.Flush();
-  EXPECT_THAT(w.lblRunTotals->text(),
+  EXPECT_THAT(totals->text(),
               test::QContains(QStringLiteral("檔案 300／1,234（目前已知）　85.00 MB")));
   // A file under way that the walk's count has not taken in yet is one of those known, and
   // its bytes left take time: 5 MB at 85 MB in 2.5 s.
@@ -57,13 +60,13 @@ TEST_F(MainWindowTest, TheRunsFiguresShowInThePanelAndTheTrayTipUntilTheRunEnds)
   at(2800);
   sink.FileCopyProgress(10 * kMiB, 5 * kMiB, 0, 0, 0, kMiB);
   sink.Flush();
-  EXPECT_THAT(w.lblRunTotals->text(), test::QContains(QStringLiteral("檔案 301／302（目前已知）")));
-  EXPECT_THAT(w.lblRunTotals->text(), test::QContains(QStringLiteral("剩餘約 0:01")));
+  EXPECT_THAT(totals->text(), test::QContains(QStringLiteral("檔案 301／302（目前已知）")));
+  EXPECT_THAT(totals->text(), test::QContains(QStringLiteral("剩餘約 0:01")));
 
   // The run ends: the line goes and the tooltip is what it was.
   sink.ShowProgressPanel(false);
-  EXPECT_EQ(w.lblRunTotals->text(), QString());
-  EXPECT_EQ(w.cTIcon->toolTip(), idleTip);
+  EXPECT_EQ(totals->text(), QString());
+  EXPECT_EQ(tray->toolTip(), idleTip);
 }
 
 TEST_F(MainWindowTest, ARealRunEndsWithItsFiguresCleared) {
@@ -71,14 +74,17 @@ TEST_F(MainWindowTest, ARealRunEndsWithItsFiguresCleared) {
   WriteFile(QStringLiteral("src/sub/b.txt"), "bravo");
   WriteJobs({Job("Real")});
   ui::FrmMain& w = Load();
-  const QString idleTip = w.cTIcon->toolTip();
-  w.RunJobHook = nullptr;  // the real run driver
+  ui::MainWindowProbe win(w);
+  const QLabel* totals = win.Find<QLabel>("lblRunTotals");
+  const QSystemTrayIcon* tray = win.Find<QSystemTrayIcon>("cTIcon");
+  const QString idleTip = tray->toolTip();
+  win.RunJobHook() = nullptr;  // the real run driver
   ON_CALL(*prompter, AskYesNo(_, _)).WillByDefault(Return(true));
-  w.PiclstJob->SelectRow(0);
-  w.mnuJobNow->trigger();
+  win.JobList()->SelectRow(0);
+  win.Action("mnuJobNow")->trigger();
   EXPECT_EQ(ReadFile(QStringLiteral("out/Real/a.txt")).size(), 200000);
-  EXPECT_EQ(w.lblRunTotals->text(), QString());
-  EXPECT_EQ(w.cTIcon->toolTip(), idleTip);
+  EXPECT_EQ(totals->text(), QString());
+  EXPECT_EQ(tray->toolTip(), idleTip);
 }
 
 }  // namespace

@@ -23,29 +23,30 @@ using ::testing::Property;
 TEST_F(MainWindowTest, TheServiceItemWritesAndRemovesTheUnit) {
   QFile::remove(ServiceUnitPath());
   ui::FrmMain& w = Load();
-  EXPECT_EQ(w.mnuService->text(), QStringLiteral("以系統服務執行排程（systemd）"));
-  EXPECT_FALSE(w.mnuService->isChecked());
+  ui::MainWindowProbe win(w);
+  EXPECT_EQ(win.Action("mnuService")->text(), QStringLiteral("以系統服務執行排程（systemd）"));
+  EXPECT_FALSE(win.Action("mnuService")->isChecked());
   const auto says = [](const char* text) {
     return Property(&QString::toStdString, HasSubstr(text));
   };
   EXPECT_CALL(*prompter, ShowMessage(says("systemctl --user enable --now quorvane.service"),
                                      MsgIcon::Information));
-  w.mnuService->trigger();
-  EXPECT_TRUE(w.mnuService->isChecked());
+  win.Action("mnuService")->trigger();
+  EXPECT_TRUE(win.Action("mnuService")->isChecked());
   QFile unit(ServiceUnitPath());
   ASSERT_TRUE(unit.open(QIODevice::ReadOnly));
   EXPECT_TRUE(unit.readAll().contains(" --service\n"));
 
   EXPECT_CALL(*prompter, ShowMessage(says("systemctl --user disable --now quorvane.service"),
                                      MsgIcon::Information));
-  w.mnuService->trigger();
-  EXPECT_FALSE(w.mnuService->isChecked());
+  win.Action("mnuService")->trigger();
+  EXPECT_FALSE(win.Action("mnuService")->isChecked());
   EXPECT_FALSE(ServiceUnitExists());
 
   // The check mark follows the file whenever the menu opens.
   ASSERT_EQ(SetServiceUnit(true).result, ServiceUnitChange::Result::Written);
-  Q_EMIT w.MnuSet->aboutToShow();
-  EXPECT_TRUE(w.mnuService->isChecked());
+  Q_EMIT win.Find<QMenu>("MnuSet")->aboutToShow();
+  EXPECT_TRUE(win.Action("mnuService")->isChecked());
   SetServiceUnit(false);
 }
 
@@ -61,27 +62,28 @@ TEST_F(MainWindowTest, ItemsWhoseFileStartsAnotherProgramSaySoAndOfferToRewriteI
   ASSERT_TRUE(unit);
   ASSERT_EQ(WriteFileAtomically(ServiceUnitPath(), unit->toUtf8()), 0);
   ui::FrmMain& w = Load();
-  Q_EMIT w.MnuSet->aboutToShow();
-  EXPECT_TRUE(w.MnuStart->isChecked());
-  EXPECT_TRUE(w.mnuService->isChecked());
-  EXPECT_EQ(w.MnuStart->text(), QStringLiteral("登入後自動執行（啟動的是另一個程式）"));
-  EXPECT_EQ(w.mnuService->text(),
+  ui::MainWindowProbe win(w);
+  Q_EMIT win.Find<QMenu>("MnuSet")->aboutToShow();
+  EXPECT_TRUE(win.Action("MnuStart")->isChecked());
+  EXPECT_TRUE(win.Action("mnuService")->isChecked());
+  EXPECT_EQ(win.Action("MnuStart")->text(), QStringLiteral("登入後自動執行（啟動的是另一個程式）"));
+  EXPECT_EQ(win.Action("mnuService")->text(),
             QStringLiteral("以系統服務執行排程（systemd）（啟動的是另一個程式）"));
-  EXPECT_TRUE(w.MnuStart->toolTip().contains(other));
-  EXPECT_TRUE(w.mnuService->toolTip().contains(other));
+  EXPECT_TRUE(win.Action("MnuStart")->toolTip().contains(other));
+  EXPECT_TRUE(win.Action("mnuService")->toolTip().contains(other));
 
   // Yes: the entry starts this program, and the item stays on.
   EXPECT_CALL(*prompter,
               AskYesNo(test::QContains(QStringLiteral("登入後自動執行啟動的是 ") + other),
                        MsgIcon::Question))
       .WillOnce(::testing::Return(true));
-  w.MnuStart->trigger();
-  EXPECT_TRUE(w.MnuStart->isChecked());
+  win.Action("MnuStart")->trigger();
+  EXPECT_TRUE(win.Action("MnuStart")->isChecked());
   EXPECT_TRUE(StartWithSystemOption());
   EXPECT_FALSE(AutostartNamesOtherProgram());
   EXPECT_TRUE(IsRunningProgram(AutostartEntryProgram()));
-  EXPECT_EQ(w.MnuStart->text(), QStringLiteral("登入後自動執行"));
-  EXPECT_FALSE(w.MnuStart->toolTip().contains(other));
+  EXPECT_EQ(win.Action("MnuStart")->text(), QStringLiteral("登入後自動執行"));
+  EXPECT_FALSE(win.Action("MnuStart")->toolTip().contains(other));
 
   // No: the click goes through and the unit is removed.
   EXPECT_CALL(*prompter,
@@ -90,14 +92,14 @@ TEST_F(MainWindowTest, ItemsWhoseFileStartsAnotherProgramSaySoAndOfferToRewriteI
       .WillOnce(::testing::Return(false));
   EXPECT_CALL(*prompter,
               ShowMessage(test::QContains(QStringLiteral("已移除")), MsgIcon::Information));
-  w.mnuService->trigger();
-  EXPECT_FALSE(w.mnuService->isChecked());
+  win.Action("mnuService")->trigger();
+  EXPECT_FALSE(win.Action("mnuService")->isChecked());
   EXPECT_FALSE(ServiceUnitExists());
-  EXPECT_EQ(w.mnuService->text(), QStringLiteral("以系統服務執行排程（systemd）"));
+  EXPECT_EQ(win.Action("mnuService")->text(), QStringLiteral("以系統服務執行排程（systemd）"));
 
   // Once the files start this program, a click does what it says without a question.
   EXPECT_CALL(*prompter, AskYesNo(_, _)).Times(0);
-  w.MnuStart->trigger();
+  win.Action("MnuStart")->trigger();
   EXPECT_FALSE(QFile::exists(AutostartEntryPath()));
 }
 
