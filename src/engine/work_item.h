@@ -17,7 +17,7 @@ struct RunContext;
 struct PieceWaiter {
   std::mutex lock;
   std::condition_variable woken;
-  bool moved = false;                          // progress since the run's thread last looked
+  bool moved = false;                             // progress since the run's thread last looked
   std::atomic<const WorkItem*> awaited{nullptr};  // the piece waited for, or none
 
   // Wakes the run's thread when it waits for piece.

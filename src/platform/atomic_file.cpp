@@ -24,7 +24,9 @@ int WriteAll(int fd, const char* data, qint64 size) {
 }
 
 // Flushes fd to disk; 0 or the errno value.
-int Sync(int fd) { return sys::RetryEintr([fd] { return ::fsync(fd); }) == 0 ? 0 : errno; }
+int Sync(int fd) {
+  return sys::RetryEintr([fd] { return ::fsync(fd); }) == 0 ? 0 : errno;
+}
 
 // Saves of one file from several threads follow one another, each from its temporary file
 // to the flush of the folder: the save that begins last replaces the file last. A lock

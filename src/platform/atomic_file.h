@@ -9,11 +9,11 @@ namespace qv {
 // Writes data to a new temporary file ".<name>.<8 hex digits>.tmp" in the target's folder,
 // locked while the save lasts, flushes it to disk and renames it over the target, then
 // flushes the folder, all on the calling thread. The previous file stays untouched when
-// anything fails. Saves of one file on several threads take turns: the last to begin wins. A symbolic link is written through:
-// the file at the end of its chain is replaced, in that file's folder, and the link stays.
-// A file without the owner's write permission is not replaced (EACCES). ownerOnly gives the
-// file mode 0600; otherwise an existing file keeps its mode and a new one gets 0666 less
-// the umask. Returns 0 or the errno value of the failure.
+// anything fails. Saves of one file on several threads take turns: the last to begin wins.
+// A symbolic link is written through: the file at the end of its chain is replaced, in that
+// file's folder, and the link stays. A file without the owner's write permission is not
+// replaced (EACCES). ownerOnly gives the file mode 0600; otherwise an existing file keeps its
+// mode and a new one gets 0666 less the umask. Returns 0 or the errno value of the failure.
 // LinkAtPath::Replace is for scratch files in shared places: a link standing at the path
 // is replaced by the file and nothing it names is touched.
 enum class LinkAtPath { WriteThrough, Replace };
