@@ -25,10 +25,7 @@ int MaxOpenFolders() {
 constexpr size_t kBatch = 16;
 
 int WorkersOf(const RunContext& run, int workers) {
-  const int wanted = workers > 0                ? workers
-                     : run.settings.workers > 0 ? run.settings.workers
-                                                : RunWorkersOption();
-  return std::clamp(wanted, 1, kMaxRunWorkers);
+  return std::clamp(workers > 0 ? workers : run.settings.workers, 1, kMaxRunWorkers);
 }
 
 }  // namespace

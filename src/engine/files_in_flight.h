@@ -24,8 +24,8 @@ class WorkPool;
 
 class FilesInFlight : public LineHolder {
  public:
-  // Works with the given number of workers (0: run.settings.workers, and the program's
-  // setting when that is 0 too) and holds the run's lines while files are in flight.
+  // Works with the given number of workers (0: run.settings.workers; 1 or less: one file
+  // after the other) and holds the run's lines while files are in flight.
   explicit FilesInFlight(RunContext& run, int workers = 0);
   // Finishes.
   ~FilesInFlight();
