@@ -4,13 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QElapsedTimer>
-#include <QThread>
 #include <cerrno>
+#include <chrono>
 #include <optional>
+#include <thread>
 
 #include "engine/part_names.h"
-#include "engine/run_pacing.h"
 #include "engine/walk_support.h"
 #include "platform/file_api.h"
 #include "platform/path_helpers.h"
@@ -18,15 +17,14 @@
 #include "util/error_text.h"
 #include "util/name_codec.h"
 #include "util/progress_sink.h"
-#include "util/pump.h"
 #include "util/run_control.h"
 
 namespace qv {
 
 namespace {
 
-constexpr int kOpenRetryMs = 1000;
-constexpr int kPumpEveryBlocks = 5;
+// The wait before the one retry of an open that another program's hold made fail.
+constexpr auto kOpenRetry = std::chrono::seconds(1);
 
 // The copy buffer of each thread that copies, reused for every file it copies.
 alignas(4096) thread_local char g_buffer[kCopyBlockSize];
@@ -37,16 +35,6 @@ SysError Fail(int err) { return SysError::Of(err != 0 ? err : -1); }
 bool IsTransientOpenError(int err) {
   return err == EBUSY || err == ETXTBSY || err == EAGAIN || err == EINTR || err == EMFILE ||
          err == ENFILE;
-}
-
-// Waits the given time while the user interface keeps running.
-void WaitPumping(int milliseconds) {
-  QElapsedTimer timer;
-  timer.start();
-  while (timer.elapsed() < milliseconds) {
-    PumpMessages();
-    QThread::msleep(10);
-  }
 }
 
 // Keeps the open file fd only when it is a regular file (its status in st), closing it
@@ -79,7 +67,7 @@ int OpenOnce(const QByteArray& path, int flags, bool sequential) {
 int OpenWithRetry(const QByteArray& path, int flags, bool sequential, SysError* error) {
   int fd = OpenOnce(path, flags, sequential);
   if (fd < 0 && IsTransientOpenError(errno)) {
-    WaitPumping(kOpenRetryMs);
+    std::this_thread::sleep_for(kOpenRetry);
     fd = OpenOnce(path, flags, sequential);
   }
   const SysError outcome = fd < 0 ? Fail(errno) : SysError();
@@ -174,7 +162,7 @@ int OpenSourceOnce(int dirFd, const QByteArray& name, struct stat& st) {
 int OpenSource(int dirFd, const QByteArray& name, struct stat& st, SysError& error) {
   int fd = OpenSourceOnce(dirFd, name, st);
   if (fd < 0 && IsTransientOpenError(errno)) {
-    WaitPumping(kOpenRetryMs);
+    std::this_thread::sleep_for(kOpenRetry);
     fd = OpenSourceOnce(dirFd, name, st);
   }
   error = fd < 0 ? Fail(errno) : SysError();
@@ -262,11 +250,7 @@ CopyResult CopyLink(const FileSearchRec& source, const FileSearchRec& destinatio
   if (const int readErr = sys::ReadLinkAt(from.dirFd, from.name, target))
     return Failure("Could Not Read Source File", readErr, source.FullPath);
   const qint64 size = target.size();
-  if (progress != nullptr) {
-    progress->FileCopyProgress(size, 0, 0, size, 0, kCopyBlockSize);
-  } else {
-    PumpWhenDue();
-  }
+  if (progress != nullptr) progress->FileCopyProgress(size, 0, 0, size, 0, kCopyBlockSize);
 
   const EntryAt to = Locate(destination);
   if (to.error != 0 || (destination.Found && destination.IsFolder)) {
@@ -330,8 +314,8 @@ SysError ApiSetFileTimes(int handle, qint64 /*created*/, qint64 accessed, qint64
 
 namespace {
 
-// The data of in into out in blocks, with a progress report (or a pump when due) after each
-// and the cancel tested before each; the failure, if any.
+// The data of in into out in blocks, with a progress report after each and the cancel tested
+// before each; the failure, if any.
 std::optional<CopyResult> CopyBlocks(int in, int out, qint64 size, ProgressSink* progress,
                                      const CancelFlag* cancel, const FileSearchRec& source,
                                      const FileSearchRec& destination) {
@@ -340,11 +324,7 @@ std::optional<CopyResult> CopyBlocks(int in, int out, qint64 size, ProgressSink*
   };
   const qint64 blocks = size / kCopyBlockSize;
   qint64 done = 0;
-  if (progress != nullptr) {
-    report(0);
-  } else {
-    PumpWhenDue();
-  }
+  report(0);
   for (qint64 copied = 0; copied <= blocks; ++copied) {
     const size_t want =
         copied < blocks ? static_cast<size_t>(kCopyBlockSize) : static_cast<size_t>(size - done);
@@ -358,11 +338,7 @@ std::optional<CopyResult> CopyBlocks(int in, int out, qint64 size, ProgressSink*
     if (const int err = sys::WriteAll(out, g_buffer, want))
       return Failure("Could Not Write Destination File", err, destination.FullPath);
     done += static_cast<qint64>(want);
-    if (progress != nullptr) {
-      report(done);
-    } else if (copied < blocks ? (copied + 1) % kPumpEveryBlocks == 0 : true) {
-      PumpWhenDue();
-    }
+    report(done);
   }
   return std::nullopt;
 }
@@ -423,7 +399,6 @@ CopyResult ApiCopyFileData(const FileSearchRec& source, const FileSearchRec& des
                            bool replace, ProgressSink* progress, const CancelFlag* cancel) {
   if (source.Kind == kPathFtp || destination.Kind == kPathFtp) return {};
   if (cancel != nullptr && *cancel) return Aborted();
-  PumpWhenDue();
   if (source.IsLink) return CopyLink(source, destination, replace, progress);
   if (source.IsSpecial) {
     // A fifo, socket or device: opening it could block or have effects of its own.

@@ -49,9 +49,9 @@ SysError ApiSetFileTimes(int handle, qint64 created, qint64 accessed, qint64 wri
 // permissions are read from the opened file); the destination record FullPath, Folder, Kind
 // and whether it exists (Found, IsFolder, Error). A destination in an open folder (FolderFd
 // and Name) that was not looked up (neither Found nor Error) is written as if its name were
-// free, and replaces what it finds there when it takes the name (never a folder). progress receives
-// a report before the first block and after every block; without it messages are pumped every fifth
-// block. A pending cancel (when given) is honoured before every block and is never cleared here.
+// free, and replaces what it finds there when it takes the name (never a folder). progress (when
+// given) receives a report before the first block and after every block. A pending cancel (when
+// given) is honoured before every block and is never cleared here.
 CopyResult ApiCopyFile(const FileSearchRec& source, const FileSearchRec& destination, bool replace,
                        ProgressSink* progress, const CancelFlag* cancel = nullptr);
 CopyResult ApiCopyFileData(const FileSearchRec& source, const FileSearchRec& destination,

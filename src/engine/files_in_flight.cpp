@@ -1,9 +1,7 @@
 #include "engine/files_in_flight.h"
 
 #include <algorithm>
-#include <chrono>
 
-#include "engine/run_pacing.h"
 #include "engine/work_pool.h"
 #include "model/options.h"
 #include "platform/process_limits.h"
@@ -25,14 +23,9 @@ int MaxOpenFolders() {
 // Files handed to a worker at once: a worker wakes for a batch, not for each file, and a
 // large file holds back at most the few small ones of its batch.
 constexpr size_t kBatch = 16;
-// The longest wait for a worker between two pumps of the window's messages.
-constexpr auto kWaitSlice = std::chrono::milliseconds(4);
 
 int WorkersOf(const RunContext& run, int workers) {
-  const int wanted = workers > 0                ? workers
-                     : run.settings.workers > 0 ? run.settings.workers
-                                                : RunWorkersOption();
-  return std::clamp(wanted, 1, kMaxRunWorkers);
+  return std::clamp(workers > 0 ? workers : run.settings.workers, 1, kMaxRunWorkers);
 }
 
 }  // namespace
@@ -80,6 +73,7 @@ quint64 FilesInFlight::Hand(std::unique_ptr<WorkItem> item) {
 
 void FilesInFlight::Enqueue(std::unique_ptr<WorkItem> item) {
   while (queue_.size() >= kMaxInFlight) WaitForFront();
+  item->waiter = &waiter_;
   batch_.push_back(item.get());
   queue_.push_back({std::move(item), QString(), ++handed_, false});
   if (batch_.size() >= kBatch) Dispatch();
@@ -102,15 +96,12 @@ void FilesInFlight::WaitFor(quint64 number) {
 void FilesInFlight::Dispatch() {
   if (batch_.empty() || pool_ == nullptr) return;
   const CancelFlag* cancel = run_.cancel;
-  pool_->Post([this, batch = std::move(batch_), cancel] {
+  pool_->Post([&waiter = waiter_, batch = std::move(batch_), cancel] {
     for (WorkItem* t : batch) {
       t->Work(cancel);
       // The run's thread may report and free the piece from here on.
       t->done.store(true);
-      if (awaited_.load() == t) {
-        const std::lock_guard<std::mutex> held(doneLock_);
-        doneSignal_.notify_all();
-      }
+      waiter.Wake(t);
     }
   });
   batch_.clear();
@@ -156,14 +147,18 @@ void FilesInFlight::WaitForFront() {
   if (queue_.empty()) return;
   Dispatch();
   WorkItem* front = queue_.front().item.get();
-  while (front != nullptr && !front->done.load(std::memory_order_acquire)) {
-    front->ShowProgress();
-    PumpWhenDue();
-    // The worker that finishes this piece while it is awaited wakes this thread.
-    std::unique_lock<std::mutex> held(doneLock_);
-    awaited_.store(front);
-    doneSignal_.wait_for(held, kWaitSlice, [front] { return front->done.load(); });
-    awaited_.store(nullptr);
+  if (front != nullptr && !front->done.load(std::memory_order_acquire)) {
+    // Awaited from here on: the worker wakes this thread when the piece is done, and as its
+    // progress moves, which is shown before each sleep.
+    waiter_.awaited.store(front);
+    for (;;) {
+      front->ShowProgress();
+      std::unique_lock<std::mutex> held(waiter_.lock);
+      waiter_.woken.wait(held, [this, front] { return waiter_.moved || front->done.load(); });
+      waiter_.moved = false;
+      if (front->done.load()) break;
+    }
+    waiter_.awaited.store(nullptr);
   }
   ReportFront();
 }

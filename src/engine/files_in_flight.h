@@ -5,15 +5,13 @@
 // file after the other tells. The other lines the walk writes meanwhile wait behind the files
 // taken up before them. With one worker, each file is decided and reported as it is taken up.
 //
-// The walk and the reports run on the run's own thread, which keeps the window's messages
-// pumped while it waits for a worker.
+// The walk and the reports run on the run's own thread, which sleeps while it waits for a
+// worker.
 #include <QString>
 #include <atomic>
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "engine/file_decision.h"
@@ -26,8 +24,8 @@ class WorkPool;
 
 class FilesInFlight : public LineHolder {
  public:
-  // Works with the given number of workers (0: run.settings.workers, and the program's
-  // setting when that is 0 too) and holds the run's lines while files are in flight.
+  // Works with the given number of workers (0: run.settings.workers; 1 or less: one file
+  // after the other) and holds the run's lines while files are in flight.
   explicit FilesInFlight(RunContext& run, int workers = 0);
   // Finishes.
   ~FilesInFlight();
@@ -79,9 +77,7 @@ class FilesInFlight : public LineHolder {
   bool reporting_ = false;
   int openFolders_ = 0;
   int maxOpenFolders_;
-  std::mutex doneLock_;
-  std::condition_variable doneSignal_;
-  std::atomic<WorkItem*> awaited_{nullptr};  // the piece the run's thread waits for
+  PieceWaiter waiter_;
   std::atomic<int> foldersAhead_{0};
   std::unique_ptr<WorkPool> pool_;  // none: one file after the other; ends before the above
 };

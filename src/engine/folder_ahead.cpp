@@ -2,11 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <chrono>
-#include <thread>
-
-#include "engine/run_pacing.h"
-
 namespace qv {
 
 void FolderAhead::Read(int parentFd, int destinationParentFd, const QByteArray& name) {
@@ -23,15 +18,17 @@ void FolderAhead::Read(int parentFd, int destinationParentFd, const QByteArray& 
       destination_.Reset();
   }
   state_.store(kReady, std::memory_order_release);
+  // The job that called this holds the object until it returns.
+  state_.notify_one();
 }
 
 bool FolderAhead::Take(sys::Fd& fd, int& error, std::shared_ptr<FolderNames>& names) {
   int expected = kWaiting;
   if (state_.compare_exchange_strong(expected, kTaken)) return false;
-  while (state_.load(std::memory_order_acquire) != kReady) {
-    PumpWhenDue();
-    std::this_thread::sleep_for(std::chrono::microseconds(20));
-  }
+  // The worker is reading: sleeps until it is done.
+  for (int now = state_.load(std::memory_order_acquire); now != kReady;
+       now = state_.load(std::memory_order_acquire))
+    state_.wait(now, std::memory_order_acquire);
   fd = std::move(fd_);
   error = error_;
   names = std::move(names_);

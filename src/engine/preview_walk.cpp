@@ -154,9 +154,10 @@ BackupPreview PreviewWalk(RunContext& run, const BackupJob& job) {
 }
 
 BackupPreview PreviewBackup(const BackupJob& job, const ExclusionRules* exclusions,
-                            const CancelFlag* cancel) {
+                            const CancelFlag* cancel, int workers) {
   RunContext run;
   run.settings = RunSettings::Of(job);
+  run.settings.workers = workers;
   run.exclusions = exclusions;
   run.cancel = cancel;
   return PreviewWalk(run, job);

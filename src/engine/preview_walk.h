@@ -32,9 +32,10 @@ struct BackupPreview {
 // rules and cancel: the walk of a run that copies file by file, or the files a compressed
 // job's archive would take. run counts as the run would; its log is not written.
 BackupPreview PreviewWalk(RunContext& run, const BackupJob& job);
-// The same with the settings a run of job starts with and the rules given.
+// The same with the settings a run of job starts with, the rules given and workers files
+// worked on at once.
 BackupPreview PreviewBackup(const BackupJob& job, const ExclusionRules* exclusions,
-                            const CancelFlag* cancel = nullptr);
+                            const CancelFlag* cancel = nullptr, int workers = 1);
 
 // The files a run of job would take (the same selection, whatever the destination holds),
 // each with where its copy goes below the destination root given.

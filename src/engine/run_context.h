@@ -27,7 +27,7 @@ struct RunSettings {
   QString password;            // the archive password
   int restoreMode = 0;         // RunControl::RestoreMode when the run started
   int compressLevel = 1;       // RunControl::CompressLevel when the run started
-  int workers = 0;             // RunControl::Workers when the run started
+  int workers = 0;             // files worked on at once; 0 or 1: one after the other
   // The previous run's folder for this run's destination, to link unchanged files from;
   // empty: every file is copied. It lies below previousRunBase (the folder that holds the
   // runs), from which it is opened one folder at a time, never through a link.

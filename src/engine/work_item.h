@@ -3,11 +3,33 @@
 // mirror run) and that the run's own thread then reports, in the order the walk handed the
 // pieces out.
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 namespace qv {
 
 class CancelFlag;
+class WorkItem;
 struct RunContext;
+
+// Where the run's thread sleeps while it waits for one piece: a worker wakes it when that
+// piece is done or has made progress worth showing.
+struct PieceWaiter {
+  std::mutex lock;
+  std::condition_variable woken;
+  bool moved = false;                             // progress since the run's thread last looked
+  std::atomic<const WorkItem*> awaited{nullptr};  // the piece waited for, or none
+
+  // Wakes the run's thread when it waits for piece.
+  void Wake(const WorkItem* piece) {
+    if (awaited.load() != piece) return;
+    {
+      const std::lock_guard<std::mutex> held(lock);
+      moved = true;
+    }
+    woken.notify_all();
+  }
+};
 
 class WorkItem {
  public:
@@ -19,7 +41,14 @@ class WorkItem {
   // On the run's thread while this is the first piece not yet done.
   virtual void ShowProgress() {}
 
+  // On the worker, after progress that ShowProgress would show.
+  void Moved() {
+    if (waiter != nullptr) waiter->Wake(this);
+  }
+
   std::atomic<bool> done{false};
+  // The run's thread waiting for pieces handed to workers; none for a piece of the run's own.
+  PieceWaiter* waiter = nullptr;
 };
 
 }  // namespace qv

@@ -7,15 +7,14 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <array>
 #include <cerrno>
-#include <chrono>
-#include <future>
-#include <map>
-#include <thread>
+#include <functional>
+#include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "platform/posix_fs.h"
-#include "util/pump.h"
 
 namespace qv {
 namespace {
@@ -24,31 +23,31 @@ int WriteAll(int fd, const char* data, qint64 size) {
   return sys::WriteAll(fd, data, static_cast<size_t>(size));
 }
 
-// Flushes fd to disk on a worker thread while the UI thread keeps pumping events: after a
-// large copy the flush can wait seconds for the disk, and the window must stay alive.
-int SyncWhilePumping(int fd) {
-  // Nothing to keep alive: no thread is needed.
-  if (!HasPumpHook()) return sys::RetryEintr([fd] { return ::fsync(fd); }) == 0 ? 0 : errno;
-  std::packaged_task<int()> task([fd] { return ::fsync(fd) == 0 ? 0 : errno; });
-  std::future<int> result = task.get_future();
-  std::thread worker(std::move(task));
-  // Pump at least once, so that a slow disk and a fast one behave alike.
-  PumpMessages();
-  while (result.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) PumpMessages();
-  worker.join();
-  return result.get();
+// Flushes fd to disk; 0 or the errno value.
+int Sync(int fd) {
+  return sys::RetryEintr([fd] { return ::fsync(fd); }) == 0 ? 0 : errno;
 }
 
-// Saves of one file may nest (an event handled while a save waits for the disk can save
-// the same file again). Each save takes a ticket; a save whose newer sibling has already
-// replaced the file drops its own, older content instead of renaming it over.
-std::map<QByteArray, quint64>& CommittedTickets() {
-  static std::map<QByteArray, quint64> tickets;
-  return tickets;
+// Saves of one file from several threads follow one another, each from its temporary file
+// to the flush of the folder: the save that begins last replaces the file last. A lock
+// stands for all the files whose names share a slot.
+std::mutex& SaveLockOf(const QByteArray& file) {
+  static std::array<std::mutex, 64> locks;
+  const size_t slot = std::hash<std::string_view>()(
+      std::string_view(file.constData(), static_cast<size_t>(file.size())));
+  return locks[slot % locks.size()];
 }
-quint64 NextTicket() {
-  static quint64 counter = 0;
-  return ++counter;
+
+std::mutex g_hookLock;
+std::function<void()> g_saveHook;
+
+void CallSaveHook() {
+  std::function<void()> hook;
+  {
+    const std::lock_guard<std::mutex> held(g_hookLock);
+    hook = g_saveHook;
+  }
+  if (hook) hook();
 }
 
 // The file a chain of symbolic links ends at (path itself when it is no link), so that a
@@ -198,7 +197,7 @@ int WriteFileAtomically(const QString& path, const QByteArray& data, bool ownerO
   sys::Fd folder;
   if (const int err = sys::OpenPath(dir, O_RDONLY | O_DIRECTORY, 0, folder)) return err;
   const QByteArray name = NameOf(target);
-  const quint64 ticket = NextTicket();
+  const std::lock_guard<std::mutex> saving(SaveLockOf(target));
   QByteArray temp;
   sys::Fd out;
   int err = CreateTempFile(folder.get(), name, temp, out);
@@ -208,21 +207,23 @@ int WriteFileAtomically(const QString& path, const QByteArray& data, bool ownerO
 
   err = WriteAll(out.get(), data.constData(), data.size());
   if (!err) err = sys::ChmodFd(out.get(), mode);
-  if (!err) err = SyncWhilePumping(out.get());
-  if (const int closeErr = sys::CloseReporting(out.Release()); closeErr && !err) err = closeErr;
-  quint64& committed = CommittedTickets()[target];
-  if (!err && committed > ticket) {
-    sys::UnlinkAt(folder.get(), temp);  // a newer save of this file already took its place
-    return 0;
+  if (!err) {
+    CallSaveHook();
+    err = Sync(out.get());
   }
+  if (const int closeErr = sys::CloseReporting(out.Release()); closeErr && !err) err = closeErr;
   if (!err) err = sys::RenameAt(folder.get(), temp, folder.get(), name, false);
   if (err) {
     sys::UnlinkAt(folder.get(), temp);
     return err;
   }
-  committed = ticket;
-  SyncWhilePumping(folder.get());
+  Sync(folder.get());
   return 0;
+}
+
+void SetSaveHook(std::function<void()> hook) {
+  const std::lock_guard<std::mutex> held(g_hookLock);
+  g_saveHook = std::move(hook);
 }
 
 int RemoveLeftoverTempFiles(const QString& path) {

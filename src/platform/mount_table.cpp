@@ -4,14 +4,11 @@
 
 #include <QFile>
 #include <QSet>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <memory>
+#include <future>
 #include <system_error>
 #include <thread>
-
-#include "util/pump.h"
 
 namespace qv {
 namespace {
@@ -144,29 +141,22 @@ bool IsPseudoFsType(const QString& t) {
 
 int ProbeFileSystem(const QString& mountPoint, int timeoutMs,
                     const std::function<bool()>& stopRequested) {
-  struct Probe {
-    std::atomic<bool> done{false};
-    std::atomic<int> error{0};
-  };
-  auto probe = std::make_shared<Probe>();
+  if (stopRequested && stopRequested()) return ECANCELED;
+  // The request's thread keeps its promise alive until it answers, however late.
+  std::promise<int> answer;
+  std::future<int> answered = answer.get_future();
   const QByteArray path = QFile::encodeName(mountPoint);
   try {
-    std::thread([probe, path] {
+    std::thread([answer = std::move(answer), path]() mutable {
       struct statvfs info;
-      probe->error = ::statvfs(path.constData(), &info) == 0 ? 0 : (errno ? errno : EIO);
-      probe->done = true;
+      answer.set_value(::statvfs(path.constData(), &info) == 0 ? 0 : (errno ? errno : EIO));
     }).detach();
   } catch (const std::system_error&) {
     return EAGAIN;
   }
-  // Waits in steps of 10 ms without reading the clock, pumping messages between steps.
-  for (int waited = 0; !probe->done; waited += 10) {
-    if (waited >= timeoutMs) return ETIMEDOUT;
-    if (stopRequested && stopRequested()) return ECANCELED;
-    PumpMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return probe->error;
+  if (answered.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready)
+    return ETIMEDOUT;
+  return answered.get();
 }
 
 }  // namespace qv

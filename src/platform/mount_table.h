@@ -35,8 +35,8 @@ bool IsNetworkFsType(const QString& fsType);
 bool IsPseudoFsType(const QString& fsType);
 
 // Whether the file system mounted at mountPoint answers a status request within timeoutMs,
-// pumping messages while it waits; 0 or the errno value (ETIMEDOUT when it did not answer,
-// ECANCELED when stopRequested said so meanwhile). A request that hangs is left behind on a
+// sleeping while it waits; 0 or the errno value (ETIMEDOUT when it did not answer, ECANCELED
+// when stopRequested says so before the request). A request that hangs is left behind on a
 // thread of its own.
 int ProbeFileSystem(const QString& mountPoint, int timeoutMs,
                     const std::function<bool()>& stopRequested);

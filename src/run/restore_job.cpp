@@ -66,7 +66,7 @@ RunCounts RestoreJob(ProgramData& data, BackupJob& job) {
   job.BytesCopied = 0;
   RunContext run;
   run.settings.restoreMode = control.RestoreMode;
-  run.settings.workers = control.Workers;
+  run.settings.workers = RunWorkers(control);
   run.cancel = &control.CancelBackup;
   run.log = &data.runLog;
   ResetRunPacing();

@@ -18,6 +18,7 @@
 #include "model/job_options.h"
 #include "model/job_settings.h"
 #include "model/next_run.h"
+#include "model/options.h"
 #include "paths/date_tags.h"
 #include "platform/data_folder.h"
 #include "platform/file_api.h"
@@ -200,7 +201,7 @@ RunCounts RunJob(ProgramData& data, BackupJob& job) {
   RunContext run;
   run.settings = RunSettings::Of(job);
   run.settings.compressLevel = control.CompressLevel;
-  run.settings.workers = control.Workers;
+  run.settings.workers = RunWorkers(control);
   run.cancel = &control.CancelBackup;
   run.exclusions = &data.exclusions;
   run.log = &data.runLog;
@@ -257,6 +258,10 @@ RunCounts RunJob(ProgramData& data, BackupJob& job) {
   return run.counts;
 }
 
+int RunWorkers(const RunControl& control) {
+  return control.Workers > 0 ? control.Workers : RunWorkersOption();
+}
+
 BackupPreview PreviewRun(BackupJob job, const ExclusionRules* exclusions,
                          const CancelFlag* cancel) {
   SetRunPaths(job);
@@ -270,6 +275,7 @@ BackupPreview PreviewRun(BackupJob job, const ExclusionRules* exclusions,
   // root opened once and the deletion guard.
   RunContext run;
   run.settings = RunSettings::Of(job);
+  run.settings.workers = RunWorkersOption();
   run.cancel = cancel;
   run.exclusions = exclusions;
   const JobOptions options = ReadJobOptions(job.Name);

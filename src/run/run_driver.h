@@ -14,6 +14,7 @@ struct BackupPreview;
 struct ExclusionRules;
 struct ProgramData;
 struct RunContext;
+struct RunControl;
 
 // The paths of a run of job starting now: the source as stored, the destination with its
 // date tags expanded and, when the job asks for it, the source folder's name appended.
@@ -27,6 +28,10 @@ QString RunStartProblem(const BackupJob& job);
 // data's exclusion rules, follows its menu choices, stops at its cancel request and saves
 // data's job table, which holds job.
 RunCounts RunJob(ProgramData& data, BackupJob& job);
+
+// The files a run works on at once: control's choice when it makes one, else the program's
+// setting.
+int RunWorkers(const RunControl& control);
 
 // The preview of a run of job (as stored) starting now: what RunJob would decide, from the
 // same start (the previous run's folder, the deletion guard, which asks nothing here and is

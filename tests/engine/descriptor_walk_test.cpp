@@ -146,6 +146,8 @@ TEST_F(DescriptorWalkTest, AFolderSwappedForALinkWhileTheMirrorEmptiesItKeepsThe
     for (int i = 0; i < kFiles; ++i)
       ::close(::open((base + QByteArray::number(i)).constData(), O_WRONLY | O_CREAT, 0644));
   }
+  // The removal runs on the run's own thread, which pumps between removals.
+  runs.Workers = 1;
   BackupJob& job = AddJob();
   job.Mirror = true;
   SwitchOffGuard(job);  // the whole destination goes

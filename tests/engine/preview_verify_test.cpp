@@ -70,7 +70,7 @@ TEST_F(PreviewVerifyTest, APreviewTellsEveryOutcomeAndChangesNoByte) {
   job.Destination.RunPath = job.Destination.Path;
   const QStringList before = Snapshot();
 
-  const BackupPreview p = PreviewBackup(job, nullptr);
+  const BackupPreview p = PreviewBackup(job, nullptr, nullptr, runs.Workers);
   EXPECT_EQ(Snapshot(), before);
   EXPECT_EQ(p.lines,
             (QStringList{

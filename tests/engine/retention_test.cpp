@@ -379,6 +379,7 @@ TEST_F(SnapshotTest, ARunFolderSwappedForALinkAfterTheRunChoseItGivesNothing) {
   SwapForLink(previous);
 
   RunContext run;
+  run.settings.workers = runs.Workers;
   run.settings.previousRunBase = Path(QStringLiteral("dst/"));
   run.settings.previousRunPath = Path(previous + QStringLiteral("/src/"));
   job.Source.RunPath = job.Source.Path;

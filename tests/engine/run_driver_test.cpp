@@ -11,6 +11,7 @@
 #include "engine/run_context.h"
 #include "engine_fixture.h"
 #include "model/job_settings.h"
+#include "model/options.h"
 #include "platform/path_helpers.h"
 #include "run/run_notice.h"
 #include "util/clock.h"
@@ -195,6 +196,23 @@ TEST_F(RunDriverTest, CompressedJobThatFailsShowsTheMessage) {
   job.ChangedOnly = false;
   RunJob(data, job);
   EXPECT_EQ(job.LastRun, ToDateValue(clock->Get()));
+}
+
+// The files a run works on at once come from the run control when it chooses, else from
+// the program's setting, which the run's start reads.
+TEST_F(RunDriverTest, WorkersComeFromTheRunControlOrTheProgramsSetting) {
+  struct Case {
+    int control;
+    int setting;  // 0: not set
+    int expected;
+  };
+  const Case cases[] = {{0, 0, DefaultRunWorkers()}, {0, 3, 3}, {5, 3, 5}, {1, 8, 1}};
+  for (const Case& c : cases) {
+    QFile::remove(OptionsFilePath());
+    if (c.setting > 0) SetRunWorkersOption(c.setting);
+    runs.Workers = c.control;
+    EXPECT_EQ(RunWorkers(runs), c.expected) << c.control << " " << c.setting;
+  }
 }
 
 TEST(RunDriverTexts, SourceFolderName) {

@@ -263,7 +263,7 @@ TEST_F(WalkerTest, SpecialFilesArePassedOverWithoutAFailure) {
   job.Mirror = false;
   QFile::remove(Path(QStringLiteral("dst/pipe")));
   // The preview tells the same.
-  const BackupPreview preview = PreviewBackup(job, nullptr);
+  const BackupPreview preview = PreviewBackup(job, nullptr, nullptr, runs.Workers);
   EXPECT_EQ(preview.failures, 0);
   EXPECT_EQ(preview.excludedFiles, 2);
   // And so does a restore of a backup that holds one.

@@ -17,7 +17,6 @@
 #include "platform/process_priority.h"
 #include "platform/program_files.h"
 #include "support/test_env.h"
-#include "util/pump.h"
 
 namespace qv {
 namespace {
@@ -113,12 +112,12 @@ TEST_F(OptionsTest, TheFileIsReplacedWholeThroughATemporaryFileOfItsOwn) {
   SetStartMinimizedOption(false);
   const QDir folder = QFileInfo(OptionsFilePath()).absoluteDir();
   QStringList seen;
-  SetPumpHook([&] {
+  SetSaveHook([&] {
     for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden))
       if (name.endsWith(QStringLiteral(".tmp")) && !seen.contains(name)) seen << name;
   });
   SetStartMinimizedOption(true);
-  SetPumpHook({});
+  SetSaveHook({});
   // The name that start-up cleanups know, ".Velmora.ini.<8 hex digits>.tmp".
   ASSERT_EQ(seen.size(), 1) << seen.join(QLatin1Char(' ')).toStdString();
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\.Velmora\\.ini\\.[0-9a-f]{8}\\.tmp$"))

@@ -24,7 +24,6 @@
 #include "rules/exclusions.h"
 #include "rules/file_types.h"
 #include "support/test_env.h"
-#include "util/pump.h"
 
 namespace qv {
 namespace {
@@ -108,12 +107,12 @@ TEST_F(WholeFileWriteTest, LeftoverTemporariesOfASaveAreRemovedAndNothingElse) {
   // The name a real save gives its temporary file, caught while the save waits for the disk.
   const QString target = Path(QStringLiteral("Backup.rtm"));
   QString seen;
-  SetPumpHook([&] {
+  SetSaveHook([&] {
     for (const QString& name : Entries())
       if (name != QStringLiteral("Backup.rtm")) seen = name;
   });
   ASSERT_EQ(WriteFileAtomically(target, "jobs", true), 0);
-  SetPumpHook({});
+  SetSaveHook({});
   ASSERT_FALSE(seen.isEmpty());
 
   const QStringList leftovers = {seen, QStringLiteral(".Backup.rtm.0a1b2c3d.tmp"),
@@ -168,11 +167,11 @@ TEST_F(WholeFileWriteTest, TheTemporaryOfASaveUnderWayIsNeverTaken) {
   // A cleanup while a save waits for the disk leaves its temporary file, and the save ends well.
   const QString target = Path(QStringLiteral("Backup.rtm"));
   int removedMeanwhile = -1;
-  SetPumpHook([&] {
+  SetSaveHook([&] {
     if (removedMeanwhile < 0) removedMeanwhile = RemoveLeftoverTempFiles(target);
   });
   EXPECT_EQ(WriteFileAtomically(target, "jobs", true), 0);
-  SetPumpHook({});
+  SetSaveHook({});
   EXPECT_EQ(removedMeanwhile, 0);
   EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm")), QByteArray("jobs"));
 

@@ -5,12 +5,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <optional>
+#include <thread>
 
 #include "platform/atomic_file.h"
 #include "support/test_env.h"
 #include "util/date_value.h"
 #include "util/locale_text.h"
-#include "util/pump.h"
 #include "util/stored_date.h"
 
 namespace qv {
@@ -284,16 +284,16 @@ TEST_F(AtomicFileTest, ReplacesWholeAndKeepsOldFileOnFailure) {
 }
 
 TEST_F(AtomicFileTest, NestedSaveOfTheSameFileKeepsTheNewerContent) {
-  // A save waiting for the disk pumps events; an event handler saves the same file again.
+  // While a save waits for the disk, another thread saves the same file again.
   const QString p = Path(QStringLiteral("nested.txt"));
   int nested = 0;
-  SetPumpHook([&] {
-    if (nested++ == 0) {
-      EXPECT_EQ(WriteFileAtomically(p, "newer"), 0);
-    }
+  std::thread other;
+  SetSaveHook([&] {
+    if (nested++ == 0) other = std::thread([&] { EXPECT_EQ(WriteFileAtomically(p, "newer"), 0); });
   });
   EXPECT_EQ(WriteFileAtomically(p, "older"), 0);
-  SetPumpHook({});
+  other.join();
+  SetSaveHook({});
   EXPECT_EQ(ReadFile(QStringLiteral("nested.txt")), QByteArray("newer"));
   EXPECT_EQ(QDir(Home()).entryList(QDir::Files | QDir::Hidden).size(), 1);  // no temporary left
 }
