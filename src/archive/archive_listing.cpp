@@ -97,6 +97,7 @@ void ReadAttributes(QByteArrayView value, SevenZipEntry& entry) {
   for (int i = 0; i < 5; ++i)
     if (letters.contains(order[i])) text[i] = QLatin1Char(order[i]);
   if (!mode.isEmpty() && mode[0] == 'd') text[0] = u'D';
+  if (mode.size() == 10 && mode[0] == 'l') entry.link = true;
   entry.attribute = text;
   if (text[0] == u'D') entry.folder = true;
 }

@@ -22,6 +22,7 @@ struct SevenZipEntry {
   QString fileName;   // path inside the archive with the platform separator
   QString attribute;  // "DRHSA" with "." for every attribute not set, e.g. "....A"
   bool folder = false;
+  bool link = false;  // a symbolic link, stored as its target text
   bool encrypted = false;
 };
 
@@ -38,6 +39,7 @@ struct ArchiveListing {
 class TechnicalListingReader {
  public:
   void AddLine(QStringView line);
+  void AddLine(QByteArrayView line) { AddLineBytes(line); }
   // Bytes of UTF-8 output in any pieces; lines are cut at line feeds.
   void AddOutput(const QByteArray& bytes);
   ArchiveListing Finish();

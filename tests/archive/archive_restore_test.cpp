@@ -1,7 +1,5 @@
 // Restores of compressed jobs: the choice among the archives, the extraction into the
 // source folder, encrypted archives, and the message when nothing is chosen.
-#include "archive/archive_restore.h"
-
 #include <unistd.h>
 
 #include <QDir>
@@ -17,6 +15,7 @@
 #include "engine/restore.h"
 #include "engine/run_context.h"
 #include "logs/log_index.h"
+#include "run/restore_archive.h"
 #include "run/restore_job.h"
 #include "run/run_driver.h"
 #include "util/run_control.h"
