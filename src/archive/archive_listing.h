@@ -39,7 +39,6 @@ struct ArchiveListing {
 class TechnicalListingReader {
  public:
   void AddLine(QStringView line);
-  void AddLine(QByteArrayView line) { AddLineBytes(line); }
   // Bytes of UTF-8 output in any pieces; lines are cut at line feeds.
   void AddOutput(const QByteArray& bytes);
   ArchiveListing Finish();

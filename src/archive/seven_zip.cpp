@@ -152,7 +152,7 @@ ArchiveListing ListArchive(const QString& archivePath, const std::optional<QStri
   o.archive = archivePath;
   o.password = password;
   o.cancel = cancel;
-  o.onLine = [&reader](const QByteArray& line) { reader.AddLine(line); };
+  o.onOutput = [&reader](const QByteArray& piece) { reader.AddOutput(piece); };
   const SevenZipResult r = RunSevenZip(o);
   ArchiveListing listing = reader.Finish();
   if (r.status == SevenZipStatus::Missing || r.status == SevenZipStatus::Stopped ||

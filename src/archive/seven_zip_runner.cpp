@@ -66,6 +66,8 @@ SevenZipResult RunSevenZip(const SevenZipOptions& o) {
       }
       pending.remove(0, start);
     };
+  } else {
+    req.onOutput = o.onOutput;
   }
   ProcessResult r = RunProcess(req);
   req.standardInput.fill('\0');

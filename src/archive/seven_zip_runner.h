@@ -42,6 +42,8 @@ struct SevenZipOptions {
   qint64 outputLimit = 1 << 20;        // bytes of output kept in the result
   // When set, receives the output line by line (CR and LF cut) instead of the result.
   std::function<void(const QByteArray& line)> onLine;
+  // When set (and onLine is not), receives the output piece by piece instead of the result.
+  std::function<void(const QByteArray& piece)> onOutput;
 };
 
 enum class SevenZipStatus {
