@@ -141,8 +141,6 @@ void TechnicalListingReader::Flush() {
   inEntry_ = false;
 }
 
-void TechnicalListingReader::AddLine(QStringView line) { AddLineBytes(line.toUtf8()); }
-
 void TechnicalListingReader::AddLineBytes(QByteArrayView line) {
   if (line.endsWith('\r')) line.chop(1);
   if (line.startsWith("ERROR") && line.contains(QByteArrayView("Cannot open encrypted archive")))
@@ -221,18 +219,6 @@ ArchiveListing TechnicalListingReader::Finish() {
   ArchiveListing done = std::move(listing_);
   *this = TechnicalListingReader();
   return done;
-}
-
-ArchiveListing ParseTechnicalListing(QStringView output) {
-  TechnicalListingReader reader;
-  qsizetype pos = 0;
-  while (pos < output.size()) {
-    qsizetype end = output.indexOf(u'\n', pos);
-    if (end < 0) end = output.size();
-    reader.AddLine(output.mid(pos, end - pos));
-    pos = end + 1;
-  }
-  return reader.Finish();
 }
 
 }  // namespace qv
