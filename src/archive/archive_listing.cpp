@@ -97,6 +97,7 @@ void ReadAttributes(QByteArrayView value, SevenZipEntry& entry) {
   for (int i = 0; i < 5; ++i)
     if (letters.contains(order[i])) text[i] = QLatin1Char(order[i]);
   if (!mode.isEmpty() && mode[0] == 'd') text[0] = u'D';
+  if (mode.size() == 10 && mode[0] == 'l') entry.link = true;
   entry.attribute = text;
   if (text[0] == u'D') entry.folder = true;
 }
@@ -139,8 +140,6 @@ void TechnicalListingReader::Flush() {
   modifiedTime_ = QTime();
   inEntry_ = false;
 }
-
-void TechnicalListingReader::AddLine(QStringView line) { AddLineBytes(line.toUtf8()); }
 
 void TechnicalListingReader::AddLineBytes(QByteArrayView line) {
   if (line.endsWith('\r')) line.chop(1);
@@ -220,18 +219,6 @@ ArchiveListing TechnicalListingReader::Finish() {
   ArchiveListing done = std::move(listing_);
   *this = TechnicalListingReader();
   return done;
-}
-
-ArchiveListing ParseTechnicalListing(QStringView output) {
-  TechnicalListingReader reader;
-  qsizetype pos = 0;
-  while (pos < output.size()) {
-    qsizetype end = output.indexOf(u'\n', pos);
-    if (end < 0) end = output.size();
-    reader.AddLine(output.mid(pos, end - pos));
-    pos = end + 1;
-  }
-  return reader.Finish();
 }
 
 }  // namespace qv

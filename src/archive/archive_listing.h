@@ -22,6 +22,7 @@ struct SevenZipEntry {
   QString fileName;   // path inside the archive with the platform separator
   QString attribute;  // "DRHSA" with "." for every attribute not set, e.g. "....A"
   bool folder = false;
+  bool link = false;  // a symbolic link, stored as its target text
   bool encrypted = false;
 };
 
@@ -37,7 +38,6 @@ struct ArchiveListing {
 // whole. Never fails: what cannot be read is left at its default.
 class TechnicalListingReader {
  public:
-  void AddLine(QStringView line);
   // Bytes of UTF-8 output in any pieces; lines are cut at line feeds.
   void AddOutput(const QByteArray& bytes);
   ArchiveListing Finish();
@@ -55,8 +55,6 @@ class TechnicalListingReader {
   bool inEntry_ = false;
   QByteArray pending_;
 };
-
-ArchiveListing ParseTechnicalListing(QStringView output);
 
 // Fills in what the listing derives: the attribute text (a folder's "D"), the ratio and the
 // MS-DOS date and time of the modification time, when valid.

@@ -18,4 +18,9 @@ QString ListingEntryLine(qint64 size, const QString& type, const QString& dateTi
 // The rule, the total number of entries under the columns, the rule.
 QString ListingTotals(qint32 entries);
 
+// MS-DOS date and time words as "2007/05/03 14:05:06"; empty when the date word is 0.
+QString DosDateTimeText(quint16 date, quint16 time);
+// A CRC as eight upper-case hexadecimal digits: "00001A2B".
+QString CrcText(quint32 crc);
+
 }  // namespace qv

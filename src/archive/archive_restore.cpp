@@ -7,10 +7,8 @@
 #include <set>
 #include <vector>
 
-#include "archive/archive_commands.h"
 #include "archive/seven_zip.h"
-#include "archive/seven_zip_invocation.h"
-#include "archive/seven_zip_locator.h"
+#include "archive/seven_zip_runner.h"
 #include "engine/ensure_folder.h"
 #include "engine/part_names.h"
 #include "engine/restore.h"
@@ -18,9 +16,6 @@
 #include "engine/unfinished_runs.h"
 #include "platform/file_search.h"
 #include "platform/posix_fs.h"
-#include "platform/process_runner.h"
-#include "util/prompter.h"
-#include "util/pump.h"
 #include "util/run_control.h"
 
 namespace qv {
@@ -29,7 +24,6 @@ namespace {
 constexpr quint32 kNewFolderAttributes = 144;
 constexpr int kPasswordAttempts = 3;
 constexpr int kFatalStatus = 2;  // the program's status for an error (1 is a warning)
-constexpr int kNamesShown = 10;
 
 // One entry of the archive as its technical listing gives it; the path is the program's
 // bytes ("/"-separated), as it names the entry in its messages and on disk.
@@ -48,90 +42,23 @@ struct Listing {
   bool anyEncrypted = false;
 };
 
-// The value of a "Key = value" line of the technical listing, or nullopt.
-std::optional<QByteArray> Field(const QByteArray& line, QByteArrayView key) {
-  if (!line.startsWith(key) || !line.mid(key.size()).startsWith(" = ")) return std::nullopt;
-  return line.mid(key.size() + 3);
-}
-
-// Runs the program in workingFolder (empty: the current one); output lines (CR and LF cut)
-// go to onLine. The password, when given, goes through standard input.
-ProcessResult RunSevenZip(const QStringList& arguments, const std::optional<QString>& password,
-                          const std::function<void(const QByteArray&)>& onLine,
-                          const CancelFlag* cancel, const QString& workingFolder = {}) {
-  ProcessRequest req;
-  req.program = SevenZipProgram();
-  req.workingFolder = workingFolder;
-  req.arguments = arguments;
-  req.cancel = cancel;
-  if (password) req.standardInput = password->toUtf8() + '\n';
-  QByteArray pending;
-  req.onOutput = [&](const QByteArray& chunk) {
-    pending += chunk;
-    qsizetype start = 0;
-    for (qsizetype nl; (nl = pending.indexOf('\n', start)) >= 0; start = nl + 1) {
-      QByteArray line = pending.mid(start, nl - start);
-      if (line.endsWith('\r')) line.chop(1);
-      onLine(line);
-    }
-    pending.remove(0, start);
-  };
-  ProcessResult r = RunProcess(req);
-  if (!pending.isEmpty()) onLine(pending);
-  req.standardInput.fill('\0');
-  return r;
-}
-
-// A password switch for the program: none when a password comes through standard input, an
-// empty one otherwise so that the program never waits for one.
-QStringList PasswordSwitch(const std::optional<QString>& password) {
-  return password ? QStringList{} : QStringList{QStringLiteral("-p")};
-}
-
 Listing ReadListing(const QString& archive, const std::optional<QString>& password,
                     const CancelFlag* cancel) {
+  const ArchiveListing read = ListArchive(archive, password, cancel);
   Listing listing;
-  bool inEntries = false;
-  auto onLine = [&](const QByteArray& line) {
-    if (line.contains("Wrong password")) listing.wrongPassword = true;
-    if (line == "----------") {
-      inEntries = listing.opened = true;
-      return;
-    }
-    if (!inEntries) return;
-    if (auto v = Field(line, "Path")) {
-      listing.entries.push_back(Entry{*v});
-      return;
-    }
-    if (listing.entries.empty()) return;
-    Entry& e = listing.entries.back();
-    if (auto v = Field(line, "Folder")) {
-      e.folder = *v == "+";
-    } else if (auto v = Field(line, "Size")) {
-      e.size = v->toLongLong();
-    } else if (auto v = Field(line, "Encrypted")) {
-      e.encrypted = *v == "+";
-      if (e.encrypted) listing.anyEncrypted = true;
-    } else if (auto v = Field(line, "Attributes")) {
-      // "A lrwxrwxrwx": the POSIX mode after the letters tells a link or a folder.
-      for (const QByteArray& part : v->split(' ')) {
-        if (part.size() == 10 && part[0] == 'l') e.link = true;
-        if (part.size() == 10 && part[0] == 'd') e.folder = true;
-      }
-    }
-  };
-  const ProcessResult r = RunSevenZip(QStringList{QStringLiteral("l"), QStringLiteral("-slt")} +
-                                          PasswordSwitch(password) + SevenZipFixedSwitches() +
-                                          QStringList{QStringLiteral("--"), archive},
-                                      password, onLine, cancel);
-  if (!r.started || r.canceled) listing.opened = false;
-  if (listing.opened) listing.wrongPassword = false;
+  listing.opened = read.opened;
+  listing.wrongPassword = !read.opened && read.headersEncrypted;
+  listing.anyEncrypted = read.anyEncrypted();
+  listing.entries.reserve(read.entries.size());
+  for (const SevenZipEntry& e : read.entries)
+    listing.entries.push_back(
+        Entry{e.fileName.toUtf8(), e.folder, e.link, e.encrypted, e.originalSize});
   return listing;
 }
 
 // What an extraction into the private folder gave.
 struct Extraction {
-  ProcessResult result;
+  SevenZipResult result;
   std::set<QByteArray> damaged;        // entries the program reported failing their check
   std::set<QByteArray> passwordHints;  // of these, the ones it said may have a wrong password
   std::set<QByteArray> unwritten;      // entries it could not write (a full disk, ...)
@@ -171,11 +98,15 @@ Extraction ExtractInto(const QString& archive, const QString& folder,
   // Links are never made by the program (it alters their targets); they are made from their
   // stored text afterwards. The private folder is the program's working folder, not an "-o"
   // switch, in which 7-Zip would replace every "*" with the archive's name.
-  x.result = RunSevenZip(
-      QStringList{QStringLiteral("x")} + SevenZipFixedSwitches() +
-          QStringList{QStringLiteral("-y"), QStringLiteral("-snl-")} + PasswordSwitch(password) +
-          QStringList{QStringLiteral("--"), QFileInfo(archive).absoluteFilePath()},
-      password, onLine, cancel, folder);
+  SevenZipOptions o;
+  o.operation = SevenZipOperation::Extract;
+  o.archive = QFileInfo(archive).absoluteFilePath();
+  o.switches = QStringList{QStringLiteral("-y"), QStringLiteral("-snl-")};
+  o.workingFolder = folder;
+  o.password = password;
+  o.cancel = cancel;
+  o.onLine = onLine;
+  x.result = RunSevenZip(o);
   return x;
 }
 
@@ -183,17 +114,16 @@ Extraction ExtractInto(const QString& archive, const QString& folder,
 std::optional<QByteArray> LinkText(const QString& archive, const Entry& link,
                                    const std::optional<QString>& password,
                                    const CancelFlag* cancel) {
-  ProcessRequest req;
-  req.program = SevenZipProgram();
-  req.arguments = QStringList{QStringLiteral("x"), QStringLiteral("-so"), QStringLiteral("-bso0"),
-                              QStringLiteral("-bse0"), QStringLiteral("-bsp0")} +
-                  SevenZipFixedSwitches() + PasswordSwitch(password) +
-                  QStringList{QStringLiteral("--"), archive, QString::fromUtf8(link.path)};
-  req.cancel = cancel;
-  req.outputLimit = 65536;
-  if (password) req.standardInput = password->toUtf8() + '\n';
-  ProcessResult r = RunProcess(req);
-  req.standardInput.fill('\0');
+  SevenZipOptions o;
+  o.operation = SevenZipOperation::Extract;
+  o.archive = archive;
+  o.switches = QStringList{QStringLiteral("-so"), QStringLiteral("-bso0"), QStringLiteral("-bse0"),
+                           QStringLiteral("-bsp0")};
+  o.names = QStringList{QString::fromUtf8(link.path)};
+  o.password = password;
+  o.cancel = cancel;
+  o.outputLimit = 65536;
+  const SevenZipResult r = RunSevenZip(o);
   if (!r.ok() || r.output.isEmpty() || r.output.contains('\0')) return std::nullopt;
   return r.output;
 }
@@ -299,57 +229,31 @@ bool PasswordWasWrong(const Listing& listing, const Extraction& x) {
   return any;
 }
 
-QString NamesText(const std::vector<QByteArray>& names) {
-  QStringList lines;
-  for (size_t i = 0; i < names.size() && i < size_t(kNamesShown); ++i)
-    lines.append(QString::fromUtf8(names[i]));
-  if (names.size() > size_t(kNamesShown))
-    lines.append(QStringLiteral("……共 %1 個檔案").arg(names.size()));
-  return lines.join(QStringLiteral("\r\n"));
-}
-
-void ShowDamage(const QString& archive, const std::vector<QByteArray>& names) {
-  const QString name = QFileInfo(archive).fileName();
-  if (names.empty()) {
-    Prompts().ShowMessage(
-        QStringLiteral("壓縮檔「%1」已損壞，無法讀取，未還原任何檔案。").arg(name),
-        MsgIcon::Exclamation);
-    return;
-  }
-  Prompts().ShowMessage(
-      QStringLiteral("壓縮檔「%1」已損壞（不是密碼錯誤）。下列檔案未通過檢查，沒有還原，"
-                     "其餘檔案已還原：")
-              .arg(name) +
-          QStringLiteral("\r\n\r\n") + NamesText(names),
-      MsgIcon::Exclamation);
-}
-
-void ShowUnwritten(const std::vector<QByteArray>& names) {
-  Prompts().ShowMessage(QStringLiteral("下列檔案無法寫入，沒有還原：") +
-                            QStringLiteral("\r\n\r\n") + NamesText(names),
-                        MsgIcon::Exclamation);
+// Whether the program ran to its end (whatever its status): its messages tell what it did.
+bool RanThrough(const SevenZipResult& r) {
+  return r.status != SevenZipStatus::Stopped && r.status != SevenZipStatus::Missing;
 }
 
 // Extracts into a private folder of rootFd (path rootPath) and moves what passed its check
 // into place. False when the password was wrong: nothing was moved then.
 bool ExtractAndPlace(RunContext& run, const QString& archive, const Listing& listing,
-                     const std::optional<QString>& password, int rootFd, const QString& rootPath) {
+                     const std::optional<QString>& password, int rootFd, const QString& rootPath,
+                     ExtractionReport& report) {
   const QByteArray privateName = MakeUnpackFolderName();
   if (sys::MakeFolderAt(rootFd, privateName, 0700) != 0) {
-    Prompts().ShowMessage(
-        QStringLiteral("無法在「%1」中建立暫存資料夾，未還原任何檔案。").arg(rootPath),
-        MsgIcon::Exclamation);
+    report.noWorkFolderIn = rootPath;
     return true;
   }
   const QString privatePath = rootPath + QLatin1Char('/') + QString::fromLocal8Bit(privateName);
   const Extraction x = ExtractInto(archive, privatePath, password, run.cancel);
-  const bool wrong =
-      x.result.started && !x.result.canceled && password && PasswordWasWrong(listing, x);
-  if (x.result.started && !x.result.canceled && !wrong) {
+  const bool ran = RanThrough(x.result);
+  const bool wrong = ran && password && PasswordWasWrong(listing, x);
+  if (ran && !wrong) {
     std::vector<QByteArray> damaged(x.damaged.begin(), x.damaged.end());
-    // An error that names no entry leaves no way to tell the good files: none is moved.
-    const bool trusted =
-        x.result.exitCode < kFatalStatus || !damaged.empty() || !x.unwritten.empty();
+    // An error that names no entry (or a program that did not end normally) leaves no way to
+    // tell the good files: none is moved.
+    const bool trusted = (x.result.exitCode >= 0 && x.result.exitCode < kFatalStatus) ||
+                         !damaged.empty() || !x.unwritten.empty();
     Placer placer(run, listing, x);
     sys::Fd from;
     if (trusted && sys::OpenFolderAt(rootFd, privateName, from) == 0) {
@@ -357,86 +261,74 @@ bool ExtractAndPlace(RunContext& run, const QString& archive, const Listing& lis
       placer.PlaceLinks(archive, listing, password, rootFd);
     }
     damaged.insert(damaged.end(), placer.Unreadable().begin(), placer.Unreadable().end());
-    if (!trusted || !damaged.empty()) ShowDamage(archive, damaged);
-    if (!x.unwritten.empty())
-      ShowUnwritten(std::vector<QByteArray>(x.unwritten.begin(), x.unwritten.end()));
+    report.damaged = !trusted || !damaged.empty();
+    report.damagedNames = std::move(damaged);
+    report.unwrittenNames.assign(x.unwritten.begin(), x.unwritten.end());
   }
   sys::RemoveTreeAt(rootFd, privateName);
   return !wrong;
 }
 
-void ExtractOpened(RunContext& run, const QString& archive, int rootFd, const QString& rootPath) {
+void ExtractOpened(RunContext& run, const QString& archive, int rootFd, const QString& rootPath,
+                   const PasswordAsker& askPassword, ExtractionReport& report) {
   Listing listing = ReadListing(archive, std::nullopt, run.cancel);
   const bool needsPassword = listing.wrongPassword || listing.anyEncrypted;
   if (!needsPassword) {
     if (!listing.opened) {
-      if (!run.Cancelled()) ShowDamage(archive, {});
+      report.damaged = !run.Cancelled();
       return;
     }
-    ExtractAndPlace(run, archive, listing, std::nullopt, rootFd, rootPath);
+    ExtractAndPlace(run, archive, listing, std::nullopt, rootFd, rootPath, report);
     return;
   }
-  const QString name = QFileInfo(archive).fileName();
-  QString prompt = QStringLiteral("請輸入壓縮檔「%1」的密碼：").arg(name);
+  PasswordRequest request{QFileInfo(archive).fileName(), false};
   for (int attempt = 0; attempt < kPasswordAttempts; ++attempt) {
-    std::optional<QString> password = Prompts().AskPassword(prompt);
+    std::optional<QString> password = askPassword ? askPassword(request) : std::nullopt;
     if (!password) return;
-    prompt = QStringLiteral("密碼不正確，請重新輸入壓縮檔「%1」的密碼：").arg(name);
+    request.retry = true;
     Listing withPassword = ReadListing(archive, password, run.cancel);
     if (run.Cancelled()) return;
     if (withPassword.wrongPassword) continue;
     if (!withPassword.opened) {
-      ShowDamage(archive, {});
+      report.damaged = true;
       return;
     }
-    if (ExtractAndPlace(run, archive, withPassword, password, rootFd, rootPath)) return;
+    if (ExtractAndPlace(run, archive, withPassword, password, rootFd, rootPath, report)) return;
   }
   // No file passed its check with any of the passwords: a wrong password, unless every
   // encrypted file is damaged, which no check can tell apart.
-  Prompts().ShowMessage(
-      QStringLiteral("密碼不正確，未還原任何檔案。若確定密碼無誤，則是壓縮檔已損壞。"),
-      MsgIcon::Exclamation);
+  report.wrongPassword = true;
 }
 
 }  // namespace
 
-QString ListArchives(const QString& folder) {
+QStringList ArchivesIn(const QString& folder) {
   FileSearchRec r;
   SearchFirst(r, folder, QStringLiteral("*.7z"));
-  if (!r.Found) {
-    SearchClose(r);
-    return {};
-  }
   QStringList paths;
-  while (r.Found) {
+  for (; r.Found; SearchNext(r))
     if (!r.IsFolder) paths.append(r.FullPath);
-    PumpMessages();
-    SearchNext(r);
-  }
   SearchClose(r);
-  // A folder named like an archive is no archive: without one there is nothing to choose.
-  if (paths.isEmpty()) return {};
-  return Prompts().ChoosePath(QStringLiteral("請選擇已存在的壓縮備份檔"), paths);
+  return paths;
 }
 
-void ExtractArchive(RunContext& run, const QString& archivePath, const QString& targetFolder) {
-  if (targetFolder.isEmpty()) return;
+ExtractionReport UnpackArchive(RunContext& run, const QString& archivePath,
+                               const QString& targetFolder, const PasswordAsker& askPassword) {
+  ExtractionReport report;
+  if (targetFolder.isEmpty()) return report;
   EnsureFolder(run.counts, targetFolder, kNewFolderAttributes);
-  ClsArc arc;
-  arc.SetCancel(run.cancel);
-  qint32 code = arc.CheckFile(archivePath);
-  if (code > kArcEncryptedFlag) code -= kArcEncryptedFlag;
-  if (code != kArc7z && code != kArcZip) return;
+  if (!IsArchive(CheckArchive(archivePath))) return report;
   QString root = targetFolder;
   while (root.size() > 1 && root.endsWith(QLatin1Char('/'))) root.chop(1);
   sys::Fd rootFd;
   // The target is the user's own path: links in it are followed; below it, never.
-  if (sys::OpenFolderPath(root, true, rootFd) != 0) return;
+  if (sys::OpenFolderPath(root, true, rootFd) != 0) return report;
   SweepUnfinishedRuns(run.cancel);
   NoteRunTarget(targetFolder);
-  ExtractOpened(run, archivePath, rootFd.get(), root);
+  ExtractOpened(run, archivePath, rootFd.get(), root, askPassword, report);
   ClearRunTarget(targetFolder);
   ForgetArchiveListing();
+  return report;
 }
 
 }  // namespace qv

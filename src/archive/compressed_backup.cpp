@@ -3,13 +3,14 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <QDir>
 #include <QHash>
 #include <cerrno>
 
-#include "archive/archive_commands.h"
 #include "archive/compress_list.h"
 #include "archive/seven_zip.h"
 #include "archive/seven_zip_locator.h"
+#include "archive/seven_zip_runner.h"
 #include "archive/seven_zip_warnings.h"
 #include "engine/run_context.h"
 #include "logs/run_log.h"
@@ -21,10 +22,8 @@ namespace qv {
 
 namespace {
 
-constexpr int kWarningStatus = 1;   // the program wrote the archive but left files out
-constexpr int kNoSourceFolder = 2;  // the program's status for a fatal error
 // Room for the program's output of an add command, warnings for thousands of files included.
-constexpr qint32 kAddOutputSize = 256 * 1024;
+constexpr qint64 kAddOutputSize = 256 * 1024;
 
 // The source folder with its separator: a root source is held as "" (the text before its
 // separator) and stands for "/".
@@ -33,15 +32,17 @@ QString SourceFolder(const RunContext& run) {
   return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
-QString LevelSwitch(int level) {
+QStringList LevelSwitches(int level) {
   switch (level) {
     case 0:
-      return QStringLiteral("-t7z -m0=Copy");
+      return {QStringLiteral("-t7z"), QStringLiteral("-m0=Copy")};
     case 1:
-      return QStringLiteral("-t7z -m0=Deflate");
+      return {QStringLiteral("-t7z"), QStringLiteral("-m0=Deflate")};
     case 2:
-      return QStringLiteral(
-          "-t7z -m0=BCJ2 -m1=LZMA:d23 -m2=LZMA:d19 -m3=LZMA:d19 -mb0:1 -mb0s1:2 -mb0s2:3");
+      return {QStringLiteral("-t7z"),         QStringLiteral("-m0=BCJ2"),
+              QStringLiteral("-m1=LZMA:d23"), QStringLiteral("-m2=LZMA:d19"),
+              QStringLiteral("-m3=LZMA:d19"), QStringLiteral("-mb0:1"),
+              QStringLiteral("-mb0s1:2"),     QStringLiteral("-mb0s2:3")};
     default:
       return {};
   }
@@ -130,18 +131,25 @@ bool PasswordFitsCommandLine(const QString& password) {
   return !password.contains(QLatin1Char('"')) && !password.contains(QChar(u'\0'));
 }
 
-QString CompressSwitch(int level, bool encrypt, const QString& password) {
-  const QString base = LevelSwitch(level);
-  if (!encrypt) return base.isEmpty() ? base : base + QStringLiteral(" -r");
+QStringList CompressSwitches(int level, bool encrypt) {
+  QStringList switches = LevelSwitches(level);
   // The names of the files are encrypted too: without the password nothing can be read.
-  QString p = QStringLiteral("-mhe=on -p");
-  if (PasswordFitsCommandLine(password)) {
-    if (password.contains(QLatin1Char(' ')) || password.contains(QLatin1Char('\t')))
-      p += QLatin1Char('"') + password + QLatin1Char('"');
-    else
-      p += password;
+  if (encrypt) switches.append(QStringLiteral("-mhe=on"));
+  return switches;
+}
+
+QString CompressSwitch(int level, bool encrypt, const QString& password) {
+  QStringList switches = CompressSwitches(level, encrypt);
+  if (!encrypt) {
+    if (!switches.isEmpty()) switches.append(QStringLiteral("-r"));
+  } else if (!PasswordFitsCommandLine(password)) {
+    switches.append(QStringLiteral("-p"));
+  } else if (password.contains(QLatin1Char(' ')) || password.contains(QLatin1Char('\t'))) {
+    switches.append(QStringLiteral("-p\"") + password + QLatin1Char('"'));
+  } else {
+    switches.append(QStringLiteral("-p") + password);
   }
-  return base.isEmpty() ? p : base + QLatin1Char(' ') + p;
+  return switches.join(QLatin1Char(' '));
 }
 
 QStringList SourceListOf(const QString& sourceText) {
@@ -158,11 +166,12 @@ QString WriteCompressList(RunContext& run, const QString& patterns, bool exclude
                            &run.listedNames);
 }
 
-int CompressFolder(RunContext& run, ClsArc& arc, const QString& archivePath,
-                   const QString& patterns, bool exclude) {
-  if (!SevenZipAvailable()) return kSevenZipMissing;
+CompressOutcome CompressFolder(RunContext& run, const QString& archivePath, const QString& patterns,
+                               bool exclude) {
+  if (!SevenZipAvailable()) return CompressOutcome::ArchiverMissing;
   run.archiveNotes.clear();
-  if (run.sourceList.size() != 1 || !FolderExists(SourceFolder(run))) return kNoSourceFolder;
+  if (run.sourceList.size() != 1 || !FolderExists(SourceFolder(run)))
+    return CompressOutcome::Failed;
 
   // The archive and the folders made for it are no wider than the source folder: folders
   // take its bits (always with full access for the owner), the archive its bits without
@@ -171,31 +180,30 @@ int CompressFolder(RunContext& run, ClsArc& arc, const QString& archivePath,
   const qsizetype slash = archivePath.lastIndexOf(QLatin1Char('/'));
   if (slash > 0) MakeArchiveFolders(archivePath.left(slash), sourceMode | S_IRWXU);
 
-  const bool encrypt = run.settings.encrypt;
-  arc.SetHwnd(0);
-  arc.SetCancel(run.cancel);
-  arc.SetCreationMask(0777 & ~(sourceMode & 0666));
-  arc.Setparam1(archivePath);
-  arc.Setparam2(SourceFolder(run));
-  arc.SetParam3(QLatin1Char('@') + WriteCompressList(run, patterns, exclude));
-  arc.SetCommand(QStringLiteral("a"));
-  arc.SetSwitch(CompressSwitch(run.settings.compressLevel, encrypt, run.settings.password));
-  if (encrypt && !PasswordFitsCommandLine(run.settings.password))
-    arc.SetPassword(run.settings.password);
-  arc.SetBufferSize(kAddOutputSize);
-  int result = arc.DoCommand(kArcZip);
-  arc.SetCreationMask(0);
+  SevenZipOptions add;
+  add.operation = SevenZipOperation::Add;
+  add.archive = QDir::cleanPath(QDir::current().absoluteFilePath(archivePath));
+  add.workingFolder = QDir::cleanPath(QDir::current().absoluteFilePath(SourceFolder(run)));
+  add.listFile = WriteCompressList(run, patterns, exclude);
+  add.switches = CompressSwitches(run.settings.compressLevel, run.settings.encrypt);
+  add.password = RunArchivePassword(run);
+  add.cancel = run.cancel;
+  add.creationMask = 0777 & ~(sourceMode & 0666);
+  add.outputLimit = kAddOutputSize;
+  const SevenZipResult result = RunSevenZip(add);
+  if (result.status == SevenZipStatus::Missing) return CompressOutcome::ArchiverMissing;
 
-  if ((result == 0 || result == kWarningStatus) && FileExists(archivePath)) {
+  const bool warned = result.status == SevenZipStatus::Warnings;
+  if ((result.ok() || warned) && FileExists(archivePath)) {
     const ArchiverWarnings warnings =
-        result == kWarningStatus ? ReadArchiverWarnings(arc.ResultBuffer()) : ArchiverWarnings{};
+        warned ? ReadArchiverWarnings(QString::fromUtf8(result.output)) : ArchiverWarnings{};
     const int missing = NoteMissingFiles(run, archivePath, warnings);
     const QString now = LogNow();
     if (missing < 0) {
       run.counts.CntFailedFiles += 1;
       run.archiveNotes.append(now + kFailedLine + archivePath +
                               QStringLiteral(" 無法讀取壓縮檔內容，無法確認檔案都已放入"));
-    } else if (missing == 0 && result == kWarningStatus) {
+    } else if (missing == 0 && warned) {
       // Warnings about files the archive holds all the same.
       run.counts.CntFailedFiles += warnings.count;
       for (const QString& line : warnings.lines) run.archiveNotes.append(now + kFailedLine + line);
@@ -203,9 +211,9 @@ int CompressFolder(RunContext& run, ClsArc& arc, const QString& archivePath,
         run.archiveNotes.append(now + kFailedLine +
                                 QStringLiteral("部分檔案無法讀取，未放入壓縮檔"));
     }
-    result = 0;
+    return CompressOutcome::Written;
   }
-  return result;
+  return CompressOutcome::Failed;
 }
 
 }  // namespace qv

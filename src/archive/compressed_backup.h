@@ -8,18 +8,19 @@
 
 namespace qv {
 
-class ClsArc;
 class LogList;
 struct RunContext;
 
 struct BackupJob;
 
-// The switches of an add command for a level and the job's encryption. Encrypted, they end
-// with "-mhe=on" (the headers, and so the names of the files, are encrypted too), then "-p"
-// and the password, in double quotes when it holds a blank or a tab; a password
-// holding a double quote cannot be written into a command line and is left off (a bare
-// "-p"): it must travel beside the line (ClsArc::SetPassword). Without a chosen level only
-// the password switch remains, so that an encrypted job never yields an open archive.
+// The switches of an add command for a level and the job's encryption, one an element: the
+// level's method chain, and "-mhe=on" when encrypted (the headers, and so the names of the
+// files, are encrypted too). No level chosen: none but "-mhe=on". The password itself goes
+// to the program on its standard input.
+QStringList CompressSwitches(int level, bool encrypt);
+// The same as the text of a command line: without encryption "-r" follows; encrypted, "-p"
+// and the password, in double quotes when it holds a blank or a tab (one holding a double
+// quote cannot be written into a line and is left off: a bare "-p").
 QString CompressSwitch(int level, bool encrypt, const QString& password);
 // The password that opens the archives of the run (none when the job does not encrypt).
 std::optional<QString> RunArchivePassword(const RunContext& run);
@@ -31,15 +32,19 @@ bool PasswordFitsCommandLine(const QString& password);
 // it as run.sourceList.
 QStringList SourceListOf(const QString& sourceText);
 
-// Packs the files of the run's single source folder into the archive through arc (the
-// program's archive object, whose parts and last command line stay). patterns and exclude are
-// the job's FileTypes and SkipFileTypes; the run's size limit and encryption apply, and its
-// counts take the failed files.
-// -1 when the archiver is missing, otherwise the archiver's result (0 = success). An
-// archive written with warnings (files that could not be read) is a success: each such file
-// counts as a failed file, and the archiver's lines go into the run log with the listing.
-int CompressFolder(RunContext& run, ClsArc& arc, const QString& archivePath,
-                   const QString& patterns, bool exclude);
+enum class CompressOutcome {
+  Written,          // the archive was written
+  ArchiverMissing,  // no 7-Zip program: nothing was done
+  Failed,           // no archive: the program failed or was stopped, or no source folder
+};
+
+// Packs the files of the run's single source folder into the archive. patterns and exclude
+// are the job's FileTypes and SkipFileTypes; the run's size limit and encryption apply, and
+// its counts take the failed files. An archive written with warnings (files that could not
+// be read) is written all the same: each such file counts as a failed file, and the
+// archiver's lines go into the run log with the listing.
+CompressOutcome CompressFolder(RunContext& run, const QString& archivePath, const QString& patterns,
+                               bool exclude);
 
 // Writes the list file for the run's source folder (its names go to run.listedNames); its
 // path, or empty when no file was chosen.

@@ -1,140 +1,18 @@
 #include "archive/seven_zip.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <algorithm>
-#include <limits>
-#include <map>
-#include <optional>
 
-#include "archive/command_line.h"
 #include "archive/seven_zip_header.h"
-#include "archive/seven_zip_invocation.h"
 #include "archive/seven_zip_locator.h"
+#include "archive/seven_zip_runner.h"
 #include "platform/posix_fs.h"
-#include "platform/process_runner.h"
-#include "util/prompter.h"
-#include "util/text_codec.h"
-#include "util/wildcard.h"
 
 namespace qv {
 namespace {
-
-constexpr int kCommandLineError = 7;  // the program's status for a bad command line
-constexpr int kFatalError = 2;        // its status for a fatal error
-constexpr int kPasswordAttempts = 3;
-
-int ResultOf(const ProcessResult& r) {
-  if (r.ok()) return 0;
-  if (r.canceled) return kSevenZipStopped;
-  if (r.started && r.exitCode > 0) return r.exitCode;
-  return kSevenZipMissing;
-}
-
-// The program's output cut to size - 1 bytes (never inside a UTF-8 sequence), then NULs.
-void FillBuffer(QByteArray& buffer, int size, const QByteArray& text) {
-  if (size <= 0) return;
-  qsizetype n = std::min<qsizetype>(text.size(), size - 1);
-  if (n < text.size())
-    while (n > 0 && (uchar(text[n]) & 0xC0) == 0x80) --n;
-  buffer = text.left(n);
-  buffer.append(QByteArray(size - n, '\0'));
-}
-
-void Wipe(QByteArray& secret) {
-  secret.fill('\0');
-  secret.clear();
-}
-
-QByteArray PasswordInput(const QString& password) {
-  QByteArray in = password.toUtf8();
-  in.append('\n');
-  return in;
-}
-
-// Tests the archive with a candidate password, which goes through standard input.
-ProcessResult TestPassword(const QString& program, const QString& archive, const QString& password,
-                           const ArchiverControl& control) {
-  ProcessRequest req;
-  req.program = program;
-  req.arguments = QStringList{QStringLiteral("t")} + SevenZipFixedSwitches() +
-                  QStringList{QStringLiteral("--"), archive};
-  req.standardInput = PasswordInput(password);
-  req.cancel = control.cancel;
-  req.outputLimit = 0;
-  ProcessResult r = RunProcess(req);
-  Wipe(req.standardInput);
-  return r;
-}
-
-// For commands that read an encrypted archive: a password known to open it. nullopt when
-// the user declined or no attempt succeeded; result then holds the outcome to report.
-std::optional<QString> PasswordForReading(const QString& program, const QString& archive,
-                                          std::optional<QString> password, int& result,
-                                          const ArchiverControl& control) {
-  const QString name = QFileInfo(archive).fileName();
-  QString prompt = QStringLiteral("請輸入壓縮檔「%1」的密碼：").arg(name);
-  for (int attempt = 0; attempt < kPasswordAttempts; ++attempt) {
-    if (!password) {
-      password = Prompts().AskPassword(prompt);
-      if (!password) {
-        result = kSevenZipStopped;
-        return std::nullopt;
-      }
-    }
-    const ProcessResult test = TestPassword(program, archive, *password, control);
-    if (test.ok()) return password;
-    result = ResultOf(test);
-    if (test.canceled || !test.started) return std::nullopt;
-    password.reset();
-    prompt = QStringLiteral("密碼不正確，請重新輸入壓縮檔「%1」的密碼：").arg(name);
-  }
-  return std::nullopt;
-}
-
-bool ReadsArchive(const QString& command) {
-  return command == QLatin1String("x") || command == QLatin1String("e") ||
-         command == QLatin1String("t");
-}
-
-struct OpenListing {
-  std::vector<SevenZipEntry> entries;
-  std::size_t next = 0;
-  QString wildcard;
-};
-
-std::map<ArchiveHandle, OpenListing>& OpenListings() {
-  static std::map<ArchiveHandle, OpenListing> listings;
-  return listings;
-}
-
-ArchiveHandle NewHandle() {
-  static ArchiveHandle last = 0;
-  do {
-    last = last == std::numeric_limits<ArchiveHandle>::max() ? 1 : last + 1;
-  } while (OpenListings().count(last));
-  return last;
-}
-
-bool Matches(const SevenZipEntry& entry, const QString& wildcard) {
-  if (wildcard.isEmpty() || wildcard == QLatin1String("*.*") || wildcard == QLatin1String("*"))
-    return true;
-  return WildcardMatch(entry.fileName, wildcard, Qt::CaseInsensitive);
-}
-
-int NextMatch(OpenListing& open, SevenZipEntry& entry) {
-  while (open.next < open.entries.size()) {
-    const SevenZipEntry& e = open.entries[open.next++];
-    if (Matches(e, open.wildcard)) {
-      entry = e;
-      return 0;
-    }
-  }
-  return -1;
-}
 
 // An archive's identity on disk (the program follows links, so this does too): a listing
 // read for it holds as long as none of these changes.
@@ -158,8 +36,6 @@ std::optional<FileIdentity> IdentityOf(const QString& path) {
   return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
 }
 
-// The last listing read, so that the type check, the count and the entry walk of one
-// archive (which the archive classes ask one after the other) run the program once.
 struct CachedListing {
   QString path;
   FileIdentity identity;
@@ -170,17 +46,86 @@ CachedListing& Cache() {
   return cache;
 }
 
-// password opens an archive whose headers are encrypted; a listing read once with it holds
-// for later reads without it while the archive stays unchanged.
-std::shared_ptr<const ArchiveListing> KnownListing(const QString& archivePath,
-                                                   const std::optional<QString>& password) {
+bool StartsWith7zSignature(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  return f.read(6) == QByteArray("7z\xBC\xAF\x27\x1C", 6);
+}
+
+constexpr qsizetype kSmallHeader = 256;
+constexpr qsizetype kExecutableHeader = 262144;
+
+// A regular file opened for reading without following a link or waiting on a device.
+sys::Fd OpenRegularFile(const QString& path, struct stat& st) {
+  sys::Fd fd;
+  if (sys::OpenPath(QFile::encodeName(path), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0,
+                    fd) != 0 ||
+      sys::StatFd(fd.get(), st) != 0 || !S_ISREG(st.st_mode))
+    return sys::Fd();
+  return fd;
+}
+
+bool IsExecutable(int fd, const struct stat& st) {
+  if (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) return true;
+  char magic[4] = {};
+  size_t n = 0;
+  if (sys::ReadAt(fd, 0, magic, sizeof magic, n) != 0) return false;
+  if (n >= 4 && magic[0] == '\x7f' && magic[1] == 'E' && magic[2] == 'L' && magic[3] == 'F')
+    return true;
+  return n >= 2 && magic[0] == 'M' && magic[1] == 'Z';
+}
+
+// The second route to a file: the file can be opened and one byte read.
+bool TryReadFile(const QString& path, qint64& length) {
+  struct stat st;
+  if (sys::StatPath(QFile::encodeName(path), false, st) != 0 || !S_ISREG(st.st_mode)) return false;
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
+  char byte;
+  if (f.read(&byte, 1) < 0) return false;
+  length = f.size();
+  return true;
+}
+
+// The first bytes of a file into buffer (256 bytes, or 262,144 for an executable, of which
+// 255 resp. 262,143 are read); nullopt when the file can be read, else what it is.
+std::optional<ArchiveKind> ReadHeader(const QString& path, QByteArray& buffer) {
+  buffer.clear();
+  struct stat st;
+  const sys::Fd fd = OpenRegularFile(path, st);
+  if (fd.get() < 0) {
+    qint64 length = 0;
+    if (!TryReadFile(path, length)) return ArchiveKind::Unreadable;
+    if (length == 0) return ArchiveKind::Empty;
+    buffer = QByteArray(IsExecutableFile(path) ? kExecutableHeader : kSmallHeader, '\0');
+    return std::nullopt;
+  }
+  if (st.st_size == 0) return ArchiveKind::Empty;
+  buffer = QByteArray(IsExecutable(fd.get(), st) ? kExecutableHeader : kSmallHeader, '\0');
+  size_t done = 0;
+  if (sys::ReadAt(fd.get(), 0, buffer.data(), size_t(buffer.size() - 1), done) != 0) {
+    buffer.clear();
+    return ArchiveKind::Unreadable;
+  }
+  return std::nullopt;
+}
+
+bool HasArchiveSignature(const QByteArray& buffer) {
+  static const QByteArray k7z("7z\xBC\xAF\x27\x1C\x00", 7);
+  static const QByteArray kZip("PK\x03\x04", 4);
+  return buffer.contains(k7z) || buffer.contains(kZip);
+}
+
+}  // namespace
+
+std::shared_ptr<const ArchiveListing> SharedArchiveListing(const QString& archivePath,
+                                                           const std::optional<QString>& password) {
   const QString path = QFileInfo(archivePath).absoluteFilePath();
   const std::optional<FileIdentity> before = IdentityOf(path);
   CachedListing& cache = Cache();
   if (before && cache.listing && cache.path == path && cache.identity == *before &&
       (cache.listing->opened || !password))
     return cache.listing;
-  // A 7z header is read here when it can be; the program lists everything else.
   std::optional<ArchiveListing> own = ReadSevenZipHeader(path);
   ArchiveListing read = own ? std::move(*own) : ListArchive(archivePath);
   if (!read.opened && read.headersEncrypted && password) {
@@ -196,159 +141,57 @@ std::shared_ptr<const ArchiveListing> KnownListing(const QString& archivePath,
   return listing;
 }
 
-bool StartsWith7zSignature(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return false;
-  return f.read(6) == QByteArray("7z\xBC\xAF\x27\x1C", 6);
-}
-
-}  // namespace
-
-std::shared_ptr<const ArchiveListing> SharedArchiveListing(const QString& archivePath,
-                                                           const std::optional<QString>& password) {
-  return KnownListing(archivePath, password);
-}
-
 void ForgetArchiveListing() { Cache() = CachedListing{}; }
 
-ArchiveListing ListArchive(const QString& archivePath, const std::optional<QString>& password) {
-  const QString program = SevenZipProgram();
-  if (program.isEmpty() || archivePath.isEmpty()) return {};
+ArchiveListing ListArchive(const QString& archivePath, const std::optional<QString>& password,
+                           const CancelFlag* cancel) {
+  if (archivePath.isEmpty()) return {};
   TechnicalListingReader reader;
-  ProcessRequest req;
-  req.program = program;
-  // A bare "-p" is an empty password: the program never waits for one. A password given
-  // goes through standard input, which ends after it: a wrong one fails, never waits.
-  req.arguments = QStringList{QStringLiteral("l"), QStringLiteral("-slt")};
-  if (password)
-    req.standardInput = PasswordInput(*password);
-  else
-    req.arguments.append(QStringLiteral("-p"));
-  req.arguments += SevenZipFixedSwitches() + QStringList{QStringLiteral("--"), archivePath};
-  req.onOutput = [&reader](const QByteArray& chunk) { reader.AddOutput(chunk); };
-  const ProcessResult r = RunProcess(req);
-  Wipe(req.standardInput);
+  SevenZipOptions o;
+  o.operation = SevenZipOperation::List;
+  o.archive = archivePath;
+  o.password = password;
+  o.cancel = cancel;
+  o.onOutput = [&reader](const QByteArray& piece) { reader.AddOutput(piece); };
+  const SevenZipResult r = RunSevenZip(o);
   ArchiveListing listing = reader.Finish();
-  if (!r.started) return {};
+  if (r.status == SevenZipStatus::Missing || r.status == SevenZipStatus::Stopped ||
+      (r.status == SevenZipStatus::Failed && r.exitCode < 0))
+    return {};
   return listing;
 }
 
-namespace {
-
-int RunInvocation(SevenZipInvocation inv, QByteArray& output, int size,
-                  const std::optional<QString>& sidePassword, const ArchiverControl& control) {
-  const QString program = SevenZipProgram();
-  if (program.isEmpty()) {
-    FillBuffer(output, size, {});
-    return kSevenZipMissing;
-  }
-  if (inv.command.isEmpty()) {
-    FillBuffer(output, size, {});
-    return kCommandLineError;
-  }
-
-  if (sidePassword && inv.password && inv.password->isEmpty()) inv.password = sidePassword;
-  std::optional<QString> password = inv.password;
-  if (ReadsArchive(inv.command) && !inv.archive.isEmpty()) {
-    const std::shared_ptr<const ArchiveListing> listing = KnownListing(inv.archive, std::nullopt);
-    if (listing->headersEncrypted || listing->anyEncrypted()) {
-      int refused = kSevenZipStopped;
-      password = PasswordForReading(program, inv.archive, password, refused, control);
-      if (!password) {
-        FillBuffer(output, size, {});
-        return refused;
-      }
-    }
-  }
-
-  if (!inv.outputFolder.isEmpty() && inv.workingFolder == inv.outputFolder &&
-      !QFileInfo(inv.outputFolder).isDir() && !QDir().mkpath(inv.outputFolder)) {
-    FillBuffer(output, size, {});
-    return kFatalError;  // as the program reports an output folder it cannot make
-  }
-  ProcessRequest req;
-  req.program = program;
-  req.arguments = inv.arguments;
-  req.workingFolder = inv.workingFolder;
-  req.cancel = control.cancel;
-  req.creationMask = control.creationMask;
-  if (password) req.standardInput = PasswordInput(*password);
-  const ProcessResult r = RunProcess(req);
-  Wipe(req.standardInput);
-  FillBuffer(output, size, r.output);
-  return ResultOf(r);
+bool TestArchive(const QString& archivePath, const QString& password, const CancelFlag* cancel) {
+  SevenZipOptions o;
+  o.operation = SevenZipOperation::Test;
+  o.archive = archivePath;
+  o.password = password;
+  o.cancel = cancel;
+  o.outputLimit = 0;
+  return RunSevenZip(o).ok();
 }
 
-}  // namespace
-
-int SevenZip(WindowHandle /*window*/, const QByteArray& commandLine, QByteArray& output, int size,
-             const std::optional<QString>& sidePassword, const ArchiverControl& control) {
-  return RunInvocation(
-      TranslateCommandLine(SplitCommandLine(FromSystemCodePage(commandLine)), QDir::currentPath()),
-      output, size, sidePassword, control);
+bool IsExecutableFile(const QString& path) {
+  struct stat st;
+  const sys::Fd fd = OpenRegularFile(path, st);
+  return fd.get() >= 0 && IsExecutable(fd.get(), st);
 }
 
-int SevenZipCommandRun(WindowHandle /*window*/, const SevenZipCommand& parts, QByteArray& output,
-                       int size, const std::optional<QString>& sidePassword,
-                       const ArchiverControl& control) {
-  return RunInvocation(TranslateCommand(parts, QDir::currentPath()), output, size, sidePassword,
-                       control);
-}
-
-int SevenZipGetArchiveType(const QByteArray& archivePath, const std::optional<QString>& password) {
-  if (!SevenZipAvailable()) return kSevenZipMissing;
-  const QString path = FromSystemCodePage(archivePath);
-  const std::shared_ptr<const ArchiveListing> listing = KnownListing(path, password);
+ArchiveKind CheckArchive(const QString& path, const std::optional<QString>& password) {
+  QByteArray buffer;
+  if (const std::optional<ArchiveKind> unread = ReadHeader(path, buffer)) return *unread;
+  if (!SevenZipAvailable() || !HasArchiveSignature(buffer)) return ArchiveKind::None;
+  const std::shared_ptr<const ArchiveListing> listing = SharedArchiveListing(path, password);
   if (listing->opened) {
-    if (listing->type.compare(QLatin1String("zip"), Qt::CaseInsensitive) == 0) return 1;
-    if (listing->type.compare(QLatin1String("7z"), Qt::CaseInsensitive) == 0) return 2;
-    return 0;
+    if (listing->type.compare(QLatin1String("7z"), Qt::CaseInsensitive) == 0)
+      return ArchiveKind::SevenZip;
+    if (listing->type.compare(QLatin1String("zip"), Qt::CaseInsensitive) == 0)
+      return buffer.size() > 6 && (buffer[6] & 1) ? ArchiveKind::EncryptedZip : ArchiveKind::Zip;
+    return ArchiveKind::None;
   }
   // Only 7z archives hide their headers behind the password.
-  if (listing->headersEncrypted && StartsWith7zSignature(path)) return 2;
-  return 0;
-}
-
-int SevenZipGetFileCount(const QByteArray& archivePath, const std::optional<QString>& password) {
-  if (!SevenZipAvailable()) return kSevenZipMissing;
-  const std::shared_ptr<const ArchiveListing> listing =
-      KnownListing(FromSystemCodePage(archivePath), password);
-  if (!listing->opened) return kSevenZipMissing;
-  return int(std::min<std::size_t>(listing->entries.size(), std::numeric_limits<int>::max()));
-}
-
-ArchiveHandle SevenZipOpenArchive(WindowHandle /*window*/, const QByteArray& archivePath,
-                                  int /*mode*/, const std::optional<QString>& password) {
-  const std::shared_ptr<const ArchiveListing> listing =
-      KnownListing(FromSystemCodePage(archivePath), password);
-  if (!listing->opened) return 0;
-  const ArchiveHandle handle = NewHandle();
-  OpenListings()[handle].entries = listing->entries;
-  return handle;
-}
-
-int SevenZipFindFirst(ArchiveHandle archive, const QByteArray& wildcard, SevenZipEntry& entry) {
-  auto it = OpenListings().find(archive);
-  if (it == OpenListings().end()) return -1;
-  it->second.next = 0;
-  it->second.wildcard = FromSystemCodePage(wildcard);
-  return NextMatch(it->second, entry);
-}
-
-int SevenZipFindNext(ArchiveHandle archive, SevenZipEntry& entry) {
-  auto it = OpenListings().find(archive);
-  if (it == OpenListings().end()) return -1;
-  return NextMatch(it->second, entry);
-}
-
-void SevenZipCloseArchive(ArchiveHandle archive) { OpenListings().erase(archive); }
-
-bool TestArchive(const QString& archivePath, const QString& password, const CancelFlag* cancel) {
-  const QString program = SevenZipProgram();
-  if (program.isEmpty()) return false;
-  ArchiverControl control;
-  control.cancel = cancel;
-  return TestPassword(program, archivePath, password, control).ok();
+  if (listing->headersEncrypted && StartsWith7zSignature(path)) return ArchiveKind::SevenZip;
+  return ArchiveKind::None;
 }
 
 }  // namespace qv

@@ -1,10 +1,9 @@
 #pragma once
 // What the program holds while it runs: the job table, the exclusion rules, the state of its
-// runs, the run log, the log list and the archive object. The program's top object (the
+// runs, the run log and the log list. The program's top object (the
 // windowed start-up or the headless run) owns one and hands it to what reads or changes it.
 #include <vector>
 
-#include "archive/archive_commands.h"
 #include "logs/log_index.h"
 #include "logs/run_log.h"
 #include "model/backup_job.h"
@@ -28,9 +27,6 @@ struct ProgramData {
   RunLog runLog;
   // The rows of Log/RADove.log and the chosen limit of rows.
   LogList logs;
-  // The archive object of compressed backups; its command parts and last command line stay
-  // from one command to the next.
-  ClsArc archiver;
 };
 
 }  // namespace qv

@@ -2,7 +2,6 @@
 
 #include <iterator>
 
-#include "archive/archive_restore.h"
 #include "engine/restore.h"
 #include "engine/run_context.h"
 #include "engine/run_pacing.h"
@@ -18,6 +17,7 @@
 #include "platform/process_priority.h"
 #include "run/end_of_runs.h"
 #include "run/program_data.h"
+#include "run/restore_archive.h"
 #include "run/run_driver.h"
 #include "util/locale_text.h"
 #include "util/progress_sink.h"

@@ -143,15 +143,15 @@ void RunCompressed(RunContext& run, ProgramData& data, BackupJob& job, const Job
   const QString archive =
       AddBackslash(ExpandDateTags(job.Destination.RunPath)) + ArchiveName(Now());
   const RunOutput output = RunOutputOf(job, options, archive);
-  const int result = CompressFolder(run, data.archiver, archive, job.FileTypes, job.SkipFileTypes);
-  if (result == 0) {
+  const CompressOutcome result = CompressFolder(run, archive, job.FileTypes, job.SkipFileTypes);
+  if (result == CompressOutcome::Written) {
     RecordRunOutput(job, output);
     KeepNewestRuns(run, job, output, options);
     job.LastRun = NowValue();
     FinishJob(job, run);
     SaveJobSettings(table, data.jobFile);
     WriteArchiveListing(run, data.logs, archive, job);
-  } else if (result == -1) {
+  } else if (result == CompressOutcome::ArchiverMissing) {
     // Without the archiver nothing was packed: the run counts as failed and the job moves on
     // to its next time instead of staying due at every tick.
     run.counts.CntFailedFiles += 1;

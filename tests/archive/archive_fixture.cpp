@@ -93,4 +93,56 @@ NoSevenZip::NoSevenZip() : path_(qgetenv("PATH")) {
 
 NoSevenZip::~NoSevenZip() { qputenv("PATH", path_); }
 
+ChildWatch::ChildWatch()
+    : thread_([this] {
+        while (!stop_.load()) lines_ << ChildCommandLines(&environments_);
+      }) {}
+
+ChildWatch::~ChildWatch() { Stop(); }
+
+QStringList ChildWatch::Stop(QByteArrayList* environments) {
+  stop_ = true;
+  if (thread_.joinable()) thread_.join();
+  if (environments) *environments = environments_;
+  return lines_;
+}
+
+RecordingSevenZip::RecordingSevenZip(const QString& folder) {
+  const QString real = SevenZipProgram();
+  QDir().mkpath(folder);
+  log_ = folder + "/calls.log";
+  const QString script = folder + "/7z-recording";
+  QFile f(script);
+  f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+  // Each argument ends with a NUL, each call with a line feed.
+  f.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\000' \"$a\"; done >> '" +
+          QFile::encodeName(log_) + "'\necho >> '" + QFile::encodeName(log_) + "'\nexec '" +
+          QFile::encodeName(real) + "' \"$@\"\n");
+  f.close();
+  f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  none_ = std::make_unique<NoSevenZip>();
+  QSettings s(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Velmora"));
+  s.setValue(QStringLiteral("Settings/SevenZipPath"), script);
+  s.sync();
+}
+
+RecordingSevenZip::~RecordingSevenZip() {
+  QSettings s(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Velmora"));
+  s.remove(QStringLiteral("Settings/SevenZipPath"));
+}
+
+std::vector<QStringList> RecordingSevenZip::Calls() const {
+  QFile f(log_);
+  std::vector<QStringList> calls;
+  if (!f.open(QIODevice::ReadOnly)) return calls;
+  for (const QByteArray& call : f.readAll().split('\n')) {
+    if (call.isEmpty()) continue;
+    QStringList args;
+    for (const QByteArray& a : call.split('\0')) args << QString::fromUtf8(a);
+    args.removeLast();  // after the last NUL
+    calls.push_back(args);
+  }
+  return calls;
+}
+
 }  // namespace qv::test

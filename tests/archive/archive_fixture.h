@@ -5,6 +5,10 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include "support/test_env.h"
 
@@ -29,6 +33,21 @@ class ArchiveTest : public DataFolderTest {
 // arguments); their environments too when asked.
 QStringList ChildCommandLines(QByteArrayList* environments = nullptr);
 
+// Gathers the command lines (and environments) of this process's children on a thread of
+// its own, from its making until Stop.
+class ChildWatch {
+ public:
+  ChildWatch();
+  ~ChildWatch();
+  QStringList Stop(QByteArrayList* environments = nullptr);
+
+ private:
+  std::atomic<bool> stop_{false};
+  QStringList lines_;
+  QByteArrayList environments_;
+  std::thread thread_;
+};
+
 // Replaces PATH (and the settings key) so that no 7-Zip program can be found.
 class NoSevenZip {
  public:
@@ -37,6 +56,20 @@ class NoSevenZip {
 
  private:
   QByteArray path_;
+};
+
+// The 7-Zip program behind a script that records the arguments of each call, one after the
+// other, before it runs the program (the settings key names the script; PATH holds none).
+class RecordingSevenZip {
+ public:
+  explicit RecordingSevenZip(const QString& folder);
+  ~RecordingSevenZip();
+  // The arguments of every call so far, the last call last.
+  std::vector<QStringList> Calls() const;
+
+ private:
+  QString log_;
+  std::unique_ptr<NoSevenZip> none_;
 };
 
 }  // namespace qv::test

@@ -1,7 +1,6 @@
 // Restores of compressed jobs: the choice among the archives, the extraction into the
 // source folder, encrypted archives, and the message when nothing is chosen.
-#include "archive/archive_restore.h"
-
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -9,14 +8,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSettings>
 #include <map>
 
 #include <gmock/gmock.h>
 
 #include "archive/compress_fixture.h"
+#include "archive/seven_zip_locator.h"
 #include "engine/restore.h"
 #include "engine/run_context.h"
 #include "logs/log_index.h"
+#include "run/restore_archive.h"
 #include "run/restore_job.h"
 #include "run/run_driver.h"
 #include "util/run_control.h"
@@ -350,6 +352,35 @@ TEST_F(ArchiveRestoreTest, DamageIsNoWrongPasswordAndNeverReplacesAGoodFile) {
     EXPECT_EQ(missing, encrypted ? 6 - restored : 0);
     EXPECT_LT(restored, 6);  // the damage is told by name
   }
+}
+
+// An extraction that does not end normally (the program killed halfway) names no damaged
+// file: what it left in the private folder may be cut short, so nothing of it replaces a
+// file in place.
+TEST_F(ArchiveRestoreTest, AnExtractionCutShortReplacesNothing) {
+  BackupJob& job = BackedUp();
+  // The archiver as the restore finds it: the extraction writes part of one file, then the
+  // program dies.
+  const QString real = SevenZipProgram();
+  const QString wrapper = Put("bin/7z-dies",
+                              "#!/bin/sh\ncase \" $* \" in *\" -snl- \"*)\n  /bin/mkdir -p docs\n"
+                              "  printf cut > 'docs/b c.txt'\n  kill -9 $$;;\nesac\nexec '" +
+                                  real.toUtf8() + "' \"$@\"\n");
+  ASSERT_EQ(::chmod(QFile::encodeName(wrapper).constData(), 0755), 0);
+  test::NoSevenZip none;
+  QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Velmora"));
+  settings.setValue(QStringLiteral("Settings/SevenZipPath"), wrapper);
+  settings.sync();
+  ASSERT_EQ(SevenZipProgram(), wrapper);
+
+  StrictMock<MockPrompter> prompter;
+  EXPECT_CALL(prompter, ChoosePath(kTitle, _)).WillOnce(Return(ArchivePath()));
+  auto damaged = [](const QString& text) { return text.contains(QString::fromUtf8("已損壞")); };
+  EXPECT_CALL(prompter, ShowMessage(::testing::Truly(damaged), MsgIcon::Exclamation));
+  RestoreJob(data, job);
+  settings.remove(QStringLiteral("Settings/SevenZipPath"));
+  EXPECT_EQ(Restored(), (QStringList{"", "changed", "new"}));
+  EXPECT_EQ(AllBelow("src"), (QStringList{"docs", "docs/b c.txt", "new.txt"}));
 }
 
 }  // namespace

@@ -15,12 +15,12 @@
 
 #include <gmock/gmock.h>
 
-#include "archive/archive_commands.h"
 #include "archive/archive_log_listing.h"
 #include "archive/compress_fixture.h"
 #include "archive/compress_list.h"
 #include "archive/seven_zip.h"
 #include "archive/seven_zip_locator.h"
+#include "archive/seven_zip_runner.h"
 #include "archive/seven_zip_warnings.h"
 #include "engine/run_context.h"
 #include "logs/log_index.h"
@@ -315,7 +315,9 @@ TEST_F(CompressTest, EveryLevelWithAndWithoutPasswordsMakesArchivesThatOpen) {
   const QStringList files{"docs/a.txt", "docs/b c.txt", "link", "top.bin",
                           QString::fromUtf8("中文,逗號.txt")};
   SetDefaultArchivePassword(QString::fromUtf8("預設 密碼"));
-  data.jobFile.StartedFromCommandLine = true;  // no overdue questions when the table is read back
+  data.jobFile.StartedFromCommandLine = true;
+  const test::RecordingSevenZip recorder(
+      Path("bin"));  // no overdue questions when the table is read back
 
   const char* methodOf[] = {"Copy", "Deflate", "BCJ2"};
   enum Password { kNone, kOwn, kDefault };
@@ -352,8 +354,13 @@ TEST_F(CompressTest, EveryLevelWithAndWithoutPasswordsMakesArchivesThatOpen) {
       const QStringList methods = Methods(ArchivePath(), password);
       ASSERT_FALSE(methods.isEmpty());
       for (const QString& m : methods) EXPECT_THAT(m.toStdString(), HasSubstr(methodOf[level]));
-      EXPECT_FALSE(data.archiver.DebugCommand().contains(QString::fromUtf8("密碼")))
-          << data.archiver.DebugCommand().toStdString();
+      const std::vector<QStringList> calls = recorder.Calls();
+      ASSERT_FALSE(calls.empty());
+      for (const QStringList& call : calls)
+        if (call.value(0) == "a") {
+          EXPECT_FALSE(call.join(' ').contains(QString::fromUtf8("密碼")))
+              << call.join(' ').toStdString();
+        }
       // The list file went to the trash after the run.
       EXPECT_FALSE(QFile::exists(CompressListPath()));
     }
@@ -412,11 +419,10 @@ TEST_F(CompressTest, AnEncryptedArchiveShowsNoNameWithoutItsPassword) {
   Pack(QDir(Home()).relativeFilePath(ArchivePath()), "src", {"secret-plan.txt"},
        {"-t7z", "-p" + job.Password});
   EXPECT_THAT(UserListing(ArchivePath(), {}).toStdString(), HasSubstr("secret-plan"));
-  ClsArc arc;
-  arc.SetListingPassword(job.Password);
-  arc.OpenArchive(ArchivePath());
-  ASSERT_EQ(arc.ArrayCount(), 0);
-  EXPECT_EQ(arc.FileName(0), "secret-plan.txt");
+  const std::shared_ptr<const ArchiveListing> clear =
+      SharedArchiveListing(ArchivePath(), job.Password);
+  ASSERT_EQ(clear->entries.size(), 1u);
+  EXPECT_EQ(clear->entries.front().fileName, "secret-plan.txt");
   EXPECT_TRUE(VerifyLatestBackup(job, nullptr, 1).Ok());
   job.Password = QStringLiteral("wrong");
   EXPECT_FALSE(VerifyLatestBackup(job, nullptr, 1).Ok());
@@ -428,10 +434,9 @@ TEST_F(CompressTest, ThePasswordNeverAppearsAmongTheArguments) {
   job.Encrypt = true;
   job.Password = QString::fromUtf8("a \"quoted\" pass");
   runs.CompressLevel = 0;
-  QStringList seen;
-  SetPumpHook([&] { seen << ChildCommandLines(); });
+  test::ChildWatch watch;
   RunJob(data, job);
-  SetPumpHook({});
+  const QStringList seen = watch.Stop();
   ASSERT_FALSE(seen.isEmpty()) << "the program ended before it could be seen";
   for (const QString& cmd : seen) EXPECT_FALSE(cmd.contains("quoted")) << cmd.toStdString();
   EXPECT_EQ(Run7z({"t", "-p" + job.Password, ArchivePath()}), 0);
@@ -525,7 +530,7 @@ TEST_F(CompressTest, OddCharactersInPathsAndNamesAreTakenLiterally) {
     RunJob(data, job);
 
     const QString archive = job.Destination.Path + QString::fromUtf8("2007年11月23日13時.7z");
-    ASSERT_TRUE(QFileInfo(archive).isFile()) << data.archiver.DebugCommand().toStdString();
+    ASSERT_TRUE(QFileInfo(archive).isFile());
     lastArchive = archive;
     EXPECT_EQ(job.FailedFiles, 0);
     QStringList sorted = names;
@@ -533,29 +538,29 @@ TEST_F(CompressTest, OddCharactersInPathsAndNamesAreTakenLiterally) {
     EXPECT_EQ(Extracted(archive), sorted);
     EXPECT_EQ(ReadFile(LastExtraction().mid(Home().size() + 1) + "/\"q\" r.txt"), "\"q\" r.txt");
 
-    // Restore through the archive classes, as the restore does.
+    // Restore through the archiver, as the restore does.
     const QString target = Path(QString::fromUtf8(c.restore) + tag);
     QDir().mkpath(target);
-    ClsArc arc;
-    arc.SetCommand("x");
-    arc.SetSwitch("-r -y");
-    arc.Setparam1(archive);
-    arc.Setparam2(target);
-    arc.SetParam3(QString());
-    EXPECT_EQ(arc.DoCommand(arc.CheckFile(archive)), 0) << arc.DebugCommand().toStdString();
+    ASSERT_TRUE(IsArchive(CheckArchive(archive)));
+    SevenZipOptions x;
+    x.operation = SevenZipOperation::Extract;
+    x.archive = archive;
+    x.switches = {"-r", "-y"};
+    x.workingFolder = target;
+    EXPECT_EQ(RunSevenZip(x).status, SevenZipStatus::Done);
     EXPECT_EQ(FilesBelow(target), sorted);
     EXPECT_EQ(FilesBelow(Path("res")), QStringList{"keep.txt"});
     EXPECT_EQ(ReadFile("res/keep.txt"), "keep");
   }
   // A target that cannot be made is the archiver's failure, never "no archiver".
-  ClsArc arc;
-  arc.SetCommand("x");
-  arc.SetSwitch("-r -y");
-  arc.Setparam1(lastArchive);
-  arc.Setparam2(Path("res/keep.txt/sub"));
-  const qint32 refused = arc.DoCommand(kArc7z);
-  EXPECT_NE(refused, 0);
-  EXPECT_NE(refused, -1);
+  SevenZipOptions x;
+  x.operation = SevenZipOperation::Extract;
+  x.archive = lastArchive;
+  x.switches = {"-r", "-y"};
+  x.workingFolder = Path("res/keep.txt/sub");
+  const SevenZipStatus refused = RunSevenZip(x).status;
+  EXPECT_NE(refused, SevenZipStatus::Done);
+  EXPECT_NE(refused, SevenZipStatus::Missing);
   // Nothing landed anywhere else: no archive beside the data folder's own files, and the
   // sibling source was never packed.
   for (const QString& file : FilesBelow(Home()))
@@ -650,7 +655,7 @@ TEST_F(CompressTest, WithoutTheArchiverOnlyTheJobTableIsSaved) {
     NoSevenZip none;
     RunContext run;
     run.sourceList = SourceListOf(Path("src"));
-    EXPECT_EQ(CompressFolder(run, data.archiver, ArchivePath(), "*.*", false), -1);
+    EXPECT_EQ(CompressFolder(run, ArchivePath(), "*.*", false), CompressOutcome::ArchiverMissing);
     RunJob(data, job);
   }
   EXPECT_TRUE(QFile::exists(JobSettingsPath()));
@@ -665,6 +670,7 @@ TEST_F(CompressTest, AFailedArchiverRunShowsTheMessageAndWritesNoLog) {
   Put("dst", "a file where the destination folder should be");
   BackupJob& job = AddJob();
   job.Destination.Path = Path("dst/");
+  const test::RecordingSevenZip recorder(Path("bin"));
   MockPrompter prompter;
   EXPECT_CALL(prompter, ShowMessage(kCompressError, MsgIcon::Information)).Times(1);
   RunJob(data, job);
@@ -679,8 +685,10 @@ TEST_F(CompressTest, AFailedArchiverRunShowsTheMessageAndWritesNoLog) {
   job.FileTypes = "*.none";
   EXPECT_CALL(prompter, ShowMessage(kCompressError, MsgIcon::Information)).Times(1);
   RunJob(data, job);
-  EXPECT_TRUE(data.archiver.DebugCommand().endsWith(" @"))
-      << data.archiver.DebugCommand().toStdString();
+  const std::vector<QStringList> calls = recorder.Calls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back().value(0), "a");
+  EXPECT_TRUE(calls.back().contains("-i@")) << calls.back().join(' ').toStdString();
 }
 
 TEST_F(CompressTest, FilesLeftOutAreFailuresOfAnArchiveThatStillCounts) {

@@ -7,6 +7,13 @@
 namespace qv {
 namespace {
 
+// The reader given the whole output at once.
+ArchiveListing ParseTechnicalListing(QStringView output) {
+  TechnicalListingReader reader;
+  reader.AddOutput(output.toUtf8());
+  return reader.Finish();
+}
+
 // Shaped like the program's output, with the awkward cases in it.
 const char* const kListing =
     "\n7-Zip (z) 26.02 (x64) : Copyright (c) 1999-2026 Igor Pavlov : 2026-06-25\n"

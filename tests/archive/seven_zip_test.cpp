@@ -11,10 +11,12 @@
 
 #include <gmock/gmock.h>
 
-#include "archive/archive_commands.h"
 #include "archive/archive_fixture.h"
 #include "archive/seven_zip_locator.h"
+#include "archive/seven_zip_runner.h"
+#include "engine/run_context.h"
 #include "platform/process_runner.h"
+#include "run/restore_archive.h"
 #include "util/pump.h"
 #include "util/run_control.h"
 
@@ -102,15 +104,19 @@ TEST_F(ArchiveTest, TheSettingNamesTheProgramWhenTheSearchPathHasNone) {
 
 class SevenZipTest : public ArchiveTest {
  protected:
-  // The main window's way: parts, then DoCommand.
-  int Command(ClsArc& arc, const QString& cmd, const QString& sw, const QString& p1,
-              const QString& p2, const QString& p3, int mode = kArcZip) {
-    arc.SetCommand(cmd);
-    arc.SetSwitch(sw);
-    arc.Setparam1(p1);
-    arc.Setparam2(p2);
-    arc.SetParam3(p3);
-    return arc.DoCommand(mode);
+  // Packs the names of the list file, relative to base, into archive.
+  SevenZipResult Add(const QString& archive, const QString& base, const QString& list,
+                     const QStringList& switches = {"-t7z", "-m0=Deflate"},
+                     const std::optional<QString>& password = std::nullopt) {
+    SevenZipOptions o;
+    o.operation = SevenZipOperation::Add;
+    o.archive = archive;
+    o.workingFolder = base;
+    o.listFile = list;
+    o.switches = switches;
+    o.password = password;
+    o.cancel = &runs.CancelBackup;
+    return RunSevenZip(o);
   }
   QString ListFile(const QStringList& lines) {
     return WriteFile("list/~complist.lst", lines.join("\r\n").toUtf8() + "\r\n");
@@ -124,41 +130,33 @@ TEST_F(SevenZipTest, AddStoresTheListedNamesRelativeToTheBaseFolder) {
   Put("src/x/top.txt", "not listed");  // same name as a listed file, in a subfolder
   const QString list =
       ListFile({"top.txt", "\"x/a b.txt\"", QString::fromUtf8("\"x/中文,逗號.txt\"")});
-  ClsArc arc;
   const QString archive = Path(QString::fromUtf8("bak/2007年05月03日14時.7z"));
   QDir().mkpath(Path("bak"));
-  EXPECT_EQ(Command(arc, "a", "-t7z -m0=Deflate -r", archive, Path("src") + "/", "@" + list), 0)
-      << arc.ResultBuffer().toStdString();
-  EXPECT_LE(arc.ResultBuffer().size(), 255);
-  EXPECT_TRUE(arc.ResultBuffer().startsWith("\n7-Zip")) << arc.ResultBuffer().toStdString();
+  const SevenZipResult r = Add(archive, Path("src"), list);
+  EXPECT_EQ(r.status, SevenZipStatus::Done) << r.output.toStdString();
+  EXPECT_TRUE(r.output.startsWith("\n7-Zip")) << r.output.toStdString();
 
-  EXPECT_EQ(arc.OpenArchive(archive), kArc7z);
+  EXPECT_EQ(CheckArchive(archive), ArchiveKind::SevenZip);
   QStringList names;
-  for (int i = 0; i <= arc.ArrayCount(); ++i) names << arc.FileName(i);
+  for (const SevenZipEntry& e : SharedArchiveListing(archive)->entries) names << e.fileName;
   names.sort();
   EXPECT_EQ(names, (QStringList{"top.txt", "x/a b.txt", QString::fromUtf8("x/中文,逗號.txt")}));
 
   // A missing base folder or an empty list fails.
-  EXPECT_NE(Command(arc, "a", "-t7z -r", Path("bak/2.7z"), Path("gone") + "/", "@" + list), 0);
-  EXPECT_NE(Command(arc, "a", "-t7z -r", Path("bak/3.7z"), Path("src") + "/", "@"), 0);
+  EXPECT_EQ(Add(Path("bak/2.7z"), Path("gone"), list).status, SevenZipStatus::Failed);
+  EXPECT_EQ(Add(Path("bak/3.7z"), Path("src"), "").status, SevenZipStatus::Failed);
   EXPECT_FALSE(QFile::exists(Path("bak/2.7z")));
 }
 
-TEST_F(SevenZipTest, OutputBufferIsCutToItsSize) {
+TEST_F(SevenZipTest, OutputIsCutToItsLimit) {
   const QString archive = Pack("t.7z", ".", {});  // nothing: an empty archive is fine here
-  QByteArray buffer;
-  const QByteArray line = "l " + QFile::encodeName(Path("t.7z"));
-  SevenZip(0, line, buffer, 16);
-  ASSERT_EQ(buffer.size(), 16);
-  EXPECT_EQ(buffer[15], '\0');
-  EXPECT_TRUE(buffer.startsWith("\n7-Zip"));
-  ClsArc arc;
-  arc.SetBufferSize(10);
-  Command(arc, "l", "", Path("t.7z"), "", "");
-  EXPECT_EQ(arc.ResultBuffer().size(), 9);
-  // A line without a command runs nothing (the program would show its help and succeed).
-  EXPECT_NE(SevenZip(0, "   ", buffer, 16), 0);
-  (void)archive;
+  SevenZipOptions o;
+  o.archive = archive;
+  o.outputLimit = 15;
+  const SevenZipResult r = RunSevenZip(o);
+  EXPECT_EQ(r.status, SevenZipStatus::Done);
+  EXPECT_EQ(r.output.size(), 15);
+  EXPECT_TRUE(r.output.startsWith("\n7-Zip"));
 }
 
 TEST_F(SevenZipTest, PasswordTravelsThroughStandardInputOnly) {
@@ -166,17 +164,12 @@ TEST_F(SevenZipTest, PasswordTravelsThroughStandardInputOnly) {
   Put("src/big.bin", QByteArray(96 << 20, '\0'));  // keeps the program busy for a moment
   Put("src/small.txt", "hello");
   const QString list = ListFile({"big.bin", "small.txt"});
-  QStringList seen;
   QByteArrayList environments;
-  SetPumpHook([&] { seen << ChildCommandLines(&environments); });
-  ClsArc arc;
-  EXPECT_EQ(
-      Command(arc, "a", "-t7z -m0=Copy -p" + password, Path("e.7z"), Path("src") + "/", "@" + list),
-      0);
-  SetPumpHook({});
-  EXPECT_THAT(arc.DebugCommand().toStdString(), HasSubstr("-p***"));
-  EXPECT_FALSE(arc.DebugCommand().contains(password));
-  EXPECT_FALSE(arc.ResultBuffer().contains(password));
+  test::ChildWatch watch;
+  const SevenZipResult r = Add(Path("e.7z"), Path("src"), list, {"-t7z", "-m0=Copy"}, password);
+  const QStringList seen = watch.Stop(&environments);
+  EXPECT_EQ(r.status, SevenZipStatus::Done);
+  EXPECT_FALSE(r.output.contains(password.toUtf8()));
   ASSERT_FALSE(seen.isEmpty()) << "the program ended before it could be seen";
   for (const QString& cmd : seen) {
     EXPECT_FALSE(cmd.contains(QStringLiteral("Pa55"))) << cmd.toStdString();
@@ -192,6 +185,7 @@ TEST_F(SevenZipTest, PasswordTravelsThroughStandardInputOnly) {
   EXPECT_NE(Run7z({"t", "-p", Path("e.7z")}), 0);
 }
 
+// Extraction as the restore does it: the password asked through the prompter.
 class ExtractTest : public SevenZipTest {
  protected:
   void SetUp() override {
@@ -202,12 +196,12 @@ class ExtractTest : public SevenZipTest {
     archive_ = Pack("bak/e.7z", "src", {"docs"}, {"-m0=Copy", "-pright"});
     SetPrompter(&prompter_);
   }
-  int Extract(const QString& target) {
-    ClsArc arc;
+  void Extract(const QString& target) {
     QDir().mkpath(target);
-    return Command(arc, "x", "-r -y", archive_, target, "", arc.CheckFile(archive_));
+    ExtractArchive(run_, archive_, target);
   }
   QString archive_;
+  RunContext run_;
   MockPrompter prompter_;
 };
 
@@ -215,18 +209,16 @@ TEST_F(ExtractTest, AsksForThePasswordAndExtracts) {
   auto namesTheArchive = [](const QString& prompt) { return prompt.contains("e.7z"); };
   EXPECT_CALL(prompter_, AskPassword(::testing::Truly(namesTheArchive)))
       .WillOnce(Return(QString("right")));
-  QStringList seen;
-  SetPumpHook([&] { seen << ChildCommandLines(); });
-  EXPECT_EQ(Extract(Path("out")), 0);
-  SetPumpHook({});
-  for (const QString& cmd : seen) EXPECT_FALSE(cmd.contains("right")) << cmd.toStdString();
+  test::ChildWatch watch;
+  Extract(Path("out"));
+  for (const QString& cmd : watch.Stop()) EXPECT_FALSE(cmd.contains("right")) << cmd.toStdString();
   EXPECT_EQ(FilesBelow(Path("out")), (QStringList{"docs/a.txt", "docs/b c.bin"}));
   EXPECT_EQ(ReadFile("out/docs/b c.bin"), ReadFile("src/docs/b c.bin"));
 }
 
 TEST_F(ExtractTest, CancellingExtractsNothing) {
   EXPECT_CALL(prompter_, AskPassword(_)).WillOnce(Return(std::nullopt));
-  EXPECT_NE(Extract(Path("out")), 0);
+  Extract(Path("out"));
   EXPECT_TRUE(FilesBelow(Path("out")).isEmpty());
 }
 
@@ -235,7 +227,7 @@ TEST_F(ExtractTest, AWrongPasswordNeverOverwritesFiles) {
   EXPECT_CALL(prompter_, AskPassword(_))
       .WillOnce(Return(QString("wrong")))
       .WillOnce(Return(std::nullopt));
-  EXPECT_NE(Extract(Path("out")), 0);
+  Extract(Path("out"));
   EXPECT_EQ(ReadFile("out/docs/b c.bin"), "the user's own file");
   EXPECT_FALSE(QFile::exists(Path("out/docs/a.txt")));
 }
@@ -243,24 +235,23 @@ TEST_F(ExtractTest, AWrongPasswordNeverOverwritesFiles) {
 TEST_F(ExtractTest, SecondTryAndEncryptedHeaders) {
   Put("src/h.txt", "hidden names");
   archive_ = Pack("bak/h.7z", "src", {"h.txt"}, {"-mhe=on", "-pright"});
-  ClsArc arc;
-  EXPECT_EQ(arc.CheckFile(archive_), kArc7z);
+  EXPECT_EQ(CheckArchive(archive_), ArchiveKind::SevenZip);
   EXPECT_CALL(prompter_, AskPassword(_))
       .WillOnce(Return(QString("wrong")))
       .WillOnce(Return(QString("right")));
-  EXPECT_EQ(Extract(Path("out")), 0);
+  Extract(Path("out"));
   EXPECT_EQ(ReadFile("out/h.txt"), "hidden names");
 }
 
 TEST_F(ExtractTest, PlainArchivesAskNothing) {
   archive_ = Pack("bak/p.7z", "src", {"docs"});
   EXPECT_CALL(prompter_, AskPassword(_)).Times(0);
-  EXPECT_EQ(Extract(Path("out")), 0);
+  Extract(Path("out"));
   EXPECT_EQ(FilesBelow(Path("out")), (QStringList{"docs/a.txt", "docs/b c.bin"}));
   // Unrecognised kinds extract nothing.
-  ClsArc arc;
-  EXPECT_EQ(Command(arc, "x", "-r -y", archive_, Path("out2"), "", kArcNone), 0);
-  EXPECT_FALSE(QDir(Path("out2")).exists());
+  archive_ = Put("bak/fake.7z", QByteArray("7z\xBC\xAF\x27\x1C\x00", 7) + "rubbish");
+  Extract(Path("out2"));
+  EXPECT_TRUE(FilesBelow(Path("out2")).isEmpty());
 }
 
 TEST_F(SevenZipTest, CancelStopsCompressingAndLeavesNoArchive) {
@@ -270,13 +261,10 @@ TEST_F(SevenZipTest, CancelStopsCompressingAndLeavesNoArchive) {
   SetPumpHook([&] {
     if (++pumps == 5) runs.CancelBackup = true;
   });
-  ClsArc arc;
-  arc.SetCancel(&runs.CancelBackup);
   QElapsedTimer t;
   t.start();
-  EXPECT_EQ(
-      Command(arc, "a", "-t7z -m0=LZMA:d25 -mx9 -r", Path("c.7z"), Path("src") + "/", "@" + list),
-      kSevenZipStopped);
+  EXPECT_EQ(Add(Path("c.7z"), Path("src"), list, {"-t7z", "-m0=LZMA:d25", "-mx9"}).status,
+            SevenZipStatus::Stopped);
   EXPECT_LT(t.elapsed(), 15000);
   EXPECT_FALSE(QFile::exists(Path("c.7z")));
 }
