@@ -9,6 +9,7 @@
 
 #include "archive/command_line.h"
 #include "archive/seven_zip_locator.h"
+#include "platform/own_files.h"
 #include "platform/posix_fs.h"
 
 namespace qv {
@@ -48,11 +49,9 @@ bool IsExecutable(int fd, const struct stat& st) {
 bool TryReadFile(const QString& path, qint64& length) {
   struct stat st;
   if (sys::StatPath(QFile::encodeName(path), false, st) != 0 || !S_ISREG(st.st_mode)) return false;
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
-  char byte;
-  if (f.read(&byte, 1) < 0) return false;
-  length = f.size();
+  const std::optional<qint64> size = ReadableFileSize(path);
+  if (!size) return false;
+  length = *size;
   return true;
 }
 

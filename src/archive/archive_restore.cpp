@@ -17,6 +17,7 @@
 #include "engine/run_context.h"
 #include "engine/unfinished_runs.h"
 #include "platform/file_search.h"
+#include "platform/own_files.h"
 #include "platform/posix_fs.h"
 #include "platform/process_runner.h"
 #include "util/prompter.h"
@@ -171,11 +172,11 @@ Extraction ExtractInto(const QString& archive, const QString& folder,
   // Links are never made by the program (it alters their targets); they are made from their
   // stored text afterwards. The private folder is the program's working folder, not an "-o"
   // switch, in which 7-Zip would replace every "*" with the archive's name.
-  x.result = RunSevenZip(
-      QStringList{QStringLiteral("x")} + SevenZipFixedSwitches() +
-          QStringList{QStringLiteral("-y"), QStringLiteral("-snl-")} + PasswordSwitch(password) +
-          QStringList{QStringLiteral("--"), QFileInfo(archive).absoluteFilePath()},
-      password, onLine, cancel, folder);
+  x.result = RunSevenZip(QStringList{QStringLiteral("x")} + SevenZipFixedSwitches() +
+                             QStringList{QStringLiteral("-y"), QStringLiteral("-snl-")} +
+                             PasswordSwitch(password) +
+                             QStringList{QStringLiteral("--"), AbsolutePath(archive)},
+                         password, onLine, cancel, folder);
   return x;
 }
 

@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include "archive/seven_zip_header.h"
 #include "archive/seven_zip_invocation.h"
 #include "archive/seven_zip_locator.h"
+#include "platform/own_files.h"
 #include "platform/posix_fs.h"
 #include "platform/process_runner.h"
 #include "util/prompter.h"
@@ -174,7 +174,7 @@ CachedListing& Cache() {
 // for later reads without it while the archive stays unchanged.
 std::shared_ptr<const ArchiveListing> KnownListing(const QString& archivePath,
                                                    const std::optional<QString>& password) {
-  const QString path = QFileInfo(archivePath).absoluteFilePath();
+  const QString path = AbsolutePath(archivePath);
   const std::optional<FileIdentity> before = IdentityOf(path);
   CachedListing& cache = Cache();
   if (before && cache.listing && cache.path == path && cache.identity == *before &&
@@ -197,9 +197,7 @@ std::shared_ptr<const ArchiveListing> KnownListing(const QString& archivePath,
 }
 
 bool StartsWith7zSignature(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return false;
-  return f.read(6) == QByteArray("7z\xBC\xAF\x27\x1C", 6);
+  return ReadFileStart(path, 6) == QByteArray("7z\xBC\xAF\x27\x1C", 6);
 }
 
 }  // namespace
@@ -262,7 +260,7 @@ int RunInvocation(SevenZipInvocation inv, QByteArray& output, int size,
   }
 
   if (!inv.outputFolder.isEmpty() && inv.workingFolder == inv.outputFolder &&
-      !QFileInfo(inv.outputFolder).isDir() && !QDir().mkpath(inv.outputFolder)) {
+      !IsFolder(inv.outputFolder) && !MakeFolderPath(inv.outputFolder)) {
     FillBuffer(output, size, {});
     return kFatalError;  // as the program reports an output folder it cannot make
   }
@@ -284,14 +282,14 @@ int RunInvocation(SevenZipInvocation inv, QByteArray& output, int size,
 int SevenZip(WindowHandle /*window*/, const QByteArray& commandLine, QByteArray& output, int size,
              const std::optional<QString>& sidePassword, const ArchiverControl& control) {
   return RunInvocation(
-      TranslateCommandLine(SplitCommandLine(FromSystemCodePage(commandLine)), QDir::currentPath()),
+      TranslateCommandLine(SplitCommandLine(FromSystemCodePage(commandLine)), CurrentFolder()),
       output, size, sidePassword, control);
 }
 
 int SevenZipCommandRun(WindowHandle /*window*/, const SevenZipCommand& parts, QByteArray& output,
                        int size, const std::optional<QString>& sidePassword,
                        const ArchiverControl& control) {
-  return RunInvocation(TranslateCommand(parts, QDir::currentPath()), output, size, sidePassword,
+  return RunInvocation(TranslateCommand(parts, CurrentFolder()), output, size, sidePassword,
                        control);
 }
 

@@ -15,7 +15,8 @@ struct Positional {
 
 QString Absolute(const QString& path, const QString& currentFolder) {
   if (path.isEmpty()) return path;
-  return QDir::cleanPath(QDir(currentFolder).absoluteFilePath(path));
+  return QDir::cleanPath(QDir::isAbsolutePath(path) ? path
+                                                    : currentFolder + QLatin1Char('/') + path);
 }
 }  // namespace
 
