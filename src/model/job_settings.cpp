@@ -277,12 +277,6 @@ QString JobLineText(const BackupJob& job) {
   return line;
 }
 
-std::vector<QString> SplitJobLines(const QString& text) {
-  std::vector<QString> lines;
-  ForEachLine(QStringView(text), [&](QStringView line) { lines.push_back(line.toString()); });
-  return lines;
-}
-
 QByteArray WithoutByteOrderMark(const QByteArray& bytes) {
   return bytes.startsWith("\xef\xbb\xbf") ? bytes.mid(3) : bytes;
 }

@@ -34,9 +34,6 @@ QString JobLineText(const BackupJob& job);
 // record cannot be stored as it is. (A LF alone reads back as part of its field.)
 bool JobFitsTheFile(const BackupJob& job);
 
-// Splits file text into lines as the reader sees them.
-std::vector<QString> SplitJobLines(const QString& text);
-
 // A date of the file that the locales which may have written it read as different days.
 struct UncertainDate {
   qint32 job = 0;        // index in the table

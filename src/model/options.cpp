@@ -543,10 +543,6 @@ int RunWorkersOption() {
   const int index = ReadIndex(QStringLiteral("RunWorkers"), kMaxRunWorkers, 0);
   return index >= 1 ? index : DefaultRunWorkers();
 }
-void SetRunWorkersOption(int count) {
-  if (count < 1 || count > kMaxRunWorkers) return;
-  WriteText(QStringLiteral("RunWorkers"), QString::number(count));
-}
 
 int JobListViewOption() { return ReadIndex(QStringLiteral("ProtIcon"), 3, 3); }
 void SetJobListViewOption(int index) {

@@ -53,7 +53,6 @@ void SetLogRestrictionsOption(int index);  // outside 0..4: nothing is written
 constexpr int kMaxRunWorkers = 64;
 int DefaultRunWorkers();
 int RunWorkersOption();
-void SetRunWorkersOption(int count);  // outside 1..64: nothing is written
 
 // ProtIcon: job list view 0 large icons, 1 small icons, 2 list, 3 details (default 3).
 int JobListViewOption();
