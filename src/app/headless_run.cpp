@@ -21,6 +21,7 @@
 #include "platform/terminal.h"
 #include "rules/exclusions.h"
 #include "rules/file_types.h"
+#include "run/job_table_load.h"
 #include "run/program_data.h"
 #include "run/run_named_jobs.h"
 #include "util/prompter.h"

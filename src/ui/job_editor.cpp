@@ -29,6 +29,7 @@
 #include "platform/file_api.h"
 #include "platform/path_helpers.h"
 #include "rules/file_types.h"
+#include "run/job_table_load.h"
 #include "ui/date_tag_help.h"
 #include "ui/filetype_editor.h"
 #include "ui/folder_picker.h"

@@ -15,6 +15,7 @@
 #include "platform/own_files.h"
 #include "platform/program_files.h"
 #include "platform/special_folders.h"
+#include "run/job_table_load.h"
 #include "ui/app_icons.h"
 #include "ui/desktop_link.h"
 #include "ui/file_dialogs.h"

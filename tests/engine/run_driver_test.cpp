@@ -12,6 +12,7 @@
 #include "engine_fixture.h"
 #include "model/job_settings.h"
 #include "platform/path_helpers.h"
+#include "run/job_table_load.h"
 #include "run/run_notice.h"
 #include "util/clock.h"
 #include "util/elapsed_text.h"
