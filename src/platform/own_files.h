@@ -1,7 +1,8 @@
 #pragma once
 // Files and folders named by whole paths, for what the program keeps outside a job's roots
 // (its settings and autostart entry, run logs, desktop links, archives it looks at) and for
-// the user's own folders. Links are followed, as a user's path would be.
+// the user's own folders. Links are followed, as a user's path would be, but for RemoveFile,
+// which removes a link itself.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
