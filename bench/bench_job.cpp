@@ -10,6 +10,7 @@
 #include "model/backup_job.h"
 #include "model/job_settings.h"
 #include "platform/data_folder.h"
+#include "run/job_table_load.h"
 #include "util/clock.h"
 #include "util/run_control.h"
 

@@ -16,6 +16,7 @@
 #include "model/backup_job.h"
 #include "model/job_settings.h"
 #include "platform/data_folder.h"
+#include "run/job_table_load.h"
 #include "run/program_data.h"
 #include "run/run_driver.h"
 #include "util/run_control.h"

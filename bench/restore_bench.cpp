@@ -12,6 +12,7 @@
 #include "model/backup_job.h"
 #include "model/job_settings.h"
 #include "platform/data_folder.h"
+#include "run/job_table_load.h"
 #include "run/program_data.h"
 #include "run/restore_job.h"
 #include "util/run_control.h"

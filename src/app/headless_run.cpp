@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <memory>
 
@@ -18,9 +17,11 @@
 #include "platform/data_folder.h"
 #include "platform/instance_lock.h"
 #include "platform/interrupt_signals.h"
+#include "platform/own_files.h"
 #include "platform/terminal.h"
 #include "rules/exclusions.h"
 #include "rules/file_types.h"
+#include "run/job_table_load.h"
 #include "run/program_data.h"
 #include "run/run_named_jobs.h"
 #include "util/prompter.h"
@@ -124,7 +125,7 @@ QString JobResultLine(const BackupJob& job, const RunCounts& counts) {
           .arg(job.Name, job.Interrupted ? QStringLiteral("備份中斷") : QStringLiteral("備份完成"),
                QString::number(job.CopiedFiles), QString::number(job.ExistingFiles),
                QString::number(job.FailedFiles), QString::number(counts.CntExcFiles));
-  if (job.Interrupted && !QDir(job.Source.RunPath).exists())
+  if (job.Interrupted && !IsFolder(job.Source.RunPath))
     line += QStringLiteral("（來源資料夾不存在：%1）").arg(job.Source.RunPath);
   return line;
 }

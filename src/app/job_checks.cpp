@@ -1,6 +1,5 @@
 #include "app/job_checks.h"
 
-#include <QFileInfo>
 #include <vector>
 
 #include "app/launch_mode.h"
@@ -9,6 +8,7 @@
 #include "model/options.h"
 #include "platform/data_folder.h"
 #include "platform/interrupt_signals.h"
+#include "platform/own_files.h"
 #include "platform/read_file.h"
 #include "rules/exclusions.h"
 #include "run/job_checks.h"
@@ -33,7 +33,7 @@ std::vector<BackupJob> ReadJobs() {
 ExclusionRules ReadRules() {
   ExclusionRules rules;
   rules.ExclusionsEnabled = ExclusionsEnabledOption();
-  if (rules.ExclusionsEnabled && QFileInfo(DataFilePath(QStringLiteral("Exc.txt"))).size() >= 10)
+  if (rules.ExclusionsEnabled && PathSize(DataFilePath(QStringLiteral("Exc.txt"))) >= 10)
     LoadExclusions(rules);
   else
     rules.ExclusionsEnabled = false;

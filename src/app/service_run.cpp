@@ -15,6 +15,7 @@
 #include "platform/file_signature.h"
 #include "platform/instance_lock.h"
 #include "platform/interrupt_signals.h"
+#include "run/job_table_load.h"
 #include "run/program_data.h"
 #include "run/run_driver.h"
 #include "run/run_notice.h"

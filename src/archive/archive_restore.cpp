@@ -15,6 +15,7 @@
 #include "engine/run_context.h"
 #include "engine/unfinished_runs.h"
 #include "platform/file_search.h"
+#include "platform/own_files.h"
 #include "platform/posix_fs.h"
 #include "util/run_control.h"
 
@@ -100,7 +101,7 @@ Extraction ExtractInto(const QString& archive, const QString& folder,
   // switch, in which 7-Zip would replace every "*" with the archive's name.
   SevenZipOptions o;
   o.operation = SevenZipOperation::Extract;
-  o.archive = QFileInfo(archive).absoluteFilePath();
+  o.archive = AbsolutePath(archive);
   o.switches = QStringList{QStringLiteral("-y"), QStringLiteral("-snl-")};
   o.workingFolder = folder;
   o.password = password;

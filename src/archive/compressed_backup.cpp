@@ -15,6 +15,7 @@
 #include "engine/run_context.h"
 #include "logs/run_log.h"
 #include "platform/file_api.h"
+#include "platform/own_files.h"
 #include "platform/posix_fs.h"
 #include "util/name_codec.h"
 
@@ -182,8 +183,8 @@ CompressOutcome CompressFolder(RunContext& run, const QString& archivePath, cons
 
   SevenZipOptions add;
   add.operation = SevenZipOperation::Add;
-  add.archive = QDir::cleanPath(QDir::current().absoluteFilePath(archivePath));
-  add.workingFolder = QDir::cleanPath(QDir::current().absoluteFilePath(SourceFolder(run)));
+  add.archive = QDir::cleanPath(AbsolutePath(archivePath));
+  add.workingFolder = QDir::cleanPath(AbsolutePath(SourceFolder(run)));
   add.listFile = WriteCompressList(run, patterns, exclude);
   add.switches = CompressSwitches(run.settings.compressLevel, run.settings.encrypt);
   add.password = RunArchivePassword(run);

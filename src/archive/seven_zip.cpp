@@ -4,11 +4,11 @@
 #include <sys/stat.h>
 
 #include <QFile>
-#include <QFileInfo>
 
 #include "archive/seven_zip_header.h"
 #include "archive/seven_zip_locator.h"
 #include "archive/seven_zip_runner.h"
+#include "platform/own_files.h"
 #include "platform/posix_fs.h"
 
 namespace qv {
@@ -47,9 +47,7 @@ CachedListing& Cache() {
 }
 
 bool StartsWith7zSignature(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return false;
-  return f.read(6) == QByteArray("7z\xBC\xAF\x27\x1C", 6);
+  return ReadFileStart(path, 6) == QByteArray("7z\xBC\xAF\x27\x1C", 6);
 }
 
 constexpr qsizetype kSmallHeader = 256;
@@ -79,11 +77,9 @@ bool IsExecutable(int fd, const struct stat& st) {
 bool TryReadFile(const QString& path, qint64& length) {
   struct stat st;
   if (sys::StatPath(QFile::encodeName(path), false, st) != 0 || !S_ISREG(st.st_mode)) return false;
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
-  char byte;
-  if (f.read(&byte, 1) < 0) return false;
-  length = f.size();
+  const std::optional<qint64> size = ReadableFileSize(path);
+  if (!size) return false;
+  length = *size;
   return true;
 }
 
@@ -97,7 +93,7 @@ std::optional<ArchiveKind> ReadHeader(const QString& path, QByteArray& buffer) {
     qint64 length = 0;
     if (!TryReadFile(path, length)) return ArchiveKind::Unreadable;
     if (length == 0) return ArchiveKind::Empty;
-    buffer = QByteArray(IsExecutableFile(path) ? kExecutableHeader : kSmallHeader, '\0');
+    buffer = QByteArray(LooksExecutable(path) ? kExecutableHeader : kSmallHeader, '\0');
     return std::nullopt;
   }
   if (st.st_size == 0) return ArchiveKind::Empty;
@@ -120,7 +116,7 @@ bool HasArchiveSignature(const QByteArray& buffer) {
 
 std::shared_ptr<const ArchiveListing> SharedArchiveListing(const QString& archivePath,
                                                            const std::optional<QString>& password) {
-  const QString path = QFileInfo(archivePath).absoluteFilePath();
+  const QString path = AbsolutePath(archivePath);
   const std::optional<FileIdentity> before = IdentityOf(path);
   CachedListing& cache = Cache();
   if (before && cache.listing && cache.path == path && cache.identity == *before &&
@@ -171,7 +167,7 @@ bool TestArchive(const QString& archivePath, const QString& password, const Canc
   return RunSevenZip(o).ok();
 }
 
-bool IsExecutableFile(const QString& path) {
+bool LooksExecutable(const QString& path) {
   struct stat st;
   const sys::Fd fd = OpenRegularFile(path, st);
   return fd.get() >= 0 && IsExecutable(fd.get(), st);

@@ -56,6 +56,6 @@ ArchiveKind CheckArchive(const QString& path,
 
 // A file the system would run: an ELF or MS-DOS/Windows executable (self-extracting
 // archives), or any file with an execute permission bit.
-bool IsExecutableFile(const QString& path);
+bool LooksExecutable(const QString& path);
 
 }  // namespace qv

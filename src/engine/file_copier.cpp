@@ -50,31 +50,6 @@ int KeepRegular(sys::Fd& fd, struct stat& st, bool sequential) {
   return 0;
 }
 
-// One attempt: a descriptor, or -1 with errno set. Only regular files are kept open.
-int OpenOnce(const QByteArray& path, int flags, bool sequential) {
-  sys::Fd opened;
-  struct stat st;
-  int err = sys::OpenPath(path, flags, S_IRUSR | S_IWUSR, opened);
-  if (err == 0) err = KeepRegular(opened, st, sequential && (flags & O_ACCMODE) == O_RDONLY);
-  if (err != 0) {
-    errno = err;
-    return -1;
-  }
-  return opened.Release();
-}
-
-// Opens with the retry for a busy file; error (when given) tells how it went.
-int OpenWithRetry(const QByteArray& path, int flags, bool sequential, SysError* error) {
-  int fd = OpenOnce(path, flags, sequential);
-  if (fd < 0 && IsTransientOpenError(errno)) {
-    std::this_thread::sleep_for(kOpenRetry);
-    fd = OpenOnce(path, flags, sequential);
-  }
-  const SysError outcome = fd < 0 ? Fail(errno) : SysError();
-  if (error != nullptr) *error = outcome;
-  return fd < 0 ? kInvalidHandle : fd;
-}
-
 timespec ToTimespec(qint64 raw) {
   timespec t{};
   if (raw < 0) {
@@ -277,34 +252,6 @@ CopyResult CopyLink(const FileSearchRec& source, const FileSearchRec& destinatio
 }
 
 }  // namespace
-
-int ApiCreateFile(const QString& path, int access, int /*share*/, quint32 /*attributes*/,
-                  bool create, bool sequential, SysError* error) {
-  const bool read = (access & 1) != 0;
-  const bool write = (access & 2) != 0;
-  int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-  if (write) {
-    flags |= (read ? O_RDWR : O_WRONLY) | O_CREAT;
-    if (create) flags |= O_TRUNC;
-  } else {
-    flags |= O_RDONLY;
-  }
-  return OpenWithRetry(ApiPath(path), flags, sequential, error);
-}
-
-int ApiOpenRead(const QString& path, SysError* error) {
-  return ApiCreateFile(path, 1, 7, kAttrNormal, false, true, error);
-}
-
-int ApiOpenWrite(const QString& path, SysError* error) {
-  return ApiCreateFile(path, 2, 1, kAttrNormal, true, true, error);
-}
-
-SysError ApiCloseHandle(int handle) {
-  if (handle < 0) return Fail(EBADF);
-  if (const int err = sys::CloseReporting(handle)) return Fail(err);
-  return SysError();
-}
 
 SysError ApiSetFileTimes(int handle, qint64 /*created*/, qint64 accessed, qint64 written) {
   const timespec times[2] = {ToTimespec(accessed), ToTimespec(written)};

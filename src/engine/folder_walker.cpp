@@ -319,39 +319,4 @@ void BakFolder(RunContext& run, PathBlock& source, PathBlock& destination, Backu
   WalkFolder(run, flight, source, destination, job, nullptr);
 }
 
-bool BakFolderFiles(RunContext& run, PathBlock& source, PathBlock& destination, BackupJob& job) {
-  if (run.Cancelled()) return false;
-  source.RunPath = AddBackslash(source.RunPath);
-  destination.RunPath = AddBackslash(destination.RunPath);
-  FilesInFlight flight(run);
-  const std::shared_ptr<OpenFolders> folders = flight.NewFolders();
-  if (sys::OpenFolderPath(source.RunPath, true, folders->source) != 0) {
-    run.counts.CntFailedFiles += 1;
-    return false;
-  }
-  if (const int err =
-          OpenDestination(run, destination, folders->source.get(), nullptr, folders->destination);
-      err != 0) {
-    NoteDestinationRootFailure(run, destination, err);
-    FailFolderCreation(run, destination);
-    return false;
-  }
-  return FilesPass(run, flight, folders, nullptr, source, destination, job, MirrorRemovals(),
-                   nullptr, nullptr);
-}
-
-void BakFile(RunContext& run, const QString& sourcePath, const QString& destinationPath,
-             bool changedOnly) {
-  if (run.Cancelled()) return;
-  BakFile(run, ApiFileInfo(sourcePath), destinationPath, GetParentFolder(destinationPath),
-          PathKindOf(destinationPath), changedOnly);
-}
-
-void BakFile(RunContext& run, const FileSearchRec& source, const QString& destinationPath,
-             const QString& destinationFolder, qint32 destinationKind, bool changedOnly) {
-  FilesInFlight flight(run, 1);  // one file: nothing to work on beside it
-  TakeFile(run, flight, source, &destinationPath, destinationFolder, destinationKind, nullptr,
-           changedOnly);
-}
-
 }  // namespace qv

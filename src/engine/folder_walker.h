@@ -15,16 +15,4 @@ struct RunContext;
 // end with "/" (the run driver passes the job's own blocks). Counts into run.
 void BakFolder(RunContext& run, PathBlock& source, PathBlock& destination, BackupJob& job);
 
-// Ensures the destination folder and processes the files of one folder; true when the folder
-// was processed to its end.
-bool BakFolderFiles(RunContext& run, PathBlock& source, PathBlock& destination, BackupJob& job);
-
-// The decision and copy for one file given by its paths.
-void BakFile(RunContext& run, const QString& sourcePath, const QString& destinationPath,
-             bool changedOnly);
-
-// As above with the source already described by a folder enumeration's record.
-void BakFile(RunContext& run, const FileSearchRec& source, const QString& destinationPath,
-             const QString& destinationFolder, qint32 destinationKind, bool changedOnly);
-
 }  // namespace qv

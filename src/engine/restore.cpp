@@ -169,29 +169,4 @@ void ResFolder(RunContext& run, PathBlock& from, PathBlock& to, BackupJob& job) 
   RestoreFolder(run, flight, from, to, job, nullptr);
 }
 
-bool ResFolderFiles(RunContext& run, PathBlock& from, PathBlock& to, BackupJob& job) {
-  if (run.Cancelled()) return false;
-  from.RunPath = AddBackslash(from.RunPath);
-  to.RunPath = AddBackslash(to.RunPath);
-  (void)job;
-  FilesInFlight flight(run);
-  const std::shared_ptr<OpenFolders> folders = flight.NewFolders();
-  if (!OpenRestoreFolders(run, from, to, nullptr, *folders)) {
-    run.counts.CntFailedFiles += 1;
-    return false;
-  }
-  return FilesOfFolder(run, flight, folders, from, to);
-}
-
-void ResFile(RunContext& run, const QString& fromPath, const QString& toPath, bool compare) {
-  if (run.Cancelled()) return;
-  ResFile(run, ApiFileInfo(fromPath), toPath, GetParentFolder(toPath), PathKindOf(toPath), compare);
-}
-
-void ResFile(RunContext& run, const FileSearchRec& from, const QString& toPath,
-             const QString& toFolder, qint32 toKind, bool compare) {
-  FilesInFlight flight(run, 1);  // one file: nothing to work on beside it
-  TakeRestoreFile(run, flight, from, &toPath, toFolder, toKind, nullptr, compare);
-}
-
 }  // namespace qv

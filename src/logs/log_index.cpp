@@ -1,8 +1,6 @@
 #include "logs/log_index.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 #include <limits>
 
@@ -10,6 +8,8 @@
 #include "model/backup_job.h"
 #include "platform/atomic_file.h"
 #include "platform/data_folder.h"
+#include "platform/own_files.h"
+#include "platform/path_helpers.h"
 #include "platform/read_file.h"
 #include "util/locale_text.h"
 #include "util/prompter.h"
@@ -26,11 +26,10 @@ QString IndexPath() { return DataFilePath(QStringLiteral("Log/RADove.log")); }
 // hand-edited index must not make the program delete files elsewhere.
 void DeleteLogFile(const QString& path) {
   if (path.isEmpty() || !QDir::isAbsolutePath(path)) return;
-  const QFileInfo info(QDir::cleanPath(path));
-  if (info.absolutePath() != QDir::cleanPath(LogFolder())) return;
-  if (info.fileName().compare(QStringLiteral("RADove.log"), Qt::CaseInsensitive) == 0) return;
-  if (info.isDir() && !info.isSymLink()) return;
-  QFile::remove(info.absoluteFilePath());  // a missing file is no error
+  const QString clean = QDir::cleanPath(path);
+  if (AbsoluteParent(clean) != QDir::cleanPath(LogFolder())) return;
+  if (GetFileName(clean).compare(QStringLiteral("RADove.log"), Qt::CaseInsensitive) == 0) return;
+  RemoveFile(AbsolutePath(clean));  // never a folder; a missing file is no error
 }
 
 }  // namespace
@@ -89,7 +88,7 @@ void LoadLogIndex(LogList& list) {
   // Only a regular file is read, so that a pipe or a device standing there cannot hang us.
   QByteArray bytes;
   if (ReadRegularFile(IndexPath(), bytes) != 0) {
-    QDir().mkpath(LogFolder());
+    MakeFolderPath(LogFolder());
     SaveLogIndex(list);
     if (ReadRegularFile(IndexPath(), bytes) != 0) {
       list.NotifyChanged();
@@ -102,7 +101,7 @@ void LoadLogIndex(LogList& list) {
 }
 
 bool SaveLogIndex(LogList& list) {
-  QDir().mkpath(LogFolder());
+  MakeFolderPath(LogFolder());
   const QString text = FormatLogIndex(list.Rows());
   // Owner-only, as the logs it points at: it names every job and log path.
   if (WriteFileAtomically(IndexPath(), ToSystemCodePage(text), true) != 0) return false;
@@ -172,15 +171,14 @@ QString DeleteSelectedLogs(LogList& list) {
 QString ClearAllLogs(LogList& list, const QString& openLog) {
   if (list.Count() == 0) return QString();
   list.Clear();
-  const QDir folder(LogFolder());
-  const QStringList names =
-      folder.entryList({QStringLiteral("*.txt")}, QDir::Files | QDir::Hidden | QDir::System);
+  const QString folder = LogFolder();
+  const QStringList names = FileNamesIn(folder, {QStringLiteral("*.txt")}, /*withHidden=*/true);
   // The log of a run that is still being written stays: its row comes when the run ends.
-  const QString open = openLog.isEmpty() ? QString() : QFileInfo(openLog).absoluteFilePath();
+  const QString open = openLog.isEmpty() ? QString() : AbsolutePath(openLog);
   for (const QString& name : names) {
-    const QString path = folder.filePath(name);
-    if (!open.isEmpty() && QFileInfo(path).absoluteFilePath() == open) continue;
-    QFile::remove(path);
+    const QString path = folder + QLatin1Char('/') + name;
+    if (!open.isEmpty() && AbsolutePath(path) == open) continue;
+    RemoveFile(path);
   }
   list.NotifyChanged();
   SaveLogIndex(list);

@@ -19,7 +19,6 @@
 #include "util/error_text.h"
 #include "util/locale_text.h"
 #include "util/name_codec.h"
-#include "util/prompter.h"
 #include "util/size_text.h"
 
 namespace qv {
@@ -183,11 +182,11 @@ void WriteSummarySection(RunLog& log, const BackupJob& job, const QString (*rows
 }
 
 void WriteRunSummary(RunLog& log, LogList& list, const BackupJob& job, const RunCounts& counts,
-                     const QString& elapsedText) {
+                     const QString& elapsedText, const SummaryDates& dates) {
   const QString rows[][2] = {
       {QStringLiteral("備份排程名稱　　　："), job.Name},
-      {QStringLiteral("本次執行備份時間　："), FormatDateText(GeneralDateText(job.RunStart))},
-      {QStringLiteral("下次執行備份時間　："), FormatDateText(GeneralDateText(job.NextRun))},
+      {QStringLiteral("本次執行備份時間　："), dates.runStart},
+      {QStringLiteral("下次執行備份時間　："), dates.nextRun},
       {QStringLiteral("備份執行狀態　　　："),
        job.Interrupted ? QStringLiteral("備份中斷") : QStringLiteral("備份完成")},
       {QStringLiteral("來源檔案總計　　　："), GroupedInteger(counts.CntSrcFiles)},
@@ -226,12 +225,9 @@ void WriteRunSummary(RunLog& log, LogList& list, const BackupJob& job, const Run
   AddLogRow(list, job, log.FilePath());
 }
 
-QString FormatDateText(const QString& dateText) {
+std::optional<QString> LongDateText(const QString& dateText) {
   const std::optional<DateValue> value = ParseDateText(dateText);
-  if (!value) {
-    Prompts().ShowMessage(QStringLiteral("非正確的日期格式！"), MsgIcon::Information);
-    return QString();
-  }
+  if (!value) return std::nullopt;
   const QDate d = DatePart(*value);
   const QTime t = TimePart(*value);
   const auto n = [](int v) { return QString::number(v); };

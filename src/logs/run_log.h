@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <optional>
 
 namespace qv {
 
@@ -49,16 +50,24 @@ class RunLog {
   QByteArray buffer_;
 };
 
+// The two dates of a run's summary in the long form (LongDateText of the job's RunStart and
+// NextRun); empty for a date that could not be read.
+struct SummaryDates {
+  QString runStart;
+  QString nextRun;
+};
+
 // The closing part of a copy run's log, and its row in the log list.
 void WriteRunSummary(RunLog& log, LogList& list, const BackupJob& job, const RunCounts& counts,
-                     const QString& elapsedText);
+                     const QString& elapsedText, const SummaryDates& dates);
 // The closing part of a backup or restore log: an empty line, the rule, the source and
 // destination lines, the label/value rows as one block (every "&" doubled), the rule, an
 // empty line. The destination is the job's, with date tags expanded.
 void WriteSummarySection(RunLog& log, const BackupJob& job, const QString (*rows)[2], size_t count);
 
-// The date text of the summary block ("2007 年 11 月 23 日 下午 13 時 5 分 8 秒 星期五").
-QString FormatDateText(const QString& dateText);
+// The date text of the summary block ("2007 年 11 月 23 日 下午 13 時 5 分 8 秒 星期五");
+// nothing when the text is no date.
+std::optional<QString> LongDateText(const QString& dateText);
 // The date text of the banners ("2007 年 11 月 23 日 - 下午 01 時 39 分 58 秒").
 QString BannerDateText(const QDateTime& time);
 // The start of every decision line: the current time in the general date-time form.

@@ -1,11 +1,7 @@
 #include "model/autostart.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QStandardPaths>
-
 #include "platform/atomic_file.h"
+#include "platform/own_files.h"
 #include "platform/program_files.h"
 #include "platform/read_file.h"
 #include "platform/service_unit.h"
@@ -85,9 +81,7 @@ QString FirstExecArgument(const QString& value) {
 }  // namespace
 
 QString AutostartEntryPath() {
-  QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-  if (config.isEmpty()) config = QDir::homePath() + QStringLiteral("/.config");
-  return config + QStringLiteral("/autostart/Ostrevo.desktop");
+  return UserConfigFolder() + QStringLiteral("/autostart/Ostrevo.desktop");
 }
 
 QString AutostartEntryText(const QString& programPath) {
@@ -98,11 +92,11 @@ QString AutostartEntryText(const QString& programPath) {
 void SetAutostartEntry(bool enabled) {
   const QString path = AutostartEntryPath();
   if (!enabled) {
-    QFile::remove(path);
+    RemoveFile(path);
     return;
   }
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  const QString program = QFileInfo(ProgramPath()).absoluteFilePath();
+  MakeFolderPath(AbsoluteParent(path));
+  const QString program = AbsolutePath(ProgramPath());
   WriteFileAtomically(path, AutostartEntryText(program).toUtf8());
 }
 
@@ -118,7 +112,7 @@ QString AutostartEntryProgram() {
 }
 
 bool AutostartNamesOtherProgram() {
-  if (!QFileInfo::exists(AutostartEntryPath())) return false;
+  if (!PathExists(AutostartEntryPath())) return false;
   return !IsRunningProgram(AutostartEntryProgram());
 }
 

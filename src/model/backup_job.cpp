@@ -1,9 +1,8 @@
 #include "model/backup_job.h"
 
-#include <QDir>
-
 #include "model/next_run.h"
 #include "model/options.h"
+#include "platform/own_files.h"
 #include "util/clock.h"
 
 namespace qv {
@@ -28,7 +27,7 @@ void SetBackupMode(BackupJob& job, BackupMode mode) {
   if (mode != BackupMode::Mirror) job.RecycleDeleted = false;
 }
 
-QString DefaultDestinationPath() { return QDir::homePath() + QStringLiteral("/Backup/"); }
+QString DefaultDestinationPath() { return HomeFolder() + QStringLiteral("/Backup/"); }
 
 void FillNewJobDefaults(BackupJob& job) {
   job.Deleted = false;

@@ -10,7 +10,6 @@
 #include "platform/file_api.h"
 #include "platform/path_helpers.h"
 #include "platform/special_folders.h"
-#include "util/prompter.h"
 
 namespace qv {
 
@@ -49,9 +48,20 @@ bool HasBreak(const QString& text) {
          text.contains(QLatin1Char('\n'));
 }
 
-void Refuse(const QString& message) {
-  MsgBeep(kBeepInformation);
-  Prompts().ShowMessage(message, MsgIcon::Information);
+// The message for the first text of the form the job table cannot hold; empty when none.
+QString UnstorableTextMessage(const JobForm& form) {
+  // A password changed on the way would lock the user out of the archives.
+  const QString password = form.encrypt ? form.password : QString();
+  const struct {
+    const QString& text;
+    const char16_t* message;
+  } lineTexts[] = {{form.name, u"備份排程名稱不可包含跳格字元或換行字元。"},
+                   {form.source, u"來源資料夾不可包含跳格字元或換行字元。"},
+                   {form.destination, u"目的資料夾不可包含跳格字元或換行字元。"},
+                   {password, u"壓縮密碼不可包含跳格字元或換行字元。"}};
+  for (const auto& t : lineTexts)
+    if (HasBreak(t.text)) return Text(t.message);
+  return QString();
 }
 
 }  // namespace
@@ -129,28 +139,11 @@ JobFormResult StoreJobForm(BackupJob& job, const JobForm& form,
                            const std::vector<BackupJob>& table) {
   // The job table holds one job a line with TAB-separated fields: a TAB or a line break typed
   // into a name or a path could not be stored as it is.
-  // A password changed on the way would lock the user out of the archives.
-  const QString password = form.encrypt ? form.password : QString();
-  const struct {
-    const QString& text;
-    const char16_t* message;
-  } lineTexts[] = {{form.name, u"備份排程名稱不可包含跳格字元或換行字元。"},
-                   {form.source, u"來源資料夾不可包含跳格字元或換行字元。"},
-                   {form.destination, u"目的資料夾不可包含跳格字元或換行字元。"},
-                   {password, u"壓縮密碼不可包含跳格字元或換行字元。"}};
-  for (const auto& t : lineTexts) {
-    if (HasBreak(t.text)) {
-      Refuse(Text(t.message));
-      return JobFormResult::UnstorableText;
-    }
-  }
+  if (!UnstorableTextMessage(form).isEmpty()) return JobFormResult::UnstorableText;
 
   job.Name = TrimBlanks(form.name);
   if (job.Name.isEmpty()) return JobFormResult::EmptyName;
-  if (IsDuplicateJobName(table, job.Name, job.Index)) {
-    Refuse(QStringLiteral("備份排程名稱重複，請另外指定一個新的備份排程名稱"));
-    return JobFormResult::DuplicateName;
-  }
+  if (IsDuplicateJobName(table, job.Name, job.Index)) return JobFormResult::DuplicateName;
 
   job.Source.Path = TrimBlanks(form.source);
   job.Source.Kind = GetPathKind(job.Source.Path);
@@ -159,11 +152,9 @@ JobFormResult StoreJobForm(BackupJob& job, const JobForm& form,
   job.Destination.Kind = GetPathKind(destination);
   job.Source.Path = AddBackslash(job.Source.Path);
   if (!FolderExists(job.Source.Path)) {
-    Refuse(QStringLiteral("來源資料夾無法偵測到它的存在，請重新指定資源資料夾。"));
     return JobFormResult::MissingSource;
   }
   if (destination.isEmpty()) {
-    Refuse(QStringLiteral("請先指定要備份的目標資料夾。"));
     return JobFormResult::MissingDestination;
   }
 
@@ -189,6 +180,23 @@ JobFormResult StoreJobForm(BackupJob& job, const JobForm& form,
   job.Password = form.encrypt ? form.password : DefaultArchivePassword();
   job.NextRun = ScheduleNextRun(job);
   return JobFormResult::Stored;
+}
+
+QString JobFormRefusalText(JobFormResult result, const JobForm& form) {
+  switch (result) {
+    case JobFormResult::Stored:
+    case JobFormResult::EmptyName:
+      return QString();
+    case JobFormResult::UnstorableText:
+      return UnstorableTextMessage(form);
+    case JobFormResult::DuplicateName:
+      return QStringLiteral("備份排程名稱重複，請另外指定一個新的備份排程名稱");
+    case JobFormResult::MissingSource:
+      return QStringLiteral("來源資料夾無法偵測到它的存在，請重新指定資源資料夾。");
+    case JobFormResult::MissingDestination:
+      return QStringLiteral("請先指定要備份的目標資料夾。");
+  }
+  return QString();
 }
 
 void ResetRunInfo(BackupJob& job) {

@@ -71,13 +71,17 @@ enum class JobFormResult {
 };
 
 // Stores the page into job in the order of the apply: a name, path or password holding a TAB or a
-// line break is refused with a beep and a message before anything is stored; then the name (blanks
-// before and after it removed, other spaces kept; an empty one ends the apply silently; a duplicate
-// one is refused with a beep and a message), the paths (a source folder that does not exist or an
-// empty destination is refused the same way), the flags, then NextRun once more by ScheduleNextRun.
-// A refusal leaves what was stored before it.
+// line break is refused before anything is stored; then the name (blanks before and after it
+// removed, other spaces kept; an empty one ends the apply; a duplicate one is refused), the paths
+// (a source folder that does not exist or an empty destination is refused), the flags, then
+// NextRun once more by ScheduleNextRun. A refusal leaves what was stored before it; the editor
+// tells it (JobFormRefusalText).
 JobFormResult StoreJobForm(BackupJob& job, const JobForm& form,
                            const std::vector<BackupJob>& table);
+
+// The message that tells a refusal of StoreJobForm for this form, shown with the information
+// beep; empty for Stored and for EmptyName, which ends the apply silently.
+QString JobFormRefusalText(JobFormResult result, const JobForm& form);
 
 // Clears the record of what its runs left: RunStart, LastRun, Interrupted and the
 // statistics.

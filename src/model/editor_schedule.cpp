@@ -4,7 +4,6 @@
 #include "model/next_run.h"
 #include "util/date_value.h"
 #include "util/locale_text.h"
-#include "util/prompter.h"
 
 namespace qv {
 namespace {
@@ -96,11 +95,7 @@ QString TimetableError(const TimetableInput& input) {
 }
 
 bool ApplyTimetable(BackupJob& job, const TimetableInput& input) {
-  const QString error = TimetableError(input);
-  if (!error.isEmpty()) {
-    Prompts().ShowMessage(error, MsgIcon::Information);
-    return false;
-  }
+  if (!TimetableError(input).isEmpty()) return false;
   job.EveryMinutes = job.EveryHours = job.EveryDays = job.EveryWeeks = job.EveryMonths = 0;
   switch (static_cast<IntervalKind>(input.kind)) {
     case IntervalKind::Minutes:

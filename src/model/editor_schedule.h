@@ -47,9 +47,9 @@ struct TimetableInput {
 // The message that refuses the input, or an empty text when it may be stored.
 QString TimetableError(const TimetableInput& input);
 
-// Checks the input; on a refusal shows its message (information icon, no beep) and leaves
-// the job untouched. Otherwise stores the interval (the other four counts 0), the refused
-// days and NextRun = start date + start time moved on by ScheduleNextRun. True when stored.
+// Checks the input; a refusal (TimetableError) leaves the job untouched. Otherwise stores the
+// interval (the other four counts 0), the refused days and NextRun = start date + start time moved
+// on by ScheduleNextRun. True when stored.
 bool ApplyTimetable(BackupJob& job, const TimetableInput& input);
 
 }  // namespace qv

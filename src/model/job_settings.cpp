@@ -12,17 +12,11 @@
 #include "platform/read_file.h"
 #include "util/clock.h"
 #include "util/locale_text.h"
-#include "util/prompter.h"
 #include "util/stored_date.h"
 #include "util/text_codec.h"
 
 namespace qv {
 namespace {
-
-const QString kOverdueMessage =
-    QStringLiteral("Quorvane發現到【%Job%】在【%JobStart%】時間內並未做備份，您要：");
-const QString kOverdueAction = QStringLiteral("立刻備份");
-const QString kLoadErrorText = QStringLiteral("無法載入設定，錯誤的原因如下：");
 
 // The fields of one line: at most the 24 the format knows, and how many there were.
 struct LineFields {
@@ -68,25 +62,6 @@ QString OneLine(QString text) {
     if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
       c = QLatin1Char(' ');
   return text;
-}
-
-QString OverdueMessage(const QString& name, DateValue missed) {
-  // One pass, so that a name holding "%JobStart%" stays as it is.
-  QString out;
-  const QString job = QStringLiteral("%Job%");
-  const QString start = QStringLiteral("%JobStart%");
-  for (qsizetype i = 0; i < kOverdueMessage.size();) {
-    if (QStringView(kOverdueMessage).mid(i).startsWith(start)) {
-      out += GeneralDateText(missed);
-      i += start.size();
-    } else if (QStringView(kOverdueMessage).mid(i).startsWith(job)) {
-      out += name;
-      i += job.size();
-    } else {
-      out += kOverdueMessage[i++];
-    }
-  }
-  return out;
 }
 
 template <typename Fn>
@@ -188,42 +163,6 @@ void ReadLineDates(std::vector<ParsedLine>& lines, std::vector<UncertainDate>* u
   }
 }
 
-// Dates that read as different days under the locales that may have written them (an earlier
-// version wrote its locale's own form) are told once each, with the reading taken.
-void TellUncertainDates(const std::vector<BackupJob>& table,
-                        const std::vector<UncertainDate>& uncertain, JobFile& file) {
-  QString lines;
-  for (const UncertainDate& d : uncertain) {
-    const QString name = table[static_cast<size_t>(d.job)].Name;
-    const QString key =
-        name + QLatin1Char('\t') + QString::number(d.nextRun) + QLatin1Char('\t') + d.text;
-    if (file.toldDates.contains(key)) continue;
-    file.toldDates.insert(key);
-    QStringList readings;
-    for (DateValue v : d.readings) readings << StoredDateText(v);
-    lines +=
-        QStringLiteral("【%1】的%2「%3」可讀作 %4，已%5讀作 %6。\r\n")
-            .arg(name, d.nextRun ? QStringLiteral("下次執行時間") : QStringLiteral("上次執行時間"),
-                 d.text, readings.join(QStringLiteral(" 或 ")),
-                 d.byUserLocale ? QStringLiteral("依目前的地區設定")
-                                : QStringLiteral("取較早的時間，"),
-                 StoredDateText(d.taken));
-  }
-  if (lines.isEmpty()) return;
-  Prompts().ShowMessage(
-      QStringLiteral("備份設定檔中有以其他地區設定寫下的日期，無法確定月與日的順序：") +
-          QStringLiteral("\r\n\r\n") + lines +
-          QStringLiteral("\r\n請在編輯備份排程中確認這些備份排程的時間。"),
-      MsgIcon::Information);
-}
-
-void ShowLoadError(int err) {
-  Prompts().ShowMessage(kLoadErrorText + QStringLiteral("\r\n\r\n") + QString::number(err) +
-                            QStringLiteral(" ( ") + QString::fromLocal8Bit(std::strerror(err)) +
-                            QStringLiteral(" )"),
-                        MsgIcon::Critical);
-}
-
 }  // namespace
 
 QString JobSettingsPath() { return DataFilePath(QStringLiteral("Backup.rtm")); }
@@ -277,18 +216,12 @@ QString JobLineText(const BackupJob& job) {
   return line;
 }
 
-std::vector<QString> SplitJobLines(const QString& text) {
-  std::vector<QString> lines;
-  ForEachLine(QStringView(text), [&](QStringView line) { lines.push_back(line.toString()); });
-  return lines;
-}
-
 QByteArray WithoutByteOrderMark(const QByteArray& bytes) {
   return bytes.startsWith("\xef\xbb\xbf") ? bytes.mid(3) : bytes;
 }
 
 JobTableReadResult ReadJobTable(const QByteArray& bytes, std::vector<BackupJob>& table,
-                                bool keepOverdue) {
+                                bool keepOverdue, const OverdueAsk& ask) {
   table.clear();
   JobTableReadResult result;
   // A byte-order mark that an editor put before the first line is no part of its first field.
@@ -327,8 +260,7 @@ JobTableReadResult ReadJobTable(const QByteArray& bytes, std::vector<BackupJob>&
     }
     // After a prompt ran out of time nobody is there to answer: its answer holds for the rest.
     if (!promptTimedOut) {
-      const OverdueAnswer answer =
-          Prompts().AskOverdue(OverdueMessage(job.Name, missed), kOverdueAction);
+      const OverdueAnswer answer = ask ? ask(job, missed) : OverdueAnswer();
       lastChoseLater = answer.choseLater;
       promptTimedOut = answer.timedOut;
       now = NowValue();
@@ -351,8 +283,9 @@ QByteArray WriteJobTable(const std::vector<BackupJob>& table) {
   return ToSystemCodePage(text);
 }
 
-bool LoadJobSettings(std::vector<BackupJob>& table, JobFile& file) {
+JobLoadResult ReadJobSettings(std::vector<BackupJob>& table, JobFile& file, const OverdueAsk& ask) {
   table.clear();
+  JobLoadResult load;
   file.unsavedMoves = false;  // the table is the file's again
   QByteArray bytes;
   const int err = ReadRegularFile(JobSettingsPath(), bytes);
@@ -360,18 +293,19 @@ bool LoadJobSettings(std::vector<BackupJob>& table, JobFile& file) {
   // A file that stands but could not be read: a save would replace every job in it by what
   // the table holds then. A later load that reads it (or finds none) clears this.
   file.unreadablePath = err != 0 && !missing ? JobSettingsPath() : QString();
-  if (missing) return false;
+  if (missing) return load;
   if (err) {
-    ShowLoadError(err);
-    return false;
+    load.readError = err;
+    return load;
   }
-  if (bytes.isEmpty()) return false;
-  const JobTableReadResult result = ReadJobTable(bytes, table, file.StartedFromCommandLine);
-  TellUncertainDates(table, result.uncertainDates, file);
-  if (result.nextRunChanged) {
-    if (!file.SaveMovesOnLoad || !SaveJobSettings(table, file)) file.unsavedMoves = true;
-  }
-  return result.anyLoaded;
+  if (bytes.isEmpty()) return load;
+  load.read = ReadJobTable(bytes, table, file.StartedFromCommandLine, ask);
+  return load;
+}
+
+void KeepLoadMoves(std::vector<BackupJob>& table, JobFile& file, const JobLoadResult& load) {
+  if (!load.read.nextRunChanged) return;
+  if (!file.SaveMovesOnLoad || !SaveJobSettings(table, file)) file.unsavedMoves = true;
 }
 
 bool SaveJobSettings(std::vector<BackupJob>& table, const JobFile& file) {

@@ -5,10 +5,12 @@
 #include <QByteArray>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include "model/backup_job.h"
+#include "util/prompter.h"
 
 namespace qv {
 
@@ -34,9 +36,6 @@ QString JobLineText(const BackupJob& job);
 // record cannot be stored as it is. (A LF alone reads back as part of its field.)
 bool JobFitsTheFile(const BackupJob& job);
 
-// Splits file text into lines as the reader sees them.
-std::vector<QString> SplitJobLines(const QString& text);
-
 // A date of the file that the locales which may have written it read as different days.
 struct UncertainDate {
   qint32 job = 0;        // index in the table
@@ -53,10 +52,16 @@ struct JobTableReadResult {
   std::vector<UncertainDate> uncertainDates;
 };
 
+// The answer to an overdue active job (its NextRun is the missed time): run it now (it stays
+// due) or later (it moves on).
+using OverdueAsk = std::function<OverdueAnswer(const BackupJob& job, DateValue missed)>;
+
 // Fills table (emptied first) from the bytes of a settings file (a leading UTF-8 byte-order
-// mark is skipped) and, unless keepOverdue, deals with overdue jobs through the prompter.
+// mark is skipped) and, unless keepOverdue, moves inactive overdue jobs on and asks about
+// active ones (in table order; after an answer that timed out, that answer holds for the
+// rest). Without ask they stay due.
 JobTableReadResult ReadJobTable(const QByteArray& bytes, std::vector<BackupJob>& table,
-                                bool keepOverdue);
+                                bool keepOverdue, const OverdueAsk& ask = {});
 
 // The bytes without a leading UTF-8 byte-order mark.
 QByteArray WithoutByteOrderMark(const QByteArray& bytes);
@@ -79,12 +84,21 @@ struct JobFile {
   QSet<QString> toldDates;
 };
 
-// Rebuilds table (the program's jobs in list order; element i has Index i after every load)
-// from Backup.rtm, moving overdue jobs on as the start-up of the window and the service both
-// do; true when at least one job was loaded. Dates that cannot be read for certain are told. A
-// missing file gives an empty table silently; an unreadable one shows the error and is then kept
-// from being written over until a later load reads it (or finds it gone).
-bool LoadJobSettings(std::vector<BackupJob>& table, JobFile& file);
+// What a load of Backup.rtm met; its caller tells the user (run/job_table_load.h).
+struct JobLoadResult {
+  int readError = 0;  // errno when the file stands but could not be read
+  JobTableReadResult read;
+};
+
+// The first step of a load: rebuilds table (the program's jobs in list order; element i has
+// Index i after every load) from Backup.rtm, dealing with overdue jobs as ReadJobTable does
+// unless the program was started with job names. A missing file gives an empty table; an
+// unreadable one is then kept from being written over until a later load reads it (or finds
+// it gone).
+JobLoadResult ReadJobSettings(std::vector<BackupJob>& table, JobFile& file, const OverdueAsk& ask);
+// The last step: jobs the load moved on are saved at once (SaveMovesOnLoad), or else marked
+// unsaved.
+void KeepLoadMoves(std::vector<BackupJob>& table, JobFile& file, const JobLoadResult& load);
 
 // Writes table to Backup.rtm whole or not at all; true when the file was written. On
 // success the names and paths of the records are trimmed as they were written. False

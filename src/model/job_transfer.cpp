@@ -7,7 +7,6 @@
 #include "platform/atomic_file.h"
 #include "platform/data_folder.h"
 #include "platform/read_file.h"
-#include "util/prompter.h"
 
 namespace qv {
 
@@ -52,38 +51,20 @@ bool KeepReplacedTable() {
 
 }  // namespace
 
-JobImportResult ImportJobSettings(std::vector<BackupJob>& table, JobFile& file, const QString& path,
-                                  const std::function<void(bool anyLoaded)>& afterLoad) {
-  JobImportResult result;
+JobImportOutcome ImportJobFile(const QString& path) {
   QByteArray bytes;
-  if (ReadRegularFile(path, bytes) != 0) return result;
+  if (ReadRegularFile(path, bytes) != 0) return JobImportOutcome::Unreadable;
   const QByteArray lines = ImportedLines(bytes);
   // A file that holds no job would empty the table.
-  if (!HoldsAJobLine(lines)) {
-    Prompts().ShowMessage(
-        QStringLiteral("所選的檔案沒有任何備份排程，沒有匯入。目前的備份設定維持不變。"),
-        MsgIcon::Information);
-    return result;
-  }
-  if (!KeepReplacedTable()) {
-    Prompts().ShowMessage(
-        QStringLiteral(
-            "無法保留目前的備份設定（Backup.rtm.bak），沒有匯入。目前的備份設定維持不變。"),
-        MsgIcon::Critical);
-    return result;
-  }
-  if (WriteFileAtomically(JobSettingsPath(), lines, true) != 0) return result;
-  result.written = true;
+  if (!HoldsAJobLine(lines)) return JobImportOutcome::NoJobLine;
+  if (!KeepReplacedTable()) return JobImportOutcome::TableNotKept;
+  if (WriteFileAtomically(JobSettingsPath(), lines, true) != 0) return JobImportOutcome::NotWritten;
   // The jobs' further settings come along when the exported file has them beside it.
   const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
   const QString options = path.left(slash + 1) + QString::fromLatin1(kJobOptionsFileName);
   QByteArray optionBytes;
   if (ReadRegularFile(options, optionBytes) == 0) WriteAllJobOptions(ParseJobOptions(optionBytes));
-  result.anyLoaded = LoadJobSettings(table, file);
-  if (afterLoad) afterLoad(result.anyLoaded);
-  Prompts().ShowMessage(QStringLiteral("請重新啟動本軟體以檢查相關備份設定的完整性。"),
-                        MsgIcon::Information);
-  return result;
+  return JobImportOutcome::Written;
 }
 
 bool ExportJobSettings(const QString& folder) {

@@ -23,14 +23,19 @@ QByteArray ImportedLines(const QByteArray& bytes);
 // DataFolder()/Backup.rtm.bak: the table that the last import replaced.
 QString JobSettingsBackupPath();
 
-// Reads the chosen file, keeps the Backup.rtm it replaces as Backup.rtm.bak, replaces
-// Backup.rtm with its lines (both whole or not at all, owner-only), reloads table from it,
-// calls afterLoad (the window refreshes its list and restarts its scheduler there), then asks
-// for a restart. A file without a job line, and a table that could not be kept, are refused
-// with a message and change nothing; an error reading the chosen file or writing Backup.rtm
-// ends the import silently.
-JobImportResult ImportJobSettings(std::vector<BackupJob>& table, JobFile& file, const QString& path,
-                                  const std::function<void(bool anyLoaded)>& afterLoad = {});
+enum class JobImportOutcome {
+  Written,       // Backup.rtm holds the chosen file's lines
+  Unreadable,    // the chosen file could not be read
+  NoJobLine,     // the chosen file holds no job
+  TableNotKept,  // the table it would replace could not be kept
+  NotWritten,    // Backup.rtm could not be written
+};
+
+// Reads the chosen file, keeps the Backup.rtm it replaces as Backup.rtm.bak and replaces
+// Backup.rtm with its lines (both whole or not at all, owner-only); the further settings
+// exported beside it come along. Anything but Written changes nothing. The caller reloads
+// the table (ImportJobSettings of run/job_table_load.h).
+JobImportOutcome ImportJobFile(const QString& path);
 
 // Copies Backup.rtm as it is on disk to folder/Backup.rtm (owner-only, replacing a file
 // there). A folder that is empty once trimmed only beeps. Silent otherwise; true when the

@@ -6,13 +6,9 @@
 
 #include <QBuffer>
 #include <QByteArrayView>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QLockFile>
 #include <QMap>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QStringList>
@@ -25,6 +21,7 @@
 #include "model/autostart.h"
 #include "model/text_values.h"
 #include "platform/atomic_file.h"
+#include "platform/own_files.h"
 #include "platform/posix_fs.h"
 #include "platform/read_file.h"
 
@@ -420,12 +417,6 @@ bool WriteIni(QIODevice& device, const QSettings::SettingsMap& map) {
 
 }  // namespace
 
-QSettings::Format ProgramIniFormat() {
-  static const QSettings::Format format =
-      QSettings::registerFormat(QStringLiteral("ini"), ReadIni, WriteIni, Qt::CaseSensitive);
-  return format;
-}
-
 bool ParseIniText(const QByteArray& bytes, QSettings::SettingsMap& map) {
   QBuffer buffer;
   buffer.setData(bytes);
@@ -490,19 +481,19 @@ int ReadIndex(const QString& key, int last, int fallback) {
 void WriteText(const QString& key, const QString& value) {
   if (!StoreFileUsable()) return;
   const QString path = OptionsFilePath();
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QLockFile lock(path + QStringLiteral(".lck"));
-  if (!lock.lock()) return;
-  QByteArray bytes;
-  QSettings::SettingsMap map;
-  const int err = ReadRegularFile(path, bytes);
-  // A file there but unreadable is never replaced by one that lacks its other values.
-  if (err != 0 && err != ENOENT) return;
-  if (err == 0 && !ParseIniText(bytes, map)) return;
-  const QString fullKey = kGroup + QLatin1Char('/') + key;
-  if (map.value(fullKey) == QVariant(value) && err == 0) return;
-  map.insert(fullKey, value);
-  WriteFileAtomically(path, qv::IniText(map), /*ownerOnly=*/true);
+  MakeFolderPath(AbsoluteParent(path));
+  WithLockFile(path + QStringLiteral(".lck"), [&] {
+    QByteArray bytes;
+    QSettings::SettingsMap map;
+    const int err = ReadRegularFile(path, bytes);
+    // A file there but unreadable is never replaced by one that lacks its other values.
+    if (err != 0 && err != ENOENT) return;
+    if (err == 0 && !ParseIniText(bytes, map)) return;
+    const QString fullKey = kGroup + QLatin1Char('/') + key;
+    if (map.value(fullKey) == QVariant(value) && err == 0) return;
+    map.insert(fullKey, value);
+    WriteFileAtomically(path, qv::IniText(map), /*ownerOnly=*/true);
+  });
 }
 
 QString BoolText(bool on) { return on ? QStringLiteral("True") : QStringLiteral("False"); }
@@ -512,9 +503,7 @@ QString BoolText(bool on) { return on ? QStringLiteral("True") : QStringLiteral(
 QString OptionsFilePath() {
   // Where the store keeps a user-scope file of organisation "Velmora", found without opening
   // the store (which would read the file).
-  QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-  if (folder.isEmpty()) folder = QDir::homePath() + QStringLiteral("/.config");
-  return folder + QStringLiteral("/Velmora.ini");
+  return UserConfigFolder() + QStringLiteral("/Velmora.ini");
 }
 
 bool StartWithSystemOption() { return ReadBool(QStringLiteral("Ostrevo"), false); }
@@ -554,6 +543,7 @@ int RunWorkersOption() {
   const int index = ReadIndex(QStringLiteral("RunWorkers"), kMaxRunWorkers, 0);
   return index >= 1 ? index : DefaultRunWorkers();
 }
+
 void SetRunWorkersOption(int count) {
   if (count < 1 || count > kMaxRunWorkers) return;
   WriteText(QStringLiteral("RunWorkers"), QString::number(count));

@@ -10,8 +10,7 @@
 namespace qv {
 
 // The INI form of the program's settings files (keys as QSettings names them, values as
-// text), for QSettings and for files written whole through ParseIniText and IniText.
-QSettings::Format ProgramIniFormat();
+// text), read and written whole through ParseIniText and IniText.
 bool ParseIniText(const QByteArray& bytes, QSettings::SettingsMap& map);
 QByteArray IniText(const QSettings::SettingsMap& map);
 

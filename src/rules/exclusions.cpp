@@ -1,10 +1,10 @@
 #include "rules/exclusions.h"
 
-#include <QFileInfo>
 #include <algorithm>
 
 #include "platform/atomic_file.h"
 #include "platform/data_folder.h"
+#include "platform/own_files.h"
 #include "platform/read_file.h"
 #include "rules/default_files.h"
 #include "rules/text_lines.h"
@@ -23,8 +23,7 @@ constexpr qint64 kShortestFile = 10;
 // and once more when it cannot be read.
 bool OpenExclusionsFile(QByteArray& bytes) {
   const QString path = ExclusionsFilePath();
-  const QFileInfo info(path);
-  if (!info.exists() || info.size() < kShortestFile) WriteDefaultExclusions();
+  if (!PathExists(path) || PathSize(path) < kShortestFile) WriteDefaultExclusions();
   if (ReadRegularFile(path, bytes) == 0) return true;
   WriteDefaultExclusions();
   return ReadRegularFile(path, bytes) == 0;

@@ -26,6 +26,7 @@
 #include "platform/trash.h"
 #include "run/program_data.h"
 #include "run/retention.h"
+#include "run/summary_dates.h"
 #include "util/clock.h"
 #include "util/elapsed_text.h"
 #include "util/locale_text.h"
@@ -227,7 +228,7 @@ RunCounts RunJob(ProgramData& data, BackupJob& job) {
     data.runLog.Open();
     data.runLog.Write(LogNow() + QStringLiteral(": 備份未執行 (失敗)：") +
                       (problem.isEmpty() ? QStringLiteral("來源資料夾不存在") : problem));
-    WriteRunSummary(data.runLog, data.logs, job, run.counts, QString());
+    WriteRunSummary(data.runLog, data.logs, job, run.counts, QString(), JobSummaryDates(job));
     data.runLog.Close();
     ApplyLogRestriction(data.logs);
     SaveJobSettings(data.JobTable, data.jobFile);
@@ -249,7 +250,7 @@ RunCounts RunJob(ProgramData& data, BackupJob& job) {
     const QString elapsedText = elapsed > 0 ? ElapsedText(elapsed) : QString();
     job.LastRun = NowValue();
     FinishJob(job, run);
-    WriteRunSummary(data.runLog, data.logs, job, run.counts, elapsedText);
+    WriteRunSummary(data.runLog, data.logs, job, run.counts, elapsedText, JobSummaryDates(job));
     data.runLog.Close();
     ApplyLogRestriction(data.logs);
     SaveJobSettings(data.JobTable, data.jobFile);

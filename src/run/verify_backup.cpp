@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <QDir>
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include "engine/preview_walk.h"
 #include "model/backup_job.h"
 #include "paths/date_tags.h"
+#include "platform/own_files.h"
 #include "platform/path_helpers.h"
 #include "platform/posix_fs.h"
 #include "run/retention.h"
@@ -67,7 +67,7 @@ Match Compare(const QString& source, const QString& copy) {
 }
 
 QString NewestArchiveIn(const QString& folder) {
-  QStringList names = QDir(folder).entryList({QStringLiteral("*時.7z")}, QDir::Files, QDir::Name);
+  QStringList names = FileNamesIn(folder, {QStringLiteral("*時.7z")}, /*withHidden=*/false);
   return names.isEmpty() ? QString() : AddBackslash(folder) + names.last();
 }
 

@@ -1,9 +1,9 @@
 #include "ui/desktop_link.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include "platform/atomic_file.h"
+#include "platform/own_files.h"
 
 namespace qv::ui {
 namespace {
@@ -87,8 +87,7 @@ bool WriteDesktopLink(const QString& linkPath, const DesktopLink& link) {
   if (linkPath.isEmpty() || link.target.isEmpty()) return false;
   const QString name = QFileInfo(linkPath).completeBaseName();
   if (WriteFileAtomically(linkPath, DesktopEntryText(link, name).toUtf8()) != 0) return false;
-  return QFile::setPermissions(linkPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                             QFile::ReadGroup | QFile::ReadOther);
+  return MakeOwnerExecutable(linkPath);
 }
 
 }  // namespace qv::ui

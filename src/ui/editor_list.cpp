@@ -118,10 +118,6 @@ QVariant EditorList::Data(int row) const {
   return item ? item->data(Qt::UserRole) : QVariant();
 }
 
-void EditorList::SetData(int row, const QVariant& data) {
-  if (QStandardItem* item = model_->item(row, 0)) item->setData(data, Qt::UserRole);
-}
-
 int EditorList::SelectedRow() const {
   int first = -1;
   for (const QModelIndex& index : selectionModel()->selectedRows())

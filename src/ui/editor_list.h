@@ -29,7 +29,6 @@ class EditorList : public QTreeView {
   QString Text(int row, int column = 0) const;
   void SetText(int row, int column, const QString& text);
   QVariant Data(int row) const;
-  void SetData(int row, const QVariant& data);
 
   // The first selected row, -1 when none.
   int SelectedRow() const;

@@ -2,14 +2,14 @@
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
 #include <QLocalSocket>
-#include <QStandardPaths>
 #include <QTimer>
+#include <QVariant>
 #include <QtEndian>
 
 #include "platform/data_folder.h"
+#include "platform/own_files.h"
 #include "platform/peer_credentials.h"
 #include "platform/private_temp.h"
 
@@ -68,13 +68,12 @@ std::optional<QStringList> Decode(const char* mark, const QByteArray& bytes, boo
 }  // namespace
 
 QString InstanceSocketPath() {
-  const QByteArray digest =
-      QCryptographicHash::hash(QFile::encodeName(QDir(DataFolder()).absolutePath()),
-                               QCryptographicHash::Sha256)
-          .toHex()
-          .left(16);
+  const QByteArray digest = QCryptographicHash::hash(QFile::encodeName(AbsolutePath(DataFolder())),
+                                                     QCryptographicHash::Sha256)
+                                .toHex()
+                                .left(16);
   const QString name = QStringLiteral("quorvane-%1.socket").arg(QString::fromLatin1(digest));
-  const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  const QString runtime = UserRuntimeFolder();
   if (!runtime.isEmpty()) {
     QString path = runtime + QLatin1Char('/') + name;
     if (QFile::encodeName(path).size() <= kMaxSocketPath) return path;

@@ -29,6 +29,7 @@
 #include "platform/file_api.h"
 #include "platform/path_helpers.h"
 #include "rules/file_types.h"
+#include "run/job_table_load.h"
 #include "ui/date_tag_help.h"
 #include "ui/filetype_editor.h"
 #include "ui/folder_picker.h"
@@ -501,7 +502,12 @@ void FrmSet::btnSaveJob_Click() {
   form.encrypt = chkZipPassWord->isChecked();
   form.password = txtZipPassWord->text();
   if (!ConfirmDefaultPassword(form)) return;
-  if (StoreJobForm(EditJob, form, JobTable) != JobFormResult::Stored) {
+  if (const JobFormResult stored = StoreJobForm(EditJob, form, JobTable);
+      stored != JobFormResult::Stored) {
+    if (const QString refusal = JobFormRefusalText(stored, form); !refusal.isEmpty()) {
+      MsgBeep(kBeepInformation);
+      Prompts().ShowMessage(refusal, MsgIcon::Information);
+    }
     // The timetable was taken (which locks its page) before the name was refused: the page
     // opens again for the next try.
     FamTime1->SetPanelEnabled(true);

@@ -35,6 +35,7 @@
 #include "model/backup_job.h"
 #include "model/job_settings.h"
 #include "model/options.h"
+#include "platform/own_files.h"
 #include "platform/program_files.h"
 #include "platform/service_unit.h"
 #include "platform/shell_open.h"
@@ -810,7 +811,7 @@ void FrmMain::tbrShowLogs_Click() {
 void FrmMain::RefreshStartItems() {
   const QString other = QStringLiteral("（啟動的是另一個程式）");
   const QString tip = QStringLiteral("%1 啟動的是 %2，不是目前執行的 %3");
-  const QString running = QFileInfo(ProgramPath()).absoluteFilePath();
+  const QString running = AbsolutePath(ProgramPath());
   const bool entryOther = AutostartNamesOtherProgram();
   MnuStart->setText(QStringLiteral("登入後自動執行") + (entryOther ? other : QString()));
   MnuStart->setToolTip(entryOther ? tip.arg(AutostartEntryPath(), AutostartEntryProgram(), running)
@@ -831,7 +832,7 @@ bool AskToRewrite(const QString& what, const QString& named) {
       QStringLiteral("%1啟動的是 %2，不是目前執行的 %3。\r\n\r\n要改為啟動目前執行的程式嗎？"
                      "選「否」則取消%1。")
           .arg(what, named.isEmpty() ? QStringLiteral("無法辨識的程式") : named,
-               QFileInfo(ProgramPath()).absoluteFilePath()),
+               AbsolutePath(ProgramPath())),
       MsgIcon::Question);
 }
 

@@ -26,6 +26,7 @@
 #include "rules/file_types.h"
 #include "run/end_of_runs.h"
 #include "run/exit_status.h"
+#include "run/job_table_load.h"
 #include "run/program_data.h"
 #include "run/restore_job.h"
 #include "run/run_driver.h"

@@ -14,6 +14,7 @@
 #include "model/editor_schedule.h"
 #include "util/date_value.h"
 #include "util/locale_text.h"
+#include "util/prompter.h"
 
 namespace qv::ui {
 
@@ -131,7 +132,10 @@ bool SchedulePage::ApplyTimetable(BackupJob& job) {
   in.startTime = picTime->time();
   for (int d = 1; d <= 7; ++d)
     if (chkDOW[d]->isChecked()) in.refusedDays |= 1 << d;
-  if (!qv::ApplyTimetable(job, in)) return false;
+  if (!qv::ApplyTimetable(job, in)) {
+    Prompts().ShowMessage(TimetableError(in), MsgIcon::Information);
+    return false;
+  }
   SetPanelEnabled(false);
   return true;
 }

@@ -2,7 +2,6 @@
 
 #include <QBuffer>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -13,8 +12,10 @@
 #include "model/job_settings.h"
 #include "platform/atomic_file.h"
 #include "platform/data_folder.h"
+#include "platform/own_files.h"
 #include "platform/program_files.h"
 #include "platform/special_folders.h"
+#include "run/job_table_load.h"
 #include "ui/app_icons.h"
 #include "ui/desktop_link.h"
 #include "ui/file_dialogs.h"
@@ -40,7 +41,7 @@ QString DefaultChooseLinkPath(QWidget* owner, const QString& proposedPath) {
 // The program icon as a picture file beside the program's data, for the entry's Icon=.
 QString ShortcutIconPath() {
   QString path = DataFilePath(QStringLiteral("Quorvane.png"));
-  if (QFileInfo::exists(path)) return path;
+  if (PathExists(path)) return path;
   QByteArray png;
   {
     QBuffer buffer(&png);
@@ -136,7 +137,7 @@ void FrmShortcut::btnSave_Click() {
   DesktopLink link;
   link.target = ProgramPath();
   link.arguments = ShortcutNames(names);
-  link.workingFolder = QFileInfo(link.target).absolutePath() + QLatin1Char('/');
+  link.workingFolder = AbsoluteParent(link.target) + QLatin1Char('/');
   link.description = QStringLiteral("資料備份排程捷徑");
   // The shortcut must reach the same jobs: a data folder chosen by QUORVANE_HOME goes with it.
   if (!qEnvironmentVariableIsEmpty("QUORVANE_HOME")) link.dataFolder = DataFolder();

@@ -86,10 +86,10 @@ TEST_F(CheckFileTest, SignatureDeepInAnExecutable) {
   // Not an executable: only the first 255 bytes are searched.
   const QString plain = Put("sfx.bin", prefix + archive);
   EXPECT_EQ(CheckArchive(plain), ArchiveKind::None);
-  EXPECT_FALSE(IsExecutableFile(plain));
+  EXPECT_FALSE(LooksExecutable(plain));
   // An execute bit makes it an executable (self-extracting archive).
   QFile::setPermissions(plain, QFile::permissions(plain) | QFile::ExeOwner);
-  EXPECT_TRUE(IsExecutableFile(plain));
+  EXPECT_TRUE(LooksExecutable(plain));
   EXPECT_EQ(CheckArchive(plain), ArchiveKind::SevenZip);
   // So does an ELF or MS-DOS header without one.
   for (const QByteArray& magic : {QByteArray("\x7f"

@@ -28,6 +28,7 @@
 #include "model/job_settings.h"
 #include "model/options.h"
 #include "platform/private_temp.h"
+#include "run/job_table_load.h"
 #include "run/run_driver.h"
 #include "run/run_notice.h"
 #include "run/verify_backup.h"

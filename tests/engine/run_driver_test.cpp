@@ -13,6 +13,7 @@
 #include "model/job_settings.h"
 #include "model/options.h"
 #include "platform/path_helpers.h"
+#include "run/job_table_load.h"
 #include "run/run_notice.h"
 #include "util/clock.h"
 #include "util/elapsed_text.h"

@@ -10,6 +10,7 @@
 #include "logs/log_index.h"
 #include "model/backup_job.h"
 #include "model/run_counts.h"
+#include "run/summary_dates.h"
 #include "support/test_env.h"
 #include "util/clock.h"
 #include "util/locale_text.h"
@@ -81,7 +82,8 @@ TEST_F(RunLogTest, WritesACompleteLogOfACopyRun) {
   counts.CntRecycledFiles = 10;
   counts.CntRecycledFolders = 11;
   clock.Advance(61);
-  WriteRunSummary(data.runLog, data.logs, job, counts, QStringLiteral("1 分, 1 秒"));
+  WriteRunSummary(data.runLog, data.logs, job, counts, QStringLiteral("1 分, 1 秒"),
+                  JobSummaryDates(job));
   data.runLog.Close();
   EXPECT_FALSE(data.runLog.IsOpen());
   EXPECT_FALSE(data.runLog.Failed());

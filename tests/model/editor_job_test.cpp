@@ -30,10 +30,10 @@ class EditorJobTest : public test::DataFolderTest {
     job.Index = -1;
   }
 
-  void ExpectRefusal(StrictMock<test::MockPrompter>& p, const QString& message) {
-    InSequence order;
-    EXPECT_CALL(p, Beep(kBeepInformation));
-    EXPECT_CALL(p, ShowMessage(message, MsgIcon::Information));
+  // A refusal shows nothing here (the tests' prompters are strict): the editor tells it with
+  // these words and the information beep (FrmSetTest).
+  static void ExpectRefusal(JobFormResult result, const JobForm& f, const QString& message) {
+    EXPECT_EQ(JobFormRefusalText(result, f), message);
   }
 
   JobForm form;
@@ -140,9 +140,10 @@ TEST_F(EditorJobTest, EmptyNameEndsSilently) {
 
 TEST_F(EditorJobTest, DuplicateNamesWithoutRegardToCase) {
   StrictMock<test::MockPrompter> prompter;
-  ExpectRefusal(prompter, QStringLiteral("備份排程名稱重複，請另外指定一個新的備份排程名稱"));
   form.name = QStringLiteral("PHOTOS");
   EXPECT_EQ(StoreJobForm(job, form, table), JobFormResult::DuplicateName);
+  ExpectRefusal(JobFormResult::DuplicateName, form,
+                QStringLiteral("備份排程名稱重複，請另外指定一個新的備份排程名稱"));
   EXPECT_TRUE(job.Source.Path.isEmpty());
   // An existing job under its own name is fine.
   job.Index = 0;
@@ -153,10 +154,11 @@ TEST_F(EditorJobTest, DuplicateNamesWithoutRegardToCase) {
 
 TEST_F(EditorJobTest, MissingSourceIsRefused) {
   StrictMock<test::MockPrompter> prompter;
-  ExpectRefusal(prompter, QStringLiteral("來源資料夾無法偵測到它的存在，請重新指定資源資料夾。"));
   form.name = QStringLiteral("Other");
   form.source = Path(QStringLiteral("missing"));
   EXPECT_EQ(StoreJobForm(job, form, table), JobFormResult::MissingSource);
+  ExpectRefusal(JobFormResult::MissingSource, form,
+                QStringLiteral("來源資料夾無法偵測到它的存在，請重新指定資源資料夾。"));
   // What was stored before the check stays.
   EXPECT_EQ(job.Name, QStringLiteral("Other"));
   EXPECT_EQ(job.Source.Path, Path(QStringLiteral("missing/")));
@@ -164,11 +166,12 @@ TEST_F(EditorJobTest, MissingSourceIsRefused) {
 
 TEST_F(EditorJobTest, EmptySourceIsTheRootAndEmptyDestinationIsRefused) {
   StrictMock<test::MockPrompter> prompter;
-  ExpectRefusal(prompter, QStringLiteral("請先指定要備份的目標資料夾。"));
   form.name = QStringLiteral("Other");
   form.source.clear();
   form.destination = QStringLiteral("   ");
   EXPECT_EQ(StoreJobForm(job, form, table), JobFormResult::MissingDestination);
+  ExpectRefusal(JobFormResult::MissingDestination, form,
+                QStringLiteral("請先指定要備份的目標資料夾。"));
   EXPECT_EQ(job.Source.Path, QStringLiteral("/"));
 }
 
@@ -182,7 +185,6 @@ TEST_F(EditorJobTest, BreaksInNamesAndPathsAreRefusedAndOtherSpacesKept) {
   for (int field = 0; field < 4; ++field) {
     for (const char* bad : {"\t", "\r", "\n", "\r\n"}) {
       StrictMock<test::MockPrompter> prompter;
-      ExpectRefusal(prompter, messages[field]);
       JobForm f = form;
       f.name = QStringLiteral("Other");
       f.encrypt = field == 3;
@@ -194,6 +196,7 @@ TEST_F(EditorJobTest, BreaksInNamesAndPathsAreRefusedAndOtherSpacesKept) {
       text.insert(2, QString::fromLatin1(bad));
       BackupJob j;
       EXPECT_EQ(StoreJobForm(j, f, table), JobFormResult::UnstorableText) << field << bad;
+      ExpectRefusal(JobFormResult::UnstorableText, f, messages[field]);
       EXPECT_TRUE(j.Name.isEmpty() && j.Source.Path.isEmpty() && j.Destination.Path.isEmpty());
     }
   }

@@ -86,14 +86,15 @@ TEST_F(EditorScheduleTest, Checks) {
   EXPECT_TRUE(DayName(5, false).contains(QStringLiteral("四")));
 }
 
-TEST_F(EditorScheduleTest, RefusalShowsItsMessageAndStoresNothing) {
-  StrictMock<test::MockPrompter> prompter;
-  EXPECT_CALL(prompter,
-              ShowMessage(QStringLiteral("請選擇一個您所要備份的時間！"), MsgIcon::Information));
+// The refusal's message is the schedule page's to show (SchedulePageTest).
+TEST_F(EditorScheduleTest, RefusalStoresNothingAndShowsNothing) {
+  StrictMock<test::MockPrompter> prompter;  // no message, no beep
   BackupJob job;
   job.EveryMinutes = 10;
   job.NextRun = 123;
-  EXPECT_FALSE(ApplyTimetable(job, {3, 0, thursday, QTime(1, 0), Bit(2)}));
+  const TimetableInput input{3, 0, thursday, QTime(1, 0), Bit(2)};
+  EXPECT_EQ(TimetableError(input), QStringLiteral("請選擇一個您所要備份的時間！"));
+  EXPECT_FALSE(ApplyTimetable(job, input));
   EXPECT_EQ(job.EveryMinutes, 10);
   EXPECT_EQ(job.RefusedDays, 0);
   EXPECT_EQ(job.NextRun, 123);

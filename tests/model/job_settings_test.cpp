@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "run/job_table_load.h"
 #include "support/test_env.h"
 #include "util/clock.h"
 #include "util/locale_text.h"

@@ -7,6 +7,7 @@
 
 #include "model/job_options.h"
 #include "model/job_settings.h"
+#include "run/job_table_load.h"
 #include "support/test_env.h"
 
 namespace qv {

@@ -19,6 +19,7 @@
 #include "model/options.h"
 #include "model/run_record.h"
 #include "rules/file_types.h"
+#include "run/job_table_load.h"
 #include "support/test_env.h"
 #include "ui/editor_test_util.h"
 #include "ui/job_options_page.h"

@@ -16,6 +16,7 @@
 #include "engine/restore.h"
 #include "main_window_fixture.h"
 #include "platform/shell_open.h"
+#include "run/job_table_load.h"
 #include "support/file_size_limit.h"
 #include "ui/controls/list_panel.h"
 #include "ui/controls/row_colours.h"

@@ -26,6 +26,7 @@
 #include "main_window_fixture.h"
 #include "model/autostart.h"
 #include "platform/shell_open.h"
+#include "run/job_table_load.h"
 #include "ui/controls/list_panel.h"
 #include "ui/job_check_window.h"
 #include "ui/job_editor.h"

@@ -1,0 +1,4 @@
+// Qt's file-system class.
+#include <QFile>
+
+bool PlantQFileRemove(const QString& path) { return QFile::remove(path); }
