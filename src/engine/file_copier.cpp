@@ -26,6 +26,7 @@ namespace qv {
 namespace {
 
 constexpr int kOpenRetryMs = 1000;
+constexpr int kInvalidHandle = -1;
 constexpr int kPumpEveryBlocks = 5;
 
 // The copy buffer of each thread that copies, reused for every file it copies.
@@ -62,31 +63,6 @@ int KeepRegular(sys::Fd& fd, struct stat& st, bool sequential) {
   return 0;
 }
 
-// One attempt: a descriptor, or -1 with errno set. Only regular files are kept open.
-int OpenOnce(const QByteArray& path, int flags, bool sequential) {
-  sys::Fd opened;
-  struct stat st;
-  int err = sys::OpenPath(path, flags, S_IRUSR | S_IWUSR, opened);
-  if (err == 0) err = KeepRegular(opened, st, sequential && (flags & O_ACCMODE) == O_RDONLY);
-  if (err != 0) {
-    errno = err;
-    return -1;
-  }
-  return opened.Release();
-}
-
-// Opens with the retry for a busy file; error (when given) tells how it went.
-int OpenWithRetry(const QByteArray& path, int flags, bool sequential, SysError* error) {
-  int fd = OpenOnce(path, flags, sequential);
-  if (fd < 0 && IsTransientOpenError(errno)) {
-    WaitPumping(kOpenRetryMs);
-    fd = OpenOnce(path, flags, sequential);
-  }
-  const SysError outcome = fd < 0 ? Fail(errno) : SysError();
-  if (error != nullptr) *error = outcome;
-  return fd < 0 ? kInvalidHandle : fd;
-}
-
 timespec ToTimespec(qint64 raw) {
   timespec t{};
   if (raw < 0) {
@@ -96,6 +72,14 @@ timespec ToTimespec(qint64 raw) {
   t.tv_sec = static_cast<time_t>(raw / 1000000000);
   t.tv_nsec = static_cast<long>(raw % 1000000000);
   return t;
+}
+
+// Raw times are nanoseconds since 1970 UTC; a negative value leaves that time as it is. The
+// creation time cannot be set here and is ignored.
+SysError ApiSetFileTimes(int handle, qint64 /*created*/, qint64 accessed, qint64 written) {
+  const timespec times[2] = {ToTimespec(accessed), ToTimespec(written)};
+  if (const int err = sys::SetTimesFd(handle, times)) return Fail(err);
+  return SysError();
 }
 
 qint64 RawOf(const timespec& t) { return static_cast<qint64>(t.tv_sec) * 1000000000 + t.tv_nsec; }
@@ -291,44 +275,6 @@ CopyResult CopyLink(const FileSearchRec& source, const FileSearchRec& destinatio
   }
   return result;
 }
-
-}  // namespace
-
-int ApiCreateFile(const QString& path, int access, int /*share*/, quint32 /*attributes*/,
-                  bool create, bool sequential, SysError* error) {
-  const bool read = (access & 1) != 0;
-  const bool write = (access & 2) != 0;
-  int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-  if (write) {
-    flags |= (read ? O_RDWR : O_WRONLY) | O_CREAT;
-    if (create) flags |= O_TRUNC;
-  } else {
-    flags |= O_RDONLY;
-  }
-  return OpenWithRetry(ApiPath(path), flags, sequential, error);
-}
-
-int ApiOpenRead(const QString& path, SysError* error) {
-  return ApiCreateFile(path, 1, 7, kAttrNormal, false, true, error);
-}
-
-int ApiOpenWrite(const QString& path, SysError* error) {
-  return ApiCreateFile(path, 2, 1, kAttrNormal, true, true, error);
-}
-
-SysError ApiCloseHandle(int handle) {
-  if (handle < 0) return Fail(EBADF);
-  if (const int err = sys::CloseReporting(handle)) return Fail(err);
-  return SysError();
-}
-
-SysError ApiSetFileTimes(int handle, qint64 /*created*/, qint64 accessed, qint64 written) {
-  const timespec times[2] = {ToTimespec(accessed), ToTimespec(written)};
-  if (const int err = sys::SetTimesFd(handle, times)) return Fail(err);
-  return SysError();
-}
-
-namespace {
 
 // The data of in into out in blocks, with a progress report (or a pump when due) after each
 // and the cancel tested before each; the failure, if any.

@@ -26,24 +26,6 @@ struct CopyResult {
 };
 
 constexpr qint64 kCopyBlockSize = 65536;
-constexpr int kInvalidHandle = -1;
-
-// Access bits: 1 read, 2 write. The share bits have no meaning here and are ignored. With
-// write access, create truncates (or makes) the file, otherwise the file is made when
-// missing; without write access the file must exist. Links are never followed in the last
-// component, and only regular files are opened (a folder, fifo, socket or device is refused
-// without being opened for reading or writing). A failure caused by another program holding
-// the file (busy) is retried once after one second. Returns a descriptor, or kInvalidHandle
-// with error (when given) set.
-int ApiCreateFile(const QString& path, int access, int share, quint32 attributes, bool create,
-                  bool sequential, SysError* error = nullptr);
-int ApiOpenRead(const QString& path, SysError* error = nullptr);
-int ApiOpenWrite(const QString& path, SysError* error = nullptr);
-// The error of the close (a close can report a write that failed).
-SysError ApiCloseHandle(int handle);
-// Raw times are nanoseconds since 1970 UTC; a negative value leaves that time as it is. The
-// creation time cannot be set here and is ignored. Returns the error.
-SysError ApiSetFileTimes(int handle, qint64 created, qint64 accessed, qint64 written);
 
 // The source record needs FullPath, Folder, Kind, IsLink and IsSpecial (size, times and
 // permissions are read from the opened file); the destination record FullPath, Folder, Kind

@@ -290,10 +290,6 @@ int StatPath(const QByteArray& path, bool followLink, struct stat& st) {
   return ::fstatat(AT_FDCWD, path.constData(), &st, flags) == 0 ? 0 : Err();
 }
 
-int ChmodPath(const QByteArray& path, mode_t mode) {
-  return ::chmod(path.constData(), mode) == 0 ? 0 : Err();
-}
-
 int UnlinkPath(const QByteArray& path) { return ::unlink(path.constData()) == 0 ? 0 : Err(); }
 
 QByteArray RealPath(const QByteArray& path) {

@@ -129,7 +129,6 @@ int OpenPath(const QByteArray& path, int flags, mode_t mode, Fd& out);
 // when it is a regular file (EISDIR for a folder, EINVAL for anything else).
 int OpenRegularFile(const QByteArray& path, Fd& out);
 int StatPath(const QByteArray& path, bool followLink, struct stat& st);
-int ChmodPath(const QByteArray& path, mode_t mode);
 int UnlinkPath(const QByteArray& path);
 // The path with every link, "." and ".." resolved; empty when it cannot be resolved.
 QByteArray RealPath(const QByteArray& path);
