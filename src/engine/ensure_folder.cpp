@@ -1,7 +1,5 @@
 #include "engine/ensure_folder.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 
 #include "engine/records.h"
@@ -16,22 +14,22 @@ constexpr quint32 kCreatedFolderAttributes = kAttrNormal | kAttrArchive;  // 160
 }  // namespace
 
 mode_t FolderModeFor(int sourceFd) {
-  struct stat st;
-  if (sys::StatFd(sourceFd, st) != 0) return 0700;
-  return (st.st_mode & 07777) | S_IRWXU;
+  const SysResult<FileStatus> st = sys::StatFd(sourceFd);
+  if (!st.ok()) return kModeOwnerAll;
+  return st->Permissions() | kModeOwnerAll;
 }
 
 int EnsureFolderAt(RunCounts& counts, int parentFd, const QByteArray& name, mode_t mode,
                    sys::Fd& out) {
-  struct stat st;
-  int err = sys::StatAt(parentFd, name, st);
-  if (err == 0 && S_ISLNK(st.st_mode)) {
+  const SysResult<FileStatus> st = sys::StatAt(parentFd, name);
+  int err = st.error().code();
+  if (err == 0 && st->IsLink()) {
     if ((err = sys::UnlinkAt(parentFd, name)) != 0) return err;
     err = ENOENT;
   }
   bool made = false;
   if (err == ENOENT) {
-    err = sys::MakeFolderAt(parentFd, name, mode | S_IRWXU);
+    err = sys::MakeFolderAt(parentFd, name, mode | kModeOwnerAll);
     if (err == 0) {
       made = true;
       counts.CntSrcFolders += 1;
@@ -42,19 +40,20 @@ int EnsureFolderAt(RunCounts& counts, int parentFd, const QByteArray& name, mode
     return err;
   }
   if ((err = sys::OpenFolderAt(parentFd, name, out)) != 0) return err;
-  struct stat now;
-  if ((err = sys::StatFd(out.get(), now)) != 0) return err;
+  const SysResult<FileStatus> now = sys::StatFd(out.get());
+  if (!now.ok()) return now.error().code();
   // The creation mask may have cut bits the folder must have; an existing folder only needs
   // its owner's write permission.
-  const mode_t want = made ? ((mode & 07777) | S_IRWXU) : (now.st_mode & 07777) | S_IWUSR | S_IXUSR;
-  if ((now.st_mode & 07777) != want) sys::ChmodFd(out.get(), want);
+  const mode_t want = made ? ((mode & kModePermissions) | kModeOwnerAll)
+                           : now->Permissions() | kModeOwnerWrite | kModeOwnerExecute;
+  if (now->Permissions() != want) sys::ChmodFd(out.get(), want);
   return 0;
 }
 
 int FindFolderAt(int parentFd, const QByteArray& name, sys::Fd& out) {
-  struct stat st;
-  const int err = sys::StatAt(parentFd, name, st);
-  if (err == ENOENT || (err == 0 && S_ISLNK(st.st_mode))) return 0;
+  const SysResult<FileStatus> st = sys::StatAt(parentFd, name);
+  const int err = st.error().code();
+  if (err == ENOENT || (err == 0 && st->IsLink())) return 0;
   if (err != 0) return err;
   return sys::OpenFolderAt(parentFd, name, out);
 }

@@ -1,7 +1,6 @@
 #include "engine/file_copier.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
@@ -52,37 +51,25 @@ void WaitPumping(int milliseconds) {
 
 // Keeps the open file fd only when it is a regular file (its status in st), closing it
 // otherwise; 0 or the errno value. A file to be read from start to end is announced so.
-int KeepRegular(sys::Fd& fd, struct stat& st, bool sequential) {
-  int err = sys::StatFd(fd.get(), st);
-  if (err == 0 && !S_ISREG(st.st_mode)) err = S_ISDIR(st.st_mode) ? EISDIR : EOPNOTSUPP;
+int KeepRegular(sys::Fd& fd, FileStatus& st, bool sequential) {
+  const SysResult<FileStatus> status = sys::StatFd(fd.get());
+  int err = status.error().code();
+  if (err == 0 && !status->IsRegular()) err = status->IsFolder() ? EISDIR : EOPNOTSUPP;
   if (err != 0) {
     fd = sys::Fd();
     return err;
   }
-  if (sequential && st.st_size > kCopyBlockSize) sys::AdviseSequential(fd.get());
+  st = *status;
+  if (sequential && st.size > kCopyBlockSize) sys::AdviseSequential(fd.get());
   return 0;
-}
-
-timespec ToTimespec(qint64 raw) {
-  timespec t{};
-  if (raw < 0) {
-    t.tv_nsec = UTIME_OMIT;
-    return t;
-  }
-  t.tv_sec = static_cast<time_t>(raw / 1000000000);
-  t.tv_nsec = static_cast<long>(raw % 1000000000);
-  return t;
 }
 
 // Raw times are nanoseconds since 1970 UTC; a negative value leaves that time as it is. The
 // creation time cannot be set here and is ignored.
 SysError ApiSetFileTimes(int handle, qint64 /*created*/, qint64 accessed, qint64 written) {
-  const timespec times[2] = {ToTimespec(accessed), ToTimespec(written)};
-  if (const int err = sys::SetTimesFd(handle, times)) return Fail(err);
+  if (const int err = sys::SetTimesFd(handle, accessed, written)) return Fail(err);
   return SysError();
 }
-
-qint64 RawOf(const timespec& t) { return static_cast<qint64>(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
 QString Message(const char* prefix, int err, const QString& subject) {
   return ApiErrorMessage(QLatin1String(prefix), Fail(err), subject);
@@ -143,7 +130,7 @@ EntryAt Locate(const FileSearchRec& r) {
 
 // A regular file opened for reading inside an open folder, with its status in st, or -1
 // with errno set.
-int OpenSourceOnce(int dirFd, const QByteArray& name, struct stat& st) {
+int OpenSourceOnce(int dirFd, const QByteArray& name, FileStatus& st) {
   sys::Fd fd;
   int err = sys::OpenFileAt(dirFd, name, O_RDONLY | O_NONBLOCK, 0, fd);
   if (err == 0) err = KeepRegular(fd, st, true);
@@ -155,7 +142,7 @@ int OpenSourceOnce(int dirFd, const QByteArray& name, struct stat& st) {
 }
 
 // As above, with the retry for a busy file; error tells how it went.
-int OpenSource(int dirFd, const QByteArray& name, struct stat& st, SysError& error) {
+int OpenSource(int dirFd, const QByteArray& name, FileStatus& st, SysError& error) {
   int fd = OpenSourceOnce(dirFd, name, st);
   if (fd < 0 && IsTransientOpenError(errno)) {
     WaitPumping(kOpenRetryMs);
@@ -238,9 +225,10 @@ class PartialCopy {
 CopyResult CopyLink(const FileSearchRec& source, const FileSearchRec& destination, bool replace,
                     ProgressSink* progress) {
   const EntryAt from = Locate(source);
-  struct stat st;
-  int err = from.error != 0 ? from.error : sys::StatAt(from.dirFd, from.name, st);
-  if (err == 0 && !S_ISLNK(st.st_mode)) err = EINVAL;
+  SysResult<FileStatus> st = SysError::Of(from.error);
+  if (from.error == 0) st = sys::StatAt(from.dirFd, from.name);
+  int err = st.error().code();
+  if (err == 0 && !st->IsLink()) err = EINVAL;
   if (err != 0) return SourceFailure(err, source.FullPath);
   QByteArray target;
   if (const int readErr = sys::ReadLinkAt(from.dirFd, from.name, target))
@@ -260,8 +248,7 @@ CopyResult CopyLink(const FileSearchRec& source, const FileSearchRec& destinatio
   PartialCopy part(to.dirFd);
   if (const int linkErr = part.CreateLink(target))
     return Failure("Could Not Write Destination File", linkErr, destination.FullPath);
-  const timespec times[2] = {st.st_atim, st.st_mtim};
-  const int timesErr = sys::SetTimesAt(to.dirFd, part.name(), times);
+  const int timesErr = sys::SetTimesAt(to.dirFd, part.name(), st->accessedNs, st->modifiedNs);
   if (const int commitErr =
           part.Commit(to.name, replace || DestinationExists(destination).value_or(true)))
     return Failure("Could Not Write Destination File", commitErr, destination.FullPath);
@@ -315,14 +302,14 @@ std::optional<CopyResult> CopyBlocks(int in, int out, qint64 size, ProgressSink*
 
 // The source's times, then its permission bits, onto the copy; the warning text of what could
 // not be set (a permissions message replaces a times message), or none.
-QString CopyTimesAndMode(int out, const struct stat& st, const FileSearchRec& destination) {
+QString CopyTimesAndMode(int out, const FileStatus& st, const FileSearchRec& destination) {
   QString warning;
-  if (const SysError timesError = ApiSetFileTimes(out, -1, RawOf(st.st_atim), RawOf(st.st_mtim));
+  if (const SysError timesError = ApiSetFileTimes(out, -1, st.accessedNs, st.modifiedNs);
       !timesError.ok()) {
     warning =
         Message("Could Not Set Destination File Times", timesError.code(), destination.FullPath);
   }
-  if (const int err = sys::ChmodFd(out, st.st_mode & 07777))
+  if (const int err = sys::ChmodFd(out, st.Permissions()))
     warning = Message("Could Not Set Destination File Attributes", err, destination.FullPath);
   return warning;
 }
@@ -379,11 +366,11 @@ CopyResult ApiCopyFileData(const FileSearchRec& source, const FileSearchRec& des
   const EntryAt from = Locate(source);
   if (from.error != 0) return Failure("Could Not Open Source File", from.error, source.FullPath);
   // Size, times and permissions of the data actually copied: those of the open file.
-  struct stat st;
+  FileStatus st;
   SysError openError;
   const sys::Fd in(OpenSource(from.dirFd, from.name, st, openError));
   if (!in.valid()) return SourceFailure(openError.code(), source.FullPath);
-  const qint64 size = st.st_size;
+  const qint64 size = st.size;
 
   // A folder in the way is never replaced by a file.
   const EntryAt to = Locate(destination);

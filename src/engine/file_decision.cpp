@@ -1,7 +1,6 @@
 #include "engine/file_decision.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 
@@ -38,13 +37,13 @@ class CountingSink : public ProgressSink {
 
 // A regular file (by its status st) that the comparison of a differential run takes for the
 // source unchanged.
-bool UnchangedRegular(const FileSearchRec& source, const struct stat& st) {
-  if (!S_ISREG(st.st_mode)) return false;
+bool UnchangedRegular(const FileSearchRec& source, const FileStatus& st) {
+  if (!st.IsRegular()) return false;
   thread_local FileSearchRec r;
   r.Found = r.IsFile = true;
   r.Error = r.IsFolder = r.IsLink = r.IsSpecial = false;
-  r.Size = static_cast<qint64>(st.st_size);
-  r.Written.Raw = static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  r.Size = st.size;
+  r.Written.Raw = st.modifiedNs;
   r.Written.Invalid = false;
   return IsSameFile(source, r, true);
 }
@@ -143,17 +142,16 @@ bool LinkFromPrevious(const FileTask& t, FileSearchRec& d) {
     return false;
   const QByteArray name = NameToBytes(s.Name);
   sys::Fd held;
-  struct stat st;
-  if (sys::OpenFileAt(previousFd, name, O_PATH, 0, held) != 0 || sys::StatFd(held.get(), st) != 0 ||
-      !UnchangedRegular(s, st))
-    return false;
+  if (sys::OpenFileAt(previousFd, name, O_PATH, 0, held) != 0) return false;
+  const SysResult<FileStatus> st = sys::StatFd(held.get());
+  if (!st.ok() || !UnchangedRegular(s, *st)) return false;
   if (t.dryRun) return true;
   if (sys::HardLinkAt(previousFd, name, destinationFd, name) != 0) return false;
-  struct stat made;
-  struct stat now;
-  if (sys::StatAt(destinationFd, name, made) == 0 && made.st_dev == st.st_dev &&
-      made.st_ino == st.st_ino && sys::StatFd(held.get(), now) == 0 && UnchangedRegular(s, now))
-    return true;
+  const SysResult<FileStatus> made = sys::StatAt(destinationFd, name);
+  if (made.ok() && made->id == st->id) {
+    const SysResult<FileStatus> now = sys::StatFd(held.get());
+    if (now.ok() && UnchangedRegular(s, *now)) return true;
+  }
   sys::UnlinkAt(destinationFd, name);
   d.Found = false;
   d.Error = true;

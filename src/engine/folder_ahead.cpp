@@ -1,7 +1,5 @@
 #include "engine/folder_ahead.h"
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <thread>
 
@@ -14,11 +12,10 @@ void FolderAhead::Read(int parentFd, int destinationParentFd, const QByteArray& 
   if (!state_.compare_exchange_strong(expected, kReading)) return;
   error_ = sys::OpenFolderAt(parentFd, name, fd_);
   if (error_ == 0) names_ = ReadFolderNames(fd_.get());
-  struct stat st;
   if (error_ == 0 && destinationParentFd >= 0 &&
       sys::OpenFolderAt(destinationParentFd, name, destination_) == 0) {
-    if (sys::StatFd(destination_.get(), st) == 0)
-      destinationMode_ = st.st_mode;
+    if (const SysResult<FileStatus> st = sys::StatFd(destination_.get()); st.ok())
+      destinationMode_ = st->mode;
     else
       destination_.Reset();
   }

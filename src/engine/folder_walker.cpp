@@ -1,7 +1,5 @@
 #include "engine/folder_walker.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <memory>
 
@@ -35,7 +33,9 @@ namespace {
 
 void NoteDestination(RunContext& run, const BackupJob& job) {
   KnownFolder& d = run.destination;
-  d.known = FolderIdentity(job.Destination.RunPath, true, d.dev, d.ino);
+  const SysResult<FileId> id = FolderIdentity(job.Destination.RunPath, true);
+  d.known = id.ok();
+  d.id = id.value();
 }
 
 // Takes up one file of the walk: an excluded file is told of at once, any other is decided
@@ -68,7 +68,7 @@ void TakeFile(RunContext& run, FilesInFlight& flight, const FileSearchRec& sourc
 // worker read of them ahead of the walk.
 struct Subfolder {
   QString name;
-  FolderId id;
+  FileId id;
   std::shared_ptr<FolderAhead> ahead;
 };
 
@@ -140,8 +140,8 @@ int OpenDestination(RunContext& run, PathBlock& destination, int sourceFd,
   mode_t mode = 0;
   if (parent->ahead != nullptr && parent->ahead->TakeDestination(out, mode)) {
     // Opened ahead: an existing folder, which only needs its owner's write permission.
-    const mode_t want = (mode & 07777) | S_IWUSR | S_IXUSR;
-    if ((mode & 07777) != want) sys::ChmodFd(out.get(), want);
+    const mode_t want = (mode & kModePermissions) | kModeOwnerWrite | kModeOwnerExecute;
+    if ((mode & kModePermissions) != want) sys::ChmodFd(out.get(), want);
     return 0;
   }
   return EnsureFolderAt(run.counts, parent->destinationFd, NameToBytes(parent->folder->name),
@@ -181,9 +181,11 @@ bool FilesPass(RunContext& run, FilesInFlight& flight,
     if (r.IsFolder) {
       if (subfolders != nullptr && choice.everyName) {
         Subfolder sub{r.Name, {}, nullptr};
-        struct stat st;
-        if (job.Mirror && sys::StatAt(r.FolderFd, NameToBytes(r.Name), st) == 0)
-          sub.id = {st.st_dev, st.st_ino};
+        if (job.Mirror) {
+          if (const SysResult<FileStatus> st = sys::StatAt(r.FolderFd, NameToBytes(r.Name));
+              st.ok())
+            sub.id = st->id;
+        }
         subfolders->push_back(std::move(sub));
       }
     } else if (!choice.LeavesOut(r.Name)) {
@@ -230,8 +232,9 @@ void WalkFolder(RunContext& run, FilesInFlight& flight, PathBlock& source, PathB
   } else if (parent->ahead == nullptr || !parent->ahead->Take(sourceFd, openErr, names)) {
     openErr = sys::OpenFolderAt(parent->sourceFd, NameToBytes(parent->folder->name), sourceFd);
   }
-  sys::FileId id;
-  if (openErr != 0 || sys::IdOf(sourceFd.get(), id) != 0) {
+  const SysResult<FileId> opened =
+      openErr != 0 ? SysResult<FileId>(SysError::Of(openErr, "openat")) : sys::IdOf(sourceFd.get());
+  if (!opened.ok()) {
     if (job.Mirror && !top && (openErr == ENOENT || openErr == ENOTDIR)) {
       StopMirrorDeletions(run, destination.RunPath, SourceChangedReason());
     } else if (job.Mirror) {
@@ -241,19 +244,19 @@ void WalkFolder(RunContext& run, FilesInFlight& flight, PathBlock& source, PathB
     run.Note(QStringLiteral("無法讀取資料夾：") + source.RunPath);
     return;
   }
+  const FileId id = opened.value();
   if (top && job.Mirror) {
     run.mirror = MirrorGuard{run.settings.deletionsRefused, source.RunPath, id, nullptr};
     if (run.settings.deletionBudget >= 0)
       run.mirror.budget = std::make_shared<DeletionBudget>(run.settings.deletionBudget);
   }
-  if (job.Mirror && !top && parent->folder->id.ino != 0 &&
-      (parent->folder->id.dev != id.dev || parent->folder->id.ino != id.ino))
+  if (job.Mirror && !top && parent->folder->id.ino != 0 && parent->folder->id != id)
     StopMirrorDeletions(run, destination.RunPath, SourceChangedReason());
 
   // The destination is never copied into itself, and a source inside it is not walked.
   const QString& root = job.Destination.RunPath;
   if ((!root.isEmpty() && source.RunPath.startsWith(AddBackslash(root))) ||
-      (run.destination.known && id.dev == run.destination.dev && id.ino == run.destination.ino) ||
+      (run.destination.known && id == run.destination.id) ||
       (top && ResolvesInside(job.Source.RunPath, job.Destination.RunPath)))
     return;
 
@@ -290,7 +293,7 @@ void WalkFolder(RunContext& run, FilesInFlight& flight, PathBlock& source, PathB
     options.withIdentity = job.Mirror;
     const FolderListing listing = ListFolderAt(sourceFd.get(), options);
     for (const FolderListing::Entry& e : listing.entries)
-      subfolders.push_back({e.name, {e.dev, e.ino}, nullptr});
+      subfolders.push_back({e.name, e.id, nullptr});
   }
   for (size_t i = 0; i < kFoldersAhead; ++i) ReadAhead(flight, folders, subfolders, i);
   for (size_t i = 0; i < subfolders.size(); ++i) {

@@ -20,6 +20,41 @@ namespace {
 // The errno of a failed call, never 0.
 int Err() { return errno != 0 ? errno : EIO; }
 
+FileStatus StatusOf(const struct stat& st) {
+  FileStatus s;
+  s.id = {static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino)};
+  s.mode = st.st_mode;
+  s.links = static_cast<quint64>(st.st_nlink);
+  s.owner = st.st_uid;
+  s.size = static_cast<qint64>(st.st_size);
+  s.accessedNs = qint64(st.st_atim.tv_sec) * 1000000000 + st.st_atim.tv_nsec;
+  s.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  s.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  return s;
+}
+
+static_assert(FileStatus::kTypeMask == S_IFMT && FileStatus::kTypeFolder == S_IFDIR &&
+              FileStatus::kTypeLink == S_IFLNK && FileStatus::kTypeRegular == S_IFREG);
+static_assert(kModeOwnerAll == S_IRWXU && kModeOwnerRead == S_IRUSR && kModeOwnerWrite == S_IWUSR &&
+              kModeOwnerExecute == S_IXUSR);
+
+// A time for utimensat: nanoseconds since 1970 UTC, or none (negative).
+timespec TimeOf(qint64 ns) {
+  timespec t{};
+  if (ns < 0) {
+    t.tv_nsec = UTIME_OMIT;
+    return t;
+  }
+  t.tv_sec = static_cast<time_t>(ns / 1000000000);
+  t.tv_nsec = static_cast<long>(ns % 1000000000);
+  return t;
+}
+
+SysResult<FileStatus> StatusOrError(int result, const struct stat& st, const char* op) {
+  if (result != 0) return SysError::Of(Err(), op);
+  return StatusOf(st);
+}
+
 int OpenAt(int dirFd, const char* name, int flags, mode_t mode, Fd& out) {
   const int fd = RetryEintr([&] { return ::openat(dirFd, name, flags | O_CLOEXEC, mode); });
   if (fd < 0) return Err();
@@ -85,11 +120,20 @@ int StatAt(int dirFd, const QByteArray& name, struct stat& st) {
 
 int StatFd(int fd, struct stat& st) { return ::fstat(fd, &st) == 0 ? 0 : Err(); }
 
-int IdOf(int fd, FileId& id) {
+SysResult<FileStatus> StatAt(int dirFd, const QByteArray& name) {
   struct stat st;
-  if (const int err = StatFd(fd, st)) return err;
-  id = {st.st_dev, st.st_ino};
-  return 0;
+  return StatusOrError(::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW), st, "fstatat");
+}
+
+SysResult<FileStatus> StatFd(int fd) {
+  struct stat st;
+  return StatusOrError(::fstat(fd, &st), st, "fstat");
+}
+
+SysResult<FileId> IdOf(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return SysError::Of(Err(), "fstat");
+  return FileId{static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino)};
 }
 
 int MakeFolderAt(int dirFd, const QByteArray& name, mode_t mode) {
@@ -212,7 +256,8 @@ int ChmodAt(int dirFd, const QByteArray& name, mode_t mode) {
 
 int ChmodFd(int fd, mode_t mode) { return ::fchmod(fd, mode) == 0 ? 0 : Err(); }
 
-int SetTimesAt(int dirFd, const QByteArray& name, const struct timespec times[2]) {
+int SetTimesAt(int dirFd, const QByteArray& name, qint64 accessedNs, qint64 modifiedNs) {
+  const timespec times[2] = {TimeOf(accessedNs), TimeOf(modifiedNs)};
   return ::utimensat(dirFd, name.constData(), times, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : Err();
 }
 
@@ -285,6 +330,11 @@ int OpenRegularFile(const QByteArray& path, Fd& out) {
   return 0;
 }
 
+SysResult<FileStatus> StatPath(const QByteArray& path, bool followLink) {
+  struct stat st;
+  return StatusOrError(StatPath(path, followLink, st) == 0 ? 0 : -1, st, "fstatat");
+}
+
 int StatPath(const QByteArray& path, bool followLink, struct stat& st) {
   const int flags = followLink ? 0 : AT_SYMLINK_NOFOLLOW;
   return ::fstatat(AT_FDCWD, path.constData(), &st, flags) == 0 ? 0 : Err();
@@ -305,7 +355,8 @@ int CloseReporting(int fd) {
   return 0;
 }
 
-int SetTimesFd(int fd, const struct timespec times[2]) {
+int SetTimesFd(int fd, qint64 accessedNs, qint64 modifiedNs) {
+  const timespec times[2] = {TimeOf(accessedNs), TimeOf(modifiedNs)};
   return ::futimens(fd, times) == 0 ? 0 : Err();
 }
 

@@ -4,7 +4,6 @@
 // opened once stays the folder worked in even when its name is swapped for a link, and no
 // path length limit applies. Names are raw bytes (name_codec.h turns them into text).
 // Functions return 0 or the errno value of the failure; signals never interrupt them.
-#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <QByteArray>
@@ -13,6 +12,11 @@
 #include <functional>
 #include <utility>
 #include <vector>
+
+#include "platform/file_status.h"
+#include "util/sys_error.h"
+
+struct stat;
 
 namespace qv::sys {
 
@@ -52,13 +56,6 @@ class Fd {
   int fd_ = -1;
 };
 
-// The identity of a file system object.
-struct FileId {
-  dev_t dev = 0;
-  ino_t ino = 0;
-  bool operator==(const FileId&) const = default;
-};
-
 // Opens a folder named by a path (a job's root, a folder the user chose): links in the path
 // are followed when followLink (a trailing "/" is kept then), else the last component must
 // not be a link. An empty path is the current folder.
@@ -78,9 +75,12 @@ int OpenFolderBelow(const QString& base, const QString& path, Fd& out);
 int OpenFileAt(int dirFd, const QByteArray& name, int flags, mode_t mode, Fd& out);
 
 // The status of name inside dirFd (of the link itself for a link).
+SysResult<FileStatus> StatAt(int dirFd, const QByteArray& name);
+SysResult<FileStatus> StatFd(int fd);
+SysResult<FileId> IdOf(int fd);
+// The same into the system's own record, for the platform's own files.
 int StatAt(int dirFd, const QByteArray& name, struct stat& st);
 int StatFd(int fd, struct stat& st);
-int IdOf(int fd, FileId& id);
 
 int MakeFolderAt(int dirFd, const QByteArray& name, mode_t mode);
 int UnlinkAt(int dirFd, const QByteArray& name);        // a file or a link
@@ -106,8 +106,9 @@ int MakeLinkAt(const QByteArray& target, int dirFd, const QByteArray& name);
 // Sets the permission bits of name inside dirFd; a link is left alone (0).
 int ChmodAt(int dirFd, const QByteArray& name, mode_t mode);
 int ChmodFd(int fd, mode_t mode);
-// Access and last-write times of name itself (a link's own times).
-int SetTimesAt(int dirFd, const QByteArray& name, const struct timespec times[2]);
+// Access and last-write times of name itself (a link's own times), in nanoseconds since
+// 1970 UTC; a negative time is left as it is.
+int SetTimesAt(int dirFd, const QByteArray& name, qint64 accessedNs, qint64 modifiedNs);
 
 // One entry of a folder's listing: its name and its kind from the listing (DT_*).
 struct DirEntry {
@@ -128,6 +129,7 @@ int OpenPath(const QByteArray& path, int flags, mode_t mode, Fd& out);
 // Opens path for reading without waiting on a fifo or taking a terminal, and keeps it only
 // when it is a regular file (EISDIR for a folder, EINVAL for anything else).
 int OpenRegularFile(const QByteArray& path, Fd& out);
+SysResult<FileStatus> StatPath(const QByteArray& path, bool followLink);
 int StatPath(const QByteArray& path, bool followLink, struct stat& st);
 int UnlinkPath(const QByteArray& path);
 // The path with every link, "." and ".." resolved; empty when it cannot be resolved.
@@ -136,8 +138,8 @@ QByteArray RealPath(const QByteArray& path);
 // Closes fd, which is gone afterwards in every case; the error a file system reports only
 // at the close (a failed write), else 0. An interrupted close has closed.
 int CloseReporting(int fd);
-// Access and last-write times of the open file fd.
-int SetTimesFd(int fd, const struct timespec times[2]);
+// Access and last-write times of the open file fd, as SetTimesAt.
+int SetTimesFd(int fd, qint64 accessedNs, qint64 modifiedNs);
 // A monotonic clock cheap enough to read for every file (a few milliseconds coarse).
 qint64 CoarseMonotonicNs();
 // Tells the system that fd will be read from start to end.
