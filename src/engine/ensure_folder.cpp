@@ -24,12 +24,12 @@ int EnsureFolderAt(RunCounts& counts, int parentFd, const QByteArray& name, mode
   const SysResult<FileStatus> st = sys::StatAt(parentFd, name);
   int err = st.error().code();
   if (err == 0 && st->IsLink()) {
-    if ((err = sys::UnlinkAt(parentFd, name)) != 0) return err;
+    if ((err = sys::UnlinkAt(parentFd, name).code()) != 0) return err;
     err = ENOENT;
   }
   bool made = false;
   if (err == ENOENT) {
-    err = sys::MakeFolderAt(parentFd, name, mode | kModeOwnerAll);
+    err = sys::MakeFolderAt(parentFd, name, mode | kModeOwnerAll).code();
     if (err == 0) {
       made = true;
       counts.CntSrcFolders += 1;
@@ -39,7 +39,7 @@ int EnsureFolderAt(RunCounts& counts, int parentFd, const QByteArray& name, mode
   } else if (err != 0) {
     return err;
   }
-  if ((err = sys::OpenFolderAt(parentFd, name, out)) != 0) return err;
+  if ((err = sys::OpenFolderAt(parentFd, name, out).code()) != 0) return err;
   const SysResult<FileStatus> now = sys::StatFd(out.get());
   if (!now.ok()) return now.error().code();
   // The creation mask may have cut bits the folder must have; an existing folder only needs
@@ -55,7 +55,7 @@ int FindFolderAt(int parentFd, const QByteArray& name, sys::Fd& out) {
   const int err = st.error().code();
   if (err == ENOENT || (err == 0 && st->IsLink())) return 0;
   if (err != 0) return err;
-  return sys::OpenFolderAt(parentFd, name, out);
+  return sys::OpenFolderAt(parentFd, name, out).code();
 }
 
 bool EnsureFolder(RunCounts& counts, const QString& path, quint32 attributes, SysError* error) {

@@ -67,7 +67,7 @@ int KeepRegular(sys::Fd& fd, FileStatus& st, bool sequential) {
 // Raw times are nanoseconds since 1970 UTC; a negative value leaves that time as it is. The
 // creation time cannot be set here and is ignored.
 SysError ApiSetFileTimes(int handle, qint64 /*created*/, qint64 accessed, qint64 written) {
-  if (const int err = sys::SetTimesFd(handle, accessed, written)) return Fail(err);
+  if (const int err = sys::SetTimesFd(handle, accessed, written).code()) return Fail(err);
   return SysError();
 }
 
@@ -123,7 +123,8 @@ EntryAt Locate(const FileSearchRec& r) {
     e.error = EISDIR;
     return e;
   }
-  e.error = sys::OpenFolderPath(slash < 0 ? QString() : r.FullPath.left(slash + 1), true, e.owned);
+  e.error =
+      sys::OpenFolderPath(slash < 0 ? QString() : r.FullPath.left(slash + 1), true, e.owned).code();
   e.dirFd = e.owned.get();
   return e;
 }
@@ -132,7 +133,7 @@ EntryAt Locate(const FileSearchRec& r) {
 // with errno set.
 int OpenSourceOnce(int dirFd, const QByteArray& name, FileStatus& st) {
   sys::Fd fd;
-  int err = sys::OpenFileAt(dirFd, name, O_RDONLY | O_NONBLOCK, 0, fd);
+  int err = sys::OpenFileAt(dirFd, name, O_RDONLY | O_NONBLOCK, 0, fd).code();
   if (err == 0) err = KeepRegular(fd, st, true);
   if (err != 0) {
     errno = err;
@@ -179,11 +180,11 @@ class PartialCopy {
   // nothing stands under the real name.
   int Create(sys::Fd& out, bool nameFree) {
     if (nameFree) {
-      const int err = sys::OpenAnonymousFileAt(dirFd_, 0600, out);
+      const int err = sys::OpenAnonymousFileAt(dirFd_, 0600, out).code();
       anonymous_ = err == 0;
       if (err != EOPNOTSUPP) return err;
     }
-    const int err = sys::OpenFileAt(dirFd_, name_, O_WRONLY | O_CREAT | O_EXCL, 0600, out);
+    const int err = sys::OpenFileAt(dirFd_, name_, O_WRONLY | O_CREAT | O_EXCL, 0600, out).code();
     made_ = err == 0;
     return err;
   }
@@ -191,10 +192,12 @@ class PartialCopy {
   bool anonymous() const { return anonymous_; }
   // Names the file without a name, open as fd; an entry that appeared there meanwhile is
   // never replaced. 0 or errno.
-  int CommitOpen(int fd, const QByteArray& realName) { return sys::LinkFdAt(fd, dirFd_, realName); }
+  int CommitOpen(int fd, const QByteArray& realName) {
+    return sys::LinkFdAt(fd, dirFd_, realName).code();
+  }
   // Creates a link with the target text (0 or errno).
   int CreateLink(const QByteArray& target) {
-    const int err = sys::MakeLinkAt(target, dirFd_, name_);
+    const int err = sys::MakeLinkAt(target, dirFd_, name_).code();
     made_ = err == 0;
     return err;
   }
@@ -202,14 +205,14 @@ class PartialCopy {
   // Gives the file without a name, open as fd, the partial-copy name and then the real one,
   // replacing what stands there (never a folder). 0 or errno.
   int CommitOpenOver(int fd, const QByteArray& realName) {
-    if (const int err = sys::LinkFdAt(fd, dirFd_, name_)) return err;
+    if (const int err = sys::LinkFdAt(fd, dirFd_, name_).code()) return err;
     made_ = true;
     return Commit(realName, true);
   }
   // Renames the copy to its real name; an entry that appeared there meanwhile is never
   // replaced when the name was free. 0 or errno.
   int Commit(const QByteArray& realName, bool replace) {
-    const int err = sys::RenameAt(dirFd_, name_, dirFd_, realName, !replace);
+    const int err = sys::RenameAt(dirFd_, name_, dirFd_, realName, !replace).code();
     if (err == 0) made_ = false;
     return err;
   }
@@ -231,7 +234,7 @@ CopyResult CopyLink(const FileSearchRec& source, const FileSearchRec& destinatio
   if (err == 0 && !st->IsLink()) err = EINVAL;
   if (err != 0) return SourceFailure(err, source.FullPath);
   QByteArray target;
-  if (const int readErr = sys::ReadLinkAt(from.dirFd, from.name, target))
+  if (const int readErr = sys::ReadLinkAt(from.dirFd, from.name, target).code())
     return Failure("Could Not Read Source File", readErr, source.FullPath);
   const qint64 size = target.size();
   if (progress != nullptr) {
@@ -248,7 +251,8 @@ CopyResult CopyLink(const FileSearchRec& source, const FileSearchRec& destinatio
   PartialCopy part(to.dirFd);
   if (const int linkErr = part.CreateLink(target))
     return Failure("Could Not Write Destination File", linkErr, destination.FullPath);
-  const int timesErr = sys::SetTimesAt(to.dirFd, part.name(), st->accessedNs, st->modifiedNs);
+  const int timesErr =
+      sys::SetTimesAt(to.dirFd, part.name(), st->accessedNs, st->modifiedNs).code();
   if (const int commitErr =
           part.Commit(to.name, replace || DestinationExists(destination).value_or(true)))
     return Failure("Could Not Write Destination File", commitErr, destination.FullPath);
@@ -283,12 +287,12 @@ std::optional<CopyResult> CopyBlocks(int in, int out, qint64 size, ProgressSink*
         copied < blocks ? static_cast<size_t>(kCopyBlockSize) : static_cast<size_t>(size - done);
     if (want == 0) break;
     if (cancel != nullptr && *cancel) return Aborted();
-    const ssize_t r = sys::ReadUpTo(in, g_buffer, want);
-    if (r != static_cast<ssize_t>(want)) {
-      const int err = r < 0 ? errno : 0;
+    const SysResult<size_t> r = sys::ReadUpTo(in, g_buffer, want);
+    if (!r.ok() || *r != want) {
+      const int err = r.error().code();
       return Failure("Could Not Read Source File", err, source.FullPath);
     }
-    if (const int err = sys::WriteAll(out, g_buffer, want))
+    if (const int err = sys::WriteAll(out, g_buffer, want).code())
       return Failure("Could Not Write Destination File", err, destination.FullPath);
     done += static_cast<qint64>(want);
     if (progress != nullptr) {
@@ -309,7 +313,7 @@ QString CopyTimesAndMode(int out, const FileStatus& st, const FileSearchRec& des
     warning =
         Message("Could Not Set Destination File Times", timesError.code(), destination.FullPath);
   }
-  if (const int err = sys::ChmodFd(out, st.Permissions()))
+  if (const int err = sys::ChmodFd(out, st.Permissions()).code())
     warning = Message("Could Not Set Destination File Attributes", err, destination.FullPath);
   return warning;
 }
@@ -324,13 +328,13 @@ std::optional<CopyResult> NameTheCopy(PartialCopy& part, sys::Fd out, const Entr
     int err = part.CommitOpen(out.get(), to.name);
     if (err == EEXIST && mayReplace) err = part.CommitOpenOver(out.get(), to.name);
     if (err != 0) return Failure("Could Not Write Destination File", err, destination.FullPath);
-    if (const int err = sys::CloseReporting(out.Release())) {
+    if (const int err = sys::CloseReporting(out.Release()).code()) {
       sys::UnlinkAt(to.dirFd, to.name);
       return Failure("Could Not Write Destination File", err, destination.FullPath);
     }
   } else {
     // A file system may report a failed write only when the file is closed.
-    if (const int err = sys::CloseReporting(out.Release()))
+    if (const int err = sys::CloseReporting(out.Release()).code())
       return Failure("Could Not Write Destination File", err, destination.FullPath);
     if (const int err = part.Commit(to.name, existed || mayReplace))
       return Failure("Could Not Write Destination File", err, destination.FullPath);

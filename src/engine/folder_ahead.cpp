@@ -10,7 +10,7 @@ namespace qv {
 void FolderAhead::Read(int parentFd, int destinationParentFd, const QByteArray& name) {
   int expected = kWaiting;
   if (!state_.compare_exchange_strong(expected, kReading)) return;
-  error_ = sys::OpenFolderAt(parentFd, name, fd_);
+  error_ = sys::OpenFolderAt(parentFd, name, fd_).code();
   if (error_ == 0) names_ = ReadFolderNames(fd_.get());
   if (error_ == 0 && destinationParentFd >= 0 &&
       sys::OpenFolderAt(destinationParentFd, name, destination_) == 0) {

@@ -118,7 +118,7 @@ void NoteDestinationRootFailure(RunContext& run, const PathBlock& destination, i
 // there, closed (0) when the run would make it, or the error the run would meet.
 int FindDestination(const PathBlock& destination, const ParentLevel* parent, sys::Fd& out) {
   if (parent == nullptr) {
-    const int err = sys::OpenFolderPath(destination.RunPath, true, out);
+    const int err = sys::OpenFolderPath(destination.RunPath, true, out).code();
     return err == ENOENT ? 0 : err;
   }
   if (parent->destinationFd < 0 || parent->destinationGone) return 0;
@@ -135,7 +135,7 @@ int OpenDestination(RunContext& run, PathBlock& destination, int sourceFd,
     SysError error;
     if (!EnsureFolder(run.counts, destination.RunPath, attributes, &error))
       return error.code() != 0 ? error.code() : EIO;
-    return sys::OpenFolderPath(destination.RunPath, true, out);
+    return sys::OpenFolderPath(destination.RunPath, true, out).code();
   }
   mode_t mode = 0;
   if (parent->ahead != nullptr && parent->ahead->TakeDestination(out, mode)) {
@@ -226,11 +226,12 @@ void WalkFolder(RunContext& run, FilesInFlight& flight, PathBlock& source, PathB
   if (top && run.sourceRoot != nullptr) {
     // The root the run driver opened (and the deletion guard counted in), whatever its path
     // names by now.
-    openErr = sys::OpenFolderAt(run.sourceRoot->get(), QByteArrayLiteral("."), sourceFd);
+    openErr = sys::OpenFolderAt(run.sourceRoot->get(), QByteArrayLiteral("."), sourceFd).code();
   } else if (top) {
-    openErr = sys::OpenFolderPath(source.RunPath, true, sourceFd);
+    openErr = sys::OpenFolderPath(source.RunPath, true, sourceFd).code();
   } else if (parent->ahead == nullptr || !parent->ahead->Take(sourceFd, openErr, names)) {
-    openErr = sys::OpenFolderAt(parent->sourceFd, NameToBytes(parent->folder->name), sourceFd);
+    openErr =
+        sys::OpenFolderAt(parent->sourceFd, NameToBytes(parent->folder->name), sourceFd).code();
   }
   const SysResult<FileId> opened =
       openErr != 0 ? SysResult<FileId>(SysError::Of(openErr, "openat")) : sys::IdOf(sourceFd.get());

@@ -72,10 +72,10 @@ bool OpenRestoreFolders(RunContext& run, PathBlock& from, PathBlock& to, const R
                         OpenFolders& folders) {
   sys::Fd& fromFd = folders.source;
   sys::Fd& toFd = folders.destination;
-  const int err = parent == nullptr
-                      ? sys::OpenFolderPath(from.RunPath, true, fromFd)
-                      : sys::OpenFolderAt(parent->fromFd, NameToBytes(*parent->name), fromFd);
-  if (err != 0) return false;
+  const SysError err = parent == nullptr
+                           ? sys::OpenFolderPath(from.RunPath, true, fromFd)
+                           : sys::OpenFolderAt(parent->fromFd, NameToBytes(*parent->name), fromFd);
+  if (err) return false;
   if (parent == nullptr) {
     // The job's own source folder: its path is the user's, links in it are followed.
     if (!EnsureFolder(run.counts, to.RunPath, FolderAttributesFor(from.RunPath))) return false;

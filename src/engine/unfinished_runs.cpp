@@ -63,17 +63,17 @@ bool ReadRecords(std::vector<QString>& records) {
   const QByteArray path = QFile::encodeName(RecordFilePath());
   // Non-blocking, so that a pipe in the file's place does not wait for a writer.
   sys::Fd fd;
-  if (const int err = sys::OpenPath(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0, fd))
+  if (const int err = sys::OpenPath(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0, fd).code())
     return err == ENOENT || err == ENOTDIR || err == ELOOP || err == ENXIO || err == EISDIR;
   const SysResult<FileStatus> st = sys::StatFd(fd.get());
   if (!st.ok()) return false;
   if (!st->IsRegular()) return true;
 
   QByteArray data(kMaxRecordBytes, Qt::Uninitialized);
-  const ssize_t n = sys::ReadUpTo(fd.get(), data.data(), kMaxRecordBytes);
-  if (n < 0) return false;
-  data.truncate(n);
-  if (static_cast<size_t>(n) == kMaxRecordBytes) {
+  const SysResult<size_t> n = sys::ReadUpTo(fd.get(), data.data(), kMaxRecordBytes);
+  if (!n.ok()) return false;
+  data.truncate(static_cast<qsizetype>(*n));
+  if (*n == kMaxRecordBytes) {
     // Too long to be ours: the complete lines of the first part are read, the rest not.
     const qsizetype end = std::max(data.lastIndexOf('\n'), data.lastIndexOf('\r'));
     data.truncate(std::max<qsizetype>(end, 0));
@@ -123,7 +123,7 @@ bool SweepFolder(int fd, std::vector<QByteArray>& folders) {
       const SysResult<FileStatus> st = sys::StatAt(fd, e.name);
       const int err = st.error().code();
       if (err == 0 && st->IsRegular()) {
-        const int gone = sys::UnlinkAt(fd, e.name);
+        const int gone = sys::UnlinkAt(fd, e.name).code();
         if (gone != 0 && gone != ENOENT) complete = false;
         continue;
       }
@@ -180,7 +180,7 @@ bool SweepTree(const QString& root, const CancelFlag* cancel) {
     }
     const QByteArray name = cur.folders[cur.next++];
     Level sub;
-    if (const int err = sys::OpenFolderAt(cur.fd.get(), name, sub.fd)) {
+    if (const int err = sys::OpenFolderAt(cur.fd.get(), name, sub.fd).code()) {
       // ENOTDIR: no folder, or a link, which is never entered.
       if (err != ENOTDIR && err != ENOENT) complete = false;
       continue;

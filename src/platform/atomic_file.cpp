@@ -21,7 +21,7 @@ namespace qv {
 namespace {
 
 int WriteAll(int fd, const char* data, qint64 size) {
-  return sys::WriteAll(fd, data, static_cast<size_t>(size));
+  return sys::WriteAll(fd, data, static_cast<size_t>(size)).code();
 }
 
 // Flushes fd to disk on a worker thread while the UI thread keeps pumping events: after a
@@ -64,7 +64,7 @@ int ResolveLinks(const QByteArray& path, QByteArray& resolved) {
       return 0;
     }
     QByteArray link;
-    if (const int err = sys::ReadLinkAt(AT_FDCWD, current, link)) return err;
+    if (const int err = sys::ReadLinkAt(AT_FDCWD, current, link).code()) return err;
     if (link.isEmpty()) return ENOENT;
     if (!link.startsWith('/')) {
       const qsizetype slash = current.lastIndexOf('/');
@@ -111,9 +111,9 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 bool IsAbandoned(int folder, const QByteArray& name, const struct stat& seen) {
   sys::Fd fd;
   // Read-write where the mode allows it: NFS lends exclusive flocks only to writers.
-  int err = sys::OpenFileAt(folder, name, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0, fd);
+  int err = sys::OpenFileAt(folder, name, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0, fd).code();
   if (err == EACCES)
-    err = sys::OpenFileAt(folder, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0, fd);
+    err = sys::OpenFileAt(folder, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0, fd).code();
   struct stat opened {};
   if (err || sys::StatFd(fd.get(), opened) != 0 || !SameFile(opened, seen)) return false;
   if (sys::RetryEintr([&fd] { return ::flock(fd.get(), LOCK_EX | LOCK_NB); }) != 0) return false;
@@ -149,7 +149,7 @@ int CreateTempFile(int folder, const QByteArray& name, QByteArray& temp, sys::Fd
   int err = EEXIST;
   for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
     temp = TempFileName(name, QRandomGenerator::global()->generate());
-    err = sys::OpenFileAt(folder, temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600, out);
+    err = sys::OpenFileAt(folder, temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600, out).code();
     if (err) continue;
     // A file system without flock leaves the file unlocked; cleanups then keep it. A cleanup
     // that took the file for a leftover between its creation and the lock holds the lock or
@@ -159,7 +159,7 @@ int CreateTempFile(int folder, const QByteArray& name, QByteArray& temp, sys::Fd
         errno == EWOULDBLOCK;
     struct stat created {};
     struct stat named {};
-    if (const int statErr = sys::StatFd(out.get(), created)) return statErr;
+    if (const int statErr = sys::StatFd(out.get(), created).code()) return statErr;
     if (taken || sys::StatAt(folder, temp, named) != 0 || !SameFile(created, named)) {
       out.Reset();
       err = EEXIST;
@@ -196,7 +196,7 @@ int WriteFileAtomically(const QString& path, const QByteArray& data, bool ownerO
   // Everything below happens in the folder opened once: the temporary file, the rename
   // and the folder's flush all name the same folder, whatever its path does meanwhile.
   sys::Fd folder;
-  if (const int err = sys::OpenPath(dir, O_RDONLY | O_DIRECTORY, 0, folder)) return err;
+  if (const int err = sys::OpenPath(dir, O_RDONLY | O_DIRECTORY, 0, folder).code()) return err;
   const QByteArray name = NameOf(target);
   const quint64 ticket = NextTicket();
   QByteArray temp;
@@ -207,15 +207,16 @@ int WriteFileAtomically(const QString& path, const QByteArray& data, bool ownerO
   const sys::Fd lock(::fcntl(out.get(), F_DUPFD_CLOEXEC, 0));
 
   err = WriteAll(out.get(), data.constData(), data.size());
-  if (!err) err = sys::ChmodFd(out.get(), mode);
+  if (!err) err = sys::ChmodFd(out.get(), mode).code();
   if (!err) err = SyncWhilePumping(out.get());
-  if (const int closeErr = sys::CloseReporting(out.Release()); closeErr && !err) err = closeErr;
+  if (const int closeErr = sys::CloseReporting(out.Release()).code(); closeErr && !err)
+    err = closeErr;
   quint64& committed = CommittedTickets()[target];
   if (!err && committed > ticket) {
     sys::UnlinkAt(folder.get(), temp);  // a newer save of this file already took its place
     return 0;
   }
-  if (!err) err = sys::RenameAt(folder.get(), temp, folder.get(), name, false);
+  if (!err) err = sys::RenameAt(folder.get(), temp, folder.get(), name, false).code();
   if (err) {
     sys::UnlinkAt(folder.get(), temp);
     return err;

@@ -100,18 +100,18 @@ namespace {
 // Removes the last component of path inside its folder, by descriptor and never through a
 // link, after granting the owner write permission; the permission comes back when the
 // removal fails. remove is sys::UnlinkAt or sys::RemoveFolderAt.
-SysError RemoveEntry(const QString& path, int (*remove)(int, const QByteArray&)) {
+SysError RemoveEntry(const QString& path, SysError (*remove)(int, const QByteArray&)) {
   sys::Fd dir;
   QByteArray name;
-  if (const int err = sys::OpenParentPath(path, dir, name)) return Fail(err);
+  if (const SysError err = sys::OpenParentPath(path, dir, name)) return err;
   struct stat st;
   const bool granted = sys::StatAt(dir.get(), name, st) == 0 && !S_ISLNK(st.st_mode) &&
                        (st.st_mode & S_IWUSR) == 0 &&
                        sys::ChmodAt(dir.get(), name, (st.st_mode & 07777) | S_IWUSR) == 0;
-  const int err = remove(dir.get(), name);
-  if (err == 0) return SysError();
+  const SysError err = remove(dir.get(), name);
+  if (err.ok()) return err;
   if (granted) sys::ChmodAt(dir.get(), name, st.st_mode & 07777);
-  return Fail(err);
+  return err;
 }
 
 }  // namespace

@@ -34,9 +34,9 @@ void SortEntries(std::vector<FolderListing::Entry>& entries) {
 
 FolderListing ListFolder(const QString& folder, const ListOptions& options) {
   sys::Fd fd;
-  if (const int err = sys::OpenFolderPath(folder, options.followLink, fd)) {
+  if (const SysError err = sys::OpenFolderPath(folder, options.followLink, fd)) {
     FolderListing out;
-    out.error = SysError::Of(err, "openat");
+    out.error = err;
     return out;
   }
   return ListFolderAt(fd.get(), options);
@@ -51,10 +51,7 @@ FolderListing ListFolderAt(int dirFd, const ListOptions& options) {
   }
   out.id = self->id;
   std::vector<sys::DirEntry> names;
-  if (const int err = sys::ListNames(dirFd, names)) {
-    out.error = SysError::Of(err, "readdir");
-    return out;
-  }
+  if ((out.error = sys::ListNames(dirFd, names))) return out;
   out.entries.reserve(names.size());
   for (const sys::DirEntry& d : names) {
     FolderListing::Entry e;

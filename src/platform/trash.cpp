@@ -38,11 +38,11 @@ QString EnsureDataHome() {
 
 // Opens the folder name of dirFd, creating it (owner only) when missing; never a link.
 int OpenOrMakeFolderAt(int dirFd, const QByteArray& name, sys::Fd& out) {
-  int err = sys::OpenFolderAt(dirFd, name, out);
+  int err = sys::OpenFolderAt(dirFd, name, out).code();
   if (err != ENOENT) return err;
-  err = sys::MakeFolderAt(dirFd, name, 0700);
+  err = sys::MakeFolderAt(dirFd, name, 0700).code();
   if (err != 0 && err != EEXIST) return err;
-  return sys::OpenFolderAt(dirFd, name, out);
+  return sys::OpenFolderAt(dirFd, name, out).code();
 }
 
 // Opens files/ and info/ of the trash folder trashFd; both must lie on the entry's device.
@@ -51,8 +51,8 @@ int OpenTrashParts(int trashFd, dev_t device, TrashDirs& out) {
     return err;
   if (const int err = OpenOrMakeFolderAt(trashFd, QByteArrayLiteral("info"), out.info)) return err;
   struct stat files, info;
-  if (const int err = sys::StatFd(out.files.get(), files)) return err;
-  if (const int err = sys::StatFd(out.info.get(), info)) return err;
+  if (const int err = sys::StatFd(out.files.get(), files).code()) return err;
+  if (const int err = sys::StatFd(out.info.get(), info).code()) return err;
   return files.st_dev == device && info.st_dev == device ? 0 : EXDEV;
 }
 
@@ -69,10 +69,10 @@ int OpenHomeTrash(dev_t device, TrashDirs& out) {
   const bool homeVolume = dataSt.st_dev == device;
   const QString trashPath = dataHome + QStringLiteral("/Trash");
   sys::Fd trash;
-  int err = sys::OpenFolderPath(trashPath, true, trash);
+  int err = sys::OpenFolderPath(trashPath, true, trash).code();
   if (err == ENOENT) {
-    err = sys::MakeFolderAt(data.get(), QByteArrayLiteral("Trash"), 0700);
-    if (err == 0 || err == EEXIST) err = sys::OpenFolderPath(trashPath, true, trash);
+    err = sys::MakeFolderAt(data.get(), QByteArrayLiteral("Trash"), 0700).code();
+    if (err == 0 || err == EEXIST) err = sys::OpenFolderPath(trashPath, true, trash).code();
   }
   if (err == 0) err = OpenTrashParts(trash.get(), device, out);
   if (err == 0) return 0;
@@ -85,7 +85,7 @@ int OpenHomeTrash(dev_t device, TrashDirs& out) {
 int OpenOwnTrash(int dirFd, const QByteArray& name, dev_t device, bool privateOnly, sys::Fd& out) {
   if (const int err = OpenOrMakeFolderAt(dirFd, name, out)) return err;
   struct stat st;
-  if (const int err = sys::StatFd(out.get(), st)) return err;
+  if (const int err = sys::StatFd(out.get(), st).code()) return err;
   if (st.st_uid != ::geteuid() || st.st_dev != device) return EPERM;
   if (privateOnly && (st.st_mode & 077) != 0) return EPERM;
   return 0;
@@ -95,9 +95,9 @@ int OpenOwnTrash(int dirFd, const QByteArray& name, dev_t device, bool privateOn
 // made $topdir/.Trash (a real folder with the sticky bit), else $topdir/.Trash-$uid.
 int OpenTopTrash(const QString& topDir, dev_t device, TrashDirs& out) {
   sys::Fd top;
-  if (const int err = sys::OpenFolderPath(topDir, true, top)) return err;
+  if (const int err = sys::OpenFolderPath(topDir, true, top).code()) return err;
   struct stat topSt;
-  if (const int err = sys::StatFd(top.get(), topSt)) return err;
+  if (const int err = sys::StatFd(top.get(), topSt).code()) return err;
   // The mount table's text must name the volume the entry is really on.
   if (topSt.st_dev != device) return EXDEV;
   const QByteArray uid = QByteArray::number(static_cast<qulonglong>(::geteuid()));
@@ -162,12 +162,14 @@ int MoveIntoTrash(int dirFd, const QByteArray& name, const TrashDirs& trash,
     const QByteArray infoName = unique + kInfoSuffix;
     // The info file reserves the name: it is made first, exclusively.
     sys::Fd info;
-    int err = sys::OpenFileAt(trash.info.get(), infoName, O_WRONLY | O_CREAT | O_EXCL, 0600, info);
+    int err =
+        sys::OpenFileAt(trash.info.get(), infoName, O_WRONLY | O_CREAT | O_EXCL, 0600, info).code();
     if (err == EEXIST) continue;
     if (err != 0) return err;
-    err = sys::WriteAll(info.get(), infoText.constData(), static_cast<size_t>(infoText.size()));
+    err = sys::WriteAll(info.get(), infoText.constData(), static_cast<size_t>(infoText.size()))
+              .code();
     info.Reset();
-    if (err == 0) err = sys::RenameAt(dirFd, name, trash.files.get(), unique, true);
+    if (err == 0) err = sys::RenameAt(dirFd, name, trash.files.get(), unique, true).code();
     if (err == 0) return 0;
     sys::UnlinkAt(trash.info.get(), infoName);
     // A left-over item of that name in files/ without its info file: the next name.
@@ -187,7 +189,7 @@ bool Fail(SysError* error, int err) {
 bool RecyclePath(const QString& path, SysError* error) {
   sys::Fd dir;
   QByteArray name;
-  if (const int err = sys::OpenParentPath(path, dir, name)) return Fail(error, err);
+  if (const int err = sys::OpenParentPath(path, dir, name).code()) return Fail(error, err);
   return ApiRecycleAt(dir.get(), name, path, error);
 }
 
@@ -197,8 +199,8 @@ bool ApiRecycleAt(int dirFd, const QByteArray& name, const QString& path, SysErr
   if (name.isEmpty() || name == "." || name == ".." || name.contains('/'))
     return Fail(error, EINVAL);
   struct stat st, parentSt;
-  if (const int err = sys::StatAt(dirFd, name, st)) return Fail(error, err);
-  if (const int err = sys::StatFd(dirFd, parentSt)) return Fail(error, err);
+  if (const int err = sys::StatAt(dirFd, name, st).code()) return Fail(error, err);
+  if (const int err = sys::StatFd(dirFd, parentSt).code()) return Fail(error, err);
   const bool folder = S_ISDIR(st.st_mode);
   // A folder on a device of its own is a mount point: it is not moved.
   if (folder && st.st_dev != parentSt.st_dev) return Fail(error, -1);

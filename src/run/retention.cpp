@@ -40,10 +40,11 @@ int OpenHolderBelow(const QString& base, const QString& path, sys::Fd& holder, Q
   if (parts.isEmpty() || parts.contains(QStringLiteral("..")) ||
       parts.contains(QStringLiteral(".")))
     return EINVAL;
-  if (const int err = sys::OpenFolderPath(base, true, holder)) return err;
+  if (const int err = sys::OpenFolderPath(base, true, holder).code()) return err;
   for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
     sys::Fd next;
-    if (const int err = sys::OpenFolderAt(holder.get(), NameToBytes(parts[i]), next)) return err;
+    if (const int err = sys::OpenFolderAt(holder.get(), NameToBytes(parts[i]), next).code())
+      return err;
     holder = std::move(next);
   }
   leaf = NameToBytes(parts.last());

@@ -29,6 +29,8 @@ class SysError {
   QString text() const;
 
   friend constexpr bool operator==(SysError a, SysError b) { return a.code_ == b.code_; }
+  // Against an errno value: err == ENOENT.
+  friend constexpr bool operator==(SysError a, int code) { return a.code_ == code; }
 
  private:
   constexpr SysError(int code, const char* op) : code_(code), op_(op) {}
