@@ -355,14 +355,14 @@ bool LoadJobSettings(std::vector<BackupJob>& table, JobFile& file) {
   table.clear();
   file.unsavedMoves = false;  // the table is the file's again
   QByteArray bytes;
-  const int err = ReadRegularFile(JobSettingsPath(), bytes);
+  const SysError err = ReadRegularFile(JobSettingsPath(), bytes);
   const bool missing = err == ENOENT || err == ENOTDIR || err == ENAMETOOLONG;
   // A file that stands but could not be read: a save would replace every job in it by what
   // the table holds then. A later load that reads it (or finds none) clears this.
   file.unreadablePath = err != 0 && !missing ? JobSettingsPath() : QString();
   if (missing) return false;
   if (err) {
-    ShowLoadError(err);
+    ShowLoadError(err.code());
     return false;
   }
   if (bytes.isEmpty()) return false;

@@ -494,7 +494,7 @@ void WriteText(const QString& key, const QString& value) {
   if (!lock.lock()) return;
   QByteArray bytes;
   QSettings::SettingsMap map;
-  const int err = ReadRegularFile(path, bytes);
+  const SysError err = ReadRegularFile(path, bytes);
   // A file there but unreadable is never replaced by one that lacks its other values.
   if (err != 0 && err != ENOENT) return;
   if (err == 0 && !ParseIniText(bytes, map)) return;

@@ -168,10 +168,8 @@ int CreateTempFile(int folder, const QByteArray& name, QByteArray& temp, sys::Fd
   return err;
 }
 
-}  // namespace
-
-int WriteFileAtomically(const QString& path, const QByteArray& data, bool ownerOnly,
-                        LinkAtPath link) {
+// The save of WriteFileAtomically: 0 or the errno value of the failure.
+int SaveWhole(const QString& path, const QByteArray& data, bool ownerOnly, LinkAtPath link) {
   QByteArray target = QFile::encodeName(path);
   // A link is written through to the file it names, in that file's folder.
   if (link == LinkAtPath::WriteThrough) {
@@ -224,6 +222,13 @@ int WriteFileAtomically(const QString& path, const QByteArray& data, bool ownerO
   committed = ticket;
   SyncWhilePumping(folder.get());
   return 0;
+}
+
+}  // namespace
+
+SysError WriteFileAtomically(const QString& path, const QByteArray& data, bool ownerOnly,
+                             LinkAtPath link) {
+  return SysError::Of(SaveWhole(path, data, ownerOnly, link), "save");
 }
 
 int RemoveLeftoverTempFiles(const QString& path) {

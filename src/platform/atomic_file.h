@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "util/sys_error.h"
+
 namespace qv {
 
 // Writes data to a new temporary file ".<name>.<8 hex digits>.tmp" in the target's folder,
@@ -11,12 +13,12 @@ namespace qv {
 // the file at the end of its chain is replaced, in that file's folder, and the link stays.
 // A file without the owner's write permission is not replaced (EACCES). ownerOnly gives the
 // file mode 0600; otherwise an existing file keeps its mode and a new one gets 0666 less
-// the umask. Returns 0 or the errno value of the failure.
+// the umask. Returns the failure (its errno value; the operation "save").
 // LinkAtPath::Replace is for scratch files in shared places: a link standing at the path
 // is replaced by the file and nothing it names is touched.
 enum class LinkAtPath { WriteThrough, Replace };
-int WriteFileAtomically(const QString& path, const QByteArray& data, bool ownerOnly = false,
-                        LinkAtPath link = LinkAtPath::WriteThrough);
+SysError WriteFileAtomically(const QString& path, const QByteArray& data, bool ownerOnly = false,
+                             LinkAtPath link = LinkAtPath::WriteThrough);
 
 // Removes the temporary files that saves of path left when the program was killed during a
 // save, in its folder and, for a link, in the folder of the file it names: regular files of

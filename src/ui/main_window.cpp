@@ -816,9 +816,8 @@ void FrmMain::mnuService_Click() {
           MsgIcon::Exclamation);
       break;
     case ServiceUnitChange::Result::Failed:
-      Prompts().ShowMessage(
-          QStringLiteral("無法變更 %1\r\n%2").arg(path, ApiErrorText(change.error)),
-          MsgIcon::Critical);
+      Prompts().ShowMessage(QStringLiteral("無法變更 %1\r\n%2").arg(path, change.error.text()),
+                            MsgIcon::Critical);
       break;
   }
   RefreshStartItems();
