@@ -153,13 +153,15 @@ int OpenSource(int dirFd, const QByteArray& name, FileStatus& st, SysError& erro
   return fd < 0 ? kInvalidHandle : fd;
 }
 
-// Whether an entry stands under the destination's name: the record's word, or nothing for
+// Whether an entry stands under the destination's name: the record's word, or not known for
 // a record in an open folder that was not looked up.
-std::optional<bool> DestinationExists(const FileSearchRec& d) {
-  if (d.Found && !d.Error) return true;
-  if (d.Error && d.ErrorCode == ENOENT) return false;
-  if (!d.Error && d.FolderFd >= 0 && !d.Name.isEmpty()) return std::nullopt;
-  return FileExists(d.FullPath) || FolderExists(d.FullPath);  // a path that does not say
+enum class Presence { Absent, Present, Unknown };
+Presence DestinationExists(const FileSearchRec& d) {
+  if (d.Found && !d.Error) return Presence::Present;
+  if (d.Error && d.ErrorCode == ENOENT) return Presence::Absent;
+  if (!d.Error && d.FolderFd >= 0 && !d.Name.isEmpty()) return Presence::Unknown;
+  // A path that does not say.
+  return FileExists(d.FullPath) || FolderExists(d.FullPath) ? Presence::Present : Presence::Absent;
 }
 
 // The new copy under a partial-copy name in the destination folder. It takes the real name
@@ -254,7 +256,7 @@ CopyResult CopyLink(const FileSearchRec& source, const FileSearchRec& destinatio
   const int timesErr =
       sys::SetTimesAt(to.dirFd, part.name(), st->accessedNs, st->modifiedNs).code();
   if (const int commitErr =
-          part.Commit(to.name, replace || DestinationExists(destination).value_or(true)))
+          part.Commit(to.name, replace || DestinationExists(destination) != Presence::Absent))
     return Failure("Could Not Write Destination File", commitErr, destination.FullPath);
   if (progress != nullptr) progress->FileCopyProgress(size, size, 0, size, size, kCopyBlockSize);
   CopyResult result;
@@ -381,9 +383,9 @@ CopyResult ApiCopyFileData(const FileSearchRec& source, const FileSearchRec& des
   const int openErr = to.error != 0                               ? to.error
                       : destination.Found && destination.IsFolder ? EISDIR
                                                                   : 0;
-  const std::optional<bool> there = DestinationExists(destination);
-  const bool existed = replace || there.value_or(false);
-  const bool mayReplace = replace || !there.has_value();
+  const Presence there = DestinationExists(destination);
+  const bool existed = replace || there == Presence::Present;
+  const bool mayReplace = replace || there == Presence::Unknown;
   PartialCopy part(to.dirFd);
   sys::Fd out;
   if (const int err = openErr != 0 ? openErr : part.Create(out, !existed))
