@@ -58,11 +58,10 @@ int FindFolderAt(int parentFd, const QByteArray& name, sys::Fd& out) {
   return sys::OpenFolderAt(parentFd, name, out).code();
 }
 
-bool EnsureFolder(RunCounts& counts, const QString& path, quint32 attributes, SysError* error) {
-  if (error != nullptr) *error = SysError();
+SysError EnsureFolder(RunCounts& counts, const QString& path, quint32 attributes) {
   if (FolderExists(path)) {
     ApiSetAttr(path, attributes & kExistingFolderMask);
-    return true;
+    return {};
   }
   const QStringList parts = path.split(QLatin1Char('/'));
   QString prefix;
@@ -79,10 +78,10 @@ bool EnsureFolder(RunCounts& counts, const QString& path, quint32 attributes, Sy
     prefix += component;
     prefix += QLatin1Char('/');
     if (component.isEmpty() || FolderExists(prefix)) continue;
-    if (!ApiCreateFolder(prefix, kCreatedFolderAttributes, error)) return false;
+    if (const SysError err = ApiCreateFolder(prefix, kCreatedFolderAttributes)) return err;
     counts.CntSrcFolders += 1;
   }
-  return true;
+  return {};
 }
 
 }  // namespace qv

@@ -28,10 +28,9 @@ int FindFolderAt(int parentFd, const QByteArray& name, sys::Fd& out);
 // The permission bits a folder made for the open folder sourceFd gets (see above).
 mode_t FolderModeFor(int sourceFd);
 
-// Makes a folder path exist by creating its missing folders one level at a time; true
-// when the whole path exists afterwards, else error (when given) holds the failure of the
-// folder that could not be made. Each folder created adds 1 to counts.CntSrcFolders.
-bool EnsureFolder(RunCounts& counts, const QString& path, quint32 attributes,
-                  SysError* error = nullptr);
+// Makes a folder path exist by creating its missing folders one level at a time; no failure
+// when the whole path exists afterwards, else the failure of the folder that could not be
+// made. Each folder created adds 1 to counts.CntSrcFolders.
+SysError EnsureFolder(RunCounts& counts, const QString& path, quint32 attributes);
 
 }  // namespace qv

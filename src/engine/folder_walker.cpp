@@ -132,9 +132,8 @@ int OpenDestination(RunContext& run, PathBlock& destination, int sourceFd,
   if (parent == nullptr) {
     // The job's own destination: its path is the user's, links in it are followed.
     const quint32 attributes = FolderAttributesFor(AddBackslash(destination.RunPath));
-    SysError error;
-    if (!EnsureFolder(run.counts, destination.RunPath, attributes, &error))
-      return error.code() != 0 ? error.code() : EIO;
+    if (const SysError error = EnsureFolder(run.counts, destination.RunPath, attributes))
+      return error.code();
     return sys::OpenFolderPath(destination.RunPath, true, out).code();
   }
   mode_t mode = 0;

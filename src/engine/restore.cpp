@@ -78,7 +78,7 @@ bool OpenRestoreFolders(RunContext& run, PathBlock& from, PathBlock& to, const R
   if (err) return false;
   if (parent == nullptr) {
     // The job's own source folder: its path is the user's, links in it are followed.
-    if (!EnsureFolder(run.counts, to.RunPath, FolderAttributesFor(from.RunPath))) return false;
+    if (EnsureFolder(run.counts, to.RunPath, FolderAttributesFor(from.RunPath))) return false;
     if (sys::OpenFolderPath(to.RunPath, true, toFd) != 0) return false;
     const SysResult<FileId> id = FolderIdentity(to.RunPath, true);
     run.destination.known = id.ok();

@@ -130,12 +130,9 @@ SysError ApiRemoveFolder(const QString& path) {
   return RemoveEntry(folder, sys::RemoveFolderAt);
 }
 
-bool ApiCreateFolder(const QString& path, quint32 attributes, SysError* error) {
+SysError ApiCreateFolder(const QString& path, quint32 attributes) {
   const QString target = AddBackslash(path);
-  if (ApiPath(target).size() >= PATH_MAX) {
-    Report(error, Fail(ENAMETOOLONG));
-    return false;
-  }
+  if (ApiPath(target).size() >= PATH_MAX) return SysError::Of(ENAMETOOLONG, "mkdir");
   const QString root = AddBackslash(GetPathRoot(path));
   // Walk up until a folder can be made (or exists), then make the rest on the way down.
   std::vector<QString> pending;
@@ -144,10 +141,8 @@ bool ApiCreateFolder(const QString& path, quint32 attributes, SysError* error) {
     const int err = MakeFolder(ApiPath(current));
     if (err == 0) break;
     const qsizetype i = current.lastIndexOf(kSep, current.size() - 2);
-    if (err == ENOTDIR || err == EEXIST || i < 0 || i + 1 <= root.size()) {
-      Report(error, Fail(err));
-      return false;
-    }
+    if (err == ENOTDIR || err == EEXIST || i < 0 || i + 1 <= root.size())
+      return SysError::Of(err, "mkdir");
     pending.push_back(current);
     current = current.left(i + 1);
   }
@@ -157,39 +152,25 @@ bool ApiCreateFolder(const QString& path, quint32 attributes, SysError* error) {
   while (!pending.empty()) {
     current = std::move(pending.back());
     pending.pop_back();
-    if (const int err = MakeFolder(ApiPath(current))) {
-      Report(error, Fail(err));
-      return false;
-    }
+    if (const int err = MakeFolder(ApiPath(current))) return SysError::Of(err, "mkdir");
     made.push_back(current);
   }
   for (auto it = made.rbegin(); it != made.rend(); ++it) ApiSetAttr(*it, attributes);
-  Report(error, SysError());
-  return true;
+  return {};
 }
 
-bool ApiMoveFile(const QString& from, const QString& to, SysError* error) {
+SysError ApiMoveFile(const QString& from, const QString& to) {
   const QByteArray f = ApiPath(from), t = ApiPath(to);
-  if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0) {
-    Report(error, SysError());
-    return true;
-  }
-  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
-    Report(error, Fail(errno));
-    return false;
-  }
+  if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
+    return {};
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+    return SysError::FromErrno("renameat2");
   // The file system cannot refuse to replace by itself.
   struct stat st;
-  if (::fstatat(AT_FDCWD, t.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-    Report(error, Fail(EEXIST));
-    return false;
-  }
-  if (::rename(f.constData(), t.constData()) != 0) {
-    Report(error, Fail(errno));
-    return false;
-  }
-  Report(error, SysError());
-  return true;
+  if (::fstatat(AT_FDCWD, t.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+    return SysError::Of(EEXIST, "rename");
+  if (::rename(f.constData(), t.constData()) != 0) return SysError::FromErrno("rename");
+  return {};
 }
 
 qint64 ApiFileSize(const QString& path, SysError* error) {

@@ -28,12 +28,12 @@ SysError ApiDeleteFile(const QString& path);
 SysError ApiRemoveFolder(const QString& path);
 
 // Creates the folder, and its missing parents below the path's root (GetPathRoot), then
-// applies the attributes (ApiSetAttr) to each folder made, deepest first. True when the path
-// is a folder afterwards; a file in the way gives ENOTDIR, a missing root ENOENT.
-bool ApiCreateFolder(const QString& path, quint32 attributes, SysError* error = nullptr);
+// applies the attributes (ApiSetAttr) to each folder made, deepest first. No failure when the
+// path is a folder afterwards; a file in the way gives ENOTDIR, a missing root ENOENT.
+SysError ApiCreateFolder(const QString& path, quint32 attributes);
 
-// Renames from to to; an existing to is never replaced (EEXIST). True on success.
-bool ApiMoveFile(const QString& from, const QString& to, SysError* error = nullptr);
+// Renames from to to; an existing to is never replaced (EEXIST).
+SysError ApiMoveFile(const QString& from, const QString& to);
 
 // The size in bytes (of a link: its target text), 0 for a folder; -1 on failure.
 qint64 ApiFileSize(const QString& path, SysError* error = nullptr);

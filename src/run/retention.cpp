@@ -181,7 +181,7 @@ void NoteRunOutput(RunContext& run, const BackupJob& job, const RunOutput& outpu
   // (where anything stands already the folder is not made). A kill between the two leaves
   // an empty folder at most.
   const QString folder = AddBackslash(job.Destination.RunPath);
-  if (!EnsureFolder(run.counts, folder, FolderAttributesFor(folder))) return;
+  if (EnsureFolder(run.counts, folder, FolderAttributesFor(folder))) return;
   if (KindAt(output.own) == 'd') NoteRunMade(job.Name, output.own);
 }
 

@@ -150,32 +150,33 @@ TEST_F(FileApiTest, RemoveFolder) {
 
 TEST_F(FileApiTest, CreateFolderWithParents) {
   SysError error = SysError::Of(99);
-  EXPECT_TRUE(ApiCreateFolder(Path("a/b/c"), kAttrNormal | kAttrArchive, &error));
+  EXPECT_TRUE((error = ApiCreateFolder(Path("a/b/c"), kAttrNormal | kAttrArchive)).ok());
   EXPECT_EQ(error.code(), 0);
   EXPECT_TRUE(QFileInfo(Path("a/b/c")).isDir());
-  EXPECT_TRUE(ApiCreateFolder(Path("a/b/c/"), kAttrNormal));  // exists already
+  EXPECT_TRUE(ApiCreateFolder(Path("a/b/c/"), kAttrNormal).ok());  // exists already
 
   // Read-only reaches every new folder, after all of them were made.
-  EXPECT_TRUE(ApiCreateFolder(Path("r/s/t/"), kAttrReadOnly));
+  EXPECT_TRUE(ApiCreateFolder(Path("r/s/t/"), kAttrReadOnly).ok());
   for (const char* rel : {"r", "r/s", "r/s/t"}) EXPECT_EQ(ModeOf(Path(rel)) & S_IWUSR, 0u) << rel;
 
   // Not a folder: an existing file, or a file on the way.
   WriteFile("file", "x");
-  EXPECT_FALSE(ApiCreateFolder(Path("file"), kAttrNormal, &error));
+  EXPECT_FALSE((error = ApiCreateFolder(Path("file"), kAttrNormal)).ok());
   EXPECT_EQ(error.code(), ENOTDIR);
   error = SysError();
-  EXPECT_FALSE(ApiCreateFolder(Path("file/x/y/"), kAttrNormal, &error));
+  EXPECT_FALSE((error = ApiCreateFolder(Path("file/x/y/"), kAttrNormal)).ok());
   EXPECT_EQ(error.code(), ENOTDIR);
 
   // The walk up stops at the root: nothing is made on a missing mount point.
   SetMountTable({{QStringLiteral("/"), QStringLiteral("ext4"), {}},
                  {Path("usb"), QStringLiteral("vfat"), {}}});
-  EXPECT_FALSE(ApiCreateFolder(Path("usb/x/y/"), kAttrNormal, &error));
+  EXPECT_FALSE((error = ApiCreateFolder(Path("usb/x/y/"), kAttrNormal)).ok());
   EXPECT_EQ(error.code(), ENOENT);
   EXPECT_FALSE(Exists(Path("usb")));
 
   EXPECT_FALSE(
-      ApiCreateFolder(QStringLiteral("/") + QString(5000, QLatin1Char('n')), kAttrNormal, &error));
+      (error = ApiCreateFolder(QStringLiteral("/") + QString(5000, QLatin1Char('n')), kAttrNormal))
+          .ok());
   EXPECT_EQ(error.code(), ENAMETOOLONG);
 }
 
@@ -183,15 +184,15 @@ TEST_F(FileApiTest, MoveFileNeverReplaces) {
   const QString a = WriteFile("a", "A");
   const QString b = WriteFile("b", "B");
   SysError error;
-  EXPECT_FALSE(ApiMoveFile(a, b, &error));
+  EXPECT_FALSE((error = ApiMoveFile(a, b)).ok());
   EXPECT_EQ(error.code(), EEXIST);
   EXPECT_EQ(ReadFile("a"), "A");
   EXPECT_EQ(ReadFile("b"), "B");
-  EXPECT_TRUE(ApiMoveFile(a, Path("c"), &error));
+  EXPECT_TRUE((error = ApiMoveFile(a, Path("c"))).ok());
   EXPECT_EQ(error.code(), 0);
   EXPECT_EQ(ReadFile("c"), "A");
   EXPECT_FALSE(Exists(a));
-  EXPECT_FALSE(ApiMoveFile(Path("missing"), Path("d"), &error));
+  EXPECT_FALSE((error = ApiMoveFile(Path("missing"), Path("d"))).ok());
   EXPECT_EQ(error.code(), ENOENT);
 }
 
