@@ -43,21 +43,22 @@ TEST_F(ShellAndTempTest, MakeTempNameCountsPastNamesInUse) {
 TEST_F(ShellAndTempTest, ShellOpenHandsOverAbsolutePaths) {
   WriteFile("log.txt", "x");
   SysError error = SysError::Of(99);
-  EXPECT_TRUE(ShellOpen(QStringLiteral("log.txt"), &error));  // relative to the current folder
+  EXPECT_TRUE(
+      (error = ShellOpen(QStringLiteral("log.txt"))).ok());  // relative to the current folder
   EXPECT_EQ(error.code(), 0);
-  EXPECT_TRUE(ShellOpen(Home()));
+  EXPECT_TRUE(ShellOpen(Home()).ok());
   EXPECT_EQ(opened, (QStringList{Path("log.txt"), Home()}));
 
-  EXPECT_FALSE(ShellOpen(Path("missing.txt"), &error));
+  EXPECT_FALSE((error = ShellOpen(Path("missing.txt"))).ok());
   EXPECT_EQ(error.code(), ENOENT);
-  EXPECT_FALSE(ShellOpen(QString()));
+  EXPECT_FALSE(ShellOpen(QString()).ok());
   EXPECT_EQ(opened.size(), 2);
 
-  EXPECT_TRUE(ShellOpenUrl(QStringLiteral("mailto:someone@example.com")));
+  EXPECT_TRUE(ShellOpenUrl(QStringLiteral("mailto:someone@example.com")).ok());
   EXPECT_EQ(opened.last(), QStringLiteral("mailto:someone@example.com"));
   accept = false;
   errno = 0;
-  EXPECT_FALSE(ShellOpenUrl(QStringLiteral("https://example.com/"), &error));
+  EXPECT_FALSE((error = ShellOpenUrl(QStringLiteral("https://example.com/"))).ok());
   EXPECT_EQ(error.code(), -1);
 }
 
