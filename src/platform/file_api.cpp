@@ -95,41 +95,6 @@ SysError ApiSetAttr(const QString& path, quint32 attributes) {
   return err != 0 ? Fail(err) : SysError();
 }
 
-namespace {
-
-// Removes the last component of path inside its folder, by descriptor and never through a
-// link, after granting the owner write permission; the permission comes back when the
-// removal fails. remove is sys::UnlinkAt or sys::RemoveFolderAt.
-SysError RemoveEntry(const QString& path, SysError (*remove)(int, const QByteArray&)) {
-  sys::Fd dir;
-  QByteArray name;
-  if (const SysError err = sys::OpenParentPath(path, dir, name)) return err;
-  struct stat st;
-  const bool granted = sys::StatAt(dir.get(), name, st) == 0 && !S_ISLNK(st.st_mode) &&
-                       (st.st_mode & S_IWUSR) == 0 &&
-                       sys::ChmodAt(dir.get(), name, (st.st_mode & 07777) | S_IWUSR) == 0;
-  const SysError err = remove(dir.get(), name);
-  if (err.ok()) return err;
-  if (granted) sys::ChmodAt(dir.get(), name, st.st_mode & 07777);
-  return err;
-}
-
-}  // namespace
-
-SysError ApiDeleteFile(const QString& path) {
-  if (path.endsWith(kSep)) return ApiRemoveFolder(path);
-  return RemoveEntry(path, sys::UnlinkAt);
-}
-
-SysError ApiRemoveFolder(const QString& path) {
-  if (path.isEmpty()) return SysError();
-  if (IsRootPath(path)) return Fail(-1);
-  // Without a trailing separator, so that a link is never resolved.
-  QString folder = path;
-  while (folder.size() > 1 && folder.endsWith(kSep)) folder.chop(1);
-  return RemoveEntry(folder, sys::RemoveFolderAt);
-}
-
 SysError ApiCreateFolder(const QString& path, quint32 attributes) {
   const QString target = AddBackslash(path);
   if (ApiPath(target).size() >= PATH_MAX) return SysError::Of(ENAMETOOLONG, "mkdir");
@@ -156,20 +121,6 @@ SysError ApiCreateFolder(const QString& path, quint32 attributes) {
     made.push_back(current);
   }
   for (auto it = made.rbegin(); it != made.rend(); ++it) ApiSetAttr(*it, attributes);
-  return {};
-}
-
-SysError ApiMoveFile(const QString& from, const QString& to) {
-  const QByteArray f = ApiPath(from), t = ApiPath(to);
-  if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
-    return {};
-  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-    return SysError::FromErrno("renameat2");
-  // The file system cannot refuse to replace by itself.
-  struct stat st;
-  if (::fstatat(AT_FDCWD, t.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-    return SysError::Of(EEXIST, "rename");
-  if (::rename(f.constData(), t.constData()) != 0) return SysError::FromErrno("rename");
   return {};
 }
 

@@ -92,62 +92,6 @@ TEST_F(FileApiTest, SetAttrMapsReadOnlyToOwnerWrite) {
   EXPECT_EQ(ApiSetAttr(Path("missing"), 0).code(), ENOENT);
 }
 
-TEST_F(FileApiTest, DeleteFile) {
-  const QString ro = WriteFile("ro.txt", "x");
-  ::chmod(Enc(ro).constData(), 0444);
-  EXPECT_EQ(ApiDeleteFile(ro).code(), 0);
-  EXPECT_FALSE(Exists(ro));
-
-  // Links go, their targets stay.
-  const QString target = WriteFile("keep/target.txt", "data");
-  ::chmod(Enc(target).constData(), 0444);
-  Link(target, "filelink");
-  Link(Path("keep"), "dirlink");
-  EXPECT_EQ(ApiDeleteFile(Path("filelink")).code(), 0);
-  EXPECT_EQ(ApiDeleteFile(Path("dirlink")).code(), 0);
-  EXPECT_FALSE(Exists(Path("filelink")));
-  EXPECT_FALSE(Exists(Path("dirlink")));
-  EXPECT_EQ(ReadFile("keep/target.txt"), "data");
-  EXPECT_EQ(ModeOf(target) & 0777, 0444u);
-
-  // A trailing "/" removes a folder; without it a folder is refused.
-  Mkdir("empty");
-  EXPECT_EQ(ApiDeleteFile(Path("empty")).code(), EISDIR);
-  EXPECT_TRUE(Exists(Path("empty")));
-  EXPECT_EQ(ApiDeleteFile(Path("empty/")).code(), 0);
-  EXPECT_FALSE(Exists(Path("empty")));
-
-  EXPECT_EQ(ApiDeleteFile(Path("missing")).code(), ENOENT);
-}
-
-TEST_F(FileApiTest, RemoveFolder) {
-  EXPECT_EQ(ApiRemoveFolder(QString()).code(), 0);
-
-  Mkdir("full");
-  WriteFile("full/a", "x");
-  EXPECT_EQ(ApiRemoveFolder(Path("full/")).code(), ENOTEMPTY);
-  EXPECT_TRUE(Exists(Path("full/a")));
-
-  // Never through a link, with or without a trailing "/".
-  Mkdir("real");
-  Link(Path("real"), "link");
-  EXPECT_EQ(ApiRemoveFolder(Path("link/")).code(), ENOTDIR);
-  EXPECT_EQ(ApiRemoveFolder(Path("link")).code(), ENOTDIR);
-  EXPECT_TRUE(Exists(Path("real")));
-  EXPECT_TRUE(Exists(Path("link")));
-
-  // A mount point is refused even when empty.
-  Mkdir("mnt");
-  SetMountTable({{QStringLiteral("/"), QStringLiteral("ext4"), {}},
-                 {Path("mnt"), QStringLiteral("vfat"), {}}});
-  EXPECT_EQ(ApiRemoveFolder(Path("mnt/")).code(), -1);
-  EXPECT_TRUE(Exists(Path("mnt")));
-  EXPECT_EQ(ApiRemoveFolder(QStringLiteral("/")).code(), -1);
-
-  EXPECT_EQ(ApiRemoveFolder(Path("real//")).code(), 0);
-  EXPECT_FALSE(Exists(Path("real")));
-}
-
 TEST_F(FileApiTest, CreateFolderWithParents) {
   SysError error = SysError::Of(99);
   EXPECT_TRUE((error = ApiCreateFolder(Path("a/b/c"), kAttrNormal | kAttrArchive)).ok());
@@ -178,22 +122,6 @@ TEST_F(FileApiTest, CreateFolderWithParents) {
       (error = ApiCreateFolder(QStringLiteral("/") + QString(5000, QLatin1Char('n')), kAttrNormal))
           .ok());
   EXPECT_EQ(error.code(), ENAMETOOLONG);
-}
-
-TEST_F(FileApiTest, MoveFileNeverReplaces) {
-  const QString a = WriteFile("a", "A");
-  const QString b = WriteFile("b", "B");
-  SysError error;
-  EXPECT_FALSE((error = ApiMoveFile(a, b)).ok());
-  EXPECT_EQ(error.code(), EEXIST);
-  EXPECT_EQ(ReadFile("a"), "A");
-  EXPECT_EQ(ReadFile("b"), "B");
-  EXPECT_TRUE((error = ApiMoveFile(a, Path("c"))).ok());
-  EXPECT_EQ(error.code(), 0);
-  EXPECT_EQ(ReadFile("c"), "A");
-  EXPECT_FALSE(Exists(a));
-  EXPECT_FALSE((error = ApiMoveFile(Path("missing"), Path("d"))).ok());
-  EXPECT_EQ(error.code(), ENOENT);
 }
 
 TEST_F(FileApiTest, FileSize) {

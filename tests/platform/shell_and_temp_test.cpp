@@ -7,7 +7,6 @@
 
 #include "platform/shell_open.h"
 #include "platform/special_folders.h"
-#include "platform/temp_name.h"
 #include "support/test_env.h"
 #include "util/error_text.h"
 
@@ -30,15 +29,6 @@ class ShellAndTempTest : public test::DataFolderTest {
   QStringList opened;
   bool accept = true;
 };
-
-TEST_F(ShellAndTempTest, MakeTempNameCountsPastNamesInUse) {
-  test::FakeClock clock(QDateTime(QDate(2007, 11, 23), QTime(13, 39, 58)));
-  EXPECT_EQ(MakeTempName(Home(), QStringLiteral("pt")), Path("pt23133958.tmp"));
-  WriteFile("pt23133958.tmp", "x");
-  ASSERT_TRUE(QDir().mkdir(Path("pt23133959.tmp")));  // a folder takes the name as well
-  EXPECT_EQ(MakeTempName(Home() + QLatin1Char('/'), QStringLiteral("pt")), Path("pt23133960.tmp"));
-  EXPECT_FALSE(QFile::exists(Path("pt23133960.tmp")));  // nothing is created
-}
 
 TEST_F(ShellAndTempTest, ShellOpenHandsOverAbsolutePaths) {
   WriteFile("log.txt", "x");
