@@ -19,43 +19,43 @@ mode_t FolderModeFor(int sourceFd) {
   return st->Permissions() | kModeOwnerAll;
 }
 
-int EnsureFolderAt(RunCounts& counts, int parentFd, const QByteArray& name, mode_t mode,
-                   sys::Fd& out) {
+SysError EnsureFolderAt(RunCounts& counts, int parentFd, const QByteArray& name, mode_t mode,
+                        sys::Fd& out) {
   const SysResult<FileStatus> st = sys::StatAt(parentFd, name);
-  int err = st.error().code();
-  if (err == 0 && st->IsLink()) {
-    if ((err = sys::UnlinkAt(parentFd, name).code()) != 0) return err;
-    err = ENOENT;
+  SysError err = st.error();
+  if (err.ok() && st->IsLink()) {
+    if ((err = sys::UnlinkAt(parentFd, name))) return err;
+    err = SysError::Of(ENOENT, "fstatat");
   }
   bool made = false;
   if (err == ENOENT) {
-    err = sys::MakeFolderAt(parentFd, name, mode | kModeOwnerAll).code();
-    if (err == 0) {
+    err = sys::MakeFolderAt(parentFd, name, mode | kModeOwnerAll);
+    if (err.ok()) {
       made = true;
       counts.CntSrcFolders += 1;
     } else if (err != EEXIST) {
       return err;
     }
-  } else if (err != 0) {
+  } else if (err) {
     return err;
   }
-  if ((err = sys::OpenFolderAt(parentFd, name, out).code()) != 0) return err;
+  if ((err = sys::OpenFolderAt(parentFd, name, out))) return err;
   const SysResult<FileStatus> now = sys::StatFd(out.get());
-  if (!now.ok()) return now.error().code();
+  if (!now.ok()) return now.error();
   // The creation mask may have cut bits the folder must have; an existing folder only needs
   // its owner's write permission.
   const mode_t want = made ? ((mode & kModePermissions) | kModeOwnerAll)
                            : now->Permissions() | kModeOwnerWrite | kModeOwnerExecute;
   if (now->Permissions() != want) sys::ChmodFd(out.get(), want);
-  return 0;
+  return {};
 }
 
-int FindFolderAt(int parentFd, const QByteArray& name, sys::Fd& out) {
+SysError FindFolderAt(int parentFd, const QByteArray& name, sys::Fd& out) {
   const SysResult<FileStatus> st = sys::StatAt(parentFd, name);
-  const int err = st.error().code();
-  if (err == ENOENT || (err == 0 && st->IsLink())) return 0;
-  if (err != 0) return err;
-  return sys::OpenFolderAt(parentFd, name, out).code();
+  const SysError err = st.error();
+  if (err == ENOENT || (err.ok() && st->IsLink())) return {};
+  if (err) return err;
+  return sys::OpenFolderAt(parentFd, name, out);
 }
 
 SysError EnsureFolder(RunCounts& counts, const QString& path, quint32 attributes) {

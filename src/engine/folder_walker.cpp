@@ -108,40 +108,40 @@ void FailFolderCreation(RunContext& run, const PathBlock& destination) {
 
 // The destination root could not be made or opened (err): the first such failure is the
 // run's reason for its failure.
-void NoteDestinationRootFailure(RunContext& run, const PathBlock& destination, int err) {
+void NoteDestinationRootFailure(RunContext& run, const PathBlock& destination, SysError err) {
   if (!run.destinationProblem.isEmpty()) return;
   run.destinationProblem = QStringLiteral("目的地無法寫入：") + destination.RunPath +
-                           QStringLiteral("（") + ApiErrorText(err) + QStringLiteral("）");
+                           QStringLiteral("（") + err.text() + QStringLiteral("）");
 }
 
 // A preview's destination folder of this level, as the run would find it: open when it is
-// there, closed (0) when the run would make it, or the error the run would meet.
-int FindDestination(const PathBlock& destination, const ParentLevel* parent, sys::Fd& out) {
+// there, closed (no failure) when the run would make it, or the failure the run would meet.
+SysError FindDestination(const PathBlock& destination, const ParentLevel* parent, sys::Fd& out) {
   if (parent == nullptr) {
-    const int err = sys::OpenFolderPath(destination.RunPath, true, out).code();
-    return err == ENOENT ? 0 : err;
+    const SysError err = sys::OpenFolderPath(destination.RunPath, true, out);
+    return err == ENOENT ? SysError() : err;
   }
-  if (parent->destinationFd < 0 || parent->destinationGone) return 0;
+  if (parent->destinationFd < 0 || parent->destinationGone) return {};
   return FindFolderAt(parent->destinationFd, NameToBytes(parent->folder->name), out);
 }
 
 // Opens (making it when missing) the destination folder of this level.
-int OpenDestination(RunContext& run, PathBlock& destination, int sourceFd,
-                    const ParentLevel* parent, sys::Fd& out) {
+SysError OpenDestination(RunContext& run, PathBlock& destination, int sourceFd,
+                         const ParentLevel* parent, sys::Fd& out) {
   if (run.preview != nullptr) return FindDestination(destination, parent, out);
   if (parent == nullptr) {
     // The job's own destination: its path is the user's, links in it are followed.
     const quint32 attributes = FolderAttributesFor(AddBackslash(destination.RunPath));
     if (const SysError error = EnsureFolder(run.counts, destination.RunPath, attributes))
-      return error.code();
-    return sys::OpenFolderPath(destination.RunPath, true, out).code();
+      return error;
+    return sys::OpenFolderPath(destination.RunPath, true, out);
   }
   mode_t mode = 0;
   if (parent->ahead != nullptr && parent->ahead->TakeDestination(out, mode)) {
     // Opened ahead: an existing folder, which only needs its owner's write permission.
     const mode_t want = (mode & kModePermissions) | kModeOwnerWrite | kModeOwnerExecute;
     if ((mode & kModePermissions) != want) sys::ChmodFd(out.get(), want);
-    return 0;
+    return {};
   }
   return EnsureFolderAt(run.counts, parent->destinationFd, NameToBytes(parent->folder->name),
                         FolderModeFor(sourceFd), out);
@@ -261,7 +261,7 @@ void WalkFolder(RunContext& run, FilesInFlight& flight, PathBlock& source, PathB
     return;
 
   sys::Fd& destinationFd = folders->destination;
-  if (const int err = OpenDestination(run, destination, sourceFd.get(), parent, destinationFd);
+  if (const SysError err = OpenDestination(run, destination, sourceFd.get(), parent, destinationFd);
       err != 0) {
     if (top) NoteDestinationRootFailure(run, destination, err);
     FailFolderCreation(run, destination);
@@ -332,7 +332,7 @@ bool BakFolderFiles(RunContext& run, PathBlock& source, PathBlock& destination, 
     run.counts.CntFailedFiles += 1;
     return false;
   }
-  if (const int err =
+  if (const SysError err =
           OpenDestination(run, destination, folders->source.get(), nullptr, folders->destination);
       err != 0) {
     NoteDestinationRootFailure(run, destination, err);
