@@ -63,7 +63,7 @@ bool ReadRecords(std::vector<QString>& records) {
   const QByteArray path = QFile::encodeName(RecordFilePath());
   // Non-blocking, so that a pipe in the file's place does not wait for a writer.
   sys::Fd fd;
-  if (const int err = sys::OpenPath(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0, fd).code())
+  if (const SysError err = sys::OpenPath(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0, fd))
     return err == ENOENT || err == ENOTDIR || err == ELOOP || err == ENXIO || err == EISDIR;
   const SysResult<FileStatus> st = sys::StatFd(fd.get());
   if (!st.ok()) return false;
@@ -123,7 +123,7 @@ bool SweepFolder(int fd, std::vector<QByteArray>& folders) {
       const SysResult<FileStatus> st = sys::StatAt(fd, e.name);
       const int err = st.error().code();
       if (err == 0 && st->IsRegular()) {
-        const int gone = sys::UnlinkAt(fd, e.name).code();
+        const SysError gone = sys::UnlinkAt(fd, e.name);
         if (gone != 0 && gone != ENOENT) complete = false;
         continue;
       }
@@ -180,7 +180,7 @@ bool SweepTree(const QString& root, const CancelFlag* cancel) {
     }
     const QByteArray name = cur.folders[cur.next++];
     Level sub;
-    if (const int err = sys::OpenFolderAt(cur.fd.get(), name, sub.fd).code()) {
+    if (const SysError err = sys::OpenFolderAt(cur.fd.get(), name, sub.fd)) {
       // ENOTDIR: no folder, or a link, which is never entered.
       if (err != ENOTDIR && err != ENOENT) complete = false;
       continue;
