@@ -78,7 +78,6 @@ QString Message(const char* prefix, int err, const QString& subject) {
 // A copy that failed with err (-1 when 0), and its message.
 CopyResult Failure(const char* prefix, int err, const QString& subject) {
   CopyResult result;
-  result.Failed = true;
   result.Error = Fail(err);
   result.ErrorText = Message(prefix, err, subject);
   return result;
@@ -94,7 +93,6 @@ CopyResult SourceFailure(int err, const QString& path) {
 // A copy stopped by the user's cancel.
 CopyResult Aborted() {
   CopyResult result;
-  result.Failed = true;
   result.Error = SysError::Of(-1);
   result.ErrorText = QStringLiteral("User Abort");
   return result;

@@ -84,7 +84,7 @@ QString LineTail(const FileTask& t) {
     case FileTask::Outcome::Special:
       return kSpecial + path;
     case FileTask::Outcome::Copied:
-      if (t.copy.Failed) return (backup ? kBackupFailed : kRestoreFailed) + path + kInUse;
+      if (t.copy.Failed()) return (backup ? kBackupFailed : kRestoreFailed) + path + kInUse;
       if (t.copy.Warning) return t.copy.ErrorText;
       return (backup ? kBackupDone : kRestoreDone) + path;
     case FileTask::Outcome::NotTaken:
@@ -175,7 +175,7 @@ void NoteInPreview(RunContext& run, const FileTask& t) {
       run.Note(QStringLiteral("連結未變更的檔案：") + path);
       break;
     case FileTask::Outcome::Copied:
-      if (t.copy.Failed) {
+      if (t.copy.Failed()) {
         run.Note(QStringLiteral("無法備份：") + path);
       } else if (t.replaces) {
         p.replaceFiles += 1;
@@ -282,7 +282,10 @@ void ExamineFile(FileTask& t, const CancelFlag* cancel, ProgressSink* sink) {
     t.outcome = FileTask::Outcome::Copied;
     t.replaces = d.Found;
     t.copy = CopyResult();
-    t.copy.Failed = t.source.Error || (d.Found && d.IsFolder);
+    if (t.source.Error)
+      t.copy.Error = SysError::Of(t.source.ErrorCode != 0 ? t.source.ErrorCode : -1);
+    else if (d.Found && d.IsFolder)
+      t.copy.Error = SysError::Of(EISDIR);
     t.copy.BytesCopied = t.source.IsLink ? 0 : qMax<qint64>(0, t.source.Size);
   } else {
     d.FullPath = DestinationPathOf(t);
@@ -350,7 +353,7 @@ void ReportFile(RunContext& run, FileTask& t, bool replay) {
         DrawCopyStrips(t, true);
         ReplayReports(t, t.reports.load(std::memory_order_acquire));
       }
-      if (t.copy.Failed) {
+      if (t.copy.Failed()) {
         counts.CntFailedFiles += 1;
       } else if (t.copy.Warning) {
         counts.CntWarnFiles += 1;
