@@ -67,7 +67,9 @@ int KeepRegular(sys::Fd& fd, FileStatus& st, bool sequential) {
 // Raw times are nanoseconds since 1970 UTC; a negative value leaves that time as it is. The
 // creation time cannot be set here and is ignored.
 SysError ApiSetFileTimes(int handle, qint64 /*created*/, qint64 accessed, qint64 written) {
-  if (const int err = sys::SetTimesFd(handle, accessed, written).code()) return Fail(err);
+  const auto kept = [](qint64 raw) { return raw < 0 ? sys::kKeepTime : raw; };
+  if (const int err = sys::SetTimesFd(handle, kept(accessed), kept(written)).code())
+    return Fail(err);
   return SysError();
 }
 

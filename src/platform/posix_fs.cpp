@@ -38,15 +38,21 @@ static_assert(FileStatus::kTypeMask == S_IFMT && FileStatus::kTypeFolder == S_IF
 static_assert(kModeOwnerAll == S_IRWXU && kModeOwnerRead == S_IRUSR && kModeOwnerWrite == S_IWUSR &&
               kModeOwnerExecute == S_IXUSR);
 
-// A time for utimensat: nanoseconds since 1970 UTC, or none (negative).
+// A time for utimensat: nanoseconds since 1970 UTC, or none (kKeepTime).
 timespec TimeOf(qint64 ns) {
   timespec t{};
-  if (ns < 0) {
+  if (ns == kKeepTime) {
     t.tv_nsec = UTIME_OMIT;
     return t;
   }
-  t.tv_sec = static_cast<time_t>(ns / 1000000000);
-  t.tv_nsec = static_cast<long>(ns % 1000000000);
+  qint64 seconds = ns / 1000000000;
+  qint64 rest = ns % 1000000000;
+  if (rest < 0) {  // before 1970: the nanoseconds count forward from the second before
+    rest += 1000000000;
+    seconds -= 1;
+  }
+  t.tv_sec = static_cast<time_t>(seconds);
+  t.tv_nsec = static_cast<long>(rest);
   return t;
 }
 

@@ -11,6 +11,7 @@
 #include <QString>
 #include <cerrno>
 #include <functional>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -87,7 +88,7 @@ SysError MakeFolderAt(int dirFd, const QByteArray& name, mode_t mode);
 SysError UnlinkAt(int dirFd, const QByteArray& name);        // a file or a link
 SysError RemoveFolderAt(int dirFd, const QByteArray& name);  // an empty folder
 // Removes name inside dirFd with everything below it; links in it are removed, never
-// entered. 0 when nothing of it is left.
+// entered. No failure when nothing of it is left.
 SysError RemoveTreeAt(int dirFd, const QByteArray& name);
 // Opens a file without a name in the open folder dirFd (O_TMPFILE): it takes a name only
 // through LinkFdAt, and vanishes with its descriptor otherwise, a kill included. EOPNOTSUPP
@@ -105,11 +106,12 @@ SysError RenameAt(int fromDir, const QByteArray& from, int toDir, const QByteArr
                   bool noReplace);
 SysError ReadLinkAt(int dirFd, const QByteArray& name, QByteArray& target);
 SysError MakeLinkAt(const QByteArray& target, int dirFd, const QByteArray& name);
-// Sets the permission bits of name inside dirFd; a link is left alone (0).
+// Sets the permission bits of name inside dirFd; a link is left alone (no failure).
 SysError ChmodAt(int dirFd, const QByteArray& name, mode_t mode);
 SysError ChmodFd(int fd, mode_t mode);
 // Access and last-write times of name itself (a link's own times), in nanoseconds since
-// 1970 UTC; a negative time is left as it is.
+// 1970 UTC (earlier times are negative); kKeepTime leaves that time as it is.
+constexpr qint64 kKeepTime = std::numeric_limits<qint64>::min();
 SysError SetTimesAt(int dirFd, const QByteArray& name, qint64 accessedNs, qint64 modifiedNs);
 
 // One entry of a folder's listing: its name and its kind from the listing (DT_*).

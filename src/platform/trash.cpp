@@ -158,7 +158,7 @@ QByteArray CandidateName(const QByteArray& name, int n) {
   return base + suffix;
 }
 
-// Writes the info file under a free name and moves the entry beside it; 0 or the errno.
+// Writes the info file under a free name and moves the entry beside it; the failure, if any.
 SysError MoveIntoTrash(int dirFd, const QByteArray& name, const TrashDirs& trash,
                        const QByteArray& infoText) {
   constexpr int kMaxCandidates = 100000;

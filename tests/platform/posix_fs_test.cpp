@@ -95,5 +95,21 @@ TEST_F(PosixFsTest, TheStatusRecordIsTheSystemsStatus) {
   EXPECT_EQ(*sys::IdOf(folder.get()), sys::StatAt(home(), "d")->id);
 }
 
+// Times go to the nanosecond, before 1970 too; kKeepTime leaves a time as it is.
+TEST_F(PosixFsTest, SetTimesTakesEveryTime) {
+  WriteFile("f", "x");
+  ASSERT_EQ(::symlink("f", Enc(Path("l")).constData()), 0);
+  const qint64 before1970 = -86400 * qint64(1000000000) - 250;  // 1969-12-30 23:59:59.99…
+  const qint64 later = 1700000000 * qint64(1000000000) + 123456789;
+  for (const char* name : {"f", "l"}) {
+    ASSERT_FALSE(sys::SetTimesAt(home(), name, later, before1970)) << name;
+    EXPECT_EQ(sys::StatAt(home(), name)->modifiedNs, before1970) << name;
+    EXPECT_EQ(sys::StatAt(home(), name)->accessedNs, later) << name;
+    ASSERT_FALSE(sys::SetTimesAt(home(), name, sys::kKeepTime, later)) << name;
+    EXPECT_EQ(sys::StatAt(home(), name)->accessedNs, later) << name;
+    EXPECT_EQ(sys::StatAt(home(), name)->modifiedNs, later) << name;
+  }
+}
+
 }  // namespace
 }  // namespace qv
