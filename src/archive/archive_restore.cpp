@@ -1,5 +1,7 @@
 #include "archive/archive_restore.h"
 
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>

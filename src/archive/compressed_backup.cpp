@@ -110,7 +110,7 @@ void MakeArchiveFolders(const QString& folder, mode_t mode) {
     if (i > 0) prefix += QLatin1Char('/');
     prefix += parts[i];
     if (parts[i].isEmpty()) continue;
-    const int err = sys::MakeFolderAt(AT_FDCWD, NameToBytes(prefix), mode);
+    const int err = sys::MakeFolderAt(AT_FDCWD, NameToBytes(prefix), mode).code();
     if (err == 0) {
       // Through the folder just made, never a link put in its place.
       sys::Fd made;

@@ -1,7 +1,5 @@
 #include "engine/ensure_folder.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 
 #include "engine/records.h"
@@ -16,54 +14,54 @@ constexpr quint32 kCreatedFolderAttributes = kAttrNormal | kAttrArchive;  // 160
 }  // namespace
 
 mode_t FolderModeFor(int sourceFd) {
-  struct stat st;
-  if (sys::StatFd(sourceFd, st) != 0) return 0700;
-  return (st.st_mode & 07777) | S_IRWXU;
+  const SysResult<FileStatus> st = sys::StatFd(sourceFd);
+  if (!st.ok()) return kModeOwnerAll;
+  return st->Permissions() | kModeOwnerAll;
 }
 
-int EnsureFolderAt(RunCounts& counts, int parentFd, const QByteArray& name, mode_t mode,
-                   sys::Fd& out) {
-  struct stat st;
-  int err = sys::StatAt(parentFd, name, st);
-  if (err == 0 && S_ISLNK(st.st_mode)) {
-    if ((err = sys::UnlinkAt(parentFd, name)) != 0) return err;
-    err = ENOENT;
+SysError EnsureFolderAt(RunCounts& counts, int parentFd, const QByteArray& name, mode_t mode,
+                        sys::Fd& out) {
+  const SysResult<FileStatus> st = sys::StatAt(parentFd, name);
+  SysError err = st.error();
+  if (err.ok() && st->IsLink()) {
+    if ((err = sys::UnlinkAt(parentFd, name))) return err;
+    err = SysError::Of(ENOENT, "fstatat");
   }
   bool made = false;
   if (err == ENOENT) {
-    err = sys::MakeFolderAt(parentFd, name, mode | S_IRWXU);
-    if (err == 0) {
+    err = sys::MakeFolderAt(parentFd, name, mode | kModeOwnerAll);
+    if (err.ok()) {
       made = true;
       counts.CntSrcFolders += 1;
     } else if (err != EEXIST) {
       return err;
     }
-  } else if (err != 0) {
+  } else if (err) {
     return err;
   }
-  if ((err = sys::OpenFolderAt(parentFd, name, out)) != 0) return err;
-  struct stat now;
-  if ((err = sys::StatFd(out.get(), now)) != 0) return err;
+  if ((err = sys::OpenFolderAt(parentFd, name, out))) return err;
+  const SysResult<FileStatus> now = sys::StatFd(out.get());
+  if (!now.ok()) return now.error();
   // The creation mask may have cut bits the folder must have; an existing folder only needs
   // its owner's write permission.
-  const mode_t want = made ? ((mode & 07777) | S_IRWXU) : (now.st_mode & 07777) | S_IWUSR | S_IXUSR;
-  if ((now.st_mode & 07777) != want) sys::ChmodFd(out.get(), want);
-  return 0;
+  const mode_t want = made ? ((mode & kModePermissions) | kModeOwnerAll)
+                           : now->Permissions() | kModeOwnerWrite | kModeOwnerExecute;
+  if (now->Permissions() != want) sys::ChmodFd(out.get(), want);
+  return {};
 }
 
-int FindFolderAt(int parentFd, const QByteArray& name, sys::Fd& out) {
-  struct stat st;
-  const int err = sys::StatAt(parentFd, name, st);
-  if (err == ENOENT || (err == 0 && S_ISLNK(st.st_mode))) return 0;
-  if (err != 0) return err;
+SysError FindFolderAt(int parentFd, const QByteArray& name, sys::Fd& out) {
+  const SysResult<FileStatus> st = sys::StatAt(parentFd, name);
+  const SysError err = st.error();
+  if (err == ENOENT || (err.ok() && st->IsLink())) return {};
+  if (err) return err;
   return sys::OpenFolderAt(parentFd, name, out);
 }
 
-bool EnsureFolder(RunCounts& counts, const QString& path, quint32 attributes, SysError* error) {
-  if (error != nullptr) *error = SysError();
+SysError EnsureFolder(RunCounts& counts, const QString& path, quint32 attributes) {
   if (FolderExists(path)) {
     ApiSetAttr(path, attributes & kExistingFolderMask);
-    return true;
+    return {};
   }
   const QStringList parts = path.split(QLatin1Char('/'));
   QString prefix;
@@ -80,10 +78,10 @@ bool EnsureFolder(RunCounts& counts, const QString& path, quint32 attributes, Sy
     prefix += component;
     prefix += QLatin1Char('/');
     if (component.isEmpty() || FolderExists(prefix)) continue;
-    if (!ApiCreateFolder(prefix, kCreatedFolderAttributes, error)) return false;
+    if (const SysError err = ApiCreateFolder(prefix, kCreatedFolderAttributes)) return err;
     counts.CntSrcFolders += 1;
   }
-  return true;
+  return {};
 }
 
 }  // namespace qv

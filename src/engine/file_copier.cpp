@@ -1,7 +1,6 @@
 #include "engine/file_copier.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,29 +38,27 @@ bool IsTransientOpenError(int err) {
 
 // Keeps the open file fd only when it is a regular file (its status in st), closing it
 // otherwise; 0 or the errno value. A file to be read from start to end is announced so.
-int KeepRegular(sys::Fd& fd, struct stat& st, bool sequential) {
-  int err = sys::StatFd(fd.get(), st);
-  if (err == 0 && !S_ISREG(st.st_mode)) err = S_ISDIR(st.st_mode) ? EISDIR : EOPNOTSUPP;
+int KeepRegular(sys::Fd& fd, FileStatus& st, bool sequential) {
+  const SysResult<FileStatus> status = sys::StatFd(fd.get());
+  int err = status.error().code();
+  if (err == 0 && !status->IsRegular()) err = status->IsFolder() ? EISDIR : EOPNOTSUPP;
   if (err != 0) {
     fd = sys::Fd();
     return err;
   }
-  if (sequential && st.st_size > kCopyBlockSize) sys::AdviseSequential(fd.get());
+  st = *status;
+  if (sequential && st.size > kCopyBlockSize) sys::AdviseSequential(fd.get());
   return 0;
 }
 
-timespec ToTimespec(qint64 raw) {
-  timespec t{};
-  if (raw < 0) {
-    t.tv_nsec = UTIME_OMIT;
-    return t;
-  }
-  t.tv_sec = static_cast<time_t>(raw / 1000000000);
-  t.tv_nsec = static_cast<long>(raw % 1000000000);
-  return t;
+// Raw times are nanoseconds since 1970 UTC; a negative value leaves that time as it is. The
+// creation time cannot be set here and is ignored.
+SysError ApiSetFileTimes(int handle, qint64 /*created*/, qint64 accessed, qint64 written) {
+  const auto kept = [](qint64 raw) { return raw < 0 ? sys::kKeepTime : raw; };
+  if (const int err = sys::SetTimesFd(handle, kept(accessed), kept(written)).code())
+    return Fail(err);
+  return SysError();
 }
-
-qint64 RawOf(const timespec& t) { return static_cast<qint64>(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
 QString Message(const char* prefix, int err, const QString& subject) {
   return ApiErrorMessage(QLatin1String(prefix), Fail(err), subject);
@@ -70,7 +67,6 @@ QString Message(const char* prefix, int err, const QString& subject) {
 // A copy that failed with err (-1 when 0), and its message.
 CopyResult Failure(const char* prefix, int err, const QString& subject) {
   CopyResult result;
-  result.Failed = true;
   result.Error = Fail(err);
   result.ErrorText = Message(prefix, err, subject);
   return result;
@@ -86,7 +82,6 @@ CopyResult SourceFailure(int err, const QString& path) {
 // A copy stopped by the user's cancel.
 CopyResult Aborted() {
   CopyResult result;
-  result.Failed = true;
   result.Error = SysError::Of(-1);
   result.ErrorText = QStringLiteral("User Abort");
   return result;
@@ -115,16 +110,17 @@ EntryAt Locate(const FileSearchRec& r) {
     e.error = EISDIR;
     return e;
   }
-  e.error = sys::OpenFolderPath(slash < 0 ? QString() : r.FullPath.left(slash + 1), true, e.owned);
+  e.error =
+      sys::OpenFolderPath(slash < 0 ? QString() : r.FullPath.left(slash + 1), true, e.owned).code();
   e.dirFd = e.owned.get();
   return e;
 }
 
 // A regular file opened for reading inside an open folder, with its status in st, or -1
 // with errno set.
-int OpenSourceOnce(int dirFd, const QByteArray& name, struct stat& st) {
+int OpenSourceOnce(int dirFd, const QByteArray& name, FileStatus& st) {
   sys::Fd fd;
-  int err = sys::OpenFileAt(dirFd, name, O_RDONLY | O_NONBLOCK, 0, fd);
+  int err = sys::OpenFileAt(dirFd, name, O_RDONLY | O_NONBLOCK, 0, fd).code();
   if (err == 0) err = KeepRegular(fd, st, true);
   if (err != 0) {
     errno = err;
@@ -134,23 +130,25 @@ int OpenSourceOnce(int dirFd, const QByteArray& name, struct stat& st) {
 }
 
 // As above, with the retry for a busy file; error tells how it went.
-int OpenSource(int dirFd, const QByteArray& name, struct stat& st, SysError& error) {
+int OpenSource(int dirFd, const QByteArray& name, FileStatus& st, SysError& error) {
   int fd = OpenSourceOnce(dirFd, name, st);
   if (fd < 0 && IsTransientOpenError(errno)) {
     std::this_thread::sleep_for(kOpenRetry);
     fd = OpenSourceOnce(dirFd, name, st);
   }
   error = fd < 0 ? Fail(errno) : SysError();
-  return fd < 0 ? kInvalidHandle : fd;
+  return fd;
 }
 
-// Whether an entry stands under the destination's name: the record's word, or nothing for
+// Whether an entry stands under the destination's name: the record's word, or not known for
 // a record in an open folder that was not looked up.
-std::optional<bool> DestinationExists(const FileSearchRec& d) {
-  if (d.Found && !d.Error) return true;
-  if (d.Error && d.ErrorCode == ENOENT) return false;
-  if (!d.Error && d.FolderFd >= 0 && !d.Name.isEmpty()) return std::nullopt;
-  return FileExists(d.FullPath) || FolderExists(d.FullPath);  // a path that does not say
+enum class Presence { Absent, Present, Unknown };
+Presence DestinationExists(const FileSearchRec& d) {
+  if (d.Found && !d.Error) return Presence::Present;
+  if (d.Error && d.ErrorCode == ENOENT) return Presence::Absent;
+  if (!d.Error && d.FolderFd >= 0 && !d.Name.isEmpty()) return Presence::Unknown;
+  // A path that does not say.
+  return FileExists(d.FullPath) || FolderExists(d.FullPath) ? Presence::Present : Presence::Absent;
 }
 
 // The new copy under a partial-copy name in the destination folder. It takes the real name
@@ -171,11 +169,11 @@ class PartialCopy {
   // nothing stands under the real name.
   int Create(sys::Fd& out, bool nameFree) {
     if (nameFree) {
-      const int err = sys::OpenAnonymousFileAt(dirFd_, 0600, out);
+      const int err = sys::OpenAnonymousFileAt(dirFd_, 0600, out).code();
       anonymous_ = err == 0;
       if (err != EOPNOTSUPP) return err;
     }
-    const int err = sys::OpenFileAt(dirFd_, name_, O_WRONLY | O_CREAT | O_EXCL, 0600, out);
+    const int err = sys::OpenFileAt(dirFd_, name_, O_WRONLY | O_CREAT | O_EXCL, 0600, out).code();
     made_ = err == 0;
     return err;
   }
@@ -183,10 +181,12 @@ class PartialCopy {
   bool anonymous() const { return anonymous_; }
   // Names the file without a name, open as fd; an entry that appeared there meanwhile is
   // never replaced. 0 or errno.
-  int CommitOpen(int fd, const QByteArray& realName) { return sys::LinkFdAt(fd, dirFd_, realName); }
+  int CommitOpen(int fd, const QByteArray& realName) {
+    return sys::LinkFdAt(fd, dirFd_, realName).code();
+  }
   // Creates a link with the target text (0 or errno).
   int CreateLink(const QByteArray& target) {
-    const int err = sys::MakeLinkAt(target, dirFd_, name_);
+    const int err = sys::MakeLinkAt(target, dirFd_, name_).code();
     made_ = err == 0;
     return err;
   }
@@ -194,14 +194,14 @@ class PartialCopy {
   // Gives the file without a name, open as fd, the partial-copy name and then the real one,
   // replacing what stands there (never a folder). 0 or errno.
   int CommitOpenOver(int fd, const QByteArray& realName) {
-    if (const int err = sys::LinkFdAt(fd, dirFd_, name_)) return err;
+    if (const int err = sys::LinkFdAt(fd, dirFd_, name_).code()) return err;
     made_ = true;
     return Commit(realName, true);
   }
   // Renames the copy to its real name; an entry that appeared there meanwhile is never
   // replaced when the name was free. 0 or errno.
   int Commit(const QByteArray& realName, bool replace) {
-    const int err = sys::RenameAt(dirFd_, name_, dirFd_, realName, !replace);
+    const int err = sys::RenameAt(dirFd_, name_, dirFd_, realName, !replace).code();
     if (err == 0) made_ = false;
     return err;
   }
@@ -217,12 +217,13 @@ class PartialCopy {
 CopyResult CopyLink(const FileSearchRec& source, const FileSearchRec& destination, bool replace,
                     ProgressSink* progress) {
   const EntryAt from = Locate(source);
-  struct stat st;
-  int err = from.error != 0 ? from.error : sys::StatAt(from.dirFd, from.name, st);
-  if (err == 0 && !S_ISLNK(st.st_mode)) err = EINVAL;
+  SysResult<FileStatus> st = SysError::Of(from.error);
+  if (from.error == 0) st = sys::StatAt(from.dirFd, from.name);
+  int err = st.error().code();
+  if (err == 0 && !st->IsLink()) err = EINVAL;
   if (err != 0) return SourceFailure(err, source.FullPath);
   QByteArray target;
-  if (const int readErr = sys::ReadLinkAt(from.dirFd, from.name, target))
+  if (const int readErr = sys::ReadLinkAt(from.dirFd, from.name, target).code())
     return Failure("Could Not Read Source File", readErr, source.FullPath);
   const qint64 size = target.size();
   if (progress != nullptr) progress->FileCopyProgress(size, 0, 0, size, 0, kCopyBlockSize);
@@ -235,10 +236,10 @@ CopyResult CopyLink(const FileSearchRec& source, const FileSearchRec& destinatio
   PartialCopy part(to.dirFd);
   if (const int linkErr = part.CreateLink(target))
     return Failure("Could Not Write Destination File", linkErr, destination.FullPath);
-  const timespec times[2] = {st.st_atim, st.st_mtim};
-  const int timesErr = sys::SetTimesAt(to.dirFd, part.name(), times);
+  const int timesErr =
+      sys::SetTimesAt(to.dirFd, part.name(), st->accessedNs, st->modifiedNs).code();
   if (const int commitErr =
-          part.Commit(to.name, replace || DestinationExists(destination).value_or(true)))
+          part.Commit(to.name, replace || DestinationExists(destination) != Presence::Absent))
     return Failure("Could Not Write Destination File", commitErr, destination.FullPath);
   if (progress != nullptr) progress->FileCopyProgress(size, size, 0, size, size, kCopyBlockSize);
   CopyResult result;
@@ -250,16 +251,6 @@ CopyResult CopyLink(const FileSearchRec& source, const FileSearchRec& destinatio
   }
   return result;
 }
-
-}  // namespace
-
-SysError ApiSetFileTimes(int handle, qint64 /*created*/, qint64 accessed, qint64 written) {
-  const timespec times[2] = {ToTimespec(accessed), ToTimespec(written)};
-  if (const int err = sys::SetTimesFd(handle, times)) return Fail(err);
-  return SysError();
-}
-
-namespace {
 
 // The data of in into out in blocks, with a progress report after each and the cancel tested
 // before each; the failure, if any.
@@ -277,12 +268,12 @@ std::optional<CopyResult> CopyBlocks(int in, int out, qint64 size, ProgressSink*
         copied < blocks ? static_cast<size_t>(kCopyBlockSize) : static_cast<size_t>(size - done);
     if (want == 0) break;
     if (cancel != nullptr && *cancel) return Aborted();
-    const ssize_t r = sys::ReadUpTo(in, g_buffer, want);
-    if (r != static_cast<ssize_t>(want)) {
-      const int err = r < 0 ? errno : 0;
+    const SysResult<size_t> r = sys::ReadUpTo(in, g_buffer, want);
+    if (!r.ok() || *r != want) {
+      const int err = r.error().code();
       return Failure("Could Not Read Source File", err, source.FullPath);
     }
-    if (const int err = sys::WriteAll(out, g_buffer, want))
+    if (const int err = sys::WriteAll(out, g_buffer, want).code())
       return Failure("Could Not Write Destination File", err, destination.FullPath);
     done += static_cast<qint64>(want);
     report(done);
@@ -292,14 +283,14 @@ std::optional<CopyResult> CopyBlocks(int in, int out, qint64 size, ProgressSink*
 
 // The source's times, then its permission bits, onto the copy; the warning text of what could
 // not be set (a permissions message replaces a times message), or none.
-QString CopyTimesAndMode(int out, const struct stat& st, const FileSearchRec& destination) {
+QString CopyTimesAndMode(int out, const FileStatus& st, const FileSearchRec& destination) {
   QString warning;
-  if (const SysError timesError = ApiSetFileTimes(out, -1, RawOf(st.st_atim), RawOf(st.st_mtim));
+  if (const SysError timesError = ApiSetFileTimes(out, -1, st.accessedNs, st.modifiedNs);
       !timesError.ok()) {
     warning =
         Message("Could Not Set Destination File Times", timesError.code(), destination.FullPath);
   }
-  if (const int err = sys::ChmodFd(out, st.st_mode & 07777))
+  if (const int err = sys::ChmodFd(out, st.Permissions()).code())
     warning = Message("Could Not Set Destination File Attributes", err, destination.FullPath);
   return warning;
 }
@@ -314,13 +305,13 @@ std::optional<CopyResult> NameTheCopy(PartialCopy& part, sys::Fd out, const Entr
     int err = part.CommitOpen(out.get(), to.name);
     if (err == EEXIST && mayReplace) err = part.CommitOpenOver(out.get(), to.name);
     if (err != 0) return Failure("Could Not Write Destination File", err, destination.FullPath);
-    if (const int err = sys::CloseReporting(out.Release())) {
+    if (const int err = sys::CloseReporting(out.Release()).code()) {
       sys::UnlinkAt(to.dirFd, to.name);
       return Failure("Could Not Write Destination File", err, destination.FullPath);
     }
   } else {
     // A file system may report a failed write only when the file is closed.
-    if (const int err = sys::CloseReporting(out.Release()))
+    if (const int err = sys::CloseReporting(out.Release()).code())
       return Failure("Could Not Write Destination File", err, destination.FullPath);
     if (const int err = part.Commit(to.name, existed || mayReplace))
       return Failure("Could Not Write Destination File", err, destination.FullPath);
@@ -355,20 +346,20 @@ CopyResult ApiCopyFileData(const FileSearchRec& source, const FileSearchRec& des
   const EntryAt from = Locate(source);
   if (from.error != 0) return Failure("Could Not Open Source File", from.error, source.FullPath);
   // Size, times and permissions of the data actually copied: those of the open file.
-  struct stat st;
+  FileStatus st;
   SysError openError;
   const sys::Fd in(OpenSource(from.dirFd, from.name, st, openError));
   if (!in.valid()) return SourceFailure(openError.code(), source.FullPath);
-  const qint64 size = st.st_size;
+  const qint64 size = st.size;
 
   // A folder in the way is never replaced by a file.
   const EntryAt to = Locate(destination);
   const int openErr = to.error != 0                               ? to.error
                       : destination.Found && destination.IsFolder ? EISDIR
                                                                   : 0;
-  const std::optional<bool> there = DestinationExists(destination);
-  const bool existed = replace || there.value_or(false);
-  const bool mayReplace = replace || !there.has_value();
+  const Presence there = DestinationExists(destination);
+  const bool existed = replace || there == Presence::Present;
+  const bool mayReplace = replace || there == Presence::Unknown;
   PartialCopy part(to.dirFd);
   sys::Fd out;
   if (const int err = openErr != 0 ? openErr : part.Create(out, !existed))

@@ -17,20 +17,16 @@ class ProgressSink;
 // The outcome of one copy. A copy that is not attempted (an FTP path) is all zero/empty,
 // which reads as success.
 struct CopyResult {
-  bool Failed = false;      // true unless the data were copied completely
+  SysError Error;           // the failure (-1 for a cancel): the data were not copied completely
   bool Warning = false;     // copied, but the times or the permissions could not be set
   QString ErrorText;        // empty, or the message of the last problem
   qint64 BytesCopied = 0;   // the source's size after a complete copy, else 0
-  SysError Error;           // the failure's error (-1 for a cancel); 0 unless Failed
   bool SourceGone = false;  // failed because no source stood under its name any more
+
+  bool Failed() const { return !Error.ok(); }
 };
 
 constexpr qint64 kCopyBlockSize = 65536;
-constexpr int kInvalidHandle = -1;
-
-// Raw times are nanoseconds since 1970 UTC; a negative value leaves that time as it is. The
-// creation time cannot be set here and is ignored. Returns the error.
-SysError ApiSetFileTimes(int handle, qint64 created, qint64 accessed, qint64 written);
 
 // The source record needs FullPath, Folder, Kind, IsLink and IsSpecial (size, times and
 // permissions are read from the opened file); the destination record FullPath, Folder, Kind

@@ -1,7 +1,6 @@
 #include "engine/file_decision.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 
@@ -40,13 +39,13 @@ class CountingSink : public ProgressSink {
 
 // A regular file (by its status st) that the comparison of a differential run takes for the
 // source unchanged.
-bool UnchangedRegular(const FileSearchRec& source, const struct stat& st) {
-  if (!S_ISREG(st.st_mode)) return false;
+bool UnchangedRegular(const FileSearchRec& source, const FileStatus& st) {
+  if (!st.IsRegular()) return false;
   thread_local FileSearchRec r;
   r.Found = r.IsFile = true;
   r.Error = r.IsFolder = r.IsLink = r.IsSpecial = false;
-  r.Size = static_cast<qint64>(st.st_size);
-  r.Written.Raw = static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  r.Size = st.size;
+  r.Written.Raw = st.modifiedNs;
   r.Written.Invalid = false;
   return IsSameFile(source, r, true);
 }
@@ -87,7 +86,7 @@ QString LineTail(const FileTask& t) {
     case FileTask::Outcome::Special:
       return kSpecial + path;
     case FileTask::Outcome::Copied:
-      if (t.copy.Failed) return (backup ? kBackupFailed : kRestoreFailed) + path + kInUse;
+      if (t.copy.Failed()) return (backup ? kBackupFailed : kRestoreFailed) + path + kInUse;
       if (t.copy.Warning) return t.copy.ErrorText;
       return (backup ? kBackupDone : kRestoreDone) + path;
     case FileTask::Outcome::NotTaken:
@@ -145,17 +144,16 @@ bool LinkFromPrevious(const FileTask& t, FileSearchRec& d) {
     return false;
   const QByteArray name = NameToBytes(s.Name);
   sys::Fd held;
-  struct stat st;
-  if (sys::OpenFileAt(previousFd, name, O_PATH, 0, held) != 0 || sys::StatFd(held.get(), st) != 0 ||
-      !UnchangedRegular(s, st))
-    return false;
+  if (sys::OpenFileAt(previousFd, name, O_PATH, 0, held) != 0) return false;
+  const SysResult<FileStatus> st = sys::StatFd(held.get());
+  if (!st.ok() || !UnchangedRegular(s, *st)) return false;
   if (t.dryRun) return true;
   if (sys::HardLinkAt(previousFd, name, destinationFd, name) != 0) return false;
-  struct stat made;
-  struct stat now;
-  if (sys::StatAt(destinationFd, name, made) == 0 && made.st_dev == st.st_dev &&
-      made.st_ino == st.st_ino && sys::StatFd(held.get(), now) == 0 && UnchangedRegular(s, now))
-    return true;
+  const SysResult<FileStatus> made = sys::StatAt(destinationFd, name);
+  if (made.ok() && made->id == st->id) {
+    const SysResult<FileStatus> now = sys::StatFd(held.get());
+    if (now.ok() && UnchangedRegular(s, *now)) return true;
+  }
   sys::UnlinkAt(destinationFd, name);
   d.Found = false;
   d.Error = true;
@@ -179,7 +177,7 @@ void NoteInPreview(RunContext& run, const FileTask& t) {
       run.Note(QStringLiteral("連結未變更的檔案：") + path);
       break;
     case FileTask::Outcome::Copied:
-      if (t.copy.Failed) {
+      if (t.copy.Failed()) {
         run.Note(QStringLiteral("無法備份：") + path);
       } else if (t.replaces) {
         p.replaceFiles += 1;
@@ -286,7 +284,10 @@ void ExamineFile(FileTask& t, const CancelFlag* cancel, ProgressSink* sink) {
     t.outcome = FileTask::Outcome::Copied;
     t.replaces = d.Found;
     t.copy = CopyResult();
-    t.copy.Failed = t.source.Error || (d.Found && d.IsFolder);
+    if (t.source.Error)
+      t.copy.Error = SysError::Of(t.source.ErrorCode != 0 ? t.source.ErrorCode : -1);
+    else if (d.Found && d.IsFolder)
+      t.copy.Error = SysError::Of(EISDIR);
     t.copy.BytesCopied = t.source.IsLink ? 0 : qMax<qint64>(0, t.source.Size);
   } else {
     d.FullPath = DestinationPathOf(t);
@@ -354,7 +355,7 @@ void ReportFile(RunContext& run, FileTask& t, bool replay) {
         DrawCopyStrips(t, true);
         ReplayReports(t, t.reports.load(std::memory_order_acquire));
       }
-      if (t.copy.Failed) {
+      if (t.copy.Failed()) {
         counts.CntFailedFiles += 1;
       } else if (t.copy.Warning) {
         counts.CntWarnFiles += 1;

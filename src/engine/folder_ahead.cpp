@@ -1,19 +1,16 @@
 #include "engine/folder_ahead.h"
 
-#include <sys/stat.h>
-
 namespace qv {
 
 void FolderAhead::Read(int parentFd, int destinationParentFd, const QByteArray& name) {
   int expected = kWaiting;
   if (!state_.compare_exchange_strong(expected, kReading)) return;
-  error_ = sys::OpenFolderAt(parentFd, name, fd_);
+  error_ = sys::OpenFolderAt(parentFd, name, fd_).code();
   if (error_ == 0) names_ = ReadFolderNames(fd_.get());
-  struct stat st;
   if (error_ == 0 && destinationParentFd >= 0 &&
       sys::OpenFolderAt(destinationParentFd, name, destination_) == 0) {
-    if (sys::StatFd(destination_.get(), st) == 0)
-      destinationMode_ = st.st_mode;
+    if (const SysResult<FileStatus> st = sys::StatFd(destination_.get()); st.ok())
+      destinationMode_ = st->mode;
     else
       destination_.Reset();
   }

@@ -1,7 +1,5 @@
 #include "engine/folder_walker.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <memory>
 
@@ -35,7 +33,9 @@ namespace {
 
 void NoteDestination(RunContext& run, const BackupJob& job) {
   KnownFolder& d = run.destination;
-  d.known = FolderIdentity(job.Destination.RunPath, true, d.dev, d.ino);
+  const SysResult<FileId> id = FolderIdentity(job.Destination.RunPath, true);
+  d.known = id.ok();
+  d.id = id.value();
 }
 
 // Takes up one file of the walk: an excluded file is told of at once, any other is decided
@@ -68,7 +68,7 @@ void TakeFile(RunContext& run, FilesInFlight& flight, const FileSearchRec& sourc
 // worker read of them ahead of the walk.
 struct Subfolder {
   QString name;
-  FolderId id;
+  FileId id;
   std::shared_ptr<FolderAhead> ahead;
 };
 
@@ -108,41 +108,40 @@ void FailFolderCreation(RunContext& run, const PathBlock& destination) {
 
 // The destination root could not be made or opened (err): the first such failure is the
 // run's reason for its failure.
-void NoteDestinationRootFailure(RunContext& run, const PathBlock& destination, int err) {
+void NoteDestinationRootFailure(RunContext& run, const PathBlock& destination, SysError err) {
   if (!run.destinationProblem.isEmpty()) return;
   run.destinationProblem = QStringLiteral("目的地無法寫入：") + destination.RunPath +
-                           QStringLiteral("（") + ApiErrorText(err) + QStringLiteral("）");
+                           QStringLiteral("（") + err.text() + QStringLiteral("）");
 }
 
 // A preview's destination folder of this level, as the run would find it: open when it is
-// there, closed (0) when the run would make it, or the error the run would meet.
-int FindDestination(const PathBlock& destination, const ParentLevel* parent, sys::Fd& out) {
+// there, closed (no failure) when the run would make it, or the failure the run would meet.
+SysError FindDestination(const PathBlock& destination, const ParentLevel* parent, sys::Fd& out) {
   if (parent == nullptr) {
-    const int err = sys::OpenFolderPath(destination.RunPath, true, out);
-    return err == ENOENT ? 0 : err;
+    const SysError err = sys::OpenFolderPath(destination.RunPath, true, out);
+    return err == ENOENT ? SysError() : err;
   }
-  if (parent->destinationFd < 0 || parent->destinationGone) return 0;
+  if (parent->destinationFd < 0 || parent->destinationGone) return {};
   return FindFolderAt(parent->destinationFd, NameToBytes(parent->folder->name), out);
 }
 
 // Opens (making it when missing) the destination folder of this level.
-int OpenDestination(RunContext& run, PathBlock& destination, int sourceFd,
-                    const ParentLevel* parent, sys::Fd& out) {
+SysError OpenDestination(RunContext& run, PathBlock& destination, int sourceFd,
+                         const ParentLevel* parent, sys::Fd& out) {
   if (run.preview != nullptr) return FindDestination(destination, parent, out);
   if (parent == nullptr) {
     // The job's own destination: its path is the user's, links in it are followed.
     const quint32 attributes = FolderAttributesFor(AddBackslash(destination.RunPath));
-    SysError error;
-    if (!EnsureFolder(run.counts, destination.RunPath, attributes, &error))
-      return error.code() != 0 ? error.code() : EIO;
+    if (const SysError error = EnsureFolder(run.counts, destination.RunPath, attributes))
+      return error;
     return sys::OpenFolderPath(destination.RunPath, true, out);
   }
   mode_t mode = 0;
   if (parent->ahead != nullptr && parent->ahead->TakeDestination(out, mode)) {
     // Opened ahead: an existing folder, which only needs its owner's write permission.
-    const mode_t want = (mode & 07777) | S_IWUSR | S_IXUSR;
-    if ((mode & 07777) != want) sys::ChmodFd(out.get(), want);
-    return 0;
+    const mode_t want = (mode & kModePermissions) | kModeOwnerWrite | kModeOwnerExecute;
+    if ((mode & kModePermissions) != want) sys::ChmodFd(out.get(), want);
+    return {};
   }
   return EnsureFolderAt(run.counts, parent->destinationFd, NameToBytes(parent->folder->name),
                         FolderModeFor(sourceFd), out);
@@ -181,9 +180,11 @@ bool FilesPass(RunContext& run, FilesInFlight& flight,
     if (r.IsFolder) {
       if (subfolders != nullptr && choice.everyName) {
         Subfolder sub{r.Name, {}, nullptr};
-        struct stat st;
-        if (job.Mirror && sys::StatAt(r.FolderFd, NameToBytes(r.Name), st) == 0)
-          sub.id = {st.st_dev, st.st_ino};
+        if (job.Mirror) {
+          if (const SysResult<FileStatus> st = sys::StatAt(r.FolderFd, NameToBytes(r.Name));
+              st.ok())
+            sub.id = st->id;
+        }
         subfolders->push_back(std::move(sub));
       }
     } else if (!choice.LeavesOut(r.Name)) {
@@ -224,14 +225,16 @@ void WalkFolder(RunContext& run, FilesInFlight& flight, PathBlock& source, PathB
   if (top && run.sourceRoot != nullptr) {
     // The root the run driver opened (and the deletion guard counted in), whatever its path
     // names by now.
-    openErr = sys::OpenFolderAt(run.sourceRoot->get(), QByteArrayLiteral("."), sourceFd);
+    openErr = sys::OpenFolderAt(run.sourceRoot->get(), QByteArrayLiteral("."), sourceFd).code();
   } else if (top) {
-    openErr = sys::OpenFolderPath(source.RunPath, true, sourceFd);
+    openErr = sys::OpenFolderPath(source.RunPath, true, sourceFd).code();
   } else if (parent->ahead == nullptr || !parent->ahead->Take(sourceFd, openErr, names)) {
-    openErr = sys::OpenFolderAt(parent->sourceFd, NameToBytes(parent->folder->name), sourceFd);
+    openErr =
+        sys::OpenFolderAt(parent->sourceFd, NameToBytes(parent->folder->name), sourceFd).code();
   }
-  sys::FileId id;
-  if (openErr != 0 || sys::IdOf(sourceFd.get(), id) != 0) {
+  const SysResult<FileId> opened =
+      openErr != 0 ? SysResult<FileId>(SysError::Of(openErr, "openat")) : sys::IdOf(sourceFd.get());
+  if (!opened.ok()) {
     if (job.Mirror && !top && (openErr == ENOENT || openErr == ENOTDIR)) {
       StopMirrorDeletions(run, destination.RunPath, SourceChangedReason());
     } else if (job.Mirror) {
@@ -241,24 +244,24 @@ void WalkFolder(RunContext& run, FilesInFlight& flight, PathBlock& source, PathB
     run.Note(QStringLiteral("無法讀取資料夾：") + source.RunPath);
     return;
   }
+  const FileId id = opened.value();
   if (top && job.Mirror) {
     run.mirror = MirrorGuard{run.settings.deletionsRefused, source.RunPath, id, nullptr};
     if (run.settings.deletionBudget >= 0)
       run.mirror.budget = std::make_shared<DeletionBudget>(run.settings.deletionBudget);
   }
-  if (job.Mirror && !top && parent->folder->id.ino != 0 &&
-      (parent->folder->id.dev != id.dev || parent->folder->id.ino != id.ino))
+  if (job.Mirror && !top && parent->folder->id.ino != 0 && parent->folder->id != id)
     StopMirrorDeletions(run, destination.RunPath, SourceChangedReason());
 
   // The destination is never copied into itself, and a source inside it is not walked.
   const QString& root = job.Destination.RunPath;
   if ((!root.isEmpty() && source.RunPath.startsWith(AddBackslash(root))) ||
-      (run.destination.known && id.dev == run.destination.dev && id.ino == run.destination.ino) ||
+      (run.destination.known && id == run.destination.id) ||
       (top && ResolvesInside(job.Source.RunPath, job.Destination.RunPath)))
     return;
 
   sys::Fd& destinationFd = folders->destination;
-  if (const int err = OpenDestination(run, destination, sourceFd.get(), parent, destinationFd);
+  if (const SysError err = OpenDestination(run, destination, sourceFd.get(), parent, destinationFd);
       err != 0) {
     if (top) NoteDestinationRootFailure(run, destination, err);
     FailFolderCreation(run, destination);
@@ -290,7 +293,7 @@ void WalkFolder(RunContext& run, FilesInFlight& flight, PathBlock& source, PathB
     options.withIdentity = job.Mirror;
     const FolderListing listing = ListFolderAt(sourceFd.get(), options);
     for (const FolderListing::Entry& e : listing.entries)
-      subfolders.push_back({e.name, {e.dev, e.ino}, nullptr});
+      subfolders.push_back({e.name, e.id, nullptr});
   }
   for (size_t i = 0; i < kFoldersAhead; ++i) ReadAhead(flight, folders, subfolders, i);
   for (size_t i = 0; i < subfolders.size(); ++i) {

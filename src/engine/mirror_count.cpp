@@ -21,12 +21,12 @@ ListOptions Plain() {
 
 void CountLevel(MirrorDeletionCount& count, int sourceFd, int destinationFd,
                 const QString& sourcePath, bool subFolders, const ExclusionRules* exclusions,
-                const sys::FileId& destinationRoot) {
+                const FileId& destinationRoot) {
   const FolderListing source = ListFolderAt(sourceFd, Plain());
   const FolderListing destination = ListFolderAt(destinationFd, Plain());
-  if (source.error != 0 || destination.error != 0) {
+  if (source.error || destination.error) {
     // The run deletes nothing where the source cannot be listed.
-    if (destination.error == 0)
+    if (destination.error.ok())
       count.destinationFiles += FilesBelow(destinationFd, nullptr, &count.complete);
     count.complete = false;
     return;
@@ -54,10 +54,11 @@ void CountLevel(MirrorDeletionCount& count, int sourceFd, int destinationFd,
     }
     const QString path = AddBackslash(sourcePath + e.name);
     sys::Fd sourceSub;
-    sys::FileId sourceId;
-    if (!subFolders || (exclusions != nullptr && IsExcludedFolder(*exclusions, path)) ||
-        sys::OpenFolderAt(sourceFd, NameToBytes(e.name), sourceSub) != 0 ||
-        sys::IdOf(sourceSub.get(), sourceId) != 0 || sourceId == destinationRoot) {
+    SysResult<FileId> sourceId = SysError::Of(ENOENT);
+    if (subFolders && (exclusions == nullptr || !IsExcludedFolder(*exclusions, path)) &&
+        sys::OpenFolderAt(sourceFd, NameToBytes(e.name), sourceSub) == 0)
+      sourceId = sys::IdOf(sourceSub.get());
+    if (!sourceId.ok() || *sourceId == destinationRoot) {
       count.destinationFiles += FilesBelow(sub.get(), nullptr, &count.complete);
       continue;
     }
@@ -83,7 +84,7 @@ qint64 FilesBelow(int fd, qint64* folders, bool* complete) {
   ListOptions plain;
   plain.sorted = false;
   const FolderListing listing = ListFolderAt(fd, plain);
-  if (listing.error != 0) {
+  if (listing.error) {
     if (complete != nullptr) *complete = false;
     return 0;
   }
@@ -108,7 +109,7 @@ bool HoldsAnyFile(int fd, bool unreadable) {
   ListOptions plain;
   plain.sorted = false;
   const FolderListing listing = ListFolderAt(fd, plain);
-  if (listing.error != 0) return unreadable;
+  if (listing.error) return unreadable;
   for (const FolderListing::Entry& e : listing.entries)
     if (!e.isFolder) return true;
   for (const FolderListing::Entry& e : listing.entries) {
@@ -128,13 +129,14 @@ MirrorDeletionCount CountMirrorDeletionsAt(int sourceFd, const QString& source,
   MirrorDeletionCount count;
   sys::Fd destinationFd;
   if (sys::OpenFolderPath(destination, true, destinationFd) != 0) return count;  // nothing there
-  sys::FileId destinationId;
-  if (sourceFd < 0 || sys::IdOf(destinationFd.get(), destinationId) != 0) {
+  const SysResult<FileId> destinationId =
+      sourceFd < 0 ? SysResult<FileId>(SysError::Of(EBADF)) : sys::IdOf(destinationFd.get());
+  if (!destinationId.ok()) {
     count.complete = false;
     return count;
   }
   CountLevel(count, sourceFd, destinationFd.get(), AddBackslash(source), subFolders, exclusions,
-             destinationId);
+             *destinationId);
   return count;
 }
 

@@ -1,7 +1,5 @@
 #include "engine/mirror_delete.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <memory>
@@ -32,12 +30,11 @@ const QString kFolderInUse = QStringLiteral(" 請確認此資料夾是否正在�
 // The source folder open as sourceFd is still in place, and the root path still names the
 // root that was opened.
 bool SourceStillThere(const RunContext& run, int sourceFd) {
-  struct stat st;
-  if (sys::StatFd(sourceFd, st) != 0 || st.st_nlink == 0) return false;
+  const SysResult<FileStatus> st = sys::StatFd(sourceFd);
+  if (!st.ok() || st->links == 0) return false;
   if (run.mirror.root.isEmpty()) return true;
-  struct stat root;
-  return sys::StatPath(NameToBytes(run.mirror.root), true, root) == 0 &&
-         sys::FileId{root.st_dev, root.st_ino} == run.mirror.rootId;
+  const SysResult<FileStatus> root = sys::StatPath(NameToBytes(run.mirror.root), true);
+  return root.ok() && root->id == run.mirror.rootId;
 }
 
 // Deletes a file or a link (never a link's target).
@@ -114,7 +111,7 @@ void DeleteTreeAt(Removals& out, const RemovalWay& way, int parentFd, const QStr
   sys::Fd fd;
   if (sys::OpenFolderAt(parentFd, nameBytes, fd) != 0) return;
   const FolderListing content = ListFolderAt(fd.get(), ListOptions());
-  if (content.error != 0) return;
+  if (content.error) return;
   RunCounts& counts = out.counts;
   for (const FolderListing::Entry& e : content.entries) {
     if (way.Stopped()) return;
@@ -267,9 +264,9 @@ MirrorRemovals MirrorFolderAt(RunContext& run, FilesInFlight& flight,
   ListOptions options;
   options.sorted = false;
   const FolderListing extra = ListFolderAt(destinationFd, options);
-  if (extra.error != 0 || extra.entries.empty()) return pending;
+  if (extra.error || extra.entries.empty()) return pending;
   const FolderListing have = ListFolderAt(sourceFd, options);
-  if (have.error != 0) {
+  if (have.error) {
     RefuseMirrorFolder(run, destinationFolder);
     return pending;
   }

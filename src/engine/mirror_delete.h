@@ -2,8 +2,6 @@
 // Mirror runs: the destination folder loses every item that the source folder does not have.
 // Everything works on open folders and never follows a link, so a folder swapped for a link
 // during the run is never entered and nothing outside the destination is removed.
-#include <sys/types.h>
-
 #include <QSet>
 #include <QString>
 #include <memory>
@@ -16,11 +14,6 @@ namespace qv {
 class FilesInFlight;
 struct OpenFolders;
 struct RunContext;
-
-struct FolderId {
-  dev_t dev = 0;
-  ino_t ino = 0;
-};
 
 // The guard of one run's deletions (run.mirror, set when the walk opens the source root). A
 // run that finds its source not to be the source it started with (a folder replaced, gone

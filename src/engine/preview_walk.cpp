@@ -1,7 +1,5 @@
 #include "engine/preview_walk.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 
 #include "engine/folder_walker.h"

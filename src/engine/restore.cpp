@@ -1,7 +1,5 @@
 #include "engine/restore.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <iterator>
 #include <memory>
@@ -42,10 +40,8 @@ bool IsInsideTarget(const RunContext& run, const QString& from, const BackupJob&
   if (from.size() >= target.size() && from.startsWith(target)) return true;
   if (top) return ResolvesInside(from, target);
   if (!run.destination.known) return false;
-  dev_t dev;
-  ino_t ino;
-  return FolderIdentity(from, false, dev, ino) && dev == run.destination.dev &&
-         ino == run.destination.ino;
+  const SysResult<FileId> id = FolderIdentity(from, false);
+  return id.ok() && *id == run.destination.id;
 }
 
 // Takes up one file of the restore. folders: the open folders of its folder (none: a file
@@ -76,16 +72,17 @@ bool OpenRestoreFolders(RunContext& run, PathBlock& from, PathBlock& to, const R
                         OpenFolders& folders) {
   sys::Fd& fromFd = folders.source;
   sys::Fd& toFd = folders.destination;
-  const int err = parent == nullptr
-                      ? sys::OpenFolderPath(from.RunPath, true, fromFd)
-                      : sys::OpenFolderAt(parent->fromFd, NameToBytes(*parent->name), fromFd);
-  if (err != 0) return false;
+  const SysError err = parent == nullptr
+                           ? sys::OpenFolderPath(from.RunPath, true, fromFd)
+                           : sys::OpenFolderAt(parent->fromFd, NameToBytes(*parent->name), fromFd);
+  if (err) return false;
   if (parent == nullptr) {
     // The job's own source folder: its path is the user's, links in it are followed.
-    if (!EnsureFolder(run.counts, to.RunPath, FolderAttributesFor(from.RunPath))) return false;
+    if (EnsureFolder(run.counts, to.RunPath, FolderAttributesFor(from.RunPath))) return false;
     if (sys::OpenFolderPath(to.RunPath, true, toFd) != 0) return false;
-    run.destination.known =
-        FolderIdentity(to.RunPath, true, run.destination.dev, run.destination.ino);
+    const SysResult<FileId> id = FolderIdentity(to.RunPath, true);
+    run.destination.known = id.ok();
+    run.destination.id = id.value();
     return true;
   }
   return EnsureFolderAt(run.counts, parent->toFd, NameToBytes(*parent->name),
@@ -140,10 +137,11 @@ void RestoreFolder(RunContext& run, FilesInFlight& flight, PathBlock& from, Path
   }
   const sys::Fd& fromFd = folders->source;
   const sys::Fd& toFd = folders->destination;
-  struct stat self;
-  if (!top && run.destination.known && sys::StatFd(fromFd.get(), self) == 0 &&
-      self.st_dev == run.destination.dev && self.st_ino == run.destination.ino)
-    return;
+  if (!top && run.destination.known) {
+    if (const SysResult<FileId> self = sys::IdOf(fromFd.get());
+        self.ok() && *self == run.destination.id)
+      return;
+  }
   if (!FilesOfFolder(run, flight, folders, from, to) || run.Cancelled() || !job.SubFolders) return;
 
   ListOptions options;

@@ -2,8 +2,6 @@
 // One run: its settings, taken from the job when the run starts, and its statistics. The
 // run's driver makes one per run and hands it to every part of the run that reads a setting
 // or counts, so that a new run starts from nothing in one line and a test builds its own.
-#include <sys/types.h>
-
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -46,8 +44,7 @@ struct RunSettings {
 // A folder as it was on disk when the run looked, to recognise it under another spelling.
 struct KnownFolder {
   bool known = false;
-  dev_t dev = 0;
-  ino_t ino = 0;
+  FileId id;
 };
 
 // The files a mirror run may still delete, taken one by one where a file is deleted, by the
@@ -74,7 +71,7 @@ class DeletionBudget {
 struct MirrorGuard {
   bool stopped = false;
   QString root;
-  sys::FileId rootId;
+  FileId rootId;
   std::shared_ptr<DeletionBudget> budget;  // none: no limit
   bool Stopped() const { return stopped || (budget != nullptr && budget->Spent()); }
 };

@@ -1,7 +1,6 @@
 #include "engine/same_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -66,10 +65,10 @@ void LookUpEntryAt(int folderFd, const QString& name, const QString& path, const
   r.FolderFd = folderFd == AT_FDCWD ? -1 : folderFd;
   r.Name = folderFd == AT_FDCWD ? GetFileName(path) : name;
   const QByteArray p = ApiPath(folderFd == AT_FDCWD ? path : name);
-  struct stat st;
-  if (const int err = sys::StatAt(folderFd, p, st)) {
+  const SysResult<FileStatus> st = sys::StatAt(folderFd, p);
+  if (!st.ok()) {
     r.Error = true;
-    r.ErrorCode = err;
+    r.ErrorCode = st.error().code();
     r.Found = false;
     r.IsFolder = r.IsFile = r.IsLink = r.IsSpecial = false;
     r.Mode = 0;
@@ -81,13 +80,13 @@ void LookUpEntryAt(int folderFd, const QString& name, const QString& path, const
   r.Error = false;
   r.ErrorCode = 0;
   r.Found = true;
-  r.Mode = st.st_mode;
-  r.IsFolder = S_ISDIR(st.st_mode);
+  r.Mode = st->mode;
+  r.IsFolder = st->IsFolder();
   r.IsFile = !r.IsFolder;
-  r.IsLink = S_ISLNK(st.st_mode);
-  r.IsSpecial = !r.IsFolder && !r.IsLink && !S_ISREG(st.st_mode);
-  r.Size = r.IsFolder ? 0 : static_cast<qint64>(st.st_size);
-  r.Written.Raw = static_cast<qint64>(st.st_mtim.tv_sec) * kNanosPerSecond + st.st_mtim.tv_nsec;
+  r.IsLink = st->IsLink();
+  r.IsSpecial = !r.IsFolder && !r.IsLink && !st->IsRegular();
+  r.Size = r.IsFolder ? 0 : st->size;
+  r.Written.Raw = st->modifiedNs;
   r.Written.Invalid = false;
   if (r.IsLink) {
     r.LinkTarget = ReadLinkText(folderFd, p);

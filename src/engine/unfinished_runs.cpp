@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -64,17 +63,17 @@ bool ReadRecords(std::vector<QString>& records) {
   const QByteArray path = QFile::encodeName(RecordFilePath());
   // Non-blocking, so that a pipe in the file's place does not wait for a writer.
   sys::Fd fd;
-  if (const int err = sys::OpenPath(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0, fd))
+  if (const SysError err = sys::OpenPath(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0, fd))
     return err == ENOENT || err == ENOTDIR || err == ELOOP || err == ENXIO || err == EISDIR;
-  struct stat st;
-  if (sys::StatFd(fd.get(), st) != 0) return false;
-  if (!S_ISREG(st.st_mode)) return true;
+  const SysResult<FileStatus> st = sys::StatFd(fd.get());
+  if (!st.ok()) return false;
+  if (!st->IsRegular()) return true;
 
   QByteArray data(kMaxRecordBytes, Qt::Uninitialized);
-  const ssize_t n = sys::ReadUpTo(fd.get(), data.data(), kMaxRecordBytes);
-  if (n < 0) return false;
-  data.truncate(n);
-  if (static_cast<size_t>(n) == kMaxRecordBytes) {
+  const SysResult<size_t> n = sys::ReadUpTo(fd.get(), data.data(), kMaxRecordBytes);
+  if (!n.ok()) return false;
+  data.truncate(static_cast<qsizetype>(*n));
+  if (*n == kMaxRecordBytes) {
     // Too long to be ours: the complete lines of the first part are read, the rest not.
     const qsizetype end = std::max(data.lastIndexOf('\n'), data.lastIndexOf('\r'));
     data.truncate(std::max<qsizetype>(end, 0));
@@ -121,10 +120,10 @@ bool SweepFolder(int fd, std::vector<QByteArray>& folders) {
   for (sys::DirEntry& e : entries) {
     if (IsPartName(e.name)) {
       // Only a regular file: a link, a folder or anything else of that name is the user's.
-      struct stat st;
-      const int err = sys::StatAt(fd, e.name, st);
-      if (err == 0 && S_ISREG(st.st_mode)) {
-        const int gone = sys::UnlinkAt(fd, e.name);
+      const SysResult<FileStatus> st = sys::StatAt(fd, e.name);
+      const int err = st.error().code();
+      if (err == 0 && st->IsRegular()) {
+        const SysError gone = sys::UnlinkAt(fd, e.name);
         if (gone != 0 && gone != ENOENT) complete = false;
         continue;
       }
@@ -132,9 +131,9 @@ bool SweepFolder(int fd, std::vector<QByteArray>& folders) {
     }
     if (IsUnpackFolderName(e.name)) {
       // An extraction folder of a restore goes whole; links in it are removed, never entered.
-      struct stat st;
-      const int err = sys::StatAt(fd, e.name, st);
-      if (err == 0 && S_ISDIR(st.st_mode)) {
+      const SysResult<FileStatus> st = sys::StatAt(fd, e.name);
+      const int err = st.error().code();
+      if (err == 0 && st->IsFolder()) {
         if (sys::RemoveTreeAt(fd, e.name) != 0) complete = false;
         continue;
       }
@@ -148,7 +147,7 @@ bool SweepFolder(int fd, std::vector<QByteArray>& folders) {
 // One level of the walk.
 struct Level {
   sys::Fd fd;  // closed while the level is above the open window
-  sys::FileId id;
+  FileId id;
   std::vector<QByteArray> folders;  // its subfolders
   size_t next = 0;                  // the first subfolder not yet visited
 };
@@ -160,7 +159,9 @@ bool SweepTree(const QString& root, const CancelFlag* cancel) {
   {
     Level top;
     if (sys::OpenFolderPath(root, /*followLink=*/true, top.fd) != 0) return false;
-    if (sys::IdOf(top.fd.get(), top.id) != 0) return false;
+    const SysResult<FileId> id = sys::IdOf(top.fd.get());
+    if (!id.ok()) return false;
+    top.id = *id;
     stack.push_back(std::move(top));
   }
   bool complete = SweepFolder(stack.back().fd.get(), stack.back().folders);
@@ -170,25 +171,26 @@ bool SweepTree(const QString& root, const CancelFlag* cancel) {
     if (cur.next == cur.folders.size()) {
       if (stack.size() >= 2 && !stack[stack.size() - 2].fd.valid()) {
         Level& parent = stack[stack.size() - 2];
-        sys::FileId id;
-        if (sys::OpenFolderAt(cur.fd.get(), QByteArrayLiteral(".."), parent.fd) != 0 ||
-            sys::IdOf(parent.fd.get(), id) != 0 || !(id == parent.id))
-          return false;  // the tree was moved while it was swept
+        if (sys::OpenFolderAt(cur.fd.get(), QByteArrayLiteral(".."), parent.fd) != 0) return false;
+        const SysResult<FileId> id = sys::IdOf(parent.fd.get());
+        if (!id.ok() || !(*id == parent.id)) return false;  // the tree was moved while it was swept
       }
       stack.pop_back();
       continue;
     }
     const QByteArray name = cur.folders[cur.next++];
     Level sub;
-    if (const int err = sys::OpenFolderAt(cur.fd.get(), name, sub.fd)) {
+    if (const SysError err = sys::OpenFolderAt(cur.fd.get(), name, sub.fd)) {
       // ENOTDIR: no folder, or a link, which is never entered.
       if (err != ENOTDIR && err != ENOENT) complete = false;
       continue;
     }
-    if (sys::IdOf(sub.fd.get(), sub.id) != 0) {
+    const SysResult<FileId> subId = sys::IdOf(sub.fd.get());
+    if (!subId.ok()) {
       complete = false;
       continue;
     }
+    sub.id = *subId;
     // A folder mounted inside itself is walked once.
     if (std::any_of(stack.begin(), stack.end(), [&](const Level& l) { return l.id == sub.id; }))
       continue;

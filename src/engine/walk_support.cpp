@@ -1,7 +1,6 @@
 #include "engine/walk_support.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 

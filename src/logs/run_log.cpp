@@ -32,7 +32,7 @@ constexpr int kMaxNameAttempts = 1000;
 // Writes the buffer to the file; a write error marks the log failed and is kept in error.
 void Flush(int fd, QByteArray& buffer, bool& failed, int& error) {
   if (!failed) {
-    error = sys::WriteAll(fd, buffer.constData(), size_t(buffer.size()));
+    error = sys::WriteAll(fd, buffer.constData(), size_t(buffer.size())).code();
     failed = error != 0;
   }
   buffer.resize(0);  // keeps the capacity for the next chunk
@@ -79,7 +79,8 @@ int CreateLogFile(const QString& folder, const QString& stem, QString* path, int
     *path = folder + name + QStringLiteral(".txt");
     sys::Fd fd;
     *error =
-        sys::OpenPath(QFile::encodeName(*path), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600, fd);
+        sys::OpenPath(QFile::encodeName(*path), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600, fd)
+            .code();
     if (*error == 0) return fd.Release();
     if (*error != EEXIST) return -1;
   }
@@ -145,7 +146,7 @@ void RunLog::Close() {
         QStringLiteral(" - ###################"));
   if (!failed_) Flush(fd_, buffer_, failed_, error_);
   buffer_.clear();
-  const int closed = sys::CloseReporting(fd_);
+  const int closed = sys::CloseReporting(fd_).code();
   if (closed != 0 && !failed_) {
     failed_ = true;
     error_ = closed;

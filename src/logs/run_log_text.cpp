@@ -10,7 +10,7 @@ RunLogText ReadRunLogText(const QString& path, qint64 maxBytes) {
   RunLogText result;
   QByteArray bytes;
   bool whole = false;
-  result.error = ReadRegularFileStart(path, maxBytes, bytes, whole);
+  result.error = ReadRegularFileStart(path, maxBytes, bytes, whole).code();
   if (result.error != 0) return result;
   result.truncated = !whole;
   if (bytes.startsWith("\xFF\xFE")) {

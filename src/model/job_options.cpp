@@ -90,7 +90,7 @@ std::map<QString, JobOptions> ReadAllJobOptions(const QString& path) {
 }
 
 int WriteAllJobOptions(const std::map<QString, JobOptions>& all, const QString& path) {
-  return WriteFileAtomically(path, JobOptionsText(all), true);
+  return WriteFileAtomically(path, JobOptionsText(all), true).code();
 }
 
 JobOptions ReadJobOptions(const QString& jobName) {

@@ -288,14 +288,14 @@ JobLoadResult ReadJobSettings(std::vector<BackupJob>& table, JobFile& file, cons
   JobLoadResult load;
   file.unsavedMoves = false;  // the table is the file's again
   QByteArray bytes;
-  const int err = ReadRegularFile(JobSettingsPath(), bytes);
+  const SysError err = ReadRegularFile(JobSettingsPath(), bytes);
   const bool missing = err == ENOENT || err == ENOTDIR || err == ENAMETOOLONG;
   // A file that stands but could not be read: a save would replace every job in it by what
   // the table holds then. A later load that reads it (or finds none) clears this.
   file.unreadablePath = err != 0 && !missing ? JobSettingsPath() : QString();
   if (missing) return load;
   if (err) {
-    load.readError = err;
+    load.readError = err.code();
     return load;
   }
   if (bytes.isEmpty()) return load;

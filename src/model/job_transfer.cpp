@@ -42,7 +42,7 @@ bool HoldsAJobLine(const QByteArray& bytes) {
 // be kept.
 bool KeepReplacedTable() {
   QByteArray current;
-  const int err = ReadRegularFile(JobSettingsPath(), current);
+  const SysError err = ReadRegularFile(JobSettingsPath(), current);
   if (err == ENOENT) return true;
   if (err != 0) return false;
   if (!HoldsAJobLine(current)) return true;

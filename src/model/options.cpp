@@ -1,7 +1,6 @@
 #include "model/options.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QBuffer>
@@ -437,7 +436,7 @@ namespace {
 // standing as the file would hang the program. It is left only a regular file, or none.
 bool StoreFileUsable() {
   sys::Fd fd;
-  const int err = sys::OpenRegularFile(QFile::encodeName(OptionsFilePath()), fd);
+  const int err = sys::OpenRegularFile(QFile::encodeName(OptionsFilePath()), fd).code();
   if (err == 0) return true;
   if (err == EISDIR || err == EINVAL) return false;  // there, but no regular file
   return err != ENXIO;  // missing or unreadable: the store copes with that
@@ -485,7 +484,7 @@ void WriteText(const QString& key, const QString& value) {
   WithLockFile(path + QStringLiteral(".lck"), [&] {
     QByteArray bytes;
     QSettings::SettingsMap map;
-    const int err = ReadRegularFile(path, bytes);
+    const SysError err = ReadRegularFile(path, bytes);
     // A file there but unreadable is never replaced by one that lacks its other values.
     if (err != 0 && err != ENOENT) return;
     if (err == 0 && !ParseIniText(bytes, map)) return;

@@ -19,7 +19,7 @@ std::vector<RecordedRun> ReadAll() {
 }
 
 int WriteAll(const std::vector<RecordedRun>& all) {
-  return WriteFileAtomically(RunRecordPath(), RunRecordText(all), true);
+  return WriteFileAtomically(RunRecordPath(), RunRecordText(all), true).code();
 }
 
 }  // namespace

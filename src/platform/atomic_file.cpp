@@ -20,7 +20,7 @@ namespace qv {
 namespace {
 
 int WriteAll(int fd, const char* data, qint64 size) {
-  return sys::WriteAll(fd, data, static_cast<size_t>(size));
+  return sys::WriteAll(fd, data, static_cast<size_t>(size)).code();
 }
 
 // Flushes fd to disk; 0 or the errno value.
@@ -63,7 +63,7 @@ int ResolveLinks(const QByteArray& path, QByteArray& resolved) {
       return 0;
     }
     QByteArray link;
-    if (const int err = sys::ReadLinkAt(AT_FDCWD, current, link)) return err;
+    if (const int err = sys::ReadLinkAt(AT_FDCWD, current, link).code()) return err;
     if (link.isEmpty()) return ENOENT;
     if (!link.startsWith('/')) {
       const qsizetype slash = current.lastIndexOf('/');
@@ -110,9 +110,9 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 bool IsAbandoned(int folder, const QByteArray& name, const struct stat& seen) {
   sys::Fd fd;
   // Read-write where the mode allows it: NFS lends exclusive flocks only to writers.
-  int err = sys::OpenFileAt(folder, name, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0, fd);
+  int err = sys::OpenFileAt(folder, name, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0, fd).code();
   if (err == EACCES)
-    err = sys::OpenFileAt(folder, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0, fd);
+    err = sys::OpenFileAt(folder, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0, fd).code();
   struct stat opened {};
   if (err || sys::StatFd(fd.get(), opened) != 0 || !SameFile(opened, seen)) return false;
   if (sys::RetryEintr([&fd] { return ::flock(fd.get(), LOCK_EX | LOCK_NB); }) != 0) return false;
@@ -148,7 +148,7 @@ int CreateTempFile(int folder, const QByteArray& name, QByteArray& temp, sys::Fd
   int err = EEXIST;
   for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
     temp = TempFileName(name, QRandomGenerator::global()->generate());
-    err = sys::OpenFileAt(folder, temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600, out);
+    err = sys::OpenFileAt(folder, temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600, out).code();
     if (err) continue;
     // A file system without flock leaves the file unlocked; cleanups then keep it. A cleanup
     // that took the file for a leftover between its creation and the lock holds the lock or
@@ -158,7 +158,7 @@ int CreateTempFile(int folder, const QByteArray& name, QByteArray& temp, sys::Fd
         errno == EWOULDBLOCK;
     struct stat created {};
     struct stat named {};
-    if (const int statErr = sys::StatFd(out.get(), created)) return statErr;
+    if (const int statErr = sys::StatFd(out.get(), created).code()) return statErr;
     if (taken || sys::StatAt(folder, temp, named) != 0 || !SameFile(created, named)) {
       out.Reset();
       err = EEXIST;
@@ -167,10 +167,8 @@ int CreateTempFile(int folder, const QByteArray& name, QByteArray& temp, sys::Fd
   return err;
 }
 
-}  // namespace
-
-int WriteFileAtomically(const QString& path, const QByteArray& data, bool ownerOnly,
-                        LinkAtPath link) {
+// The save of WriteFileAtomically: 0 or the errno value of the failure.
+int SaveWhole(const QString& path, const QByteArray& data, bool ownerOnly, LinkAtPath link) {
   QByteArray target = QFile::encodeName(path);
   // A link is written through to the file it names, in that file's folder.
   if (link == LinkAtPath::WriteThrough) {
@@ -195,7 +193,7 @@ int WriteFileAtomically(const QString& path, const QByteArray& data, bool ownerO
   // Everything below happens in the folder opened once: the temporary file, the rename
   // and the folder's flush all name the same folder, whatever its path does meanwhile.
   sys::Fd folder;
-  if (const int err = sys::OpenPath(dir, O_RDONLY | O_DIRECTORY, 0, folder)) return err;
+  if (const int err = sys::OpenPath(dir, O_RDONLY | O_DIRECTORY, 0, folder).code()) return err;
   const QByteArray name = NameOf(target);
   const std::lock_guard<std::mutex> saving(SaveLockOf(target));
   QByteArray temp;
@@ -206,19 +204,27 @@ int WriteFileAtomically(const QString& path, const QByteArray& data, bool ownerO
   const sys::Fd lock(::fcntl(out.get(), F_DUPFD_CLOEXEC, 0));
 
   err = WriteAll(out.get(), data.constData(), data.size());
-  if (!err) err = sys::ChmodFd(out.get(), mode);
+  if (!err) err = sys::ChmodFd(out.get(), mode).code();
   if (!err) {
     CallSaveHook();
     err = Sync(out.get());
   }
-  if (const int closeErr = sys::CloseReporting(out.Release()); closeErr && !err) err = closeErr;
-  if (!err) err = sys::RenameAt(folder.get(), temp, folder.get(), name, false);
+  if (const int closeErr = sys::CloseReporting(out.Release()).code(); closeErr && !err)
+    err = closeErr;
+  if (!err) err = sys::RenameAt(folder.get(), temp, folder.get(), name, false).code();
   if (err) {
     sys::UnlinkAt(folder.get(), temp);
     return err;
   }
   Sync(folder.get());
   return 0;
+}
+
+}  // namespace
+
+SysError WriteFileAtomically(const QString& path, const QByteArray& data, bool ownerOnly,
+                             LinkAtPath link) {
+  return SysError::Of(SaveWhole(path, data, ownerOnly, link), "save");
 }
 
 void SetSaveHook(std::function<void()> hook) {

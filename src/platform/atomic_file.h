@@ -4,6 +4,8 @@
 #include <QString>
 #include <functional>
 
+#include "util/sys_error.h"
+
 namespace qv {
 
 // Writes data to a new temporary file ".<name>.<8 hex digits>.tmp" in the target's folder,
@@ -13,12 +15,13 @@ namespace qv {
 // A symbolic link is written through: the file at the end of its chain is replaced, in that
 // file's folder, and the link stays. A file without the owner's write permission is not
 // replaced (EACCES). ownerOnly gives the file mode 0600; otherwise an existing file keeps its
-// mode and a new one gets 0666 less the umask. Returns 0 or the errno value of the failure.
+// mode and a new one gets 0666 less the umask. Returns the failure (its errno value; the
+// operation "save").
 // LinkAtPath::Replace is for scratch files in shared places: a link standing at the path
 // is replaced by the file and nothing it names is touched.
 enum class LinkAtPath { WriteThrough, Replace };
-int WriteFileAtomically(const QString& path, const QByteArray& data, bool ownerOnly = false,
-                        LinkAtPath link = LinkAtPath::WriteThrough);
+SysError WriteFileAtomically(const QString& path, const QByteArray& data, bool ownerOnly = false,
+                             LinkAtPath link = LinkAtPath::WriteThrough);
 
 // Tests: a function that every save calls while it holds its temporary file, written and
 // not yet flushed; empty: none.

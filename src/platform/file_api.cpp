@@ -95,47 +95,9 @@ SysError ApiSetAttr(const QString& path, quint32 attributes) {
   return err != 0 ? Fail(err) : SysError();
 }
 
-namespace {
-
-// Removes the last component of path inside its folder, by descriptor and never through a
-// link, after granting the owner write permission; the permission comes back when the
-// removal fails. remove is sys::UnlinkAt or sys::RemoveFolderAt.
-SysError RemoveEntry(const QString& path, int (*remove)(int, const QByteArray&)) {
-  sys::Fd dir;
-  QByteArray name;
-  if (const int err = sys::OpenParentPath(path, dir, name)) return Fail(err);
-  struct stat st;
-  const bool granted = sys::StatAt(dir.get(), name, st) == 0 && !S_ISLNK(st.st_mode) &&
-                       (st.st_mode & S_IWUSR) == 0 &&
-                       sys::ChmodAt(dir.get(), name, (st.st_mode & 07777) | S_IWUSR) == 0;
-  const int err = remove(dir.get(), name);
-  if (err == 0) return SysError();
-  if (granted) sys::ChmodAt(dir.get(), name, st.st_mode & 07777);
-  return Fail(err);
-}
-
-}  // namespace
-
-SysError ApiDeleteFile(const QString& path) {
-  if (path.endsWith(kSep)) return ApiRemoveFolder(path);
-  return RemoveEntry(path, sys::UnlinkAt);
-}
-
-SysError ApiRemoveFolder(const QString& path) {
-  if (path.isEmpty()) return SysError();
-  if (IsRootPath(path)) return Fail(-1);
-  // Without a trailing separator, so that a link is never resolved.
-  QString folder = path;
-  while (folder.size() > 1 && folder.endsWith(kSep)) folder.chop(1);
-  return RemoveEntry(folder, sys::RemoveFolderAt);
-}
-
-bool ApiCreateFolder(const QString& path, quint32 attributes, SysError* error) {
+SysError ApiCreateFolder(const QString& path, quint32 attributes) {
   const QString target = AddBackslash(path);
-  if (ApiPath(target).size() >= PATH_MAX) {
-    Report(error, Fail(ENAMETOOLONG));
-    return false;
-  }
+  if (ApiPath(target).size() >= PATH_MAX) return SysError::Of(ENAMETOOLONG, "mkdir");
   const QString root = AddBackslash(GetPathRoot(path));
   // Walk up until a folder can be made (or exists), then make the rest on the way down.
   std::vector<QString> pending;
@@ -144,10 +106,8 @@ bool ApiCreateFolder(const QString& path, quint32 attributes, SysError* error) {
     const int err = MakeFolder(ApiPath(current));
     if (err == 0) break;
     const qsizetype i = current.lastIndexOf(kSep, current.size() - 2);
-    if (err == ENOTDIR || err == EEXIST || i < 0 || i + 1 <= root.size()) {
-      Report(error, Fail(err));
-      return false;
-    }
+    if (err == ENOTDIR || err == EEXIST || i < 0 || i + 1 <= root.size())
+      return SysError::Of(err, "mkdir");
     pending.push_back(current);
     current = current.left(i + 1);
   }
@@ -157,39 +117,11 @@ bool ApiCreateFolder(const QString& path, quint32 attributes, SysError* error) {
   while (!pending.empty()) {
     current = std::move(pending.back());
     pending.pop_back();
-    if (const int err = MakeFolder(ApiPath(current))) {
-      Report(error, Fail(err));
-      return false;
-    }
+    if (const int err = MakeFolder(ApiPath(current))) return SysError::Of(err, "mkdir");
     made.push_back(current);
   }
   for (auto it = made.rbegin(); it != made.rend(); ++it) ApiSetAttr(*it, attributes);
-  Report(error, SysError());
-  return true;
-}
-
-bool ApiMoveFile(const QString& from, const QString& to, SysError* error) {
-  const QByteArray f = ApiPath(from), t = ApiPath(to);
-  if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0) {
-    Report(error, SysError());
-    return true;
-  }
-  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
-    Report(error, Fail(errno));
-    return false;
-  }
-  // The file system cannot refuse to replace by itself.
-  struct stat st;
-  if (::fstatat(AT_FDCWD, t.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-    Report(error, Fail(EEXIST));
-    return false;
-  }
-  if (::rename(f.constData(), t.constData()) != 0) {
-    Report(error, Fail(errno));
-    return false;
-  }
-  Report(error, SysError());
-  return true;
+  return {};
 }
 
 qint64 ApiFileSize(const QString& path, SysError* error) {

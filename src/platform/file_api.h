@@ -19,21 +19,10 @@ quint32 ApiGetAttr(const QString& path, SysError* error = nullptr);
 // alone (success). Returns the error.
 SysError ApiSetAttr(const QString& path, quint32 attributes);
 
-// Deletes a file or a symbolic link (the link itself, never its target) after clearing the
-// read-only bit. A path ending with "/" goes to ApiRemoveFolder. Returns the error.
-SysError ApiDeleteFile(const QString& path);
-
-// Removes an empty folder (never through a link). An empty path does nothing (0); a root
-// (IsRootPath) is refused with -1. Returns the error.
-SysError ApiRemoveFolder(const QString& path);
-
 // Creates the folder, and its missing parents below the path's root (GetPathRoot), then
-// applies the attributes (ApiSetAttr) to each folder made, deepest first. True when the path
-// is a folder afterwards; a file in the way gives ENOTDIR, a missing root ENOENT.
-bool ApiCreateFolder(const QString& path, quint32 attributes, SysError* error = nullptr);
-
-// Renames from to to; an existing to is never replaced (EEXIST). True on success.
-bool ApiMoveFile(const QString& from, const QString& to, SysError* error = nullptr);
+// applies the attributes (ApiSetAttr) to each folder made, deepest first. No failure when the
+// path is a folder afterwards; a file in the way gives ENOTDIR, a missing root ENOENT.
+SysError ApiCreateFolder(const QString& path, quint32 attributes);
 
 // The size in bytes (of a link: its target text), 0 for a folder; -1 on failure.
 qint64 ApiFileSize(const QString& path, SysError* error = nullptr);

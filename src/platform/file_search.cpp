@@ -98,12 +98,13 @@ int SearchState::Load(const QString& folder) {
 
 int SearchState::LoadFrom(int fd) {
   const int err = sys::ForEachName(fd, [this](const char* n, size_t len, unsigned char type) {
-    if (static_cast<quint64>(raw.size()) + len + 1 > 0x7fffffffu) return ENOMEM;
-    entries.push_back({static_cast<quint32>(raw.size()), 0, static_cast<quint32>(len),
-                       static_cast<quint8>(type)});
-    raw.append(n, static_cast<qsizetype>(len) + 1);
-    return 0;
-  });
+                    if (static_cast<quint64>(raw.size()) + len + 1 > 0x7fffffffu)
+                      return SysError::Of(ENOMEM, "readdir");
+                    entries.push_back({static_cast<quint32>(raw.size()), 0,
+                                       static_cast<quint32>(len), static_cast<quint8>(type)});
+                    raw.append(n, static_cast<qsizetype>(len) + 1);
+                    return SysError();
+                  }).code();
   if (err != 0) {
     ::close(fd);
     raw.clear();

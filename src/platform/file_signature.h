@@ -3,12 +3,13 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "platform/file_status.h"
+
 namespace qv {
 
 struct FileSignature {
   bool exists = false;
-  quint64 device = 0;
-  quint64 inode = 0;  // a file replaced by a rename is a new inode
+  FileId id;  // a file replaced by a rename is a new identity
   qint64 size = 0;
   qint64 modifiedNs = 0;
   qint64 changedNs = 0;

@@ -2,10 +2,11 @@
 // The names of one folder with their kinds, read once without examining each entry, in the
 // order of the folder enumeration (names compared without regard to case, then by case).
 // Used where only names and kinds matter: the subfolders to walk and the mirror comparison.
-#include <sys/types.h>
-
 #include <QString>
 #include <vector>
+
+#include "platform/file_status.h"
+#include "util/sys_error.h"
 
 namespace qv {
 
@@ -14,12 +15,10 @@ struct FolderListing {
     QString name;
     bool isFolder = false;  // a real folder (never a link to one)
     bool isLink = false;    // a symbolic link
-    dev_t dev = 0;          // identity of a folder (isFolder only)
-    ino_t ino = 0;
+    FileId id;              // identity of a folder (isFolder and withIdentity only)
   };
-  int error = 0;  // 0 or the errno value of the failure (nothing is listed then)
-  dev_t dev = 0;  // identity of the folder listed
-  ino_t ino = 0;
+  SysError error;  // the failure (nothing is listed then)
+  FileId id;       // identity of the folder listed
   std::vector<Entry> entries;
 };
 
@@ -40,8 +39,8 @@ FolderListing ListFolderAt(int dirFd, const ListOptions& options);
 // Sorts entries in the enumeration order.
 void SortEntries(std::vector<FolderListing::Entry>& entries);
 
-// The device and inode of a path (links followed when followLink). False when it is not a
-// folder or cannot be read.
-bool FolderIdentity(const QString& folder, bool followLink, dev_t& dev, ino_t& ino);
+// The identity of a folder's path (links followed when followLink); ENOTDIR when it is not a
+// folder.
+SysResult<FileId> FolderIdentity(const QString& folder, bool followLink);
 
 }  // namespace qv

@@ -70,11 +70,6 @@ void SplitSearchPath(const QString& spec, FileSearchRec& record) {
 
 QByteArray ApiPath(const QString& path, bool /*allowLong*/) { return NameToBytes(path); }
 
-QString TrimNull(const QString& text) {
-  const qsizetype i = text.indexOf(QChar(0));
-  return i < 0 ? text : text.left(i);
-}
-
 QString GetSourceFolderName(const QString& path) {
   QStringView p(path);
   if (p.endsWith(QLatin1Char('/'))) p.chop(1);

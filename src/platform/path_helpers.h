@@ -46,7 +46,4 @@ void SplitSearchPath(const QString& spec, FileSearchRec& record);
 // extended-length prefix exists here; allowLong is kept for callers and ignored.
 QByteArray ApiPath(const QString& path, bool allowLong = true);
 
-// The text up to its first NUL character.
-QString TrimNull(const QString& text);
-
 }  // namespace qv

@@ -20,11 +20,62 @@ namespace {
 // The errno of a failed call, never 0.
 int Err() { return errno != 0 ? errno : EIO; }
 
-int OpenAt(int dirFd, const char* name, int flags, mode_t mode, Fd& out) {
+FileStatus StatusOf(const struct stat& st) {
+  FileStatus s;
+  s.id = {static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino)};
+  s.mode = st.st_mode;
+  s.links = static_cast<quint64>(st.st_nlink);
+  s.owner = st.st_uid;
+  s.size = static_cast<qint64>(st.st_size);
+  s.accessedNs = qint64(st.st_atim.tv_sec) * 1000000000 + st.st_atim.tv_nsec;
+  s.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  s.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  return s;
+}
+
+static_assert(FileStatus::kTypeMask == S_IFMT && FileStatus::kTypeFolder == S_IFDIR &&
+              FileStatus::kTypeLink == S_IFLNK && FileStatus::kTypeRegular == S_IFREG);
+static_assert(kModeOwnerAll == S_IRWXU && kModeOwnerRead == S_IRUSR && kModeOwnerWrite == S_IWUSR &&
+              kModeOwnerExecute == S_IXUSR);
+
+// A time for utimensat: nanoseconds since 1970 UTC, or none (kKeepTime).
+timespec TimeOf(qint64 ns) {
+  timespec t{};
+  if (ns == kKeepTime) {
+    t.tv_nsec = UTIME_OMIT;
+    return t;
+  }
+  qint64 seconds = ns / 1000000000;
+  qint64 rest = ns % 1000000000;
+  if (rest < 0) {  // before 1970: the nanoseconds count forward from the second before
+    rest += 1000000000;
+    seconds -= 1;
+  }
+  t.tv_sec = static_cast<time_t>(seconds);
+  t.tv_nsec = static_cast<long>(rest);
+  return t;
+}
+
+// The failure of the call op that has just failed.
+SysError Fail(const char* op) { return SysError::Of(Err(), op); }
+// The outcome of a call that gives 0 on success.
+SysError Done(int result, const char* op) { return result == 0 ? SysError() : Fail(op); }
+
+SysResult<FileStatus> StatusOrError(int result, const struct stat& st, const char* op) {
+  if (result != 0) return Fail(op);
+  return StatusOf(st);
+}
+
+// ELOOP, the answer of O_NOFOLLOW to a link, as the refusal of anything but a folder.
+SysError NoLinkAsFolder(SysError err) {
+  return err.code() == ELOOP ? SysError::Of(ENOTDIR, err.op()) : err;
+}
+
+SysError OpenAt(int dirFd, const char* name, int flags, mode_t mode, Fd& out) {
   const int fd = RetryEintr([&] { return ::openat(dirFd, name, flags | O_CLOEXEC, mode); });
-  if (fd < 0) return Err();
+  if (fd < 0) return Fail("openat");
   out.Reset(fd);
-  return 0;
+  return {};
 }
 
 }  // namespace
@@ -34,18 +85,17 @@ void Fd::Reset(int fd) {
   fd_ = fd;
 }
 
-int OpenFolderPath(const QString& path, bool followLink, Fd& out) {
+SysError OpenFolderPath(const QString& path, bool followLink, Fd& out) {
   QString p = path.isEmpty() ? QStringLiteral(".") : path;
   if (!followLink) {
     while (p.size() > 1 && p.endsWith(QLatin1Char('/'))) p.chop(1);
   }
   int flags = O_RDONLY | O_DIRECTORY;
   if (!followLink) flags |= O_NOFOLLOW;
-  const int err = OpenAt(AT_FDCWD, NameToBytes(p).constData(), flags, 0, out);
-  return err == ELOOP ? ENOTDIR : err;
+  return NoLinkAsFolder(OpenAt(AT_FDCWD, NameToBytes(p).constData(), flags, 0, out));
 }
 
-int OpenParentPath(const QString& path, Fd& dir, QByteArray& name) {
+SysError OpenParentPath(const QString& path, Fd& dir, QByteArray& name) {
   const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
   const QString parent = slash < 0    ? QString()
                          : slash == 0 ? QStringLiteral("/")
@@ -54,247 +104,263 @@ int OpenParentPath(const QString& path, Fd& dir, QByteArray& name) {
   return OpenFolderPath(parent, true, dir);
 }
 
-int OpenFolderAt(int dirFd, const QByteArray& name, Fd& out) {
-  const int err = OpenAt(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0, out);
-  return err == ELOOP ? ENOTDIR : err;
+SysError OpenFolderAt(int dirFd, const QByteArray& name, Fd& out) {
+  return NoLinkAsFolder(
+      OpenAt(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0, out));
 }
 
-int OpenFolderBelow(const QString& base, const QString& path, Fd& out) {
+SysError OpenFolderBelow(const QString& base, const QString& path, Fd& out) {
   const QString top = base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/');
-  if (base.isEmpty() || !path.startsWith(top)) return EINVAL;
+  if (base.isEmpty() || !path.startsWith(top)) return SysError::Of(EINVAL, "openat");
   const QStringList parts = path.mid(top.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-  if (parts.contains(QStringLiteral(".")) || parts.contains(QStringLiteral(".."))) return EINVAL;
+  if (parts.contains(QStringLiteral(".")) || parts.contains(QStringLiteral("..")))
+    return SysError::Of(EINVAL, "openat");
   Fd folder;
-  if (const int err = OpenFolderPath(top, true, folder)) return err;
+  if (const SysError err = OpenFolderPath(top, true, folder)) return err;
   for (const QString& part : parts) {
     Fd next;
-    if (const int err = OpenFolderAt(folder.get(), NameToBytes(part), next)) return err;
+    if (const SysError err = OpenFolderAt(folder.get(), NameToBytes(part), next)) return err;
     folder = std::move(next);
   }
   out = std::move(folder);
-  return 0;
+  return {};
 }
 
-int OpenFileAt(int dirFd, const QByteArray& name, int flags, mode_t mode, Fd& out) {
+SysError OpenFileAt(int dirFd, const QByteArray& name, int flags, mode_t mode, Fd& out) {
   return OpenAt(dirFd, name.constData(), flags | O_NOFOLLOW, mode, out);
 }
 
-int StatAt(int dirFd, const QByteArray& name, struct stat& st) {
-  return ::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : Err();
+SysError StatAt(int dirFd, const QByteArray& name, struct stat& st) {
+  return Done(::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW), "fstatat");
 }
 
-int StatFd(int fd, struct stat& st) { return ::fstat(fd, &st) == 0 ? 0 : Err(); }
+SysError StatFd(int fd, struct stat& st) { return Done(::fstat(fd, &st), "fstat"); }
 
-int IdOf(int fd, FileId& id) {
+SysResult<FileStatus> StatAt(int dirFd, const QByteArray& name) {
   struct stat st;
-  if (const int err = StatFd(fd, st)) return err;
-  id = {st.st_dev, st.st_ino};
-  return 0;
+  return StatusOrError(::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW), st, "fstatat");
 }
 
-int MakeFolderAt(int dirFd, const QByteArray& name, mode_t mode) {
-  return ::mkdirat(dirFd, name.constData(), mode) == 0 ? 0 : Err();
-}
-
-int UnlinkAt(int dirFd, const QByteArray& name) {
-  return ::unlinkat(dirFd, name.constData(), 0) == 0 ? 0 : Err();
-}
-
-int RemoveFolderAt(int dirFd, const QByteArray& name) {
-  return ::unlinkat(dirFd, name.constData(), AT_REMOVEDIR) == 0 ? 0 : Err();
-}
-
-int RemoveTreeAt(int dirFd, const QByteArray& name) {
+SysResult<FileStatus> StatFd(int fd) {
   struct stat st;
-  if (const int err = StatAt(dirFd, name, st)) return err == ENOENT ? 0 : err;
+  return StatusOrError(::fstat(fd, &st), st, "fstat");
+}
+
+SysResult<FileId> IdOf(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return Fail("fstat");
+  return FileId{static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino)};
+}
+
+SysError MakeFolderAt(int dirFd, const QByteArray& name, mode_t mode) {
+  return Done(::mkdirat(dirFd, name.constData(), mode), "mkdirat");
+}
+
+SysError UnlinkAt(int dirFd, const QByteArray& name) {
+  return Done(::unlinkat(dirFd, name.constData(), 0), "unlinkat");
+}
+
+SysError RemoveFolderAt(int dirFd, const QByteArray& name) {
+  return Done(::unlinkat(dirFd, name.constData(), AT_REMOVEDIR), "unlinkat");
+}
+
+SysError RemoveTreeAt(int dirFd, const QByteArray& name) {
+  struct stat st;
+  if (const SysError err = StatAt(dirFd, name, st)) return err == ENOENT ? SysError() : err;
   if (!S_ISDIR(st.st_mode)) {
-    const int err = UnlinkAt(dirFd, name);
-    return err == ENOENT ? 0 : err;
+    const SysError err = UnlinkAt(dirFd, name);
+    return err == ENOENT ? SysError() : err;
   }
   Fd folder;
-  if (const int err = OpenFolderAt(dirFd, name, folder)) return err;
+  if (const SysError err = OpenFolderAt(dirFd, name, folder)) return err;
   std::vector<DirEntry> entries;
-  if (const int err = ListNames(folder.get(), entries)) return err;
-  int result = 0;
+  if (const SysError err = ListNames(folder.get(), entries)) return err;
+  SysError result;
   for (const DirEntry& e : entries)
-    if (const int err = RemoveTreeAt(folder.get(), e.name); err != 0 && result == 0) result = err;
+    if (const SysError err = RemoveTreeAt(folder.get(), e.name); err && result.ok()) result = err;
   folder.Reset();
-  if (result != 0) return result;
-  const int err = RemoveFolderAt(dirFd, name);
-  return err == ENOENT ? 0 : err;
+  if (result) return result;
+  const SysError err = RemoveFolderAt(dirFd, name);
+  return err == ENOENT ? SysError() : err;
 }
 
-int OpenAnonymousFileAt(int dirFd, mode_t mode, Fd& out) {
+SysError OpenAnonymousFileAt(int dirFd, mode_t mode, Fd& out) {
   // Naming such a file goes through /proc (linkat with AT_EMPTY_PATH needs a privilege).
   static const bool procThere = ::access("/proc/self/fd", X_OK) == 0;
-  if (!procThere) return EOPNOTSUPP;
-  const int err = OpenAt(dirFd, ".", O_WRONLY | O_TMPFILE, mode, out);
-  if (err == EISDIR || err == EINVAL || err == ENOENT) return EOPNOTSUPP;  // not supported
+  if (!procThere) return SysError::Of(EOPNOTSUPP, "openat");
+  const SysError err = OpenAt(dirFd, ".", O_WRONLY | O_TMPFILE, mode, out);
+  if (err == EISDIR || err == EINVAL || err == ENOENT)
+    return SysError::Of(EOPNOTSUPP, "openat");  // not supported
   return err;
 }
 
-int LinkFdAt(int fd, int dirFd, const QByteArray& name) {
+SysError LinkFdAt(int fd, int dirFd, const QByteArray& name) {
   char proc[64];
   std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
-  return ::linkat(AT_FDCWD, proc, dirFd, name.constData(), AT_SYMLINK_FOLLOW) == 0 ? 0 : Err();
+  return Done(::linkat(AT_FDCWD, proc, dirFd, name.constData(), AT_SYMLINK_FOLLOW), "linkat");
 }
 
-int HardLinkAt(int fromDir, const QByteArray& from, int toDir, const QByteArray& to) {
-  return ::linkat(fromDir, from.constData(), toDir, to.constData(), 0) == 0 ? 0 : Err();
+SysError HardLinkAt(int fromDir, const QByteArray& from, int toDir, const QByteArray& to) {
+  return Done(::linkat(fromDir, from.constData(), toDir, to.constData(), 0), "linkat");
 }
 
-int RenameAt(int fromDir, const QByteArray& from, int toDir, const QByteArray& to, bool noReplace) {
+SysError RenameAt(int fromDir, const QByteArray& from, int toDir, const QByteArray& to,
+                  bool noReplace) {
   if (!noReplace)
-    return ::renameat(fromDir, from.constData(), toDir, to.constData()) == 0 ? 0 : Err();
+    return Done(::renameat(fromDir, from.constData(), toDir, to.constData()), "renameat");
   if (::renameat2(fromDir, from.constData(), toDir, to.constData(), RENAME_NOREPLACE) == 0)
-    return 0;
-  const int err = Err();
+    return {};
+  const SysError err = Fail("renameat2");
   if (err != EINVAL && err != ENOSYS && err != ENOTSUP) return err;
   // Without the flag: a hard link never replaces a name; the old name then goes.
   if (::linkat(fromDir, from.constData(), toDir, to.constData(), 0) == 0) {
     ::unlinkat(fromDir, from.constData(), 0);
-    return 0;
+    return {};
   }
-  const int linkErr = Err();
-  if (linkErr == EEXIST) return EEXIST;
+  const SysError linkErr = Fail("linkat");
+  if (linkErr == EEXIST) return linkErr;
   // No hard links either (FAT): look, then rename; the gap is as small as it can be here.
   struct stat st;
-  if (::fstatat(toDir, to.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
-  return ::renameat(fromDir, from.constData(), toDir, to.constData()) == 0 ? 0 : Err();
+  if (::fstatat(toDir, to.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+    return SysError::Of(EEXIST, "renameat");
+  return Done(::renameat(fromDir, from.constData(), toDir, to.constData()), "renameat");
 }
 
-int ReadLinkAt(int dirFd, const QByteArray& name, QByteArray& target) {
+SysError ReadLinkAt(int dirFd, const QByteArray& name, QByteArray& target) {
   qsizetype capacity = 256;
   for (;;) {
     target.resize(capacity);
     const ssize_t n =
         ::readlinkat(dirFd, name.constData(), target.data(), static_cast<size_t>(capacity));
     if (n < 0) {
-      const int err = Err();
+      const SysError err = Fail("readlinkat");
       target.clear();
       return err;
     }
     if (n < capacity) {
       target.truncate(n);
-      return 0;
+      return {};
     }
     if (capacity >= 65536) {
       target.clear();
-      return ENAMETOOLONG;
+      return SysError::Of(ENAMETOOLONG, "readlinkat");
     }
     capacity *= 4;
   }
 }
 
-int MakeLinkAt(const QByteArray& target, int dirFd, const QByteArray& name) {
-  return ::symlinkat(target.constData(), dirFd, name.constData()) == 0 ? 0 : Err();
+SysError MakeLinkAt(const QByteArray& target, int dirFd, const QByteArray& name) {
+  return Done(::symlinkat(target.constData(), dirFd, name.constData()), "symlinkat");
 }
 
-int ChmodAt(int dirFd, const QByteArray& name, mode_t mode) {
+SysError ChmodAt(int dirFd, const QByteArray& name, mode_t mode) {
   struct stat st;
-  if (const int err = StatAt(dirFd, name, st)) return err;
-  if (S_ISLNK(st.st_mode)) return 0;
+  if (const SysError err = StatAt(dirFd, name, st)) return err;
+  if (S_ISLNK(st.st_mode)) return {};
   // Through a descriptor of the object itself, so that a swap in the meantime changes
   // nothing else: O_PATH opens neither data nor a link's target.
   Fd fd;
-  if (const int err = OpenAt(dirFd, name.constData(), O_PATH | O_NOFOLLOW, 0, fd)) return err;
+  if (const SysError err = OpenAt(dirFd, name.constData(), O_PATH | O_NOFOLLOW, 0, fd)) return err;
   struct stat now;
-  if (const int err = StatFd(fd.get(), now)) return err;
-  if (S_ISLNK(now.st_mode)) return 0;
+  if (const SysError err = StatFd(fd.get(), now)) return err;
+  if (S_ISLNK(now.st_mode)) return {};
   char proc[64];
   std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd.get());
-  if (::chmod(proc, mode) == 0) return 0;
-  const int err = Err();
+  if (::chmod(proc, mode) == 0) return {};
+  const SysError err = Fail("chmod");
   if (err != ENOENT) return err;
   // Without /proc: the object is no link (checked above).
-  return ::fchmodat(dirFd, name.constData(), mode, 0) == 0 ? 0 : Err();
+  return Done(::fchmodat(dirFd, name.constData(), mode, 0), "fchmodat");
 }
 
-int ChmodFd(int fd, mode_t mode) { return ::fchmod(fd, mode) == 0 ? 0 : Err(); }
+SysError ChmodFd(int fd, mode_t mode) { return Done(::fchmod(fd, mode), "fchmod"); }
 
-int SetTimesAt(int dirFd, const QByteArray& name, const struct timespec times[2]) {
-  return ::utimensat(dirFd, name.constData(), times, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : Err();
+SysError SetTimesAt(int dirFd, const QByteArray& name, qint64 accessedNs, qint64 modifiedNs) {
+  const timespec times[2] = {TimeOf(accessedNs), TimeOf(modifiedNs)};
+  return Done(::utimensat(dirFd, name.constData(), times, AT_SYMLINK_NOFOLLOW), "utimensat");
 }
 
-int ListNames(int dirFd, std::vector<DirEntry>& out) {
+SysError ListNames(int dirFd, std::vector<DirEntry>& out) {
   out.clear();
-  const int err = ForEachName(dirFd, [&](const char* name, size_t length, unsigned char type) {
+  const SysError err = ForEachName(dirFd, [&](const char* name, size_t length, unsigned char type) {
     out.push_back({QByteArray(name, static_cast<qsizetype>(length)), type});
-    return 0;
+    return SysError();
   });
-  if (err != 0) out.clear();
+  if (err) out.clear();
   return err;
 }
 
-int ForEachName(int dirFd, const std::function<int(const char*, size_t, unsigned char)>& visit) {
+SysError ForEachName(int dirFd,
+                     const std::function<SysError(const char*, size_t, unsigned char)>& visit) {
   // A listing of its own: readdir moves the descriptor it reads.
   Fd list;
-  if (const int err = OpenAt(dirFd, ".", O_RDONLY | O_DIRECTORY, 0, list)) return err;
+  if (const SysError err = OpenAt(dirFd, ".", O_RDONLY | O_DIRECTORY, 0, list)) return err;
   DIR* dir = ::fdopendir(list.get());
-  if (dir == nullptr) return Err();
+  if (dir == nullptr) return Fail("fdopendir");
   list.Release();
-  int err = 0;
+  SysError err;
   for (;;) {
     errno = 0;
     const dirent* d = ::readdir(dir);
     if (d == nullptr) {
-      err = errno;
+      err = SysError::Of(errno, "readdir");
       break;
     }
     const char* n = d->d_name;
     if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) continue;
-    if ((err = visit(n, std::strlen(n), d->d_type)) != 0) break;
+    if ((err = visit(n, std::strlen(n), d->d_type))) break;
   }
   ::closedir(dir);
   return err;
 }
 
-int WriteAll(int fd, const char* data, size_t size) {
+SysError WriteAll(int fd, const char* data, size_t size) {
   size_t done = 0;
   while (done < size) {
     const ssize_t w = RetryEintr([&] { return ::write(fd, data + done, size - done); });
-    if (w < 0) return Err();
-    if (w == 0) return ENOSPC;
+    if (w < 0) return Fail("write");
+    if (w == 0) return SysError::Of(ENOSPC, "write");
     done += static_cast<size_t>(w);
   }
-  return 0;
+  return {};
 }
 
-ssize_t ReadUpTo(int fd, char* data, size_t size) {
+SysResult<size_t> ReadUpTo(int fd, char* data, size_t size) {
   size_t done = 0;
   while (done < size) {
     const ssize_t r = RetryEintr([&] { return ::read(fd, data + done, size - done); });
-    if (r < 0) return -1;
+    if (r < 0) return Fail("read");
     if (r == 0) break;
     done += static_cast<size_t>(r);
   }
-  return static_cast<ssize_t>(done);
+  return done;
 }
 
-int OpenPath(const QByteArray& path, int flags, mode_t mode, Fd& out) {
+SysError OpenPath(const QByteArray& path, int flags, mode_t mode, Fd& out) {
   return OpenAt(AT_FDCWD, path.constData(), flags, mode, out);
 }
 
-int OpenRegularFile(const QByteArray& path, Fd& out) {
+SysError OpenRegularFile(const QByteArray& path, Fd& out) {
   Fd fd;
-  if (const int err = OpenPath(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0, fd)) return err;
+  if (const SysError err = OpenPath(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0, fd)) return err;
   struct stat st;
-  if (::fstat(fd.get(), &st) != 0) return Err();
-  if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  if (::fstat(fd.get(), &st) != 0) return Fail("fstat");
+  if (!S_ISREG(st.st_mode)) return SysError::Of(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, "open");
   out = std::move(fd);
-  return 0;
+  return {};
 }
 
-int StatPath(const QByteArray& path, bool followLink, struct stat& st) {
+SysResult<FileStatus> StatPath(const QByteArray& path, bool followLink) {
+  struct stat st;
+  return StatusOrError(StatPath(path, followLink, st) ? -1 : 0, st, "fstatat");
+}
+
+SysError StatPath(const QByteArray& path, bool followLink, struct stat& st) {
   const int flags = followLink ? 0 : AT_SYMLINK_NOFOLLOW;
-  return ::fstatat(AT_FDCWD, path.constData(), &st, flags) == 0 ? 0 : Err();
+  return Done(::fstatat(AT_FDCWD, path.constData(), &st, flags), "fstatat");
 }
 
-int ChmodPath(const QByteArray& path, mode_t mode) {
-  return ::chmod(path.constData(), mode) == 0 ? 0 : Err();
-}
-
-int UnlinkPath(const QByteArray& path) { return ::unlink(path.constData()) == 0 ? 0 : Err(); }
+SysError UnlinkPath(const QByteArray& path) { return Done(::unlink(path.constData()), "unlink"); }
 
 QByteArray RealPath(const QByteArray& path) {
   char* resolved = ::realpath(path.constData(), nullptr);
@@ -304,13 +370,14 @@ QByteArray RealPath(const QByteArray& path) {
   return result;
 }
 
-int CloseReporting(int fd) {
-  if (::close(fd) != 0 && errno != EINTR) return Err();
-  return 0;
+SysError CloseReporting(int fd) {
+  if (::close(fd) != 0 && errno != EINTR) return Fail("close");
+  return {};
 }
 
-int SetTimesFd(int fd, const struct timespec times[2]) {
-  return ::futimens(fd, times) == 0 ? 0 : Err();
+SysError SetTimesFd(int fd, qint64 accessedNs, qint64 modifiedNs) {
+  const timespec times[2] = {TimeOf(accessedNs), TimeOf(modifiedNs)};
+  return Done(::futimens(fd, times), "futimens");
 }
 
 qint64 CoarseMonotonicNs() {
@@ -321,16 +388,16 @@ qint64 CoarseMonotonicNs() {
 
 void AdviseSequential(int fd) { ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL); }
 
-int ReadAt(int fd, qint64 offset, char* data, size_t size, size_t& done) {
+SysError ReadAt(int fd, qint64 offset, char* data, size_t size, size_t& done) {
   done = 0;
   while (done < size) {
     const ssize_t n = RetryEintr(
         [&] { return ::pread(fd, data + done, size - done, off_t(offset + qint64(done))); });
-    if (n < 0) return Err();
+    if (n < 0) return Fail("pread");
     if (n == 0) break;
     done += size_t(n);
   }
-  return 0;
+  return {};
 }
 
 }  // namespace qv::sys

@@ -13,26 +13,27 @@
 
 namespace qv {
 
-int ReadRegularFile(const QString& path, QByteArray& bytes) {
+SysError ReadRegularFile(const QString& path, QByteArray& bytes) {
   bool whole = false;
   return ReadRegularFileStart(path, std::numeric_limits<qint64>::max(), bytes, whole);
 }
 
-int ReadRegularFileStart(const QString& path, qint64 maxBytes, QByteArray& bytes, bool& whole) {
+SysError ReadRegularFileStart(const QString& path, qint64 maxBytes, QByteArray& bytes,
+                              bool& whole) {
   bytes.clear();
   whole = false;
   const QByteArray name = QFile::encodeName(path);
   // Non-blocking, so that opening a pipe does not wait for a writer.
   const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return errno;
+  if (fd < 0) return SysError::FromErrno("open");
   struct stat st {};
-  int err = 0;
+  SysError err;
   if (::fstat(fd, &st) != 0) {
-    err = errno;
+    err = SysError::FromErrno("fstat");
   } else if (S_ISDIR(st.st_mode)) {
-    err = EISDIR;
+    err = SysError::Of(EISDIR, "open");
   } else if (!S_ISREG(st.st_mode)) {
-    err = EINVAL;
+    err = SysError::Of(EINVAL, "open");
   }
   if (!err) {
     QByteArray data;
@@ -47,7 +48,7 @@ int ReadRegularFileStart(const QString& path, qint64 maxBytes, QByteArray& bytes
       const ssize_t n =
           sys::RetryEintr([&] { return ::read(fd, chunk, static_cast<size_t>(wanted)); });
       if (n < 0) {
-        err = errno;
+        err = SysError::FromErrno("read");
         break;
       }
       if (n == 0) {

@@ -4,13 +4,15 @@
 #include <QByteArray>
 #include <QString>
 
+#include "util/sys_error.h"
+
 namespace qv {
 
-// 0 and the bytes, or the errno value of the failure (EISDIR for a folder, EINVAL for
-// another file that is not a regular file).
-int ReadRegularFile(const QString& path, QByteArray& bytes);
+// The bytes, or the failure (EISDIR for a folder, EINVAL for another file that is not a
+// regular file).
+SysError ReadRegularFile(const QString& path, QByteArray& bytes);
 
 // As ReadRegularFile, but reads at most maxBytes; whole tells whether that was the file's end.
-int ReadRegularFileStart(const QString& path, qint64 maxBytes, QByteArray& bytes, bool& whole);
+SysError ReadRegularFileStart(const QString& path, qint64 maxBytes, QByteArray& bytes, bool& whole);
 
 }  // namespace qv

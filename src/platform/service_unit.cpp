@@ -116,7 +116,7 @@ ServiceUnitChange SetServiceUnit(bool enabled) {
     if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT) {
       change.result = ServiceUnitChange::Result::Removed;
     } else {
-      change.error = errno;
+      change.error = SysError::FromErrno("unlink");
     }
     return change;
   }
@@ -129,7 +129,7 @@ ServiceUnitChange SetServiceUnit(bool enabled) {
   }
   QDir().mkpath(QFileInfo(path).absolutePath());
   change.error = WriteFileAtomically(path, text->toUtf8());
-  if (change.error == 0) change.result = ServiceUnitChange::Result::Written;
+  if (change.error.ok()) change.result = ServiceUnitChange::Result::Written;
   return change;
 }
 

@@ -4,6 +4,8 @@
 #include <QString>
 #include <optional>
 
+#include "util/sys_error.h"
+
 namespace qv {
 
 QString ServiceUnitPath();
@@ -40,7 +42,7 @@ bool ServiceUnitNamesOtherProgram();
 struct ServiceUnitChange {
   enum class Result { Written, Removed, Unwritable, Failed };
   Result result = Result::Failed;
-  int error = 0;  // errno of a failed write or removal
+  SysError error;  // the failed write or removal
 };
 
 // Writes the unit whole (for the running program and, when QUORVANE_HOME is set, its data

@@ -18,16 +18,11 @@ std::function<bool(const QString&)>& Hook() {
   return hook;
 }
 
-bool Report(SysError* out, SysError error) {
-  if (out != nullptr) *out = error;
-  return error.ok();
-}
-
-bool Open(const QString& text, SysError* error) {
+SysError Open(const QString& text) {
   errno = 0;
   const bool ok =
       Hook() ? Hook()(text) : QProcess::startDetached(QStringLiteral("xdg-open"), {text});
-  return Report(error, ok ? SysError() : SysError::FromErrno());
+  return ok ? SysError() : SysError::FromErrno("xdg-open");
 }
 
 }  // namespace
@@ -36,18 +31,18 @@ void SetShellOpenHook(std::function<bool(const QString& pathOrUrl)> hook) {
   Hook() = std::move(hook);
 }
 
-bool ShellOpen(const QString& path, SysError* error) {
+SysError ShellOpen(const QString& path) {
   const QString absolute =
       QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path);
   struct stat st;
   if (path.isEmpty() || ::stat(ApiPath(absolute).constData(), &st) != 0)
-    return Report(error, SysError::Of(path.isEmpty() || errno == 0 ? ENOENT : errno));
-  return Open(absolute, error);
+    return SysError::Of(path.isEmpty() || errno == 0 ? ENOENT : errno, "stat");
+  return Open(absolute);
 }
 
-bool ShellOpenUrl(const QString& address, SysError* error) {
-  if (address.isEmpty()) return Report(error, SysError::Of(EINVAL));
-  return Open(address, error);
+SysError ShellOpenUrl(const QString& address) {
+  if (address.isEmpty()) return SysError::Of(EINVAL, "xdg-open");
+  return Open(address);
 }
 
 }  // namespace qv

@@ -13,11 +13,10 @@ namespace qv {
 void SetShellOpenHook(std::function<bool(const QString& pathOrUrl)> hook);
 
 // Opens a file or folder (relative paths are taken from the current folder). A path that does
-// not exist fails with its errno. True when the request was accepted (error 0); otherwise
-// error tells why.
-bool ShellOpen(const QString& path, SysError* error = nullptr);
+// not exist fails with its errno. No failure when the request was accepted.
+SysError ShellOpen(const QString& path);
 
 // Opens a web or mail address, passed unchanged. An empty address fails with EINVAL.
-bool ShellOpenUrl(const QString& address, SysError* error = nullptr);
+SysError ShellOpenUrl(const QString& address);
 
 }  // namespace qv

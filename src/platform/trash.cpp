@@ -22,6 +22,9 @@ namespace {
 
 const QByteArray kInfoSuffix = QByteArrayLiteral(".trashinfo");
 
+// No trash the user may use on the entry's volume.
+SysError NoTrash() { return SysError::Of(EXDEV, "trash"); }
+
 // The files/ and info/ folders of one trash, and how the info file records a path.
 struct TrashDirs {
   sys::Fd files;
@@ -37,8 +40,8 @@ QString EnsureDataHome() {
 }
 
 // Opens the folder name of dirFd, creating it (owner only) when missing; never a link.
-int OpenOrMakeFolderAt(int dirFd, const QByteArray& name, sys::Fd& out) {
-  int err = sys::OpenFolderAt(dirFd, name, out);
+SysError OpenOrMakeFolderAt(int dirFd, const QByteArray& name, sys::Fd& out) {
+  SysError err = sys::OpenFolderAt(dirFd, name, out);
   if (err != ENOENT) return err;
   err = sys::MakeFolderAt(dirFd, name, 0700);
   if (err != 0 && err != EEXIST) return err;
@@ -46,60 +49,62 @@ int OpenOrMakeFolderAt(int dirFd, const QByteArray& name, sys::Fd& out) {
 }
 
 // Opens files/ and info/ of the trash folder trashFd; both must lie on the entry's device.
-int OpenTrashParts(int trashFd, dev_t device, TrashDirs& out) {
-  if (const int err = OpenOrMakeFolderAt(trashFd, QByteArrayLiteral("files"), out.files))
+SysError OpenTrashParts(int trashFd, dev_t device, TrashDirs& out) {
+  if (const SysError err = OpenOrMakeFolderAt(trashFd, QByteArrayLiteral("files"), out.files))
     return err;
-  if (const int err = OpenOrMakeFolderAt(trashFd, QByteArrayLiteral("info"), out.info)) return err;
+  if (const SysError err = OpenOrMakeFolderAt(trashFd, QByteArrayLiteral("info"), out.info))
+    return err;
   struct stat files, info;
-  if (const int err = sys::StatFd(out.files.get(), files)) return err;
-  if (const int err = sys::StatFd(out.info.get(), info)) return err;
-  return files.st_dev == device && info.st_dev == device ? 0 : EXDEV;
+  if (const SysError err = sys::StatFd(out.files.get(), files)) return err;
+  if (const SysError err = sys::StatFd(out.info.get(), info)) return err;
+  return files.st_dev == device && info.st_dev == device ? SysError() : NoTrash();
 }
 
 // The home trash ($XDG_DATA_HOME/Trash) when the entry lies on its device: 0. EXDEV when it
 // lies elsewhere; other errors when the home trash cannot be used for an entry of its volume.
-int OpenHomeTrash(dev_t device, TrashDirs& out) {
+SysError OpenHomeTrash(dev_t device, TrashDirs& out) {
   const QString dataHome = EnsureDataHome();
-  if (dataHome.isEmpty()) return EXDEV;
+  if (dataHome.isEmpty()) return NoTrash();
   // The user's own folders: links in their path are followed.
   sys::Fd data;
-  if (sys::OpenFolderPath(dataHome, true, data) != 0) return EXDEV;
+  if (sys::OpenFolderPath(dataHome, true, data)) return NoTrash();
   struct stat dataSt;
-  if (sys::StatFd(data.get(), dataSt) != 0) return EXDEV;
+  if (sys::StatFd(data.get(), dataSt)) return NoTrash();
   const bool homeVolume = dataSt.st_dev == device;
   const QString trashPath = dataHome + QStringLiteral("/Trash");
   sys::Fd trash;
-  int err = sys::OpenFolderPath(trashPath, true, trash);
+  SysError err = sys::OpenFolderPath(trashPath, true, trash);
   if (err == ENOENT) {
     err = sys::MakeFolderAt(data.get(), QByteArrayLiteral("Trash"), 0700);
     if (err == 0 || err == EEXIST) err = sys::OpenFolderPath(trashPath, true, trash);
   }
   if (err == 0) err = OpenTrashParts(trash.get(), device, out);
-  if (err == 0) return 0;
+  if (err.ok()) return err;
   // A home trash that is a link to another volume still serves that volume only.
-  return homeVolume && err != EXDEV ? err : EXDEV;
+  return homeVolume && err != EXDEV ? err : NoTrash();
 }
 
 // Opens (or creates) the user's own trash folder name in dirFd: a real folder owned by the
 // user on the entry's device; privateOnly also asks that no one else has access to it.
-int OpenOwnTrash(int dirFd, const QByteArray& name, dev_t device, bool privateOnly, sys::Fd& out) {
-  if (const int err = OpenOrMakeFolderAt(dirFd, name, out)) return err;
+SysError OpenOwnTrash(int dirFd, const QByteArray& name, dev_t device, bool privateOnly,
+                      sys::Fd& out) {
+  if (const SysError err = OpenOrMakeFolderAt(dirFd, name, out)) return err;
   struct stat st;
-  if (const int err = sys::StatFd(out.get(), st)) return err;
-  if (st.st_uid != ::geteuid() || st.st_dev != device) return EPERM;
-  if (privateOnly && (st.st_mode & 077) != 0) return EPERM;
-  return 0;
+  if (const SysError err = sys::StatFd(out.get(), st)) return err;
+  if (st.st_uid != ::geteuid() || st.st_dev != device) return SysError::Of(EPERM, "trash");
+  if (privateOnly && (st.st_mode & 077) != 0) return SysError::Of(EPERM, "trash");
+  return {};
 }
 
 // The trash at the top of the entry's volume: $topdir/.Trash/$uid when the administrator
 // made $topdir/.Trash (a real folder with the sticky bit), else $topdir/.Trash-$uid.
-int OpenTopTrash(const QString& topDir, dev_t device, TrashDirs& out) {
+SysError OpenTopTrash(const QString& topDir, dev_t device, TrashDirs& out) {
   sys::Fd top;
-  if (const int err = sys::OpenFolderPath(topDir, true, top)) return err;
+  if (const SysError err = sys::OpenFolderPath(topDir, true, top)) return err;
   struct stat topSt;
-  if (const int err = sys::StatFd(top.get(), topSt)) return err;
+  if (const SysError err = sys::StatFd(top.get(), topSt)) return err;
   // The mount table's text must name the volume the entry is really on.
-  if (topSt.st_dev != device) return EXDEV;
+  if (topSt.st_dev != device) return NoTrash();
   const QByteArray uid = QByteArray::number(static_cast<qulonglong>(::geteuid()));
 
   sys::Fd shared;
@@ -111,14 +116,14 @@ int OpenTopTrash(const QString& topDir, dev_t device, TrashDirs& out) {
     if (OpenOwnTrash(shared.get(), uid, device, false, mine) == 0 &&
         OpenTrashParts(mine.get(), device, out) == 0) {
       out.topDir = topDir;
-      return 0;
+      return {};
     }
   }
   sys::Fd mine;
-  if (const int err = OpenOwnTrash(top.get(), ".Trash-" + uid, device, true, mine)) return err;
-  if (const int err = OpenTrashParts(mine.get(), device, out)) return err;
+  if (const SysError err = OpenOwnTrash(top.get(), ".Trash-" + uid, device, true, mine)) return err;
+  if (const SysError err = OpenTrashParts(mine.get(), device, out)) return err;
   out.topDir = topDir;
-  return 0;
+  return {};
 }
 
 // The path as recorded: absolute for the home trash, else relative to the volume's top.
@@ -153,41 +158,43 @@ QByteArray CandidateName(const QByteArray& name, int n) {
   return base + suffix;
 }
 
-// Writes the info file under a free name and moves the entry beside it; 0 or the errno.
-int MoveIntoTrash(int dirFd, const QByteArray& name, const TrashDirs& trash,
-                  const QByteArray& infoText) {
+// Writes the info file under a free name and moves the entry beside it; the failure, if any.
+SysError MoveIntoTrash(int dirFd, const QByteArray& name, const TrashDirs& trash,
+                       const QByteArray& infoText) {
   constexpr int kMaxCandidates = 100000;
   for (int n = 1; n <= kMaxCandidates; ++n) {
     const QByteArray unique = CandidateName(name, n);
     const QByteArray infoName = unique + kInfoSuffix;
     // The info file reserves the name: it is made first, exclusively.
     sys::Fd info;
-    int err = sys::OpenFileAt(trash.info.get(), infoName, O_WRONLY | O_CREAT | O_EXCL, 0600, info);
+    SysError err =
+        sys::OpenFileAt(trash.info.get(), infoName, O_WRONLY | O_CREAT | O_EXCL, 0600, info);
     if (err == EEXIST) continue;
     if (err != 0) return err;
     err = sys::WriteAll(info.get(), infoText.constData(), static_cast<size_t>(infoText.size()));
     info.Reset();
     if (err == 0) err = sys::RenameAt(dirFd, name, trash.files.get(), unique, true);
-    if (err == 0) return 0;
+    if (err.ok()) return err;
     sys::UnlinkAt(trash.info.get(), infoName);
     // A left-over item of that name in files/ without its info file: the next name.
     if (err != EEXIST) return err;
   }
-  return EEXIST;
+  return SysError::Of(EEXIST, "renameat");
 }
 
 // Hands err to a caller that asked for it; false.
-bool Fail(SysError* error, int err) {
-  if (error != nullptr) *error = SysError::Of(err);
+bool Fail(SysError* error, SysError err) {
+  if (error != nullptr) *error = err;
   return false;
 }
+bool Fail(SysError* error, int err) { return Fail(error, SysError::Of(err, "trash")); }
 
 // Splits a path without a trailing separator into its folder and last name, opens the
 // folder (following links: the path is the user's) and moves the entry.
 bool RecyclePath(const QString& path, SysError* error) {
   sys::Fd dir;
   QByteArray name;
-  if (const int err = sys::OpenParentPath(path, dir, name)) return Fail(error, err);
+  if (const SysError err = sys::OpenParentPath(path, dir, name)) return Fail(error, err);
   return ApiRecycleAt(dir.get(), name, path, error);
 }
 
@@ -197,8 +204,8 @@ bool ApiRecycleAt(int dirFd, const QByteArray& name, const QString& path, SysErr
   if (name.isEmpty() || name == "." || name == ".." || name.contains('/'))
     return Fail(error, EINVAL);
   struct stat st, parentSt;
-  if (const int err = sys::StatAt(dirFd, name, st)) return Fail(error, err);
-  if (const int err = sys::StatFd(dirFd, parentSt)) return Fail(error, err);
+  if (const SysError err = sys::StatAt(dirFd, name, st)) return Fail(error, err);
+  if (const SysError err = sys::StatFd(dirFd, parentSt)) return Fail(error, err);
   const bool folder = S_ISDIR(st.st_mode);
   // A folder on a device of its own is a mount point: it is not moved.
   if (folder && st.st_dev != parentSt.st_dev) return Fail(error, -1);
@@ -208,7 +215,7 @@ bool ApiRecycleAt(int dirFd, const QByteArray& name, const QString& path, SysErr
   absolute = QDir::cleanPath(absolute);
 
   TrashDirs trash;
-  int err = OpenHomeTrash(st.st_dev, trash);
+  SysError err = OpenHomeTrash(st.st_dev, trash);
   if (err == EXDEV) {
     trash = TrashDirs();
     const QString top = MountPointOf(absolute);

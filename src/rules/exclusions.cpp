@@ -164,7 +164,7 @@ int SaveExclusionRules(const QStringList& headerLines, const std::vector<ExcRule
     text += ExcRuleLine(rule);
     text += kCrLf;
   }
-  return WriteFileAtomically(ExclusionsFilePath(), ToSystemCodePage(text));
+  return WriteFileAtomically(ExclusionsFilePath(), ToSystemCodePage(text)).code();
 }
 
 }  // namespace qv

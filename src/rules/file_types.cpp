@@ -74,7 +74,7 @@ SysError SaveFileTypeLists(const std::vector<FileTypeList>& table) {
     text += Flat(list.Patterns);
     text += QStringLiteral("\r\n");
   }
-  return SysError::Of(WriteFileAtomically(FileTypesFilePath(), ToSystemCodePage(text)));
+  return WriteFileAtomically(FileTypesFilePath(), ToSystemCodePage(text));
 }
 
 }  // namespace qv

@@ -1,7 +1,5 @@
 #include "run/retention.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <vector>
 
@@ -27,11 +25,11 @@ const QString kInUse = QStringLiteral(" 請確認此資料夾是否正在使用�
 // The kind of what stands at path, without following a link at its end: 'd' a folder, 'f' a
 // regular file, 'l' a link, 'o' anything else, 0 nothing.
 char KindAt(const QString& path) {
-  struct stat st;
-  if (sys::StatPath(NameToBytes(path), false, st) != 0) return 0;
-  if (S_ISLNK(st.st_mode)) return 'l';
-  if (S_ISDIR(st.st_mode)) return 'd';
-  return S_ISREG(st.st_mode) ? 'f' : 'o';
+  const SysResult<FileStatus> st = sys::StatPath(NameToBytes(path), false);
+  if (!st.ok()) return 0;
+  if (st->IsLink()) return 'l';
+  if (st->IsFolder()) return 'd';
+  return st->IsRegular() ? 'f' : 'o';
 }
 
 // Opens the folder that holds path below base, one component at a time and never through a
@@ -42,10 +40,11 @@ int OpenHolderBelow(const QString& base, const QString& path, sys::Fd& holder, Q
   if (parts.isEmpty() || parts.contains(QStringLiteral("..")) ||
       parts.contains(QStringLiteral(".")))
     return EINVAL;
-  if (const int err = sys::OpenFolderPath(base, true, holder)) return err;
+  if (const int err = sys::OpenFolderPath(base, true, holder).code()) return err;
   for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
     sys::Fd next;
-    if (const int err = sys::OpenFolderAt(holder.get(), NameToBytes(parts[i]), next)) return err;
+    if (const int err = sys::OpenFolderAt(holder.get(), NameToBytes(parts[i]), next).code())
+      return err;
     holder = std::move(next);
   }
   leaf = NameToBytes(parts.last());
@@ -98,9 +97,9 @@ bool RemoveOutput(RunContext& run, const BackupJob& job, const RunOutput& curren
     // Not below the folder of the runs, or a link on the way: not this job's to remove.
     return true;
   }
-  struct stat st;
-  if (sys::StatAt(holder.get(), leaf, st) != 0) return true;
-  const bool wanted = current.archive ? S_ISREG(st.st_mode) : S_ISDIR(st.st_mode);
+  const SysResult<FileStatus> st = sys::StatAt(holder.get(), leaf);
+  if (!st.ok()) return true;
+  const bool wanted = current.archive ? st->IsRegular() : st->IsFolder();
   // Something else stands there now (a link, a file where the folder was): left alone.
   if (!wanted) return true;
   const QString shown = current.archive ? path : AddBackslash(path);
@@ -182,7 +181,7 @@ void NoteRunOutput(RunContext& run, const BackupJob& job, const RunOutput& outpu
   // (where anything stands already the folder is not made). A kill between the two leaves
   // an empty folder at most.
   const QString folder = AddBackslash(job.Destination.RunPath);
-  if (!EnsureFolder(run.counts, folder, FolderAttributesFor(folder))) return;
+  if (EnsureFolder(run.counts, folder, FolderAttributesFor(folder))) return;
   if (KindAt(output.own) == 'd') NoteRunMade(job.Name, output.own);
 }
 

@@ -1,7 +1,6 @@
 #include "run/verify_backup.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -31,14 +30,14 @@ constexpr size_t kBlock = 1 << 20;
 
 // Compares two regular files block by block; links by their targets. Never follows a link.
 Match Compare(const QString& source, const QString& copy) {
-  struct stat s;
-  struct stat c;
   const QByteArray sourcePath = NameToBytes(source);
   const QByteArray copyPath = NameToBytes(copy);
-  if (sys::StatPath(copyPath, false, c) != 0) return Match::Missing;
-  if (sys::StatPath(sourcePath, false, s) != 0) return Match::Unreadable;
-  if (S_ISLNK(s.st_mode) || S_ISLNK(c.st_mode)) {
-    if (!S_ISLNK(s.st_mode) || !S_ISLNK(c.st_mode)) return Match::Differs;
+  const SysResult<FileStatus> c = sys::StatPath(copyPath, false);
+  if (!c.ok()) return Match::Missing;
+  const SysResult<FileStatus> s = sys::StatPath(sourcePath, false);
+  if (!s.ok()) return Match::Unreadable;
+  if (s->IsLink() || c->IsLink()) {
+    if (!s->IsLink() || !c->IsLink()) return Match::Differs;
     QByteArray a;
     QByteArray b;
     if (sys::ReadLinkAt(AT_FDCWD, sourcePath, a) != 0 ||
@@ -46,8 +45,8 @@ Match Compare(const QString& source, const QString& copy) {
       return Match::Unreadable;
     return a == b ? Match::Same : Match::Differs;
   }
-  if (!S_ISREG(c.st_mode)) return Match::Differs;
-  if (s.st_size != c.st_size) return Match::Differs;
+  if (!c->IsRegular()) return Match::Differs;
+  if (s->size != c->size) return Match::Differs;
   sys::Fd a;
   sys::Fd b;
   if (sys::OpenPath(sourcePath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0, a) != 0 ||
@@ -93,8 +92,7 @@ VerifyResult VerifyLatestBackup(const BackupJob& job, const ExclusionRules* excl
                                 const CancelFlag* cancel) {
   VerifyResult result;
   const QString where = LatestBackupOf(job);
-  struct stat st;
-  if (where.isEmpty() || sys::StatPath(NameToBytes(where), true, st) != 0) return result;
+  if (where.isEmpty() || !sys::StatPath(NameToBytes(where), true).ok()) return result;
   result.where = where;
   if (job.Compressed) {
     if (!TestArchive(where, job.Encrypt ? job.Password : QString(), cancel))

@@ -243,8 +243,7 @@ void FolderPicker::NewFolder() {
                           MsgIcon::Exclamation);
     return;
   }
-  SysError error;
-  if (!ApiCreateFolder(path, kAttrNormal, &error)) {
+  if (const SysError error = ApiCreateFolder(path, kAttrNormal)) {
     Prompts().ShowMessage(QStringLiteral("無法建立資料夾 %1：%2").arg(path, error.text()),
                           MsgIcon::Exclamation);
     return;

@@ -875,9 +875,8 @@ void FrmMain::mnuService_Click() {
           MsgIcon::Exclamation);
       break;
     case ServiceUnitChange::Result::Failed:
-      Prompts().ShowMessage(
-          QStringLiteral("無法變更 %1\r\n%2").arg(path, ApiErrorText(change.error)),
-          MsgIcon::Critical);
+      Prompts().ShowMessage(QStringLiteral("無法變更 %1\r\n%2").arg(path, change.error.text()),
+                            MsgIcon::Critical);
       break;
   }
   RefreshStartItems();
@@ -942,8 +941,8 @@ QString ReadmePath() {
 
 void FrmMain::mnuReadme_Click() {
   const QString path = ReadmePath();
-  SysError error;
-  if (ShellOpen(path, &error)) return;
+  const SysError error = ShellOpen(path);
+  if (error.ok()) return;
   Prompts().ShowMessage(QStringLiteral("無法開啟說明文件 %1\r\n%2\r\n\r\n"
                                        "安裝套件後也可在終端機執行 man quorvane 閱讀手冊頁。")
                             .arg(path, error.text()),
@@ -951,7 +950,7 @@ void FrmMain::mnuReadme_Click() {
 }
 
 void FrmMain::mnuManual_Click() {
-  if (ShellOpenUrl(QStringLiteral("man:quorvane"))) return;
+  if (ShellOpenUrl(QStringLiteral("man:quorvane")).ok()) return;
   Prompts().ShowMessage(
       QStringLiteral("桌面沒有開啟手冊頁的程式。請在終端機執行 man quorvane 閱讀手冊頁。"),
       MsgIcon::Information);

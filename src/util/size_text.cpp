@@ -33,17 +33,4 @@ QString FormatFileSize(quint64 size, int mode) {
   return ByteText(size) + QStringLiteral(" (") + UnitText(size) + QStringLiteral(")");
 }
 
-QString GroupDigits(const QString& text) {
-  if (text.size() <= 3) return text;
-  QString out;
-  out.reserve(text.size() + text.size() / 3);
-  const qsizetype lead = text.size() % 3;
-  if (lead > 0) out += text.left(lead);
-  for (qsizetype i = lead; i < text.size(); i += 3) {
-    if (!out.isEmpty()) out += QLatin1Char(',');
-    out += QStringView(text).mid(i, 3);
-  }
-  return out;
-}
-
 }  // namespace qv

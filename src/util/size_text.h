@@ -11,7 +11,4 @@ namespace qv {
 // Exact for the whole 64-bit range.
 QString FormatFileSize(quint64 size, int mode);
 
-// Inserts "," every three characters from the right: "9876543" gives "9,876,543".
-QString GroupDigits(const QString& text);
-
 }  // namespace qv

@@ -6,9 +6,9 @@
 
 namespace qv {
 
-SysError SysError::FromErrno() {
+SysError SysError::FromErrno(const char* op) {
   const int e = errno;
-  return SysError(e != 0 ? e : -1);
+  return SysError(e != 0 ? e : -1, op);
 }
 
 QString SysError::text() const { return ApiErrorText(code_); }

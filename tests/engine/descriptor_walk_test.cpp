@@ -68,8 +68,8 @@ struct Tree {
     sys::Fd file;
     if (sys::OpenFileAt(fd.get(), fileName, O_RDONLY, 0, file) != 0) return "<missing>";
     char buffer[256];
-    const ssize_t n = sys::ReadUpTo(file.get(), buffer, sizeof buffer);
-    return QByteArray(buffer, n < 0 ? 0 : int(n));
+    const SysResult<size_t> n = sys::ReadUpTo(file.get(), buffer, sizeof buffer);
+    return QByteArray(buffer, n.ok() ? int(*n) : 0);
   }
 };
 

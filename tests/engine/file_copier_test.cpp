@@ -70,7 +70,7 @@ TEST_F(CopierTest, CopiesInBlocksAndReportsEveryBlock) {
     QDir().mkpath(Path(QStringLiteral("dst")));
 
     const CopyResult r = Copy(QStringLiteral("src/f.bin"), QStringLiteral("dst/f.bin"));
-    EXPECT_FALSE(r.Failed);
+    EXPECT_FALSE(r.Failed());
     EXPECT_FALSE(r.Warning) << r.ErrorText.toStdString();
     EXPECT_EQ(r.BytesCopied, c.size);
     EXPECT_EQ(ReadFile(QStringLiteral("dst/f.bin")), data);
@@ -94,7 +94,7 @@ TEST_F(CopierTest, ReadOnlyDestinationIsSetAsideAndReplaced) {
   ::chmod(QFile::encodeName(old).constData(), 0444);
 
   const CopyResult r = Copy(QStringLiteral("src/a.txt"), QStringLiteral("dst/a.txt"));
-  EXPECT_FALSE(r.Failed) << r.ErrorText.toStdString();
+  EXPECT_FALSE(r.Failed()) << r.ErrorText.toStdString();
   EXPECT_EQ(ReadFile(QStringLiteral("dst/a.txt")), "new contents");
   EXPECT_EQ(ModeOf(old) & 07777, 0444u);
   EXPECT_TRUE(TempFilesIn(QStringLiteral("dst")).isEmpty());
@@ -111,7 +111,7 @@ TEST_F(CopierTest, CancelDuringCopyRestoresThePreviousDestination) {
   };
 
   const CopyResult over = Copy(QStringLiteral("src/big.bin"), QStringLiteral("dst/big.bin"));
-  EXPECT_TRUE(over.Failed);
+  EXPECT_TRUE(over.Failed());
   EXPECT_EQ(over.ErrorText, QStringLiteral("User Abort"));
   EXPECT_EQ(over.Error.code(), -1);
   EXPECT_EQ(calls, 4);  // stopped before the next block
@@ -124,7 +124,7 @@ TEST_F(CopierTest, CancelDuringCopyRestoresThePreviousDestination) {
   runs.CancelBackup = false;
   calls = 0;
   const CopyResult fresh = Copy(QStringLiteral("src/big.bin"), QStringLiteral("dst2/big.bin"));
-  EXPECT_TRUE(fresh.Failed);
+  EXPECT_TRUE(fresh.Failed());
   EXPECT_EQ(calls, 4);
   EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("dst2/big.bin"))));
   EXPECT_TRUE(TempFilesIn(QStringLiteral("dst2")).isEmpty());
@@ -135,7 +135,7 @@ TEST_F(CopierTest, PendingCancelIsKeptAndNothingIsCopied) {
   QDir().mkpath(Path(QStringLiteral("dst")));
   runs.CancelBackup = true;
   const CopyResult r = Copy(QStringLiteral("src/a.txt"), QStringLiteral("dst/a.txt"));
-  EXPECT_TRUE(r.Failed);
+  EXPECT_TRUE(r.Failed());
   EXPECT_EQ(r.ErrorText, QStringLiteral("User Abort"));
   EXPECT_TRUE(runs.CancelBackup);
   EXPECT_FALSE(QFile::exists(Path(QStringLiteral("dst/a.txt"))));
@@ -155,7 +155,7 @@ TEST_F(CopierTest, FailedWriteKeepsThePreviousDestination) {
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previousHandler);
 
-  EXPECT_TRUE(r.Failed);
+  EXPECT_TRUE(r.Failed());
   EXPECT_TRUE(r.ErrorText.startsWith(QStringLiteral("Could Not Write Destination File (")))
       << r.ErrorText.toStdString();
   EXPECT_TRUE(r.ErrorText.endsWith(QStringLiteral("): ") + Path(QStringLiteral("dst/big.bin"))));
@@ -168,7 +168,7 @@ TEST_F(CopierTest, MissingSourceLeavesTheDestinationAlone) {
   WriteFile(QStringLiteral("dst/a.txt"), "kept");
   QDir().mkpath(Path(QStringLiteral("src")));
   const CopyResult r = Copy(QStringLiteral("src/a.txt"), QStringLiteral("dst/a.txt"));
-  EXPECT_TRUE(r.Failed);
+  EXPECT_TRUE(r.Failed());
   EXPECT_TRUE(r.ErrorText.startsWith(QStringLiteral("Could Not Open Source File (錯誤：")));
   EXPECT_TRUE(r.ErrorText.endsWith(QStringLiteral("): ") + Path(QStringLiteral("src/a.txt"))));
   EXPECT_EQ(ReadFile(QStringLiteral("dst/a.txt")), "kept");
@@ -183,7 +183,7 @@ TEST_F(CopierTest, DestinationLinkIsReplacedNotWrittenThrough) {
 
   for (const QString& name : {QStringLiteral("a.txt"), QStringLiteral("b.txt")}) {
     const CopyResult r = Copy(QStringLiteral("src/") + name, QStringLiteral("dst/") + name);
-    EXPECT_FALSE(r.Failed) << r.ErrorText.toStdString();
+    EXPECT_FALSE(r.Failed()) << r.ErrorText.toStdString();
     EXPECT_TRUE(S_ISREG(ModeOf(Path(QStringLiteral("dst/") + name))));
   }
   EXPECT_EQ(ReadFile(QStringLiteral("dst/a.txt")), "fresh");
@@ -199,7 +199,7 @@ TEST_F(CopierTest, LinksAreCopiedAsLinks) {
   for (const QString& name : {QStringLiteral("to-file"), QStringLiteral("dangling")}) {
     SCOPED_TRACE(name.toStdString());
     const CopyResult r = Copy(QStringLiteral("src/") + name, QStringLiteral("dst/") + name);
-    EXPECT_FALSE(r.Failed) << r.ErrorText.toStdString();
+    EXPECT_FALSE(r.Failed()) << r.ErrorText.toStdString();
     EXPECT_TRUE(S_ISLNK(ModeOf(Path(QStringLiteral("dst/") + name))));
     EXPECT_EQ(ApiFileInfo(Path(QStringLiteral("dst/") + name)).LinkTarget,
               ApiFileInfo(Path(QStringLiteral("src/") + name)).LinkTarget);
@@ -212,7 +212,7 @@ TEST_F(CopierTest, SpecialFilesAreNeverOpened) {
   QDir().mkpath(Path(QStringLiteral("dst")));
   ASSERT_EQ(::mkfifo(QFile::encodeName(Path(QStringLiteral("src/pipe"))).constData(), 0600), 0);
   const CopyResult r = Copy(QStringLiteral("src/pipe"), QStringLiteral("dst/pipe"));
-  EXPECT_TRUE(r.Failed);
+  EXPECT_TRUE(r.Failed());
   EXPECT_TRUE(r.ErrorText.startsWith(QStringLiteral("Could Not Open Source File (")));
   EXPECT_FALSE(QFile::exists(Path(QStringLiteral("dst/pipe"))));
 
@@ -220,7 +220,7 @@ TEST_F(CopierTest, SpecialFilesAreNeverOpened) {
   WriteFile(QStringLiteral("src/a.txt"), "a");
   ASSERT_EQ(::mkfifo(QFile::encodeName(Path(QStringLiteral("dst/a.txt"))).constData(), 0600), 0);
   const CopyResult over = Copy(QStringLiteral("src/a.txt"), QStringLiteral("dst/a.txt"));
-  EXPECT_FALSE(over.Failed) << over.ErrorText.toStdString();
+  EXPECT_FALSE(over.Failed()) << over.ErrorText.toStdString();
   EXPECT_EQ(ReadFile(QStringLiteral("dst/a.txt")), "a");
 }
 
@@ -228,7 +228,7 @@ TEST_F(CopierTest, FolderInTheWayFailsWithoutHarm) {
   WriteFile(QStringLiteral("src/a"), "file");
   WriteFile(QStringLiteral("dst/a/inside.txt"), "inside");
   const CopyResult r = Copy(QStringLiteral("src/a"), QStringLiteral("dst/a"));
-  EXPECT_TRUE(r.Failed);
+  EXPECT_TRUE(r.Failed());
   EXPECT_TRUE(r.ErrorText.startsWith(QStringLiteral("Could Not Open Destination File (")));
   EXPECT_EQ(ReadFile(QStringLiteral("dst/a/inside.txt")), "inside");
 }
@@ -237,7 +237,7 @@ TEST_F(CopierTest, FtpPathsAreNotCopied) {
   FileSearchRec source = ApiFileInfo(QStringLiteral("ftp://host/a.txt"));
   FileSearchRec destination = ApiFileInfo(Path(QStringLiteral("dst/a.txt")));
   const CopyResult r = ApiCopyFile(source, destination, false, sink.get());
-  EXPECT_FALSE(r.Failed);
+  EXPECT_FALSE(r.Failed());
   EXPECT_FALSE(r.Warning);
   EXPECT_TRUE(r.ErrorText.isEmpty());
   EXPECT_EQ(r.BytesCopied, 0);

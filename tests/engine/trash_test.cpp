@@ -37,8 +37,8 @@ QByteArray ReadAll(const QByteArray& path) {
   sys::Fd fd;
   if (sys::OpenFileAt(AT_FDCWD, path, O_RDONLY, 0, fd) != 0) return "<missing>";
   char buf[4096];
-  const ssize_t n = sys::ReadUpTo(fd.get(), buf, sizeof buf);
-  return n < 0 ? QByteArray("<unreadable>") : QByteArray(buf, n);
+  const SysResult<size_t> n = sys::ReadUpTo(fd.get(), buf, sizeof buf);
+  return !n.ok() ? QByteArray("<unreadable>") : QByteArray(buf, qsizetype(*n));
 }
 
 // Removes a file or link, or a folder with its content, under the bytes of its names (Qt's

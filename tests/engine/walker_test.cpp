@@ -326,14 +326,14 @@ TEST_F(WalkerTest, CancelPressedBetweenFilesIsNotLost) {
 
 TEST_F(WalkerTest, EnsureFolderCreatesEachMissingLevel) {
   RunCounts counts;
-  EXPECT_TRUE(EnsureFolder(counts, Path(QStringLiteral("a/b/c/")), 16));
+  EXPECT_TRUE(EnsureFolder(counts, Path(QStringLiteral("a/b/c/")), 16).ok());
   EXPECT_EQ(counts.CntSrcFolders, 3);
   EXPECT_TRUE(QFileInfo(Path(QStringLiteral("a/b/c"))).isDir());
-  EXPECT_TRUE(EnsureFolder(counts, Path(QStringLiteral("a/b/c/")), 16));
+  EXPECT_TRUE(EnsureFolder(counts, Path(QStringLiteral("a/b/c/")), 16).ok());
   EXPECT_EQ(counts.CntSrcFolders, 3);
 
   WriteFile(QStringLiteral("file"), "f");
-  EXPECT_FALSE(EnsureFolder(counts, Path(QStringLiteral("file/x/")), 16));
+  EXPECT_FALSE(EnsureFolder(counts, Path(QStringLiteral("file/x/")), 16).ok());
   EXPECT_EQ(counts.CntSrcFolders, 3);
 }
 

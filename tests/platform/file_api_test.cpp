@@ -92,107 +92,36 @@ TEST_F(FileApiTest, SetAttrMapsReadOnlyToOwnerWrite) {
   EXPECT_EQ(ApiSetAttr(Path("missing"), 0).code(), ENOENT);
 }
 
-TEST_F(FileApiTest, DeleteFile) {
-  const QString ro = WriteFile("ro.txt", "x");
-  ::chmod(Enc(ro).constData(), 0444);
-  EXPECT_EQ(ApiDeleteFile(ro).code(), 0);
-  EXPECT_FALSE(Exists(ro));
-
-  // Links go, their targets stay.
-  const QString target = WriteFile("keep/target.txt", "data");
-  ::chmod(Enc(target).constData(), 0444);
-  Link(target, "filelink");
-  Link(Path("keep"), "dirlink");
-  EXPECT_EQ(ApiDeleteFile(Path("filelink")).code(), 0);
-  EXPECT_EQ(ApiDeleteFile(Path("dirlink")).code(), 0);
-  EXPECT_FALSE(Exists(Path("filelink")));
-  EXPECT_FALSE(Exists(Path("dirlink")));
-  EXPECT_EQ(ReadFile("keep/target.txt"), "data");
-  EXPECT_EQ(ModeOf(target) & 0777, 0444u);
-
-  // A trailing "/" removes a folder; without it a folder is refused.
-  Mkdir("empty");
-  EXPECT_EQ(ApiDeleteFile(Path("empty")).code(), EISDIR);
-  EXPECT_TRUE(Exists(Path("empty")));
-  EXPECT_EQ(ApiDeleteFile(Path("empty/")).code(), 0);
-  EXPECT_FALSE(Exists(Path("empty")));
-
-  EXPECT_EQ(ApiDeleteFile(Path("missing")).code(), ENOENT);
-}
-
-TEST_F(FileApiTest, RemoveFolder) {
-  EXPECT_EQ(ApiRemoveFolder(QString()).code(), 0);
-
-  Mkdir("full");
-  WriteFile("full/a", "x");
-  EXPECT_EQ(ApiRemoveFolder(Path("full/")).code(), ENOTEMPTY);
-  EXPECT_TRUE(Exists(Path("full/a")));
-
-  // Never through a link, with or without a trailing "/".
-  Mkdir("real");
-  Link(Path("real"), "link");
-  EXPECT_EQ(ApiRemoveFolder(Path("link/")).code(), ENOTDIR);
-  EXPECT_EQ(ApiRemoveFolder(Path("link")).code(), ENOTDIR);
-  EXPECT_TRUE(Exists(Path("real")));
-  EXPECT_TRUE(Exists(Path("link")));
-
-  // A mount point is refused even when empty.
-  Mkdir("mnt");
-  SetMountTable({{QStringLiteral("/"), QStringLiteral("ext4"), {}},
-                 {Path("mnt"), QStringLiteral("vfat"), {}}});
-  EXPECT_EQ(ApiRemoveFolder(Path("mnt/")).code(), -1);
-  EXPECT_TRUE(Exists(Path("mnt")));
-  EXPECT_EQ(ApiRemoveFolder(QStringLiteral("/")).code(), -1);
-
-  EXPECT_EQ(ApiRemoveFolder(Path("real//")).code(), 0);
-  EXPECT_FALSE(Exists(Path("real")));
-}
-
 TEST_F(FileApiTest, CreateFolderWithParents) {
   SysError error = SysError::Of(99);
-  EXPECT_TRUE(ApiCreateFolder(Path("a/b/c"), kAttrNormal | kAttrArchive, &error));
+  EXPECT_TRUE((error = ApiCreateFolder(Path("a/b/c"), kAttrNormal | kAttrArchive)).ok());
   EXPECT_EQ(error.code(), 0);
   EXPECT_TRUE(QFileInfo(Path("a/b/c")).isDir());
-  EXPECT_TRUE(ApiCreateFolder(Path("a/b/c/"), kAttrNormal));  // exists already
+  EXPECT_TRUE(ApiCreateFolder(Path("a/b/c/"), kAttrNormal).ok());  // exists already
 
   // Read-only reaches every new folder, after all of them were made.
-  EXPECT_TRUE(ApiCreateFolder(Path("r/s/t/"), kAttrReadOnly));
+  EXPECT_TRUE(ApiCreateFolder(Path("r/s/t/"), kAttrReadOnly).ok());
   for (const char* rel : {"r", "r/s", "r/s/t"}) EXPECT_EQ(ModeOf(Path(rel)) & S_IWUSR, 0u) << rel;
 
   // Not a folder: an existing file, or a file on the way.
   WriteFile("file", "x");
-  EXPECT_FALSE(ApiCreateFolder(Path("file"), kAttrNormal, &error));
+  EXPECT_FALSE((error = ApiCreateFolder(Path("file"), kAttrNormal)).ok());
   EXPECT_EQ(error.code(), ENOTDIR);
   error = SysError();
-  EXPECT_FALSE(ApiCreateFolder(Path("file/x/y/"), kAttrNormal, &error));
+  EXPECT_FALSE((error = ApiCreateFolder(Path("file/x/y/"), kAttrNormal)).ok());
   EXPECT_EQ(error.code(), ENOTDIR);
 
   // The walk up stops at the root: nothing is made on a missing mount point.
   SetMountTable({{QStringLiteral("/"), QStringLiteral("ext4"), {}},
                  {Path("usb"), QStringLiteral("vfat"), {}}});
-  EXPECT_FALSE(ApiCreateFolder(Path("usb/x/y/"), kAttrNormal, &error));
+  EXPECT_FALSE((error = ApiCreateFolder(Path("usb/x/y/"), kAttrNormal)).ok());
   EXPECT_EQ(error.code(), ENOENT);
   EXPECT_FALSE(Exists(Path("usb")));
 
   EXPECT_FALSE(
-      ApiCreateFolder(QStringLiteral("/") + QString(5000, QLatin1Char('n')), kAttrNormal, &error));
+      (error = ApiCreateFolder(QStringLiteral("/") + QString(5000, QLatin1Char('n')), kAttrNormal))
+          .ok());
   EXPECT_EQ(error.code(), ENAMETOOLONG);
-}
-
-TEST_F(FileApiTest, MoveFileNeverReplaces) {
-  const QString a = WriteFile("a", "A");
-  const QString b = WriteFile("b", "B");
-  SysError error;
-  EXPECT_FALSE(ApiMoveFile(a, b, &error));
-  EXPECT_EQ(error.code(), EEXIST);
-  EXPECT_EQ(ReadFile("a"), "A");
-  EXPECT_EQ(ReadFile("b"), "B");
-  EXPECT_TRUE(ApiMoveFile(a, Path("c"), &error));
-  EXPECT_EQ(error.code(), 0);
-  EXPECT_EQ(ReadFile("c"), "A");
-  EXPECT_FALSE(Exists(a));
-  EXPECT_FALSE(ApiMoveFile(Path("missing"), Path("d"), &error));
-  EXPECT_EQ(error.code(), ENOENT);
 }
 
 TEST_F(FileApiTest, FileSize) {

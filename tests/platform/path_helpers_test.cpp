@@ -107,15 +107,12 @@ TEST_F(PathHelpersTest, SplitSearchPath) {
   EXPECT_EQ(ftp.Folder, QStringLiteral("kept"));
 }
 
-TEST_F(PathHelpersTest, ApiPathAndTrimNull) {
+TEST_F(PathHelpersTest, ApiPath) {
   const QString p = QStringLiteral("/資料/a b.txt");
   const QByteArray a = ApiPath(p);
   EXPECT_EQ(a, p.toUtf8());
   EXPECT_EQ(a.constData()[a.size()], '\0');
   EXPECT_EQ(ApiPath(QString(300, QLatin1Char('x'))).size(), 300);  // no prefix
-  EXPECT_EQ(TrimNull(QStringLiteral("abc") + QChar(0) + QStringLiteral("def")),
-            QStringLiteral("abc"));
-  EXPECT_EQ(TrimNull(QStringLiteral("abc")), QStringLiteral("abc"));
 }
 
 }  // namespace

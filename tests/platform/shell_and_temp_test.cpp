@@ -7,7 +7,6 @@
 
 #include "platform/shell_open.h"
 #include "platform/special_folders.h"
-#include "platform/temp_name.h"
 #include "support/test_env.h"
 #include "util/error_text.h"
 
@@ -31,33 +30,25 @@ class ShellAndTempTest : public test::DataFolderTest {
   bool accept = true;
 };
 
-TEST_F(ShellAndTempTest, MakeTempNameCountsPastNamesInUse) {
-  test::FakeClock clock(QDateTime(QDate(2007, 11, 23), QTime(13, 39, 58)));
-  EXPECT_EQ(MakeTempName(Home(), QStringLiteral("pt")), Path("pt23133958.tmp"));
-  WriteFile("pt23133958.tmp", "x");
-  ASSERT_TRUE(QDir().mkdir(Path("pt23133959.tmp")));  // a folder takes the name as well
-  EXPECT_EQ(MakeTempName(Home() + QLatin1Char('/'), QStringLiteral("pt")), Path("pt23133960.tmp"));
-  EXPECT_FALSE(QFile::exists(Path("pt23133960.tmp")));  // nothing is created
-}
-
 TEST_F(ShellAndTempTest, ShellOpenHandsOverAbsolutePaths) {
   WriteFile("log.txt", "x");
   SysError error = SysError::Of(99);
-  EXPECT_TRUE(ShellOpen(QStringLiteral("log.txt"), &error));  // relative to the current folder
+  EXPECT_TRUE(
+      (error = ShellOpen(QStringLiteral("log.txt"))).ok());  // relative to the current folder
   EXPECT_EQ(error.code(), 0);
-  EXPECT_TRUE(ShellOpen(Home()));
+  EXPECT_TRUE(ShellOpen(Home()).ok());
   EXPECT_EQ(opened, (QStringList{Path("log.txt"), Home()}));
 
-  EXPECT_FALSE(ShellOpen(Path("missing.txt"), &error));
+  EXPECT_FALSE((error = ShellOpen(Path("missing.txt"))).ok());
   EXPECT_EQ(error.code(), ENOENT);
-  EXPECT_FALSE(ShellOpen(QString()));
+  EXPECT_FALSE(ShellOpen(QString()).ok());
   EXPECT_EQ(opened.size(), 2);
 
-  EXPECT_TRUE(ShellOpenUrl(QStringLiteral("mailto:someone@example.com")));
+  EXPECT_TRUE(ShellOpenUrl(QStringLiteral("mailto:someone@example.com")).ok());
   EXPECT_EQ(opened.last(), QStringLiteral("mailto:someone@example.com"));
   accept = false;
   errno = 0;
-  EXPECT_FALSE(ShellOpenUrl(QStringLiteral("https://example.com/"), &error));
+  EXPECT_FALSE((error = ShellOpenUrl(QStringLiteral("https://example.com/"))).ok());
   EXPECT_EQ(error.code(), -1);
 }
 

@@ -37,20 +37,6 @@ TEST(FormatFileSizeTest, Table) {
         << c.size << " mode " << c.mode;
 }
 
-TEST(GroupDigitsTest, Table) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"", ""},
-      {"12", "12"},
-      {"123", "123"},
-      {"1234", "1,234"},
-      {"987654", "987,654"},
-      {"9876543", "9,876,543"},
-      {"12345678901", "12,345,678,901"},
-  };
-  for (const auto& [in, out] : cases)
-    EXPECT_EQ(GroupDigits(QString::fromLatin1(in)), QString::fromLatin1(out)) << in;
-}
-
 TEST(ApiErrorTextTest, KnownUnknownAndCurrentCodes) {
   const QString enoent = ApiErrorText(ENOENT);
   EXPECT_TRUE(enoent.startsWith(QStringLiteral("錯誤：2 - "))) << enoent.toStdString();
