@@ -160,7 +160,7 @@ int RunHeadless(const QStringList& arguments) {
 
   // The exit command's saves. Without a single job loaded nothing ran, and rewriting the
   // job table would only replace a file that could not be read by an empty one.
-  if (!data.JobTable.empty()) SaveJobSettings(data.JobTable, data.jobFile);
+  if (!data.JobTable.empty()) SaveJobSettingsIfChanged(data.JobTable, data.jobFile);
   SaveLogIndexIfChanged(data.logs);
   if (progress) progress->ClearLine();
   SetProgressSink(nullptr);

@@ -110,7 +110,7 @@ class Service {
     const TickOutcome outcome = SchedulerTick(data_, QString(), ProcessPriorityOption(), hooks);
     // Inactive due jobs and the load's overdue ones were only moved on in the table; a run
     // saved it already.
-    if (!data_.JobTable.empty()) SaveJobSettings(data_.JobTable, data_.jobFile);
+    if (!data_.JobTable.empty()) SaveJobSettingsIfChanged(data_.JobTable, data_.jobFile);
     SaveLogIndexIfChanged(data_.logs);
     // Still under the lock: nobody else has written the file since this load and save.
     seen_ = SignatureOf(JobSettingsPath());
