@@ -3,7 +3,7 @@
 #include <chrono>
 #include <utility>
 
-#include "util/pump.h"
+#include "util/progress_sink.h"
 
 namespace qv {
 
@@ -55,7 +55,7 @@ void WorkPool::Push(std::function<void()> job, bool first) {
 }
 
 void WorkPool::Work() {
-  MarkWorkerThread();
+  SilenceProgressHere();
   for (;;) {
     std::function<void()> job;
     {
