@@ -27,6 +27,8 @@ class QToolButton;
 
 namespace qv {
 struct BackupJob;
+class Prompter;
+class RunSession;
 }  // namespace qv
 
 namespace qv::ui {
@@ -81,6 +83,9 @@ class FrmMain : public QMainWindow {
   // under way and the editor is closed, one after another; the names that match no job are
   // returned.
   QStringList AcceptHandedJobs(const QStringList& names);
+  // True while runs go on on their own thread: from their start until the window has its
+  // data back. runsIdle() follows.
+  bool RunsUnderWay() const { return runsUnderWay_; }
   void lstJob_DbClick();
   void lstJob_RightClick(const QPoint& globalPos);
   void PrepareJobMenu();  // the first part of the right click: captions and tags
@@ -138,6 +143,8 @@ class FrmMain : public QMainWindow {
   // Opens a run log (OpenRunLog when empty).
   std::function<void(FrmMain* owner, const QString& path)> OpenLogHook;
   std::function<void()> QuitHook;
+  // Called once runs have started on their own thread (tests wait there for their end).
+  std::function<void()> RunsStartedHook;
 
   // Controls (named as the program names them).
   QToolBar* picToolbar = nullptr;
@@ -208,6 +215,10 @@ class FrmMain : public QMainWindow {
   bool JobChecked(int row) const;
   void SetJobChecked(int row, bool checked);
 
+ Q_SIGNALS:
+  // The runs ended and none follows at once: the program's data is the window's again.
+  void runsIdle();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -249,6 +260,16 @@ class FrmMain : public QMainWindow {
   JobListModel* jobModel_ = nullptr;
   LogListModel* logModel_ = nullptr;
   std::unique_ptr<MainProgressSink> sink_;
+  // Runs go on on the session's thread: work there, done on the window's thread after it.
+  // The window's widgets are reached from work only through CallOnWindow.
+  void StartRuns(std::function<void()> work, std::function<void()> done);
+  // Before the window goes: a run under way is cancelled and waited for.
+  void StopRuns();
+  std::unique_ptr<RunSession> session_;
+  std::unique_ptr<Prompter> sessionPrompter_;  // asks on the window's thread
+  Prompter* windowPrompter_ = nullptr;         // the prompter in place before the runs
+  bool runsUnderWay_ = false;
+  std::vector<QString> sessionJobNames_;  // the job names while the runs hold the table
   NamedRunHooks NamedHooks();
   // Around a run nobody started from the window: the log it writes is noted before, and the
   // desktop told after.

@@ -1,6 +1,7 @@
 #pragma once
 // A main window on a data folder of its own, with a scripted prompter, a settable clock and
 // a fresh options file. The window is built but not loaded; Load() runs its start-up.
+#include <QEventLoop>
 #include <QFile>
 #include <QSettings>
 #include <QTest>
@@ -67,6 +68,9 @@ class MainWindowTest : public DataFolderTest {
   ui::FrmMain& Load(const QString& commandLine = QString()) {
     window = std::make_unique<ui::FrmMain>(data);
     window->QuitHook = [this] { ++quits; };
+    // Runs go on on their own thread: every step of a test that starts them waits for their
+    // end, the window's events going on meanwhile.
+    window->RunsStartedHook = [this] { WaitForRuns(); };
     window->RunJobHook = [this](BackupJob& job) {
       ran.push_back(job.Name);
       job.LastRun = NowValue();
@@ -76,6 +80,14 @@ class MainWindowTest : public DataFolderTest {
     window->Form_Load(commandLine);
     window->TimerMin->stop();
     return *window;
+  }
+
+  // Lets the window's event loop run until its runs have ended.
+  void WaitForRuns() {
+    if (!window || !window->RunsUnderWay()) return;
+    QEventLoop loop;
+    QObject::connect(window.get(), &ui::FrmMain::runsIdle, &loop, &QEventLoop::quit);
+    loop.exec();
   }
 
   // A stored option as written, or empty when absent.
