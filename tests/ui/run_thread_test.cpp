@@ -1,0 +1,46 @@
+// The window's runs go on on a thread of their own: their questions come to the window's
+// thread while they wait, and an exit during a run cancels it and follows its end.
+#include <QAction>
+#include <QThread>
+#include <QToolBar>
+
+#include "main_window_fixture.h"
+#include "ui/controls/list_panel.h"
+
+namespace qv {
+namespace {
+
+using test::MainWindowTest;
+using ::testing::_;
+using ::testing::Return;
+
+TEST_F(MainWindowTest, ARunAsksOnTheWindowsThreadAndAnExitWaitsForItsEnd) {
+  BackupJob job = Job("Zip");
+  job.Compressed = true;
+  WriteJobs({job});
+  const QString archive = WriteFile(QStringLiteral("out/Zip/2024年05月10日09時.7z"), "7z");
+  ui::FrmMain& w = Load();
+  ON_CALL(*prompter, AskYesNo(_, _)).WillByDefault(Return(true));
+  bool asked = false;
+  EXPECT_CALL(*prompter, ChoosePath(_, QStringList{archive}))
+      .WillOnce([&](const QString&, const QStringList&) {
+        asked = true;
+        EXPECT_EQ(QThread::currentThread(), w.thread());
+        EXPECT_TRUE(w.RunsUnderWay());
+        EXPECT_TRUE(w.Runs().IsBackingUp);
+        EXPECT_FALSE(w.picToolbar->isEnabled());
+        // The exit command while the run waits: the run is cancelled, the program ends after.
+        w.ExitProgram();
+        EXPECT_TRUE(w.Runs().CancelBackup);
+        EXPECT_EQ(quits, 0);
+        return QString();
+      });
+  w.mnuJobResNow->trigger();
+  EXPECT_TRUE(asked);
+  EXPECT_FALSE(w.RunsUnderWay());
+  EXPECT_FALSE(w.Runs().IsBackingUp);
+  EXPECT_EQ(quits, 1);
+}
+
+}  // namespace
+}  // namespace qv
