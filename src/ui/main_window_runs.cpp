@@ -542,7 +542,8 @@ void FrmMain::ExitProgram() {
   // Runs under way stop first; the exit follows once they have ended.
   if (runsUnderWay_) {
     data_.runs.CancelBackup = true;
-    connect(this, &FrmMain::runsIdle, this, &FrmMain::ExitProgram, Qt::SingleShotConnection);
+    connect(this, &FrmMain::runsIdle, this, &FrmMain::ExitProgram,
+            static_cast<Qt::ConnectionType>(Qt::SingleShotConnection | Qt::UniqueConnection));
     return;
   }
   // An open job editor closes first, as its close box closes it: it keeps what was applied,

@@ -31,6 +31,7 @@ TEST_F(MainWindowTest, ARunAsksOnTheWindowsThreadAndAnExitWaitsForItsEnd) {
         EXPECT_FALSE(w.picToolbar->isEnabled());
         // The exit command while the run waits: the run is cancelled, the program ends after.
         w.ExitProgram();
+        w.ExitProgram();  // once is enough
         EXPECT_TRUE(w.Runs().CancelBackup);
         EXPECT_EQ(quits, 0);
         return QString();
