@@ -116,7 +116,9 @@ void FrmMain::StartRuns(std::function<void()> work, std::function<void()> done) 
           runsUnderWay_ = false;
           sink_->Flush();
           if (done) done();  // may start the next runs
-          if (!runsUnderWay_) Q_EMIT runsIdle();
+          if (runsUnderWay_) return;
+          ScheduleHandedJobs();  // names handed over meanwhile
+          Q_EMIT runsIdle();
         },
         Qt::QueuedConnection);
   });

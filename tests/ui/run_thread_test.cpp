@@ -43,5 +43,27 @@ TEST_F(MainWindowTest, ARunAsksOnTheWindowsThreadAndAnExitWaitsForItsEnd) {
   EXPECT_EQ(quits, 1);
 }
 
+// Names handed over by a later start during a run are told apart from the names of the jobs
+// as they stood when the run began, and run once it has ended.
+TEST_F(MainWindowTest, NamesHandedOverDuringARunRunAfterIt) {
+  BackupJob job = Job("Zip");
+  job.Compressed = true;
+  WriteJobs({job, Job("Other")});
+  WriteFile(QStringLiteral("out/Zip/2024年05月10日09時.7z"), "7z");
+  ui::FrmMain& w = Load();
+  ON_CALL(*prompter, AskYesNo(_, _)).WillByDefault(Return(true));
+  QStringList unknown;
+  EXPECT_CALL(*prompter, ChoosePath(_, _)).WillOnce([&](const QString&, const QStringList&) {
+    unknown = w.AcceptHandedJobs({QStringLiteral("other"), QStringLiteral("Nobody")});
+    EXPECT_EQ(data.JobTable[1].LastRun, 0);
+    return QString();
+  });
+  w.mnuJobResNow->trigger();
+  EXPECT_EQ(unknown, QStringList{QStringLiteral("Nobody")});
+  QCoreApplication::processEvents();  // the handed names run from the event loop
+  EXPECT_GT(data.JobTable[1].LastRun, 0);
+  EXPECT_FALSE(w.RunsUnderWay());
+}
+
 }  // namespace
 }  // namespace qv
