@@ -402,7 +402,11 @@ void FrmMain::TimerMin_Timer() {
   auto outcome = std::make_shared<TickOutcome>();
   StartRuns([this, hooks,
              outcome] { *outcome = SchedulerTick(data_, commandLine_, BackupPriority, hooks); },
-            [outcome, finish] { finish(*outcome); });
+            [this, outcome, finish] {
+              // Back also when no job came to run after all.
+              if (!outcome->exitProgram) SetRunControlsEnabled(true);
+              finish(*outcome);
+            });
 }
 
 // ---------------------------------------------------------------- later starts
