@@ -128,13 +128,16 @@ void FrmMain::StartRuns(std::function<void()> work, std::function<void()> done) 
 void FrmMain::StopRuns() {
   if (!runsUnderWay_) return;
   data_.runs.CancelBackup = true;
-  // The runs may wait for the window: its events go on until they end (only the runs' own
-  // calls come in: the window is going).
+  // The runs may wait for the window: its events go on until they end (their end posts one;
+  // the user's input waits: the window is going).
   while (session_->Running())
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                    QEventLoop::WaitForMoreEvents);
   session_->Wait();
   if (&Prompts() == sessionPrompter_.get()) SetPrompter(windowPrompter_);
   runsUnderWay_ = false;
+  data_.runs.IsBackingUp = false;
+  data_.runs.CancelBackup = false;
 }
 
 // ---------------------------------------------------------------- start-up

@@ -43,6 +43,24 @@ TEST_F(MainWindowTest, ARunAsksOnTheWindowsThreadAndAnExitWaitsForItsEnd) {
   EXPECT_EQ(quits, 1);
 }
 
+// A window that goes during a run cancels it and waits for its end: a run that had begun
+// closes itself (its log, the job table), and the program's data is free again.
+TEST_F(MainWindowTest, AWindowThatGoesDuringARunWaitsForItsEnd) {
+  for (int i = 0; i < 200; ++i) WriteFile(QStringLiteral("src/f%1.txt").arg(i), "x");
+  WriteJobs({Job("Real")});
+  ui::FrmMain& w = Load();
+  w.RunJobHook = nullptr;       // the real run driver
+  w.RunsStartedHook = nullptr;  // nobody waits
+  ON_CALL(*prompter, AskYesNo(_, _)).WillByDefault(Return(true));
+  w.PiclstJob->SelectRow(0);
+  w.mnuJobNow->trigger();
+  EXPECT_TRUE(w.RunsUnderWay());
+  window.reset();
+  EXPECT_EQ(data.JobTable[0].LastRun > 0, data.logs.Count() == 1);
+  EXPECT_FALSE(runs.IsBackingUp);
+  EXPECT_FALSE(runs.CancelBackup);
+}
+
 // Names handed over by a later start during a run are told apart from the names of the jobs
 // as they stood when the run began, and run once it has ended.
 TEST_F(MainWindowTest, NamesHandedOverDuringARunRunAfterIt) {
