@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <memory>
 
 #include "app/launch_mode.h"
@@ -24,8 +22,8 @@
 #include "run/job_table_load.h"
 #include "run/program_data.h"
 #include "run/run_named_jobs.h"
+#include "run/run_session.h"
 #include "util/prompter.h"
-#include "util/pump.h"
 #include "util/run_control.h"
 
 namespace qv {
@@ -106,19 +104,6 @@ void LoadProgramData(ProgramData& data) {
   LoadLogIndex(data.logs);
 }
 
-void SetHeadlessPumpHook() {
-  // The engine pumps after every file; without a window there is rarely anything to
-  // dispatch, so the event loop is visited at most every 50 ms (each visit polls).
-  constexpr qint64 kPumpIntervalMs = 50;
-  auto sincePump = std::make_shared<QElapsedTimer>();
-  sincePump->start();
-  SetPumpHook([sincePump] {
-    if (sincePump->elapsed() < kPumpIntervalMs) return;
-    sincePump->restart();
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-  });
-}
-
 QString JobResultLine(const BackupJob& job, const RunCounts& counts) {
   QString line =
       QStringLiteral("「%1」%2：已複製 %3、未變更 %4、失敗 %5、排除 %6")
@@ -144,7 +129,6 @@ int RunHeadless(const QStringList& arguments) {
   ProgramData data;
   data.jobFile.StartedFromCommandLine = !commandLine.isEmpty();
   const InterruptHandlers interrupts(data.runs.CancelBackup);
-  SetHeadlessPumpHook();
 
   // On a terminal a line rewritten in place; elsewhere (a log file, the journal) a line of
   // its own at most once a second.
@@ -156,17 +140,20 @@ int RunHeadless(const QStringList& arguments) {
   SetProgressSink(progress.get());
 
   LoadProgramData(data);
-  const NamedRunResult result =
-      RunTheNames(data, ParseCommandLine(commandLine.trimmed()), progress.get());
+  // The runs take a thread of their own, as they do under the window.
+  NamedRunResult result;
+  RunSession session;
+  session.Start(
+      [&] { result = RunTheNames(data, ParseCommandLine(commandLine.trimmed()), progress.get()); });
+  session.Wait();
 
   // The exit command's saves. Without a single job loaded nothing ran, and rewriting the
   // job table would only replace a file that could not be read by an empty one.
-  if (!data.JobTable.empty()) SaveJobSettings(data.JobTable, data.jobFile);
+  if (!data.JobTable.empty()) SaveJobSettingsIfChanged(data.JobTable, data.jobFile);
   SaveLogIndexIfChanged(data.logs);
   if (progress) progress->ClearLine();
   SetProgressSink(nullptr);
   SetPrompter(nullptr);
-  SetPumpHook({});
   return NamedRunStatus(data.JobTable, result, InterruptRequested());
 }
 

@@ -19,9 +19,6 @@ int RunHeadless(const QStringList& arguments);
 // the job table and the log index. Call only while holding the data folder's lock.
 void LoadProgramData(ProgramData& data);
 
-// The pump hook of a run without a window: the event loop visited at most every 50 ms.
-void SetHeadlessPumpHook();
-
 // The plain result line of one run: "「Job A」備份完成：已複製 12、未變更 3、失敗 0、排除 1".
 QString JobResultLine(const BackupJob& job, const RunCounts& counts);
 

@@ -19,11 +19,11 @@
 #include "run/program_data.h"
 #include "run/run_driver.h"
 #include "run/run_notice.h"
+#include "run/run_session.h"
 #include "run/scheduler_tick.h"
 #include "util/clock.h"
 #include "util/progress_sink.h"
 #include "util/prompter.h"
-#include "util/pump.h"
 
 namespace qv {
 namespace {
@@ -111,7 +111,7 @@ class Service {
     const TickOutcome outcome = SchedulerTick(data_, QString(), ProcessPriorityOption(), hooks);
     // Inactive due jobs and the load's overdue ones were only moved on in the table; a run
     // saved it already.
-    if (!data_.JobTable.empty()) SaveJobSettings(data_.JobTable, data_.jobFile);
+    if (!data_.JobTable.empty()) SaveJobSettingsIfChanged(data_.JobTable, data_.jobFile);
     SaveLogIndexIfChanged(data_.logs);
     // Still under the lock: nobody else has written the file since this load and save.
     seen_ = SignatureOf(JobSettingsPath());
@@ -165,7 +165,6 @@ int RunService(const QStringList& arguments) {
   // A signal during a run stops it as the cancel button does: its log and the job table are
   // saved, and the service ends after the tick.
   const InterruptHandlers interrupts(service.Data().runs.CancelBackup);
-  SetHeadlessPumpHook();
   HeadlessPrompter prompter;
   SetPrompter(&prompter);
   SetProgressSink(nullptr);
@@ -173,12 +172,16 @@ int RunService(const QStringList& arguments) {
 
   PrintError(QStringLiteral("Quorvane 排程服務已啟動（資料夾 %1）。").arg(DataFolder()));
   int interval = kTickFirstMs;
-  while (!service.Wait(interval)) interval = service.Tick();
+  // Each tick's runs take a thread of their own, as they do under the window.
+  RunSession session;
+  while (!service.Wait(interval)) {
+    session.Start([&] { interval = service.Tick(); });
+    session.Wait();
+  }
   PrintError(QStringLiteral("Quorvane 排程服務已結束。"));
 
   SetInterruptNoteForRun(true);
   SetPrompter(nullptr);
-  SetPumpHook({});
   return 0;
 }
 

@@ -335,7 +335,6 @@ void ReportFile(RunContext& run, FileTask& t, bool replay) {
       sink.DrawStrip(ProgressSink::Strip::Source, SourceStripText(FolderOf(t.source)));
       sink.DrawStrip(ProgressSink::Strip::Destination, DestinationStripText(t.destinationFolder));
       sink.DrawStrip(ProgressSink::Strip::FileName, NameStrip(t, true));
-      PumpWhenDue();
       counts.CntExistFiles += 1;
       break;
     case FileTask::Outcome::OverLimit:

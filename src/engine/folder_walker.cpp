@@ -300,7 +300,6 @@ void WalkFolder(RunContext& run, FilesInFlight& flight, PathBlock& source, PathB
     const Subfolder& sub = subfolders[i];
     ReadAhead(flight, folders, subfolders, i + kFoldersAhead);
     flight.ReportReady();
-    PumpWhenDue();
     if (run.Cancelled()) break;
     if (removals.names.contains(sub.name)) flight.WaitFor(removals.number);
     PathBlock childSource = source;

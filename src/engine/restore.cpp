@@ -9,7 +9,6 @@
 #include "engine/file_decision.h"
 #include "engine/files_in_flight.h"
 #include "engine/run_context.h"
-#include "engine/run_pacing.h"
 #include "engine/same_file.h"
 #include "engine/unfinished_runs.h"
 #include "engine/walk_support.h"
@@ -149,7 +148,6 @@ void RestoreFolder(RunContext& run, FilesInFlight& flight, PathBlock& from, Path
   const FolderListing listing = ListFolderAt(fromFd.get(), options);
   for (const FolderListing::Entry& e : listing.entries) {
     flight.ReportReady();
-    PumpWhenDue();
     if (run.Cancelled()) break;
     PathBlock childFrom = from;
     childFrom.RunPath = from.RunPath + e.name;

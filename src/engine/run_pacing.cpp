@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QTime>
+#include <atomic>
 #include <ctime>
 
 #include "logs/run_log.h"
@@ -15,38 +16,51 @@ namespace {
 
 constexpr long kPumpIntervalNs = 8 * 1000 * 1000;
 
-qint64 g_lastPump = 0;
-bool g_timeValid = false;
+// Each run starts a new generation: the time texts of earlier runs are not reused.
+std::atomic<quint64> g_runGeneration{1};
+
+// What each thread of a run keeps for itself: its last pump and its time text.
+struct ThreadPacing {
+  qint64 lastPump = 0;
+  quint64 pumpGeneration = 0;  // of the run of the last pump
+  quint64 generation = 0;      // of the run the time text was built in
+  QString text;
+  quint64 builtAt = 0;
+  quint64 validFor = 0;
+};
+thread_local ThreadPacing t_pacing;
 
 }  // namespace
 
 void PumpWhenDue() {
-  if (!MayPumpHere()) return;  // a worker: its pacing belongs to the run's thread
+  if (!HasPumpHook()) return;  // nothing to keep alive on this thread
   const qint64 now = sys::CoarseMonotonicNs();
-  if (g_lastPump != 0 && now >= g_lastPump && now - g_lastPump < kPumpIntervalNs) return;
-  g_lastPump = now;
+  ThreadPacing& pacing = t_pacing;
+  const quint64 generation = g_runGeneration.load(std::memory_order_relaxed);
+  if (pacing.pumpGeneration == generation && now >= pacing.lastPump &&
+      now - pacing.lastPump < kPumpIntervalNs)
+    return;
+  pacing.pumpGeneration = generation;
+  pacing.lastPump = now;
   PumpMessages();
 }
 
-void ResetRunPacing() {
-  g_lastPump = 0;
-  g_timeValid = false;
-}
+void ResetRunPacing() { g_runGeneration.fetch_add(1, std::memory_order_relaxed); }
 
 const QString& LineTime() {
   // The text holds until the clock reaches its next second; the tick count follows the same
   // clock (also a clock set by tests) and is far cheaper to read than the time itself.
-  static QString text;
-  static quint64 builtAt = 0;
-  static quint64 validFor = 0;
+  ThreadPacing& pacing = t_pacing;
+  const quint64 generation = g_runGeneration.load(std::memory_order_relaxed);
   const quint64 tick = TickCountNow();
-  if (g_timeValid && ((tick - builtAt) & 0xFFFFFFFFu) < validFor) return text;
+  if (pacing.generation == generation && ((tick - pacing.builtAt) & 0xFFFFFFFFu) < pacing.validFor)
+    return pacing.text;
   const QDateTime now = Now();
-  text = LogNow();
-  builtAt = TickCountNow();
-  validFor = static_cast<quint64>(1000 - now.time().msec());
-  g_timeValid = true;
-  return text;
+  pacing.text = LogNow();
+  pacing.builtAt = TickCountNow();
+  pacing.validFor = static_cast<quint64>(1000 - now.time().msec());
+  pacing.generation = generation;
+  return pacing.text;
 }
 
 }  // namespace qv

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <ctime>
 
-#include "engine/run_pacing.h"
 #include "platform/path_helpers.h"
 #include "platform/posix_fs.h"
 #include "util/name_codec.h"
@@ -36,7 +35,6 @@ QString ReadLinkText(int folderFd, const QByteArray& path) {
 }  // namespace
 
 bool IsSameFile(const FileSearchRec& source, const FileSearchRec& destination, bool changedOnly) {
-  PumpWhenDue();
   if (!changedOnly) return false;
   if (source.Error) return true;
   if (destination.Error || !destination.Found) return false;

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "util/pump.h"
+#include "util/progress_sink.h"
 
 namespace qv {
 
@@ -40,7 +40,7 @@ void WorkPool::Push(std::function<void()> job, bool first) {
 }
 
 void WorkPool::Work() {
-  MarkWorkerThread();
+  SilenceProgressHere();
   for (;;) {
     std::function<void()> job;
     {

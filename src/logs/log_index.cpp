@@ -13,7 +13,6 @@
 #include "platform/read_file.h"
 #include "util/locale_text.h"
 #include "util/prompter.h"
-#include "util/pump.h"
 #include "util/text_codec.h"
 
 namespace qv {
@@ -160,7 +159,6 @@ QString DeleteSelectedLogs(LogList& list) {
     any = true;
     DeleteLogFile(list.Rows()[static_cast<size_t>(i)].fields[7]);
     list.RemoveAt(i);
-    PumpMessages();
   }
   if (!any) return QString();
   list.NotifyChanged();

@@ -313,7 +313,9 @@ bool SaveJobSettings(std::vector<BackupJob>& table, const JobFile& file) {
   // A name or path that would not read back as it is must not become another folder's.
   for (const BackupJob& job : table)
     if (!job.Deleted && !JobFitsTheFile(job)) return false;
-  if (WriteFileAtomically(JobSettingsPath(), WriteJobTable(table), true) != 0) return false;
+  QByteArray text = WriteJobTable(table);
+  if (WriteFileAtomically(JobSettingsPath(), text, true) != 0) return false;
+  file.written = std::move(text);
   file.unsavedMoves = false;
   // The records now hold what the file holds.
   for (BackupJob& job : table) {
@@ -325,6 +327,12 @@ bool SaveJobSettings(std::vector<BackupJob>& table, const JobFile& file) {
     job.Password = OneLine(job.Password);
   }
   return true;
+}
+
+bool SaveJobSettingsIfChanged(std::vector<BackupJob>& table, const JobFile& file) {
+  if (!file.written.isEmpty() && !file.unsavedMoves && WriteJobTable(table) == file.written)
+    return true;
+  return SaveJobSettings(table, file);
 }
 
 }  // namespace qv

@@ -82,6 +82,8 @@ struct JobFile {
   QString unreadablePath;
   // The uncertain dates told already (each is told once).
   QSet<QString> toldDates;
+  // What the last save wrote to Backup.rtm (empty before one).
+  mutable QByteArray written;
 };
 
 // What a load of Backup.rtm met; its caller tells the user (run/job_table_load.h).
@@ -105,5 +107,7 @@ void KeepLoadMoves(std::vector<BackupJob>& table, JobFile& file, const JobLoadRe
 // without writing while the file on disk is one the last load could not read, and while a
 // record does not fit the file (JobFitsTheFile): the file keeps the jobs as they were.
 bool SaveJobSettings(std::vector<BackupJob>& table, const JobFile& file);
+// SaveJobSettings unless the last save wrote the table as it is now.
+bool SaveJobSettingsIfChanged(std::vector<BackupJob>& table, const JobFile& file);
 
 }  // namespace qv

@@ -10,7 +10,6 @@
 #include "platform/mount_table.h"
 #include "platform/path_helpers.h"
 #include "util/error_text.h"
-#include "util/pump.h"
 
 namespace qv {
 
@@ -150,7 +149,6 @@ void FillNetworkShares(NetworkSearch& search, QStringList& names, const NetWalkH
     if (search.stopped) break;
     if (!IsNetworkFsType(e.fsType)) continue;
     const int error = hooks.probe ? hooks.probe(e.mountPoint) : 0;
-    PumpMessages();
     if (search.stopped) break;
     if (error == 0) {
       shares.push_back({e.fsType, e.source, e.mountPoint});
@@ -163,7 +161,6 @@ void FillNetworkShares(NetworkSearch& search, QStringList& names, const NetWalkH
     if (answer != NetAnswer::Yes) {
       search.stopped = true;
       if (answer == NetAnswer::Cancel) abort = true;
-      PumpMessages();
     }
   }
   if (search.stopped) return;

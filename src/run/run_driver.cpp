@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <optional>
 
 #include "archive/compressed_backup.h"
 #include "engine/folder_walker.h"
@@ -66,6 +67,21 @@ void FinishJob(BackupJob& job, const RunContext& run) {
   job.Interrupted = run.Cancelled();
   job.RunProblem = run.destinationProblem;
   job.NextRun = AdvanceNextRun(job);
+}
+
+// The closing step of every run: the time it ended and its values into the job; with
+// elapsed, the run log's summary (and the log list's row, within its limit), the log
+// closed; then the job table saved.
+void CloseJob(ProgramData& data, BackupJob& job, const RunContext& run,
+              const std::optional<QString>& elapsed = std::nullopt) {
+  job.LastRun = NowValue();
+  FinishJob(job, run);
+  if (elapsed) {
+    WriteRunSummary(data.runLog, data.logs, job, run.counts, *elapsed, JobSummaryDates(job));
+    data.runLog.Close();
+    ApplyLogRestriction(data.logs);
+  }
+  SaveJobSettings(data.JobTable, data.jobFile);
 }
 
 // "2007年11月23日13時.7z": one archive per hour.
@@ -137,7 +153,6 @@ QString StartWalk(RunContext& run, const BackupJob& job, const JobOptions& optio
 }
 
 void RunCompressed(RunContext& run, ProgramData& data, BackupJob& job, const JobOptions& options) {
-  std::vector<BackupJob>& table = data.JobTable;
   QString list = job.Source.RunPath;
   if (list.endsWith(QLatin1Char('/'))) list.chop(1);
   run.sourceList = SourceListOf(list);
@@ -148,25 +163,19 @@ void RunCompressed(RunContext& run, ProgramData& data, BackupJob& job, const Job
   if (result == CompressOutcome::Written) {
     RecordRunOutput(job, output);
     KeepNewestRuns(run, job, output, options);
-    job.LastRun = NowValue();
-    FinishJob(job, run);
-    SaveJobSettings(table, data.jobFile);
+    CloseJob(data, job, run);
     WriteArchiveListing(run, data.logs, archive, job);
   } else if (result == CompressOutcome::ArchiverMissing) {
     // Without the archiver nothing was packed: the run counts as failed and the job moves on
     // to its next time instead of staying due at every tick.
     run.counts.CntFailedFiles += 1;
-    job.LastRun = NowValue();
-    FinishJob(job, run);
-    SaveJobSettings(table, data.jobFile);
+    CloseJob(data, job, run);
   } else {
     // No archive was written: the run failed, in its counts and in a headless exit status.
     run.counts.CntFailedFiles += 1;
     Progress().RefreshJobList();
     Prompts().ShowMessage(kCompressError, MsgIcon::Information);
-    job.LastRun = NowValue();
-    FinishJob(job, run);
-    SaveJobSettings(table, data.jobFile);
+    CloseJob(data, job, run);
   }
   const QString listFile = CompressListPath();
   if (!listFile.isEmpty() && FileExists(listFile)) ApiRecycleFile(listFile);
@@ -223,15 +232,10 @@ RunCounts RunJob(ProgramData& data, BackupJob& job) {
     sink.ShowProgressPanel(false);
     control.CancelBackup = true;
     run.counts.CntFailedFiles += 1;
-    job.LastRun = NowValue();
-    FinishJob(job, run);
     data.runLog.Open();
     data.runLog.Write(LogNow() + QStringLiteral(": 備份未執行 (失敗)：") +
                       (problem.isEmpty() ? QStringLiteral("來源資料夾不存在") : problem));
-    WriteRunSummary(data.runLog, data.logs, job, run.counts, QString(), JobSummaryDates(job));
-    data.runLog.Close();
-    ApplyLogRestriction(data.logs);
-    SaveJobSettings(data.JobTable, data.jobFile);
+    CloseJob(data, job, run, QString());
   } else if (job.Compressed) {
     RunCompressed(run, data, job, options);
   } else {
@@ -247,13 +251,7 @@ RunCounts RunJob(ProgramData& data, BackupJob& job) {
     KeepNewestRuns(run, job, output, options);
 
     const quint64 elapsed = ElapsedTicks(start);
-    const QString elapsedText = elapsed > 0 ? ElapsedText(elapsed) : QString();
-    job.LastRun = NowValue();
-    FinishJob(job, run);
-    WriteRunSummary(data.runLog, data.logs, job, run.counts, elapsedText, JobSummaryDates(job));
-    data.runLog.Close();
-    ApplyLogRestriction(data.logs);
-    SaveJobSettings(data.JobTable, data.jobFile);
+    CloseJob(data, job, run, elapsed > 0 ? ElapsedText(elapsed) : QString());
   }
   EnterDataFolder();
   return run.counts;

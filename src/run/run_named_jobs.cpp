@@ -12,7 +12,6 @@
 #include "run/run_driver.h"
 #include "util/progress_sink.h"
 #include "util/prompter.h"
-#include "util/pump.h"
 #include "util/run_control.h"
 
 namespace qv {
@@ -67,7 +66,6 @@ NamedRunResult RunNamedJobs(ProgramData& data, const QStringList& names,
 void CloseRuns(ProgramData& data, const std::function<void()>& restoreWindow) {
   if (!data.jobFile.StartedFromCommandLine && restoreWindow) restoreWindow();
   EndRunSteps(data.runs);
-  PumpMessages();
   SaveLogIndexIfChanged(data.logs);
 }
 

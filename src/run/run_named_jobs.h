@@ -43,14 +43,14 @@ int FindJobByName(const std::vector<BackupJob>& table, const QString& name);
 // Runs each named job of data's JobTable through RunJob, in order. A name that matches no job
 // sounds the information beep and is skipped; a cancel ends only the job that was running. When a
 // job ran, the closing steps follow: status panel 2 emptied, normal priority, progress
-// panel hidden, control's IsBackingUp and CancelBackup cleared, messages pumped, the log index
+// panel hidden, control's IsBackingUp and CancelBackup cleared, the log index
 // saved, and the data folder made the current directory again.
 NamedRunResult RunNamedJobs(ProgramData& data, const QStringList& names,
                             const NamedRunHooks& hooks = {});
 
 // The closing steps after the runs of a tick or of a command line: the window back (unless
 // started from the command line), status panel 2 emptied, normal priority, the progress
-// panel hidden, the run flags cleared, pending events pumped, the log index saved.
+// panel hidden, the run flags cleared, the log index saved.
 void CloseRuns(ProgramData& data, const std::function<void()>& restoreWindow);
 
 }  // namespace qv

@@ -14,7 +14,6 @@
 #include "run/run_driver.h"
 #include "util/clock.h"
 #include "util/progress_sink.h"
-#include "util/pump.h"
 #include "util/run_control.h"
 
 namespace qv {

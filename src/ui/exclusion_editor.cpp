@@ -235,6 +235,18 @@ void FrmExc::FormInit() {
       hooks.probe = [this](const QString& mountPoint) {
         return ProbeMountPoint(mountPoint, &netSearch_.stopped);
       };
+    // The window breathes after every share looked at, and after an answer that stops.
+    hooks.probe = [probe = hooks.probe](const QString& mountPoint) {
+      const int error = probe(mountPoint);
+      PumpMessages();
+      return error;
+    };
+    if (hooks.ask)
+      hooks.ask = [ask = hooks.ask](const QString& question, bool withCancel) {
+        const NetAnswer answer = ask(question, withCancel);
+        if (answer != NetAnswer::Yes) PumpMessages();
+        return answer;
+      };
     FillNetworkShares(netSearch_, names, hooks, rescan_, abort_);
   }
   if (abort_) {

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "util/pump.h"
+#include "util/progress_sink.h"
 
 namespace qv::ui {
 
@@ -30,7 +30,7 @@ JobCheckWindow::JobCheckWindow(const QString& title,
   layout->addWidget(buttons);
   resize(sizeHint());
   thread_ = std::thread([this, check = std::move(check)] {
-    MarkWorkerThread();
+    SilenceProgressHere();
     JobCheckReport report = check(&cancel_);
     QMetaObject::invokeMethod(
         this, [this, report = std::move(report)] { Show(report); }, Qt::QueuedConnection);

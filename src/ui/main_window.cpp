@@ -41,6 +41,7 @@
 #include "platform/shell_open.h"
 #include "run/program_data.h"
 #include "run/restore_job.h"
+#include "run/run_session.h"
 #include "ui/app_icons.h"
 #include "ui/controls/list_panel.h"
 #include "ui/controls/text_strip.h"
@@ -163,6 +164,7 @@ FrmMain::FrmMain(ProgramData& data, QWidget* parent) : QMainWindow(parent), data
 }
 
 FrmMain::~FrmMain() {
+  StopRuns();
   if (&Progress() == sink_.get()) SetProgressSink(nullptr);
   // An editor still open goes with the window, without handing anything back.
   editorOpen_ = false;

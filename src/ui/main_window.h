@@ -27,6 +27,8 @@ class QToolButton;
 
 namespace qv {
 struct BackupJob;
+class Prompter;
+class RunSession;
 }  // namespace qv
 
 namespace qv::ui {
@@ -75,6 +77,13 @@ class FrmMain : public QMainWindow {
   // How much wider than designed the columns are made for the window's font (at least 1).
   double ColumnScale() const;
   int ScaledWidth(int designWidth) const;
+  // True while runs go on on their own thread: from their start until the window has its
+  // data back. runsIdle() follows.
+  bool RunsUnderWay() const { return runsUnderWay_; }
+
+ Q_SIGNALS:
+  // The runs ended and none follows at once: the program's data is the window's again.
+  void runsIdle();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -145,6 +154,8 @@ class FrmMain : public QMainWindow {
   // Opens a run log (OpenRunLog when empty).
   std::function<void(FrmMain* owner, const QString& path)> OpenLogHook;
   std::function<void()> QuitHook;
+  // Called once runs have started on their own thread (tests wait there for their end).
+  std::function<void()> RunsStartedHook;
 
   // Controls (named as the program names them; each carries its name as its object name,
   // an item of a row of items with its index, as "tbrButton[4]").
@@ -252,6 +263,16 @@ class FrmMain : public QMainWindow {
   JobListModel* jobModel_ = nullptr;
   LogListModel* logModel_ = nullptr;
   std::unique_ptr<MainProgressSink> sink_;
+  // Runs go on on the session's thread: work there, done on the window's thread after it.
+  // The window's widgets are reached from work only through CallOnWindow.
+  void StartRuns(std::function<void()> work, std::function<void()> done);
+  // Before the window goes: a run under way is cancelled and waited for.
+  void StopRuns();
+  std::unique_ptr<RunSession> session_;
+  std::unique_ptr<Prompter> sessionPrompter_;  // asks on the window's thread
+  Prompter* windowPrompter_ = nullptr;         // the prompter in place before the runs
+  bool runsUnderWay_ = false;
+  std::vector<QString> sessionJobNames_;  // the job names while the runs hold the table
   NamedRunHooks NamedHooks();
   // Around a run nobody started from the window: the log it writes is noted before, and the
   // desktop told after.

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <exception>
+#include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -31,6 +33,7 @@
 #include "run/restore_job.h"
 #include "run/run_driver.h"
 #include "run/run_notice.h"
+#include "run/run_session.h"
 #include "run/scheduler_tick.h"
 #include "ui/controls/list_panel.h"
 #include "ui/desktop_notifier.h"
@@ -39,6 +42,7 @@
 #include "ui/job_editor.h"
 #include "ui/main_window.h"
 #include "ui/progress_receiver.h"
+#include "ui/window_calls.h"
 #include "ui/window_prompter.h"
 #include "util/clock.h"
 #include "util/elapsed_text.h"
@@ -81,7 +85,61 @@ void ShowRunResult(QLabel* panel, const std::vector<BackupJob>& table, const std
   panel->setToolTip(line);
 }
 
+// f, called from the runs' thread, runs on the window's thread while the runs wait.
+template <typename... Args>
+std::function<void(Args...)> OnWindow(QObject* window,
+                                      std::type_identity_t<std::function<void(Args...)>> f) {
+  if (!f) return {};
+  return [window, f = std::move(f)](Args... args) { CallOnWindow(window, [&] { f(args...); }); };
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------- the runs' thread
+
+void FrmMain::StartRuns(std::function<void()> work, std::function<void()> done) {
+  if (!session_) session_ = std::make_unique<RunSession>();
+  runsUnderWay_ = true;
+  sessionJobNames_.clear();
+  for (const BackupJob& job : data_.JobTable)
+    if (!job.Deleted) sessionJobNames_.push_back(job.Name);
+  // The runs ask on the window's thread, through the prompter in place now.
+  windowPrompter_ = &Prompts();
+  sessionPrompter_ = std::make_unique<WindowThreadPrompter>(this, windowPrompter_);
+  SetPrompter(sessionPrompter_.get());
+  session_->Start(std::move(work), [this, done = std::move(done)] {
+    QMetaObject::invokeMethod(
+        this,
+        [this, done] {
+          if (!runsUnderWay_) return;  // StopRuns took the window back already
+          session_->Wait();
+          if (&Prompts() == sessionPrompter_.get()) SetPrompter(windowPrompter_);
+          runsUnderWay_ = false;
+          sink_->Flush();
+          if (done) done();  // may start the next runs
+          if (runsUnderWay_) return;
+          ScheduleHandedJobs();  // names handed over meanwhile
+          Q_EMIT runsIdle();
+        },
+        Qt::QueuedConnection);
+  });
+  if (RunsStartedHook) RunsStartedHook();
+}
+
+void FrmMain::StopRuns() {
+  if (!runsUnderWay_) return;
+  data_.runs.CancelBackup = true;
+  // The runs may wait for the window: its events go on until they end (their end posts one;
+  // the user's input waits: the window is going).
+  while (session_->Running())
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                    QEventLoop::WaitForMoreEvents);
+  session_->Wait();
+  if (&Prompts() == sessionPrompter_.get()) SetPrompter(windowPrompter_);
+  runsUnderWay_ = false;
+  data_.runs.IsBackingUp = false;
+  data_.runs.CancelBackup = false;
+}
 
 // ---------------------------------------------------------------- start-up
 
@@ -143,7 +201,7 @@ void FrmMain::TimerWake_Timer() {
 }
 
 void FrmMain::cmdCancel_Click() {
-  if (data_.runs.IsBackingUp) data_.runs.CancelBackup = true;
+  if (data_.runs.IsBackingUp || runsUnderWay_) data_.runs.CancelBackup = true;
 }
 
 // ---------------------------------------------------------------- runs started by hand
@@ -151,6 +209,8 @@ void FrmMain::cmdCancel_Click() {
 void FrmMain::SetRunControlsEnabled(bool enabled) {
   PiclstJob->setEnabled(enabled);
   picToolbar->setEnabled(enabled);
+  // The log list belongs to the runs while they write it.
+  piclstLog->setEnabled(enabled);
   if (enabled)
     TimerWake->start();
   else
@@ -179,7 +239,7 @@ void FrmMain::RunOneJob(int row) {
   BackupJob& job = data_.JobTable[static_cast<size_t>(row)];
   sink_->SetJobName(job.Name);
   // A failing run must still give the window back.
-  RunJobSafely(data_, job, RunJobHook);
+  RunJobSafely(data_, job, OnWindow<BackupJob&>(this, RunJobHook));
 }
 
 void FrmMain::RunAllChecked() {
@@ -189,31 +249,43 @@ void FrmMain::RunAllChecked() {
     PiclstJob->CurrentView()->viewport()->update();
     return;
   }
-  if (data_.runs.IsBackingUp) {
+  if (data_.runs.IsBackingUp || runsUnderWay_) {
     data_.runs.CancelBackup = true;
     return;
   }
   BeginManualRun();
   const quint64 start = TickCountNow();
-  std::vector<int> ran;
-  for (int row = 0; row < jobModel_->rowCount() && row < static_cast<int>(data_.JobTable.size()) &&
-                    !data_.runs.CancelBackup;
-       ++row) {
-    if (!JobChecked(row)) continue;
-    PiclstJob->SelectRow(row);
-    SetJobCell(row, 3, GeneralDateText(NowValue()));
-    RunOneJob(row);
-    ran.push_back(row);
-    const BackupJob& job = data_.JobTable[static_cast<size_t>(row)];
-    SetJobCell(row, 3, GeneralDateText(job.LastRun));
-    SetJobCell(row, 4, GeneralDateText(job.NextRun));
-  }
-  EndManualRun(true);
-  ShowRunResult(StatusPanel2, data_.JobTable, ran, start);
+  // The list is disabled during the runs: its check marks stay as they are now.
+  std::vector<int> checked;
+  for (int row = 0; row < jobModel_->rowCount() && row < static_cast<int>(data_.JobTable.size());
+       ++row)
+    if (JobChecked(row)) checked.push_back(row);
+  auto ran = std::make_shared<std::vector<int>>();
+  StartRuns(
+      [this, checked, ran] {
+        for (const int row : checked) {
+          if (data_.runs.CancelBackup) break;
+          CallOnWindow(this, [&] {
+            PiclstJob->SelectRow(row);
+            SetJobCell(row, 3, GeneralDateText(NowValue()));
+          });
+          RunOneJob(row);
+          ran->push_back(row);
+          CallOnWindow(this, [&] {
+            const BackupJob& job = data_.JobTable[static_cast<size_t>(row)];
+            SetJobCell(row, 3, GeneralDateText(job.LastRun));
+            SetJobCell(row, 4, GeneralDateText(job.NextRun));
+          });
+        }
+      },
+      [this, ran, start] {
+        EndManualRun(true);
+        ShowRunResult(StatusPanel2, data_.JobTable, *ran, start);
+      });
 }
 
 void FrmMain::RunSelectedJob() {
-  if (data_.runs.IsBackingUp) {
+  if (data_.runs.IsBackingUp || runsUnderWay_) {
     data_.runs.CancelBackup = true;
     return;
   }
@@ -221,23 +293,32 @@ void FrmMain::RunSelectedJob() {
   if (row < 0 || row >= static_cast<int>(data_.JobTable.size())) return;
   BeginManualRun();
   const quint64 start = TickCountNow();
-  RunOneJob(row);
-  const BackupJob& job = data_.JobTable[static_cast<size_t>(row)];
-  SetJobCell(row, 3, GeneralDateText(job.LastRun));
-  SetJobCell(row, 4, GeneralDateText(job.NextRun));
-  EndManualRun(!data_.jobFile.StartedFromCommandLine);
-  ShowRunResult(StatusPanel2, data_.JobTable, {row}, start);
+  StartRuns([this, row] { RunOneJob(row); },
+            [this, row, start] {
+              const BackupJob& job = data_.JobTable[static_cast<size_t>(row)];
+              SetJobCell(row, 3, GeneralDateText(job.LastRun));
+              SetJobCell(row, 4, GeneralDateText(job.NextRun));
+              EndManualRun(!data_.jobFile.StartedFromCommandLine);
+              ShowRunResult(StatusPanel2, data_.JobTable, {row}, start);
+            });
 }
 
 void FrmMain::RestoreSelectedJob() {
-  RestoreHooks hooks;
-  hooks.setSchedulerEnabled = [this](bool on) { SetSchedulerEnabled(on); };
-  hooks.setControlsEnabled = [this](bool on) { SetRunControlsEnabled(on); };
-  hooks.backupPriority = BackupPriority;
+  if (data_.runs.IsBackingUp || runsUnderWay_) {
+    data_.runs.CancelBackup = true;
+    return;
+  }
   const int row = PiclstJob->SelectedRow();
-  if (row >= 0 && row < static_cast<int>(data_.JobTable.size()))
-    sink_->SetJobName(data_.JobTable[static_cast<size_t>(row)].Name);
-  qv::RestoreSelectedJob(data_, row < static_cast<int>(data_.JobTable.size()) ? row : -1, hooks);
+  if (row < 0 || row >= static_cast<int>(data_.JobTable.size())) return;
+  RestoreHooks hooks;
+  hooks.setSchedulerEnabled = OnWindow<bool>(this, [this](bool on) { SetSchedulerEnabled(on); });
+  hooks.setControlsEnabled = OnWindow<bool>(this, [this](bool on) { SetRunControlsEnabled(on); });
+  hooks.backupPriority = BackupPriority;
+  sink_->SetJobName(data_.JobTable[static_cast<size_t>(row)].Name);
+  // The controls go before the runs' thread starts, so that nothing is chosen meanwhile.
+  SetSchedulerEnabled(false);
+  SetRunControlsEnabled(false);
+  StartRuns([this, row, hooks] { qv::RestoreSelectedJob(data_, row, hooks); }, {});
 }
 
 // ---------------------------------------------------------------- the scheduler tick
@@ -252,6 +333,7 @@ void FrmMain::NotifyRunEnd(int row) {
 }
 
 NamedRunHooks FrmMain::NamedHooks() {
+  // Called on the runs' thread; each one touches widgets and runs on the window's thread.
   NamedRunHooks hooks;
   hooks.beforeJob = [this](int row) {
     PiclstJob->SelectRow(row);
@@ -265,6 +347,9 @@ NamedRunHooks FrmMain::NamedHooks() {
     NotifyRunEnd(row);
   };
   hooks.setSchedulerEnabled = [this](bool on) { SetSchedulerEnabled(on); };
+  hooks.beforeJob = OnWindow<int>(this, std::move(hooks.beforeJob));
+  hooks.afterJob = OnWindow<int, const RunCounts&>(this, std::move(hooks.afterJob));
+  hooks.setSchedulerEnabled = OnWindow<bool>(this, std::move(hooks.setSchedulerEnabled));
   return hooks;
 }
 
@@ -275,37 +360,57 @@ void FrmMain::RestoreAfterRuns() {
 }
 
 void FrmMain::TimerMin_Timer() {
-  if (data_.runs.IsBackingUp) return;
+  if (data_.runs.IsBackingUp || runsUnderWay_) return;
   if (!handedJobs_.isEmpty()) return RunHandedJobs();
   TimerMin->stop();
 
-  const auto lastRun = [this](int row) {
-    SetJobCell(row, 3, GeneralDateText(data_.JobTable[static_cast<size_t>(row)].LastRun));
-    NotifyRunEnd(row);
-  };
+  // Called on the runs' thread when one is due: each hook runs on the window's thread.
   TickHooks hooks;
-  hooks.runJob = RunJobHook;
+  hooks.runJob = OnWindow<BackupJob&>(this, RunJobHook);
   hooks.named = NamedHooks();
-  hooks.beforeJob = [this, showStart = hooks.named.beforeJob](int row) {
+  hooks.beforeJob = OnWindow<int>(this, [this, showStart = hooks.named.beforeJob](int row) {
     SetRunControlsEnabled(false);
     showStart(row);
-  };
-  hooks.afterJob = lastRun;
-  hooks.showNextRun = [this](int row) {
+  });
+  hooks.afterJob = OnWindow<int>(this, [this](int row) {
+    SetJobCell(row, 3, GeneralDateText(data_.JobTable[static_cast<size_t>(row)].LastRun));
+    NotifyRunEnd(row);
+  });
+  hooks.showNextRun = OnWindow<int>(this, [this](int row) {
     SetJobCell(row, 4, GeneralDateText(data_.JobTable[static_cast<size_t>(row)].NextRun));
-  };
-  hooks.disableWindow = [this] { SetRunControlsEnabled(false); };
-  hooks.restoreWindow = [this] { RestoreAfterRuns(); };
+  });
+  hooks.disableWindow = OnWindow<>(this, [this] { SetRunControlsEnabled(false); });
+  hooks.restoreWindow = OnWindow<>(this, [this] { RestoreAfterRuns(); });
 
-  const TickOutcome outcome = SchedulerTick(data_, commandLine_, BackupPriority, hooks);
-  if (outcome.skipped) return;
-  if (outcome.exitProgram) {
-    exitStatus_ = NamedRunStatus(data_.JobTable, outcome.named, false);
-    ExitProgram();
+  const auto finish = [this](const TickOutcome& outcome) {
+    if (outcome.skipped) return;
+    if (outcome.exitProgram) {
+      exitStatus_ = NamedRunStatus(data_.JobTable, outcome.named, false);
+      ExitProgram();
+      return;
+    }
+    TimerMin->setInterval(outcome.intervalMs);
+    TimerMin->start();
+  };
+  // A tick that runs nothing is over at once: it stays on the window's thread.
+  const DateValue now = NowValue();
+  bool runs = !commandLine_.trimmed().isEmpty();
+  for (const BackupJob& job : data_.JobTable)
+    runs = runs || (job.Active && IsDue(job.NextRun, now));
+  if (!runs) {
+    finish(SchedulerTick(data_, commandLine_, BackupPriority, hooks));
     return;
   }
-  TimerMin->setInterval(outcome.intervalMs);
-  TimerMin->start();
+  // Nothing is chosen in the window while the tick's runs hold the data.
+  SetRunControlsEnabled(false);
+  auto outcome = std::make_shared<TickOutcome>();
+  StartRuns([this, hooks,
+             outcome] { *outcome = SchedulerTick(data_, commandLine_, BackupPriority, hooks); },
+            [this, outcome, finish] {
+              // Back also when no job came to run after all.
+              if (!outcome->exitProgram) SetRunControlsEnabled(true);
+              finish(*outcome);
+            });
 }
 
 // ---------------------------------------------------------------- later starts
@@ -320,9 +425,16 @@ void FrmMain::BringToFront() {
 }
 
 QStringList FrmMain::AcceptHandedJobs(const QStringList& names) {
+  // While runs hold the job table, its names as they were when they started.
+  const auto known = [this](const QString& name) {
+    if (!runsUnderWay_) return FindJobByName(data_.JobTable, name) >= 0;
+    for (const QString& job : sessionJobNames_)
+      if (job.compare(name, Qt::CaseInsensitive) == 0) return true;
+    return false;
+  };
   QStringList unknown;
   for (const QString& name : names) {
-    if (FindJobByName(data_.JobTable, name) < 0) {
+    if (!known(name)) {
       unknown << name;
     } else {
       handedJobs_ << name;
@@ -339,18 +451,22 @@ void FrmMain::ScheduleHandedJobs() {
 void FrmMain::RunHandedJobs() {
   // Waits for the run under way and for the editor; the scheduler's timer and the editor's
   // end come back here.
-  if (handedJobs_.isEmpty() || data_.runs.IsBackingUp || editorOpen_ || exiting_) return;
+  if (handedJobs_.isEmpty() || data_.runs.IsBackingUp || runsUnderWay_ || editorOpen_ || exiting_)
+    return;
   const QStringList names = std::exchange(handedJobs_, {});
   TimerMin->stop();
   data_.runs.IsBackingUp = true;
   data_.runs.CancelBackup = false;
   SetRunControlsEnabled(false);
   NamedRunHooks hooks = NamedHooks();
-  hooks.restoreWindow = [this] { RestoreAfterRuns(); };
-  // The runs close themselves once a job ran; otherwise only the window comes back.
-  if (RunNamedJobs(data_, names, hooks).ran.empty()) RestoreAfterRuns();
-  data_.runs.IsBackingUp = false;
-  ScheduleHandedJobs();
+  hooks.restoreWindow = OnWindow<>(this, [this] { RestoreAfterRuns(); });
+  StartRuns(
+      [this, names, hooks] {
+        // The runs close themselves once a job ran; otherwise only the window comes back.
+        if (RunNamedJobs(data_, names, hooks).ran.empty()) hooks.restoreWindow();
+        data_.runs.IsBackingUp = false;
+      },
+      [this] { ScheduleHandedJobs(); });
 }
 
 // ---------------------------------------------------------------- the job editor
@@ -433,6 +549,13 @@ void FrmMain::ExportSettings() {
 }
 
 void FrmMain::ExitProgram() {
+  // Runs under way stop first; the exit follows once they have ended.
+  if (runsUnderWay_) {
+    data_.runs.CancelBackup = true;
+    connect(this, &FrmMain::runsIdle, this, &FrmMain::ExitProgram,
+            static_cast<Qt::ConnectionType>(Qt::SingleShotConnection | Qt::UniqueConnection));
+    return;
+  }
   // An open job editor closes first, as its close box closes it: it keeps what was applied,
   // and a user who chooses to go on editing stays there, the program running.
   if (editorOpen_ && editor_ && !editor_->close()) return;

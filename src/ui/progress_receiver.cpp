@@ -3,16 +3,17 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QSystemTrayIcon>
+#include <QThread>
 #include <cmath>
 #include <limits>
 #include <utility>
 
 #include "ui/controls/text_strip.h"
 #include "ui/main_window.h"
+#include "ui/window_calls.h"
 #include "util/clock.h"
 #include "util/elapsed_text.h"
 #include "util/locale_text.h"
-#include "util/pump.h"
 #include "util/run_control.h"
 #include "util/run_estimate.h"
 #include "util/size_text.h"
@@ -60,39 +61,60 @@ QString RunTotalsText(const RunTotals& totals, qint64 bytesDone, qint64 rate, qi
   return text;
 }
 
-void MainProgressSink::Changed() {
-  if (!sinceFlush_.isValid() || sinceFlush_.elapsed() >= kFrameMs) Flush();
+void MainProgressSink::Changed(bool now) {
+  if (flushPosted_) return;
+  if (!now && sinceFlush_.isValid() && sinceFlush_.elapsed() < kFrameMs) return;
+  flushPosted_ = true;
+  QMetaObject::invokeMethod(
+      window_, [this] { Flush(); }, Qt::QueuedConnection);
 }
 
 void MainProgressSink::Flush() {
-  TextStrip* strips[3] = {window_->PicSrc, window_->PicDest, window_->PicBackup};
+  std::optional<QString> strips[3];
+  std::optional<QString> status[2];
+  std::optional<int> barMaximum;
+  std::optional<int> barValue;
+  std::optional<QString> totalsText;
+  QString trayHead;
+  {
+    const std::lock_guard lock(mutex_);
+    for (int i = 0; i < 3; ++i) strips[i] = std::exchange(strips_[i], std::nullopt);
+    for (int i = 0; i < 2; ++i) status[i] = std::exchange(status_[i], std::nullopt);
+    barMaximum = std::exchange(barMaximum_, std::nullopt);
+    barValue = std::exchange(barValue_, std::nullopt);
+    totalsText = std::exchange(totalsText_, std::nullopt);
+    if (barMaximum) shownMaximum_ = *barMaximum;
+    if (totalsText) totalsOnPanel_ = !totalsText->isEmpty();
+    trayHead = TrayHead();
+    flushPosted_ = false;
+    sinceFlush_.start();
+  }
+  TextStrip* stripWidgets[3] = {window_->PicSrc, window_->PicDest, window_->PicBackup};
   for (int i = 0; i < 3; ++i)
-    if (strips_[i]) strips[i]->SetText(*std::exchange(strips_[i], std::nullopt));
+    if (strips[i]) stripWidgets[i]->SetText(*strips[i]);
   QLabel* panels[2] = {window_->StatusPanel1, window_->StatusPanel2};
   for (int i = 0; i < 2; ++i)
-    if (status_[i]) panels[i]->setText(*std::exchange(status_[i], std::nullopt));
-  if (barMaximum_) window_->ptbFile->setMaximum(*std::exchange(barMaximum_, std::nullopt));
-  if (barValue_) window_->ptbFile->setValue(*std::exchange(barValue_, std::nullopt));
-  if (totalsText_) {
-    const QString text = *std::exchange(totalsText_, std::nullopt);
+    if (status[i]) panels[i]->setText(*status[i]);
+  if (barMaximum) window_->ptbFile->setMaximum(*barMaximum);
+  if (barValue) window_->ptbFile->setValue(*barValue);
+  if (totalsText) {
+    const QString& text = *totalsText;
     window_->lblRunTotals->setText(text);
     QSystemTrayIcon* tray = window_->cTIcon;
     if (tray && text.isEmpty() && trayIdleTip_) {
       tray->setToolTip(*std::exchange(trayIdleTip_, std::nullopt));
     } else if (tray && !text.isEmpty()) {
       if (!trayIdleTip_) trayIdleTip_ = tray->toolTip();
-      tray->setToolTip(TrayHead() + QLatin1Char('\n') + text);
+      tray->setToolTip(trayHead + QLatin1Char('\n') + text);
     }
   }
-  sinceFlush_.start();
 }
 
-int MainProgressSink::BarMaximum() const {
-  return barMaximum_ ? *barMaximum_ : window_->ptbFile->maximum();
-}
+int MainProgressSink::BarMaximum() const { return barMaximum_ ? *barMaximum_ : shownMaximum_; }
 
 int MainProgressSink::FileCopyProgress(qint64 totalFileSize, qint64 totalBytesTransferred, qint32,
                                        qint64, qint64, qint64 chunkSize) {
+  const std::lock_guard lock(mutex_);
   const CopyProgressView view =
       ComputeCopyProgress(totalFileSize, totalBytesTransferred, chunkSize, BarMaximum());
   fileSize_ = qMax<qint64>(0, totalFileSize);
@@ -103,51 +125,71 @@ int MainProgressSink::FileCopyProgress(qint64 totalFileSize, qint64 totalBytesTr
   barValue_ = view.barValue;
   status_[0] = view.sizeText;
   Changed();
-  PumpMessages();
   return 0;
 }
 
 void MainProgressSink::ClearStrips() {
+  const std::lock_guard lock(mutex_);
   for (auto& strip : strips_) strip = QString();
   Changed();
 }
 
 void MainProgressSink::DrawStrip(Strip strip, const QString& text) {
+  const std::lock_guard lock(mutex_);
   strips_[static_cast<int>(strip)] = text;
   Changed();
 }
 
 void MainProgressSink::SetStatusText(int panel, const QString& text) {
   if (panel < 1 || panel > 2) return;
+  const std::lock_guard lock(mutex_);
   status_[panel - 1] = text;
   Changed();
 }
 
 void MainProgressSink::ResetFileProgress() {
+  const std::lock_guard lock(mutex_);
   barValue_ = 0;
   Changed();
 }
 
 void MainProgressSink::FileProgressToMaximum() {
+  const std::lock_guard lock(mutex_);
   barValue_ = BarMaximum();
   Changed();
 }
 
 void MainProgressSink::ShowProgressPanel(bool visible) {
-  // A job's run hides the panel before it starts and once it ends: the figures go with it.
-  if (!visible) ClearTotals();
-  // The walk starts: the rate counts from here.
-  if (visible && !running_) runStart_ = TickCountNow();
-  window_->ShowProgressPanel(visible);
+  {
+    const std::lock_guard lock(mutex_);
+    // A job's run hides the panel before it starts and once it ends: the figures go with it.
+    if (!visible) ClearTotals();
+    // The walk starts: the rate counts from here.
+    if (visible && !running_) runStart_ = TickCountNow();
+  }
+  // What is pending shows first, in the order of the reports.
+  const auto show = [this, visible] {
+    Flush();
+    window_->ShowProgressPanel(visible);
+  };
+  if (QThread::currentThread() == window_->thread())
+    show();
+  else
+    QMetaObject::invokeMethod(window_, show, Qt::QueuedConnection);
 }
 
 void MainProgressSink::SetJobName(const QString& name) {
-  ClearTotals();
-  job_ = name;
-  runStart_ = TickCountNow();
+  {
+    const std::lock_guard lock(mutex_);
+    ClearTotals();
+    job_ = name;
+    runStart_ = TickCountNow();
+  }
+  if (QThread::currentThread() == window_->thread()) Flush();
 }
 
 void MainProgressSink::ShowRunTotals(const RunTotals& totals) {
+  const std::lock_guard lock(mutex_);
   totals_ = totals;
   fileSize_ = fileDone_ = 0;  // the file told of is in the bytes copied now
   TotalsChanged();
@@ -157,19 +199,24 @@ void MainProgressSink::TotalsChanged() {
   if (running_ && ElapsedTicks(totalsShown_) < kTotalsMs) return;
   running_ = true;
   totalsShown_ = TickCountNow();
-  totalsText_ = TotalsText();
+  totalsText_ = TotalsTextLocked();
   Changed();
 }
 
 void MainProgressSink::ClearTotals() {
   totals_ = {};
   fileSize_ = fileDone_ = 0;
-  if (running_ || !window_->lblRunTotals->text().isEmpty()) totalsText_ = QString();
+  if (running_ || totalsOnPanel_) totalsText_ = QString();
   running_ = false;
-  Flush();
+  Changed(true);
 }
 
 QString MainProgressSink::TotalsText() const {
+  const std::lock_guard lock(mutex_);
+  return TotalsTextLocked();
+}
+
+QString MainProgressSink::TotalsTextLocked() const {
   // The file under way is one of those known, even before the walk's count takes it in.
   RunTotals totals = totals_;
   if (fileDone_ < fileSize_) totals.filesFound = qMax(totals.filesFound, totals.filesDone + 1);
@@ -182,8 +229,11 @@ QString MainProgressSink::TrayHead() const {
 }
 
 void MainProgressSink::RefreshJobList() {
-  Flush();
-  window_->RedrawJobList();
+  // The run waits while the window reads the job table.
+  CallOnWindow(window_, [this] {
+    Flush();
+    window_->RedrawJobList();
+  });
 }
 
 }  // namespace qv::ui

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <QtGlobal>
+#include <mutex>
 #include <optional>
 
 #include "util/progress_sink.h"
@@ -31,11 +32,13 @@ QString RunTotalsText(const RunTotals& totals, qint64 bytesDone, qint64 rate, qi
 
 // Reports arrive for every block and every file, far more often than a screen can show
 // them; the texts and the bar are kept here and handed to the widgets at most once a frame
-// (and whenever the panel is shown or hidden), so painting never slows the run.
+// (and whenever the panel is shown or hidden), so painting never slows the run. Reports come
+// from the run's thread: what they change is kept under a lock, and the widgets are reached
+// on the window's thread only, through calls posted to it in the order of the reports.
 class MainProgressSink : public ProgressSink {
  public:
   explicit MainProgressSink(FrmMain* window) : window_(window) {}
-  // Hands every pending text and bar value to the widgets now.
+  // Hands every pending text and bar value to the widgets now. On the window's thread.
   void Flush();
   int FileCopyProgress(qint64 totalFileSize, qint64 totalBytesTransferred, qint32 streamNumber,
                        qint64 streamSize, qint64 streamBytesTransferred, qint64 chunkSize) override;
@@ -59,15 +62,22 @@ class MainProgressSink : public ProgressSink {
   static constexpr quint64 kTotalsMs = 250;
 
  private:
-  void Changed();
+  // After a change (the lock held): a hand-over to the widgets is posted once a frame, or at
+  // once when now.
+  void Changed(bool now = false);
   int BarMaximum() const;
   // Takes the figures for the widgets when kTotalsMs have passed since they last were.
   void TotalsChanged();
   void ClearTotals();
+  QString TotalsTextLocked() const;
   // The tray icon's tooltip's first line during the run; the panel's line follows it.
   QString TrayHead() const;
 
   FrmMain* window_;
+  mutable std::mutex mutex_;  // guards what follows
+  bool flushPosted_ = false;
+  int shownMaximum_ = 100;      // the bar's maximum as the widget has it
+  bool totalsOnPanel_ = false;  // the panel's line shows figures
   std::optional<QString> strips_[3];
   std::optional<QString> status_[2];
   std::optional<int> barMaximum_;

@@ -1,8 +1,5 @@
 #include "util/progress_sink.h"
 
-#include "util/pump.h"
-#include "util/run_control.h"
-
 namespace qv {
 namespace {
 ProgressSink& Silent() {
@@ -13,13 +10,13 @@ ProgressSink*& Current() {
   static ProgressSink* sink = nullptr;
   return sink;
 }
+thread_local bool t_reports = true;
 }  // namespace
 
 int ProgressSink::FileCopyProgress(qint64, qint64, qint32, qint64, qint64, qint64) { return 0; }
 
-// A thread that may not pump the window's messages (a worker, the thread of a preview) draws
-// nothing either: the sink belongs to the run's own thread.
-ProgressSink& Progress() { return Current() && MayPumpHere() ? *Current() : Silent(); }
+ProgressSink& Progress() { return Current() && t_reports ? *Current() : Silent(); }
 void SetProgressSink(ProgressSink* sink) { Current() = sink; }
+void SilenceProgressHere() { t_reports = false; }
 
 }  // namespace qv

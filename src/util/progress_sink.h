@@ -40,8 +40,13 @@ class ProgressSink {
   virtual void ShowRunTotals(const RunTotals& /*totals*/) {}
 };
 
+// The installed sink, or the silent one on a thread marked by SilenceProgressHere.
 ProgressSink& Progress();
-// Installs a sink (not owned); nullptr restores the silent default.
+// Installs a sink (not owned); nullptr restores the silent default. Installed before the
+// threads that report to it start.
 void SetProgressSink(ProgressSink* sink);
+// The calling thread reports nothing from now on (a run's workers, the thread of a preview):
+// the sink hears from the run's own thread only, in the order of its walk.
+void SilenceProgressHere();
 
 }  // namespace qv

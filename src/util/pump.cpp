@@ -1,21 +1,27 @@
 #include "util/pump.h"
 
+#include <thread>
+
 namespace qv {
 namespace {
 std::function<void()>& Hook() {
   static std::function<void()> hook;
   return hook;
 }
-// Cleared on the run's worker threads: only the thread of the user interface pumps.
-thread_local bool t_mayPump = true;
+// The thread that set the hook: only it pumps.
+std::thread::id& Owner() {
+  static std::thread::id owner;
+  return owner;
+}
 }  // namespace
 
 void PumpMessages() {
-  if (t_mayPump && Hook()) Hook()();
+  if (Hook() && std::this_thread::get_id() == Owner()) Hook()();
 }
-void MarkWorkerThread() { t_mayPump = false; }
-bool MayPumpHere() { return t_mayPump; }
-void SetPumpHook(std::function<void()> hook) { Hook() = std::move(hook); }
-bool HasPumpHook() { return static_cast<bool>(Hook()); }
+void SetPumpHook(std::function<void()> hook) {
+  Owner() = std::this_thread::get_id();
+  Hook() = std::move(hook);
+}
+bool HasPumpHook() { return Hook() && std::this_thread::get_id() == Owner(); }
 
 }  // namespace qv

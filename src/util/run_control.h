@@ -1,7 +1,8 @@
 #pragma once
 // The state of the program's runs: whether one is under way, the request to stop it, and the
-// choices of the program menu that runs follow. The thread of the user interface owns it; a
-// run's workers read the cancel request, and a signal handler may also stop the run through it.
+// choices of the program menu that runs follow. The run's thread sets and clears the run's
+// state; the window reads it and sets the cancel request, a run's workers read that request,
+// and a signal handler may also stop the run through it.
 #include <atomic>
 
 namespace qv {
@@ -39,11 +40,11 @@ class CancelFlag {
 // reads it through its run context, the signal handler through InterruptHandlers. Not
 // copyable: the runs and the handler keep its address.
 struct RunControl {
-  bool IsBackingUp = false;  // a run is under way
-  CancelFlag CancelBackup;   // the user asked the run to stop
-  int RestoreMode = 0;       // a copy restore: 0 copies every file, 1 only those that differ
-  int CompressLevel = 1;     // 0 store only, 1 fast, 2 best; another value: no level chosen
-  int Workers = 0;           // files a run works on at once; 0: the program's setting
+  std::atomic<bool> IsBackingUp{false};  // a run is under way (read by the window meanwhile)
+  CancelFlag CancelBackup;               // the user asked the run to stop
+  int RestoreMode = 0;    // a copy restore: 0 copies every file, 1 only those that differ
+  int CompressLevel = 1;  // 0 store only, 1 fast, 2 best; another value: no level chosen
+  int Workers = 0;        // files a run works on at once; 0: the program's setting
 };
 
 }  // namespace qv

@@ -312,11 +312,8 @@ TEST_F(WalkerTest, CancelPressedBetweenFilesIsNotLost) {
   runs.Workers = 1;  // the cancel comes at a given moment of a walk that takes one file at a time
   for (int i = 0; i < 4; ++i) WriteFile(QStringLiteral("src/f%1.txt").arg(i), "x");
   BackupJob& job = AddJob();
-  // Pressed at the first pump of the walk, which comes from the copy decision of the first
-  // file (the run's own bookkeeping before the walk pumps too).
-  SetPumpHook([this] {
-    if (sink->clears > 0) runs.CancelBackup = true;  // a file has been taken up
-  });
+  // Pressed as the first file is taken up, before its copy begins.
+  sink->onClear = [this] { runs.CancelBackup = true; };
   const RunCounts counts = RunJob(data, job);
   EXPECT_TRUE(job.Interrupted);
   EXPECT_EQ(job.CopiedFiles, 0);

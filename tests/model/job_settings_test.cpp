@@ -152,6 +152,31 @@ TEST_F(JobSettingsTest, EverySavedFieldReadsBack) {
   }
 }
 
+// The closing save of a program that ran jobs writes the table only when the last save did not
+// write it as it is: a run saves it at its end already.
+TEST_F(JobSettingsTest, ASaveOfTheTableAsLastWrittenWritesNothing) {
+  const auto inode = [] {
+    struct stat st {};
+    return ::stat(JobSettingsPath().toLocal8Bit().constData(), &st) == 0 ? st.st_ino : 0;
+  };
+  JobFile file;
+  table = {FullJob(1), FullJob(2)};
+  ASSERT_TRUE(SaveJobSettingsIfChanged(table, file));  // nothing written yet: written now
+  const auto first = inode();
+  ASSERT_NE(first, 0u);
+  ASSERT_TRUE(SaveJobSettingsIfChanged(table, file));
+  EXPECT_EQ(inode(), first);
+  table[1].LastRun = At(2024, 3, 9, 9, 30, 0);
+  ASSERT_TRUE(SaveJobSettingsIfChanged(table, file));
+  const auto second = inode();
+  EXPECT_NE(second, first);
+  // A load that moved jobs on and could not save is saved even when the text is the same.
+  file.unsavedMoves = true;
+  ASSERT_TRUE(SaveJobSettingsIfChanged(table, file));
+  EXPECT_NE(inode(), second);
+  EXPECT_FALSE(file.unsavedMoves);
+}
+
 TEST_F(JobSettingsTest, PathsKeepTheirBytesThroughTheTable) {
   // A folder named in Big5 on another system: its bytes are no valid UTF-8.
   const QByteArray source("/mnt/old/\xb3\xc6\xa5\xf7/");

@@ -113,7 +113,10 @@ class RecordingSink : public ProgressSink {
   ~RecordingSink() override;
   int FileCopyProgress(qint64 total, qint64 done, qint32 stream, qint64 streamSize,
                        qint64 streamDone, qint64 chunk) override;
-  void ClearStrips() override { ++clears; }
+  void ClearStrips() override {
+    ++clears;
+    if (onClear) onClear();
+  }
   void DrawStrip(Strip strip, const QString& text) override;
   void SetStatusText(int panel, const QString& text) override;
   void ShowProgressPanel(bool visible) override {
@@ -134,6 +137,7 @@ class RecordingSink : public ProgressSink {
   bool panelShown = false;
   std::function<void()> onProgress;   // runs inside every report (e.g. to press cancel)
   std::function<void(bool)> onPanel;  // runs when the progress panel is shown or hidden
+  std::function<void()> onClear;      // runs when the strips are cleared: a file is taken up
 };
 
 }  // namespace qv::test

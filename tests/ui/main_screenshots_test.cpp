@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QToolBar>
 #include <algorithm>
 #include <memory>
@@ -29,7 +30,7 @@
 #include "ui/overdue_prompt.h"
 #include "ui/qt_translations.h"
 #include "ui/shortcut_dialog.h"
-#include "util/pump.h"
+#include "util/progress_sink.h"
 
 namespace qv {
 namespace {
@@ -157,8 +158,8 @@ TEST_F(MainScreenshots, TranslatedDialogsAndTheLogViewer) {
   viewer->close();
 }
 
-// The window in the middle of a real copy: the picture is taken from the pump hook once the
-// progress panel shows a file part-way copied, then the run goes on to its end.
+// The window in the middle of a real copy: the picture is taken from the window's event loop
+// once the progress panel shows a file part-way copied, then the run goes on to its end.
 TEST_F(MainScreenshots, RunInProgress) {
   for (int i = 1; i <= 3; ++i)
     WriteFile(QStringLiteral("src/影片/影片_%1.mp4").arg(i), QByteArray(6 << 20, char('a' + i)));
@@ -184,27 +185,53 @@ TEST_F(MainScreenshots, RunInProgress) {
   const ui::TextStrip* backup = win.Find<ui::TextStrip>("PicBackup");
   const QLabel* status = win.Find<QLabel>("StatusPanel2");
   const QLabel* totals = win.Find<QLabel>("lblRunTotals");
+  // The run goes on on its own thread, slowed a little at every block so that the window
+  // shows a file part-way; the window looks at itself from its own event loop meanwhile.
+  class SlowSink : public ProgressSink {
+   public:
+    explicit SlowSink(ProgressSink& inner) : inner_(inner) {}
+    int FileCopyProgress(qint64 a, qint64 b, qint32 c, qint64 d, qint64 e, qint64 f) override {
+      QThread::msleep(1);
+      return inner_.FileCopyProgress(a, b, c, d, e, f);
+    }
+    void ClearStrips() override { inner_.ClearStrips(); }
+    void DrawStrip(Strip strip, const QString& text) override { inner_.DrawStrip(strip, text); }
+    void SetStatusText(int panel, const QString& text) override {
+      inner_.SetStatusText(panel, text);
+    }
+    void ResetFileProgress() override { inner_.ResetFileProgress(); }
+    void FileProgressToMaximum() override { inner_.FileProgressToMaximum(); }
+    void ShowProgressPanel(bool visible) override { inner_.ShowProgressPanel(visible); }
+    void RefreshJobList() override { inner_.RefreshJobList(); }
+    void ShowRunTotals(const RunTotals& totals) override { inner_.ShowRunTotals(totals); }
+
+   private:
+    ProgressSink& inner_;
+  };
+  ProgressSink& windowSink = Progress();
+  SlowSink slow(windowSink);
+  SetProgressSink(&slow);
   bool shot = false;
   int reports = 0;
-  SetPumpHook([&] {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  QTimer look;
+  look.setInterval(1);
+  QObject::connect(&look, &QTimer::timeout, [&] {
     if (shot || !panel->isVisible()) return;
     ++reports;
     clock->Set(clock->Get().addMSecs(100));  // the run's rate and time left can be told
     const int max = bar->maximum();
     const int value = bar->value();
     if (reports < 5 || backup->Text().isEmpty() || status->text().isEmpty() ||
-        totals->text().isEmpty() || value * 10 < max * 3 || value * 10 > max * 8) {
-      QThread::msleep(1);  // long enough for the window to show a file part-way
+        totals->text().isEmpty() || value * 10 < max * 3 || value * 10 > max * 8)
       return;
-    }
     shot = true;
     EXPECT_TRUE(w.grab().save(dir_ + QStringLiteral("/main_run_progress.png")));
   });
+  look.start();
   win.JobList()->SelectRow(2);
   win.Action("mnuJobNow")->trigger();
-  SetPumpHook({});
-
+  look.stop();
+  SetProgressSink(&windowSink);
   EXPECT_TRUE(shot);
   EXPECT_EQ(data.JobTable[2].CopiedFiles, 3);
   EXPECT_FALSE(panel->isVisible());

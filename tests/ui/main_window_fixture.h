@@ -1,6 +1,7 @@
 #pragma once
 // A main window on a data folder of its own, with a scripted prompter, a settable clock and
 // a fresh options file. The window is built but not loaded; Load() runs its start-up.
+#include <QEventLoop>
 #include <QFile>
 #include <QSettings>
 #include <QTest>
@@ -69,6 +70,9 @@ class MainWindowTest : public DataFolderTest {
     window = std::make_unique<ui::FrmMain>(data);
     ui::MainWindowProbe probe(*window);
     probe.QuitHook() = [this] { ++quits; };
+    // Runs go on on their own thread: every step of a test that starts them waits for their
+    // end, the window's events going on meanwhile.
+    probe.RunsStartedHook() = [this] { WaitForRuns(); };
     probe.RunJobHook() = [this](BackupJob& job) {
       ran.push_back(job.Name);
       job.LastRun = NowValue();
@@ -81,6 +85,14 @@ class MainWindowTest : public DataFolderTest {
   }
   // The loaded window as the tests reach it.
   ui::MainWindowProbe Probe() const { return ui::MainWindowProbe(*window); }
+
+  // Lets the window's event loop run until its runs have ended.
+  void WaitForRuns() {
+    if (!window || !window->RunsUnderWay()) return;
+    QEventLoop loop;
+    QObject::connect(window.get(), &ui::FrmMain::runsIdle, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
 
   // A stored option as written, or empty when absent.
   static QString Stored(const QString& key) {

@@ -66,6 +66,7 @@ class MainWindowProbe {
   auto& ShowShortcutWindow() const { return w_.ShowShortcutWindow; }
   auto& OpenLogHook() const { return w_.OpenLogHook; }
   auto& QuitHook() const { return w_.QuitHook; }
+  auto& RunsStartedHook() const { return w_.RunsStartedHook; }
 
  private:
   FrmMain& w_;

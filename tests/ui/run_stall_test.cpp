@@ -10,7 +10,6 @@
 #include "main_window_fixture.h"
 #include "run/run_driver.h"
 #include "ui/controls/list_panel.h"
-#include "util/pump.h"
 
 namespace qv {
 namespace {
@@ -75,11 +74,6 @@ class RunStallTest : public test::MainWindowTest {
     MainWindowTest::SetUp();
     if (qEnvironmentVariableIsEmpty("QV_MEASURE_STALLS"))
       GTEST_SKIP() << "set QV_MEASURE_STALLS=1 to measure";
-    SetPumpHook([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
-  }
-  void TearDown() override {
-    SetPumpHook({});
-    MainWindowTest::TearDown();
   }
   // Runs the only job from the window and returns the worst lateness in ms.
   double MeasureRun(const char* what) {
