@@ -145,7 +145,7 @@ int OpenSource(int dirFd, const QByteArray& name, FileStatus& st, SysError& erro
 enum class Presence { Absent, Present, Unknown };
 Presence DestinationExists(const FileSearchRec& d) {
   if (d.Found && !d.Error) return Presence::Present;
-  if (d.Error && d.ErrorCode == ENOENT) return Presence::Absent;
+  if (d.Error == ENOENT) return Presence::Absent;
   if (!d.Error && d.FolderFd >= 0 && !d.Name.isEmpty()) return Presence::Unknown;
   // A path that does not say.
   return FileExists(d.FullPath) || FolderExists(d.FullPath) ? Presence::Present : Presence::Absent;

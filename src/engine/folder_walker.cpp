@@ -162,7 +162,7 @@ bool FilesPass(RunContext& run, FilesInFlight& flight,
   SearchFirstAt(r, folders->source.get(), source.RunPath, choice.patterns, names);
   if (r.Error) {
     // In include mode a folder without a matching file is an empty folder.
-    const bool empty = !choice.exclude && r.ErrorCode == ENOENT;
+    const bool empty = !choice.exclude && r.Error == ENOENT;
     SearchClose(r);
     if (empty) {
       if (complete != nullptr) *complete = false;

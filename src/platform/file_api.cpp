@@ -34,11 +34,6 @@ bool IsBlank(const QString& s) {
 
 SysError Fail(int err) { return SysError::Of(err != 0 ? err : -1); }
 
-// Hands the error to a caller that asked for it.
-void Report(SysError* out, SysError error) {
-  if (out != nullptr) *out = error;
-}
-
 // Changes the owner's write permission of a non-link without following a link in the last
 // component. Reports the previous mode so that a caller can undo the change.
 int SetOwnerWrite(const QByteArray& p, bool writable, mode_t* previous, bool* changed) {
@@ -74,16 +69,13 @@ int MakeFolder(const QByteArray& p) {
 
 }  // namespace
 
-quint32 ApiGetAttr(const QString& path, SysError* error) {
+SysResult<quint32> ApiGetAttr(const QString& path) {
   struct stat st;
-  if (::fstatat(AT_FDCWD, ApiPath(path).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    Report(error, Fail(errno));
-    return kInvalidAttributes;
-  }
+  if (::fstatat(AT_FDCWD, ApiPath(path).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return {Fail(errno), kInvalidAttributes};
   const QStringView name = LastComponent(path);
   const bool hidden = name.startsWith(QLatin1Char('.')) && name != QLatin1String(".") &&
                       name != QLatin1String("..");
-  Report(error, SysError());
   return detail::AttributesOf(st.st_mode, hidden);
 }
 
@@ -124,13 +116,10 @@ SysError ApiCreateFolder(const QString& path, quint32 attributes) {
   return {};
 }
 
-qint64 ApiFileSize(const QString& path, SysError* error) {
+SysResult<qint64> ApiFileSize(const QString& path) {
   struct stat st;
-  if (::fstatat(AT_FDCWD, ApiPath(path).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    Report(error, Fail(errno));
-    return -1;
-  }
-  Report(error, SysError());
+  if (::fstatat(AT_FDCWD, ApiPath(path).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return {Fail(errno), -1};
   return S_ISDIR(st.st_mode) ? 0 : static_cast<qint64>(st.st_size);
 }
 
@@ -146,8 +135,7 @@ FileSearchRec ApiFileInfo(const QString& path) {
   if (dot >= 0) r.Extension = r.Name.mid(dot + 1);
   r.FullPath = r.Name.isEmpty() ? path : r.Folder + r.Name;
   if (const int err = detail::StatInto(AT_FDCWD, ApiPath(path).constData(), r)) {
-    r.Error = true;
-    r.ErrorCode = err;
+    r.Error = SysError::Of(err, "fstatat");
     return r;
   }
   r.Found = true;
@@ -156,14 +144,14 @@ FileSearchRec ApiFileInfo(const QString& path) {
 
 bool FileExists(const QString& path) {
   if (IsBlank(path)) return false;
-  const quint32 a = ApiGetAttr(path);
+  const quint32 a = *ApiGetAttr(path);
   return a != kInvalidAttributes && (a & kAttrDirectory) == 0;
 }
 
 bool FolderExists(const QString& path) {
   if (IsBlank(path)) return false;
   bool exists = false;
-  const quint32 a = ApiGetAttr(path);
+  const quint32 a = *ApiGetAttr(path);
   if (a != kInvalidAttributes && (a & kAttrDirectory) != 0) {
     exists = true;
   } else {

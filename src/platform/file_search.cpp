@@ -305,8 +305,7 @@ bool Advance(FileSearchRec& r, bool first) {
         dotMatched = dotMatched || SearchMatch(u".", p.pattern) || SearchMatch(u"..", p.pattern);
     }
     if (!dotMatched) {
-      r.Error = true;
-      r.ErrorCode = s.openError != 0 ? s.openError : ENOENT;
+      r.Error = SysError::Of(s.openError != 0 ? s.openError : ENOENT, "openat");
       r.State.reset();
       r.Handle = -1;
       return false;
@@ -330,8 +329,7 @@ namespace {
 qint32 Start(FileSearchRec& r, const QString& folder, const QString& patterns, int baseFd,
              const std::shared_ptr<FolderNames>& names = nullptr) {
   SearchClose(r);
-  r.Error = false;
-  r.ErrorCode = 0;
+  r.Error = SysError();
   r.PatternIndex = 0;
   r.PatternCount = 0;
   detail::ClearEntry(r);
@@ -417,8 +415,7 @@ qint32 SearchFirstAt(FileSearchRec& r, int folderFd, const QString& folder, cons
   if (patterns.isEmpty()) {
     SearchClose(r);
     r.Found = false;
-    r.Error = true;
-    r.ErrorCode = ENOENT;
+    r.Error = SysError::Of(ENOENT);
     return -1;
   }
   return Start(r, folder, patterns, folderFd, names);

@@ -106,7 +106,7 @@ bool RemoveOutput(RunContext& run, const BackupJob& job, const RunOutput& curren
   RunCounts& counts = run.counts;
   bool gone = false;
   if (job.RecycleDeleted) {
-    gone = ApiRecycleAt(holder.get(), leaf, path);
+    gone = ApiRecycleAt(holder.get(), leaf, path).ok();
     if (gone) {
       (current.archive ? counts.CntRecycledFiles : counts.CntRecycledFolders) += 1;
       run.Log(LogNow() + QStringLiteral(": 舊的備份移到資源回收筒 (成功)：") + shown);
