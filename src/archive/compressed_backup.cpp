@@ -1,7 +1,6 @@
 #include "archive/compressed_backup.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <QDir>
 #include <QHash>
@@ -15,6 +14,7 @@
 #include "engine/run_context.h"
 #include "logs/run_log.h"
 #include "platform/file_api.h"
+#include "platform/file_status.h"
 #include "platform/own_files.h"
 #include "platform/posix_fs.h"
 #include "util/name_codec.h"
@@ -92,18 +92,17 @@ int NoteMissingFiles(RunContext& run, const QString& archivePath,
 }
 
 // The permission bits of the source folder; owner-only when they cannot be read.
-mode_t SourceMode(const RunContext& run) {
+quint32 SourceMode(const RunContext& run) {
   sys::Fd fd;
-  struct stat st;
-  if (sys::OpenFolderPath(SourceFolder(run), true, fd) != 0 || sys::StatFd(fd.get(), st) != 0)
-    return 0700;
-  return st.st_mode & 07777;
+  if (sys::OpenFolderPath(SourceFolder(run), true, fd) != 0) return kModeOwnerAll;
+  const SysResult<FileStatus> st = sys::StatFd(fd.get());
+  return st.ok() ? st->Permissions() : kModeOwnerAll;
 }
 
 // Makes the folders of path that are missing, each with exactly the bits mode (the creation
 // mask would cut them otherwise). Existing folders are left as they are; what cannot be made
 // is left to the archiver to report.
-void MakeArchiveFolders(const QString& folder, mode_t mode) {
+void MakeArchiveFolders(const QString& folder, quint32 mode) {
   const QStringList parts = folder.split(QLatin1Char('/'));
   QString prefix;
   for (qsizetype i = 0; i < parts.size(); ++i) {
@@ -177,9 +176,9 @@ CompressOutcome CompressFolder(RunContext& run, const QString& archivePath, cons
   // The archive and the folders made for it are no wider than the source folder: folders
   // take its bits (always with full access for the owner), the archive its bits without
   // execute permission.
-  const mode_t sourceMode = SourceMode(run);
+  const quint32 sourceMode = SourceMode(run);
   const qsizetype slash = archivePath.lastIndexOf(QLatin1Char('/'));
-  if (slash > 0) MakeArchiveFolders(archivePath.left(slash), sourceMode | S_IRWXU);
+  if (slash > 0) MakeArchiveFolders(archivePath.left(slash), sourceMode | kModeOwnerAll);
 
   SevenZipOptions add;
   add.operation = SevenZipOperation::Add;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/posix_fs.h"
+#include "platform/system_stat.h"
 
 namespace qv {
 namespace {

@@ -12,6 +12,7 @@
 #include "platform/mount_table.h"
 #include "platform/path_helpers.h"
 #include "platform/posix_fs.h"
+#include "platform/system_stat.h"
 #include "util/clock.h"
 #include "util/name_codec.h"
 #include "util/sys_error.h"

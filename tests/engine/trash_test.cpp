@@ -14,6 +14,7 @@
 
 #include "platform/mount_table.h"
 #include "platform/posix_fs.h"
+#include "platform/system_stat.h"
 #include "support/test_env.h"
 #include "util/error_text.h"
 #include "util/name_codec.h"
