@@ -109,8 +109,8 @@ void MakeArchiveFolders(const QString& folder, quint32 mode) {
     if (i > 0) prefix += QLatin1Char('/');
     prefix += parts[i];
     if (parts[i].isEmpty()) continue;
-    const int err = sys::MakeFolderAt(AT_FDCWD, NameToBytes(prefix), mode).code();
-    if (err == 0) {
+    const SysError err = sys::MakeFolderAt(AT_FDCWD, NameToBytes(prefix), mode);
+    if (err.ok()) {
       // Through the folder just made, never a link put in its place.
       sys::Fd made;
       if (sys::OpenFolderPath(prefix, false, made) == 0) sys::ChmodFd(made.get(), mode);

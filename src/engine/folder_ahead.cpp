@@ -5,9 +5,9 @@ namespace qv {
 void FolderAhead::Read(int parentFd, int destinationParentFd, const QByteArray& name) {
   int expected = kWaiting;
   if (!state_.compare_exchange_strong(expected, kReading)) return;
-  error_ = sys::OpenFolderAt(parentFd, name, fd_).code();
-  if (error_ == 0) names_ = ReadFolderNames(fd_.get());
-  if (error_ == 0 && destinationParentFd >= 0 &&
+  error_ = sys::OpenFolderAt(parentFd, name, fd_);
+  if (error_.ok()) names_ = ReadFolderNames(fd_.get());
+  if (error_.ok() && destinationParentFd >= 0 &&
       sys::OpenFolderAt(destinationParentFd, name, destination_) == 0) {
     if (const SysResult<FileStatus> st = sys::StatFd(destination_.get()); st.ok())
       destinationMode_ = st->mode;
@@ -19,7 +19,7 @@ void FolderAhead::Read(int parentFd, int destinationParentFd, const QByteArray& 
   state_.notify_one();
 }
 
-bool FolderAhead::Take(sys::Fd& fd, int& error, std::shared_ptr<FolderNames>& names) {
+bool FolderAhead::Take(sys::Fd& fd, SysError& error, std::shared_ptr<FolderNames>& names) {
   int expected = kWaiting;
   if (state_.compare_exchange_strong(expected, kTaken)) return false;
   // The worker is reading: sleeps until it is done.

@@ -29,7 +29,7 @@ class FolderAhead {
   // The walk's part: true with the folder (or its error) and its names taken; false when the
   // walk is to open the folder itself (the worker then never will). Waits while the worker
   // reads.
-  bool Take(sys::Fd& fd, int& error, std::shared_ptr<FolderNames>& names);
+  bool Take(sys::Fd& fd, SysError& error, std::shared_ptr<FolderNames>& names);
   // After Take: the destination folder the worker opened, with its mode; false when it did
   // not open one (the walk then makes or opens it itself).
   bool TakeDestination(sys::Fd& fd, mode_t& mode);
@@ -39,7 +39,7 @@ class FolderAhead {
   std::atomic<int>& count_;
   std::atomic<int> state_{kWaiting};
   sys::Fd fd_;
-  int error_ = 0;
+  SysError error_;
   std::shared_ptr<FolderNames> names_;
   sys::Fd destination_;
   mode_t destinationMode_ = 0;

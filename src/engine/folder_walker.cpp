@@ -221,19 +221,17 @@ void WalkFolder(RunContext& run, FilesInFlight& flight, PathBlock& source, PathB
   const std::shared_ptr<OpenFolders> folders = flight.NewFolders();
   sys::Fd& sourceFd = folders->source;
   std::shared_ptr<FolderNames> names;
-  int openErr = 0;
+  SysError openErr;
   if (top && run.sourceRoot != nullptr) {
     // The root the run driver opened (and the deletion guard counted in), whatever its path
     // names by now.
-    openErr = sys::OpenFolderAt(run.sourceRoot->get(), QByteArrayLiteral("."), sourceFd).code();
+    openErr = sys::OpenFolderAt(run.sourceRoot->get(), QByteArrayLiteral("."), sourceFd);
   } else if (top) {
-    openErr = sys::OpenFolderPath(source.RunPath, true, sourceFd).code();
+    openErr = sys::OpenFolderPath(source.RunPath, true, sourceFd);
   } else if (parent->ahead == nullptr || !parent->ahead->Take(sourceFd, openErr, names)) {
-    openErr =
-        sys::OpenFolderAt(parent->sourceFd, NameToBytes(parent->folder->name), sourceFd).code();
+    openErr = sys::OpenFolderAt(parent->sourceFd, NameToBytes(parent->folder->name), sourceFd);
   }
-  const SysResult<FileId> opened =
-      openErr != 0 ? SysResult<FileId>(SysError::Of(openErr, "openat")) : sys::IdOf(sourceFd.get());
+  const SysResult<FileId> opened = openErr ? SysResult<FileId>(openErr) : sys::IdOf(sourceFd.get());
   if (!opened.ok()) {
     if (job.Mirror && !top && (openErr == ENOENT || openErr == ENOTDIR)) {
       StopMirrorDeletions(run, destination.RunPath, SourceChangedReason());

@@ -119,12 +119,12 @@ ExcRule RuleOfRow(const ExcRow& row) {
   return rule;
 }
 
-int SaveExclusionRows(ExclusionRules& exclusions, const std::vector<ExcRow>& rows) {
+SysError SaveExclusionRows(ExclusionRules& exclusions, const std::vector<ExcRow>& rows) {
   std::vector<ExcRule> rules;
   rules.reserve(rows.size());
   for (const ExcRow& row : rows) rules.push_back(RuleOfRow(row));
-  const int error = SaveExclusionRules(exclusions.ExcHeaderLines, rules);
-  if (error == 0) LoadExclusions(exclusions);
+  const SysError error = SaveExclusionRules(exclusions.ExcHeaderLines, rules);
+  if (error.ok()) LoadExclusions(exclusions);
   return error;
 }
 

@@ -495,10 +495,10 @@ std::vector<ExcRow> FrmExc::Rows() const {
 
 void FrmExc::btnDone_Click() {
   if (modified_) {
-    const int error = SaveExclusionRows(Exclusions, Rows());
-    if (error != 0) {
+    const SysError error = SaveExclusionRows(Exclusions, Rows());
+    if (error) {
       // The rows stay on screen, so the user can try again or leave without saving.
-      Prompts().ShowMessage(QStringLiteral("排除清單無法儲存\r\n錯誤代碼：") + ApiErrorText(error),
+      Prompts().ShowMessage(QStringLiteral("排除清單無法儲存\r\n錯誤代碼：") + error.text(),
                             MsgIcon::Critical);
       return;
     }
