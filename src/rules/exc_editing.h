@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "rules/exclusions.h"
+#include "util/sys_error.h"
 
 namespace qv {
 
@@ -85,8 +86,8 @@ struct NetworkSearch {
 enum class NetAnswer { Yes, No, Cancel };
 
 struct NetWalkHooks {
-  // 0 when the mounted file system answers, else an errno value. Must not hang.
-  std::function<int(const QString& mountPoint)> probe;
+  // No error when the mounted file system answers. Must not hang.
+  std::function<SysError(const QString& mountPoint)> probe;
   // The question after a failure; withCancel offers Cancel besides Yes and No.
   std::function<NetAnswer(const QString& text, bool withCancel)> ask;
 };
@@ -102,9 +103,10 @@ void FillNetworkShares(NetworkSearch& search, QStringList& names, const NetWalkH
                        bool afterRescan, bool& abort);
 
 // Whether the file system mounted at mountPoint answers a status request within timeoutMs,
-// pumping messages while it waits; 0 or the errno value (ETIMEDOUT when it did not answer,
-// ECANCELED when *stopped, when given, was set meanwhile). A request that hangs is left behind
-// on a thread of its own.
-int ProbeMountPoint(const QString& mountPoint, const bool* stopped = nullptr, int timeoutMs = 3000);
+// pumping messages while it waits; the error (ETIMEDOUT when it did not answer, ECANCELED
+// when *stopped, when given, was set meanwhile). A request that hangs is left behind on a
+// thread of its own.
+SysError ProbeMountPoint(const QString& mountPoint, const bool* stopped = nullptr,
+                         int timeoutMs = 3000);
 
 }  // namespace qv

@@ -230,14 +230,16 @@ void FrmExc::FormInit() {
   QStringList& names = Exclusions.ExcDriveNames;
   if (names.isEmpty()) {
     FillLocalDrives(names);
-    NetWalkHooks hooks{NetProbe, NetQuestion};
-    if (!hooks.probe)
+    NetWalkHooks hooks{nullptr, NetQuestion};
+    if (NetProbe)
+      hooks.probe = [](const QString& mountPoint) { return SysError::Of(NetProbe(mountPoint)); };
+    else
       hooks.probe = [this](const QString& mountPoint) {
         return ProbeMountPoint(mountPoint, &netSearch_.stopped);
       };
     // The window breathes after every share looked at, and after an answer that stops.
     hooks.probe = [probe = hooks.probe](const QString& mountPoint) {
-      const int error = probe(mountPoint);
+      const SysError error = probe(mountPoint);
       PumpMessages();
       return error;
     };
