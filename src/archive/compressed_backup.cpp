@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QHash>
 #include <cerrno>
+#include <optional>
 
 #include "archive/compress_list.h"
 #include "archive/seven_zip.h"
@@ -55,13 +56,13 @@ const QString kFailedLine = QStringLiteral(": 壓縮檔案 (失敗)：");
 // the archiver skips some names it cannot find or read without a word (any name with a
 // wildcard character in the list makes it skip missing ones silently). The reason is the
 // archiver's warning for that name when it gave one. Every listed file the archive holds is a
-// copied file, its size copied bytes. The number of files missing; -1 when the archive's
+// copied file, its size copied bytes. The number of files missing; none when the archive's
 // listing could not be read.
-int NoteMissingFiles(RunContext& run, const QString& archivePath,
-                     const ArchiverWarnings& warnings) {
+std::optional<int> NoteMissingFiles(RunContext& run, const QString& archivePath,
+                                    const ArchiverWarnings& warnings) {
   const std::shared_ptr<const ArchiveListing> listing =
       SharedArchiveListing(archivePath, RunArchivePassword(run));
-  if (!listing->opened) return -1;
+  if (!listing->opened) return std::nullopt;
   QHash<QString, qint64> stored;  // name, size
   stored.reserve(qsizetype(listing->entries.size()));
   for (const SevenZipEntry& e : listing->entries)
@@ -197,13 +198,13 @@ CompressOutcome CompressFolder(RunContext& run, const QString& archivePath, cons
   if ((result.ok() || warned) && FileExists(archivePath)) {
     const ArchiverWarnings warnings =
         warned ? ReadArchiverWarnings(QString::fromUtf8(result.output)) : ArchiverWarnings{};
-    const int missing = NoteMissingFiles(run, archivePath, warnings);
+    const std::optional<int> missing = NoteMissingFiles(run, archivePath, warnings);
     const QString now = LogNow();
-    if (missing < 0) {
+    if (!missing) {
       run.counts.CntFailedFiles += 1;
       run.archiveNotes.append(now + kFailedLine + archivePath +
                               QStringLiteral(" 無法讀取壓縮檔內容，無法確認檔案都已放入"));
-    } else if (missing == 0 && warned) {
+    } else if (*missing == 0 && warned) {
       // Warnings about files the archive holds all the same.
       run.counts.CntFailedFiles += warnings.count;
       for (const QString& line : warnings.lines) run.archiveNotes.append(now + kFailedLine + line);

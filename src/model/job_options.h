@@ -36,7 +36,7 @@ std::map<QString, JobOptions> ParseJobOptions(const QByteArray& bytes);
 QByteArray JobOptionsText(const std::map<QString, JobOptions>& all);
 
 std::map<QString, JobOptions> ReadAllJobOptions(const QString& path = JobOptionsPath());
-// 0 or the errno value of the failure.
+// The failure, if any.
 SysError WriteAllJobOptions(const std::map<QString, JobOptions>& all,
                             const QString& path = JobOptionsPath());
 

@@ -28,7 +28,8 @@ QByteArray RunRecordText(const std::vector<RecordedRun>& all);
 std::vector<QString> RecordedRuns(const QString& job);
 // Every job's entries, oldest first.
 std::vector<RecordedRun> AllRecordedRuns();
-// Notes that a run of job made (or used again) path: it becomes the newest. 0 or errno.
+// Notes that a run of job made (or used again) path: it becomes the newest. The
+// failure of the save, if any.
 SysError NoteRunMade(const QString& job, const QString& path);
 SysError ForgetRun(const QString& job, const QString& path);
 // The record follows a renamed job; a removed job's record goes.

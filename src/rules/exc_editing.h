@@ -63,7 +63,7 @@ ExcRow RowOfPanel(const QString& description, bool enabled, const QString& file,
 ExcRule RuleOfRow(const ExcRow& row);
 
 // Writes the header lines of exclusions and the rows to Exc.txt (whole or not at all) and
-// reloads exclusions from it. Returns 0 or the errno value; on failure nothing is reloaded.
+// reloads exclusions from it. Returns the failure; then nothing is reloaded.
 SysError SaveExclusionRows(ExclusionRules& exclusions, const std::vector<ExcRow>& rows);
 
 // Appends the mount points of the real local file systems (neither pseudo nor network), in
