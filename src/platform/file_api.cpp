@@ -134,8 +134,8 @@ FileSearchRec ApiFileInfo(const QString& path) {
   const qsizetype dot = r.Name.lastIndexOf(QLatin1Char('.'));
   if (dot >= 0) r.Extension = r.Name.mid(dot + 1);
   r.FullPath = r.Name.isEmpty() ? path : r.Folder + r.Name;
-  if (const int err = detail::StatInto(AT_FDCWD, ApiPath(path).constData(), r)) {
-    r.Error = SysError::Of(err, "fstatat");
+  if (const SysError err = detail::StatInto(AT_FDCWD, ApiPath(path).constData(), r)) {
+    r.Error = err;
     return r;
   }
   r.Found = true;

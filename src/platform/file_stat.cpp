@@ -156,9 +156,9 @@ void ClearEntry(FileSearchRec& r) {
   r.Size = r.AllocSize = -1;
 }
 
-int StatInto(int dirFd, const char* name, FileSearchRec& r) {
+SysError StatInto(int dirFd, const char* name, FileSearchRec& r) {
   Status s;
-  if (const int err = ReadStatus(dirFd, name, s)) return err;
+  if (const int err = ReadStatus(dirFd, name, s)) return SysError::Of(err, "statx");
   const bool hidden = r.Name.startsWith(QLatin1Char('.')) && r.Name != QLatin1String(".") &&
                       r.Name != QLatin1String("..");
   r.Mode = s.mode;
@@ -181,7 +181,7 @@ int StatInto(int dirFd, const char* name, FileSearchRec& r) {
   } else {
     r.Created = FileTimeRec{};
   }
-  return 0;
+  return {};
 }
 
 }  // namespace qv::detail
