@@ -72,7 +72,7 @@ struct SearchState {
     return QStringView(text.constData() + e.text, static_cast<qsizetype>(e.len));
   }
 
-  // Reads the folder's names once and sorts them. 0 or errno.
+  // Reads the folder's names once and sorts them.
   SysError Load(const QString& folder);
   // Reads and sorts the names of the open folder fd, which the state then owns.
   SysError LoadFrom(int fd);
