@@ -32,39 +32,40 @@ bool IsBlank(const QString& s) {
   return true;
 }
 
-SysError Fail(int err) { return SysError::Of(err != 0 ? err : -1); }
-
 // Changes the owner's write permission of a non-link without following a link in the last
 // component. Reports the previous mode so that a caller can undo the change.
-int SetOwnerWrite(const QByteArray& p, bool writable, mode_t* previous, bool* changed) {
+SysError SetOwnerWrite(const QByteArray& p, bool writable, mode_t* previous, bool* changed) {
   *changed = false;
   struct stat st;
-  if (::fstatat(AT_FDCWD, p.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  if (::fstatat(AT_FDCWD, p.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return SysError::FromErrno("fstatat");
   *previous = st.st_mode & 07777;
-  if (S_ISLNK(st.st_mode)) return 0;  // links have no permissions of their own
+  if (S_ISLNK(st.st_mode)) return {};  // links have no permissions of their own
   const mode_t want =
       writable ? (*previous | S_IWUSR) : (*previous & ~static_cast<mode_t>(S_IWUSR));
-  if (want == *previous) return 0;
+  if (want == *previous) return {};
   if (::fchmodat(AT_FDCWD, p.constData(), want, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno != EOPNOTSUPP && errno != ENOTSUP) return errno;
+    if (errno != EOPNOTSUPP && errno != ENOTSUP) return SysError::FromErrno("fchmodat");
     // No /proc for the non-following form: check again and change by name.
-    if (::fstatat(AT_FDCWD, p.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-    if (S_ISLNK(st.st_mode)) return 0;
-    if (::chmod(p.constData(), want) != 0) return errno;
+    if (::fstatat(AT_FDCWD, p.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+      return SysError::FromErrno("fstatat");
+    if (S_ISLNK(st.st_mode)) return {};
+    if (::chmod(p.constData(), want) != 0) return SysError::FromErrno("chmod");
   }
   *changed = true;
-  return 0;
+  return {};
 }
 
-// mkdir that also accepts an existing folder. 0 or errno.
-int MakeFolder(const QByteArray& p) {
-  if (::mkdir(p.constData(), 0777) == 0) return 0;
+// mkdir that also accepts an existing folder.
+SysError MakeFolder(const QByteArray& p) {
+  if (::mkdir(p.constData(), 0777) == 0) return {};
   const int err = errno;
-  if (err != EEXIST) return err;
+  if (err != EEXIST) return SysError::Of(err, "mkdir");
   // Something is there: fine when it is a folder (or a link to one, given the trailing "/").
   struct stat st;
-  if (::stat(p.constData(), &st) != 0) return errno == ENOENT ? EEXIST : errno;
-  return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+  if (::stat(p.constData(), &st) != 0)
+    return errno == ENOENT ? SysError::Of(EEXIST, "mkdir") : SysError::FromErrno("stat");
+  return S_ISDIR(st.st_mode) ? SysError() : SysError::Of(ENOTDIR, "mkdir");
 }
 
 }  // namespace
@@ -72,7 +73,7 @@ int MakeFolder(const QByteArray& p) {
 SysResult<quint32> ApiGetAttr(const QString& path) {
   struct stat st;
   if (::fstatat(AT_FDCWD, ApiPath(path).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-    return {Fail(errno), kInvalidAttributes};
+    return {SysError::FromErrno("fstatat"), kInvalidAttributes};
   const QStringView name = LastComponent(path);
   const bool hidden = name.startsWith(QLatin1Char('.')) && name != QLatin1String(".") &&
                       name != QLatin1String("..");
@@ -82,9 +83,7 @@ SysResult<quint32> ApiGetAttr(const QString& path) {
 SysError ApiSetAttr(const QString& path, quint32 attributes) {
   mode_t previous = 0;
   bool changed = false;
-  const int err =
-      SetOwnerWrite(ApiPath(path), (attributes & kAttrReadOnly) == 0, &previous, &changed);
-  return err != 0 ? Fail(err) : SysError();
+  return SetOwnerWrite(ApiPath(path), (attributes & kAttrReadOnly) == 0, &previous, &changed);
 }
 
 SysError ApiCreateFolder(const QString& path, quint32 attributes) {
@@ -95,11 +94,10 @@ SysError ApiCreateFolder(const QString& path, quint32 attributes) {
   std::vector<QString> pending;
   QString current = target;
   for (;;) {
-    const int err = MakeFolder(ApiPath(current));
-    if (err == 0) break;
+    const SysError err = MakeFolder(ApiPath(current));
+    if (err.ok()) break;
     const qsizetype i = current.lastIndexOf(kSep, current.size() - 2);
-    if (err == ENOTDIR || err == EEXIST || i < 0 || i + 1 <= root.size())
-      return SysError::Of(err, "mkdir");
+    if (err == ENOTDIR || err == EEXIST || i < 0 || i + 1 <= root.size()) return err;
     pending.push_back(current);
     current = current.left(i + 1);
   }
@@ -109,7 +107,7 @@ SysError ApiCreateFolder(const QString& path, quint32 attributes) {
   while (!pending.empty()) {
     current = std::move(pending.back());
     pending.pop_back();
-    if (const int err = MakeFolder(ApiPath(current))) return SysError::Of(err, "mkdir");
+    if (const SysError err = MakeFolder(ApiPath(current))) return err;
     made.push_back(current);
   }
   for (auto it = made.rbegin(); it != made.rend(); ++it) ApiSetAttr(*it, attributes);
@@ -119,7 +117,7 @@ SysError ApiCreateFolder(const QString& path, quint32 attributes) {
 SysResult<qint64> ApiFileSize(const QString& path) {
   struct stat st;
   if (::fstatat(AT_FDCWD, ApiPath(path).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-    return {Fail(errno), -1};
+    return {SysError::FromErrno("fstatat"), -1};
   return S_ISDIR(st.st_mode) ? 0 : static_cast<qint64>(st.st_size);
 }
 
