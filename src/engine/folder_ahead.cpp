@@ -19,17 +19,16 @@ void FolderAhead::Read(int parentFd, int destinationParentFd, const QByteArray& 
   state_.notify_one();
 }
 
-bool FolderAhead::Take(sys::Fd& fd, SysError& error, std::shared_ptr<FolderNames>& names) {
+std::optional<SysError> FolderAhead::Take(sys::Fd& fd, std::shared_ptr<FolderNames>& names) {
   int expected = kWaiting;
-  if (state_.compare_exchange_strong(expected, kTaken)) return false;
+  if (state_.compare_exchange_strong(expected, kTaken)) return std::nullopt;
   // The worker is reading: sleeps until it is done.
   for (int now = state_.load(std::memory_order_acquire); now != kReady;
        now = state_.load(std::memory_order_acquire))
     state_.wait(now, std::memory_order_acquire);
   fd = std::move(fd_);
-  error = error_;
   names = std::move(names_);
-  return true;
+  return error_;
 }
 
 bool FolderAhead::TakeDestination(sys::Fd& fd, mode_t& mode) {

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <optional>
 
 #include "engine/ensure_folder.h"
 #include "engine/file_copier.h"
@@ -228,8 +229,12 @@ void WalkFolder(RunContext& run, FilesInFlight& flight, PathBlock& source, PathB
     openErr = sys::OpenFolderAt(run.sourceRoot->get(), QByteArrayLiteral("."), sourceFd);
   } else if (top) {
     openErr = sys::OpenFolderPath(source.RunPath, true, sourceFd);
-  } else if (parent->ahead == nullptr || !parent->ahead->Take(sourceFd, openErr, names)) {
-    openErr = sys::OpenFolderAt(parent->sourceFd, NameToBytes(parent->folder->name), sourceFd);
+  } else {
+    std::optional<SysError> taken;
+    if (parent->ahead != nullptr) taken = parent->ahead->Take(sourceFd, names);
+    openErr =
+        taken ? *taken
+              : sys::OpenFolderAt(parent->sourceFd, NameToBytes(parent->folder->name), sourceFd);
   }
   const SysResult<FileId> opened = openErr ? SysResult<FileId>(openErr) : sys::IdOf(sourceFd.get());
   if (!opened.ok()) {
