@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QStringList>
-#include <cerrno>
 #include <cstring>
 
 #include "app/headless_run.h"
@@ -44,17 +43,18 @@ int RunProgram(int argc, char** argv) {
   }
   // The scheduler service never shows a window, display or not.
   if (IsServiceRequest(arguments)) {
-    ExecServiceProgram(argv);
-    PrintError(QStringLiteral("無法啟動排程服務程式 %1：%2")
-                   .arg(ServiceProgramPath(), QString::fromLocal8Bit(std::strerror(errno))));
+    const SysError failed = ExecServiceProgram(argv);
+    PrintError(
+        QStringLiteral("無法啟動排程服務程式 %1：%2")
+            .arg(ServiceProgramPath(), QString::fromLocal8Bit(std::strerror(failed.code()))));
     return 1;
   }
   // Decided before any application object exists: the headless run must not need a
   // display connection.
   if (HasDisplay()) {
-    ExecWindowProgram(argv);
+    const SysError failed = ExecWindowProgram(argv);
     PrintError(QStringLiteral("無法啟動視窗程式 %1：%2")
-                   .arg(WindowProgramPath(), QString::fromLocal8Bit(std::strerror(errno))));
+                   .arg(WindowProgramPath(), QString::fromLocal8Bit(std::strerror(failed.code()))));
     return 1;
   }
 

@@ -1,7 +1,5 @@
 #include "archive/archive_restore.h"
 
-#include <sys/stat.h>
-
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -17,6 +15,7 @@
 #include "engine/run_context.h"
 #include "engine/unfinished_runs.h"
 #include "platform/file_search.h"
+#include "platform/file_status.h"
 #include "platform/own_files.h"
 #include "platform/posix_fs.h"
 #include "util/run_control.h"
@@ -145,16 +144,16 @@ class Placer {
     for (const sys::DirEntry& e : entries) {
       if (run_.Cancelled()) return;
       const QByteArray rel = prefix + e.name;
-      struct stat st;
-      if (sys::StatAt(fromFd, e.name, st) != 0) continue;
-      if (S_ISDIR(st.st_mode)) {
+      const SysResult<FileStatus> st = sys::StatAt(fromFd, e.name);
+      if (!st.ok()) continue;
+      if (st->IsFolder()) {
         sys::Fd from, to;
         if (sys::OpenFolderAt(fromFd, e.name, from) != 0 ||
-            EnsureFolderAt(run_.counts, toFd, e.name, (st.st_mode & 07777) | S_IRWXU, to) != 0)
+            EnsureFolderAt(run_.counts, toFd, e.name, st->Permissions() | kModeOwnerAll, to) != 0)
           continue;
         MoveLevel(from.get(), to.get(), rel + '/');
-      } else if (S_ISREG(st.st_mode) && !extraction_.Failed(rel) && !links_.count(rel)) {
-        if (!Replaces(toFd, e.name, st)) continue;
+      } else if (st->IsRegular() && !extraction_.Failed(rel) && !links_.count(rel)) {
+        if (!Replaces(toFd, e.name, *st)) continue;
         // Renaming replaces a link in place itself, never its target.
         sys::RenameAt(fromFd, e.name, toFd, e.name, false);
       }
@@ -203,15 +202,13 @@ class Placer {
  private:
   // Whether the extracted file st replaces the entry name of the target folder: always in
   // restore mode 0, in mode 1 unless the file in place is not older and of the same size.
-  bool Replaces(int toFd, const QByteArray& name, const struct stat& st) const {
+  bool Replaces(int toFd, const QByteArray& name, const FileStatus& st) const {
     if (run_.settings.restoreMode == 0) return true;
     if (run_.settings.restoreMode != 1) return false;
-    struct stat in;
-    if (sys::StatAt(toFd, name, in) != 0 || !S_ISREG(in.st_mode)) return true;
-    const bool notOlder =
-        in.st_mtim.tv_sec > st.st_mtim.tv_sec ||
-        (in.st_mtim.tv_sec == st.st_mtim.tv_sec && in.st_mtim.tv_nsec >= st.st_mtim.tv_nsec);
-    return !(notOlder && in.st_size == st.st_size);
+    const SysResult<FileStatus> in = sys::StatAt(toFd, name);
+    if (!in.ok() || !in->IsRegular()) return true;
+    const bool notOlder = in->modifiedNs >= st.modifiedNs;
+    return !(notOlder && in->size == st.size);
   }
 
   RunContext& run_;

@@ -46,7 +46,7 @@ QString WriteCompressList(RunContext& run, const QString& sourceFolder, const QS
       sourceFolder.endsWith(QLatin1Char('/')) ? sourceFolder.size() : sourceFolder.size() + 1;
   QString text;
   for (const QString& file : files) {
-    if (limit >= 0 && ApiFileSize(file) > limit) continue;
+    if (limit >= 0 && *ApiFileSize(file) > limit) continue;
     const QString name = file.mid(skip);
     if (name.contains(QLatin1Char('\n')) || name.contains(QLatin1Char('\r'))) {
       run.counts.CntFailedFiles += 1;

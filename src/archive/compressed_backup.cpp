@@ -1,11 +1,11 @@
 #include "archive/compressed_backup.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <QDir>
 #include <QHash>
 #include <cerrno>
+#include <optional>
 
 #include "archive/compress_list.h"
 #include "archive/seven_zip.h"
@@ -15,6 +15,7 @@
 #include "engine/run_context.h"
 #include "logs/run_log.h"
 #include "platform/file_api.h"
+#include "platform/file_status.h"
 #include "platform/own_files.h"
 #include "platform/posix_fs.h"
 #include "util/name_codec.h"
@@ -55,13 +56,13 @@ const QString kFailedLine = QStringLiteral(": 壓縮檔案 (失敗)：");
 // the archiver skips some names it cannot find or read without a word (any name with a
 // wildcard character in the list makes it skip missing ones silently). The reason is the
 // archiver's warning for that name when it gave one. Every listed file the archive holds is a
-// copied file, its size copied bytes. The number of files missing; -1 when the archive's
+// copied file, its size copied bytes. The number of files missing; none when the archive's
 // listing could not be read.
-int NoteMissingFiles(RunContext& run, const QString& archivePath,
-                     const ArchiverWarnings& warnings) {
+std::optional<int> NoteMissingFiles(RunContext& run, const QString& archivePath,
+                                    const ArchiverWarnings& warnings) {
   const std::shared_ptr<const ArchiveListing> listing =
       SharedArchiveListing(archivePath, RunArchivePassword(run));
-  if (!listing->opened) return -1;
+  if (!listing->opened) return std::nullopt;
   QHash<QString, qint64> stored;  // name, size
   stored.reserve(qsizetype(listing->entries.size()));
   for (const SevenZipEntry& e : listing->entries)
@@ -92,26 +93,25 @@ int NoteMissingFiles(RunContext& run, const QString& archivePath,
 }
 
 // The permission bits of the source folder; owner-only when they cannot be read.
-mode_t SourceMode(const RunContext& run) {
+quint32 SourceMode(const RunContext& run) {
   sys::Fd fd;
-  struct stat st;
-  if (sys::OpenFolderPath(SourceFolder(run), true, fd) != 0 || sys::StatFd(fd.get(), st) != 0)
-    return 0700;
-  return st.st_mode & 07777;
+  if (sys::OpenFolderPath(SourceFolder(run), true, fd) != 0) return kModeOwnerAll;
+  const SysResult<FileStatus> st = sys::StatFd(fd.get());
+  return st.ok() ? st->Permissions() : kModeOwnerAll;
 }
 
 // Makes the folders of path that are missing, each with exactly the bits mode (the creation
 // mask would cut them otherwise). Existing folders are left as they are; what cannot be made
 // is left to the archiver to report.
-void MakeArchiveFolders(const QString& folder, mode_t mode) {
+void MakeArchiveFolders(const QString& folder, quint32 mode) {
   const QStringList parts = folder.split(QLatin1Char('/'));
   QString prefix;
   for (qsizetype i = 0; i < parts.size(); ++i) {
     if (i > 0) prefix += QLatin1Char('/');
     prefix += parts[i];
     if (parts[i].isEmpty()) continue;
-    const int err = sys::MakeFolderAt(AT_FDCWD, NameToBytes(prefix), mode).code();
-    if (err == 0) {
+    const SysError err = sys::MakeFolderAt(AT_FDCWD, NameToBytes(prefix), mode);
+    if (err.ok()) {
       // Through the folder just made, never a link put in its place.
       sys::Fd made;
       if (sys::OpenFolderPath(prefix, false, made) == 0) sys::ChmodFd(made.get(), mode);
@@ -177,9 +177,9 @@ CompressOutcome CompressFolder(RunContext& run, const QString& archivePath, cons
   // The archive and the folders made for it are no wider than the source folder: folders
   // take its bits (always with full access for the owner), the archive its bits without
   // execute permission.
-  const mode_t sourceMode = SourceMode(run);
+  const quint32 sourceMode = SourceMode(run);
   const qsizetype slash = archivePath.lastIndexOf(QLatin1Char('/'));
-  if (slash > 0) MakeArchiveFolders(archivePath.left(slash), sourceMode | S_IRWXU);
+  if (slash > 0) MakeArchiveFolders(archivePath.left(slash), sourceMode | kModeOwnerAll);
 
   SevenZipOptions add;
   add.operation = SevenZipOperation::Add;
@@ -198,13 +198,13 @@ CompressOutcome CompressFolder(RunContext& run, const QString& archivePath, cons
   if ((result.ok() || warned) && FileExists(archivePath)) {
     const ArchiverWarnings warnings =
         warned ? ReadArchiverWarnings(QString::fromUtf8(result.output)) : ArchiverWarnings{};
-    const int missing = NoteMissingFiles(run, archivePath, warnings);
+    const std::optional<int> missing = NoteMissingFiles(run, archivePath, warnings);
     const QString now = LogNow();
-    if (missing < 0) {
+    if (!missing) {
       run.counts.CntFailedFiles += 1;
       run.archiveNotes.append(now + kFailedLine + archivePath +
                               QStringLiteral(" 無法讀取壓縮檔內容，無法確認檔案都已放入"));
-    } else if (missing == 0 && warned) {
+    } else if (*missing == 0 && warned) {
       // Warnings about files the archive holds all the same.
       run.counts.CntFailedFiles += warnings.count;
       for (const QString& line : warnings.lines) run.archiveNotes.append(now + kFailedLine + line);

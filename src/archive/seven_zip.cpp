@@ -1,13 +1,13 @@
 #include "archive/seven_zip.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <QFile>
 
 #include "archive/seven_zip_header.h"
 #include "archive/seven_zip_locator.h"
 #include "archive/seven_zip_runner.h"
+#include "platform/file_status.h"
 #include "platform/own_files.h"
 #include "platform/posix_fs.h"
 
@@ -17,23 +17,17 @@ namespace {
 // An archive's identity on disk (the program follows links, so this does too): a listing
 // read for it holds as long as none of these changes.
 struct FileIdentity {
-  dev_t dev = 0;
-  ino_t ino = 0;
-  off_t size = 0;
-  timespec modified{};
-  timespec changed{};
-  bool operator==(const FileIdentity& o) const {
-    return dev == o.dev && ino == o.ino && size == o.size && modified.tv_sec == o.modified.tv_sec &&
-           modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
-           changed.tv_nsec == o.changed.tv_nsec;
-  }
+  FileId id;
+  qint64 size = 0;
+  qint64 modifiedNs = 0;
+  qint64 changedNs = 0;
+  bool operator==(const FileIdentity&) const = default;
 };
 
 std::optional<FileIdentity> IdentityOf(const QString& path) {
-  struct stat st;
-  if (sys::StatPath(QFile::encodeName(path), true, st) != 0 || !S_ISREG(st.st_mode))
-    return std::nullopt;
-  return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+  const SysResult<FileStatus> st = sys::StatPath(QFile::encodeName(path), true);
+  if (!st.ok() || !st->IsRegular()) return std::nullopt;
+  return FileIdentity{st->id, st->size, st->modifiedNs, st->changedNs};
 }
 
 struct CachedListing {
@@ -54,17 +48,19 @@ constexpr qsizetype kSmallHeader = 256;
 constexpr qsizetype kExecutableHeader = 262144;
 
 // A regular file opened for reading without following a link or waiting on a device.
-sys::Fd OpenRegularFile(const QString& path, struct stat& st) {
+sys::Fd OpenRegularFile(const QString& path, FileStatus& st) {
   sys::Fd fd;
   if (sys::OpenPath(QFile::encodeName(path), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0,
-                    fd) != 0 ||
-      sys::StatFd(fd.get(), st) != 0 || !S_ISREG(st.st_mode))
+                    fd) != 0)
     return sys::Fd();
+  const SysResult<FileStatus> opened = sys::StatFd(fd.get());
+  if (!opened.ok() || !opened->IsRegular()) return sys::Fd();
+  st = *opened;
   return fd;
 }
 
-bool IsExecutable(int fd, const struct stat& st) {
-  if (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) return true;
+bool IsExecutable(int fd, const FileStatus& st) {
+  if (st.mode & kModeAnyExecute) return true;
   char magic[4] = {};
   size_t n = 0;
   if (sys::ReadAt(fd, 0, magic, sizeof magic, n) != 0) return false;
@@ -75,8 +71,8 @@ bool IsExecutable(int fd, const struct stat& st) {
 
 // The second route to a file: the file can be opened and one byte read.
 bool TryReadFile(const QString& path, qint64& length) {
-  struct stat st;
-  if (sys::StatPath(QFile::encodeName(path), false, st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const SysResult<FileStatus> st = sys::StatPath(QFile::encodeName(path), false);
+  if (!st.ok() || !st->IsRegular()) return false;
   const std::optional<qint64> size = ReadableFileSize(path);
   if (!size) return false;
   length = *size;
@@ -87,7 +83,7 @@ bool TryReadFile(const QString& path, qint64& length) {
 // 255 resp. 262,143 are read); nullopt when the file can be read, else what it is.
 std::optional<ArchiveKind> ReadHeader(const QString& path, QByteArray& buffer) {
   buffer.clear();
-  struct stat st;
+  FileStatus st;
   const sys::Fd fd = OpenRegularFile(path, st);
   if (fd.get() < 0) {
     qint64 length = 0;
@@ -96,7 +92,7 @@ std::optional<ArchiveKind> ReadHeader(const QString& path, QByteArray& buffer) {
     buffer = QByteArray(LooksExecutable(path) ? kExecutableHeader : kSmallHeader, '\0');
     return std::nullopt;
   }
-  if (st.st_size == 0) return ArchiveKind::Empty;
+  if (st.size == 0) return ArchiveKind::Empty;
   buffer = QByteArray(IsExecutable(fd.get(), st) ? kExecutableHeader : kSmallHeader, '\0');
   size_t done = 0;
   if (sys::ReadAt(fd.get(), 0, buffer.data(), size_t(buffer.size() - 1), done) != 0) {
@@ -168,7 +164,7 @@ bool TestArchive(const QString& archivePath, const QString& password, const Canc
 }
 
 bool LooksExecutable(const QString& path) {
-  struct stat st;
+  FileStatus st;
   const sys::Fd fd = OpenRegularFile(path, st);
   return fd.get() >= 0 && IsExecutable(fd.get(), st);
 }

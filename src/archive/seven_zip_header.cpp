@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <lzma.h>
-#include <sys/stat.h>
 
 #include <QByteArray>
 #include <QDate>
@@ -15,6 +14,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/file_status.h"
 #include "platform/posix_fs.h"
 
 namespace qv {
@@ -487,7 +487,8 @@ QString AttributeText(quint32 a) {
   if (a & 0x02) text[2] = u'H';
   if (a & 0x04) text[3] = u'S';
   if (a & 0x20) text[4] = u'A';
-  if ((a & 0x8000) && S_ISDIR(mode_t(a >> 16))) text[0] = u'D';
+  if ((a & 0x8000) && ((a >> 16) & FileStatus::kTypeMask) == FileStatus::kTypeFolder)
+    text[0] = u'D';
   return text;
 }
 
@@ -653,10 +654,10 @@ std::optional<ArchiveListing> ParseSevenZipArchive(QByteArrayView archive,
 
 std::optional<ArchiveListing> ReadSevenZipHeader(const QString& archivePath) {
   sys::Fd fd;
-  struct stat st;
-  if (sys::OpenPath(QFile::encodeName(archivePath), O_RDONLY | O_NOCTTY, 0, fd) != 0 ||
-      sys::StatFd(fd.get(), st) != 0 || !S_ISREG(st.st_mode))
+  if (sys::OpenPath(QFile::encodeName(archivePath), O_RDONLY | O_NOCTTY, 0, fd) != 0)
     return std::nullopt;
+  const SysResult<FileStatus> st = sys::StatFd(fd.get());
+  if (!st.ok() || !st->IsRegular()) return std::nullopt;
   const ReadAt read = [&fd](quint64 offset, quint64 size) -> std::optional<QByteArray> {
     QByteArray bytes(qsizetype(size), Qt::Uninitialized);
     size_t done = 0;
@@ -665,7 +666,7 @@ std::optional<ArchiveListing> ReadSevenZipHeader(const QString& archivePath) {
       return std::nullopt;
     return bytes;
   };
-  return ParseArchive(quint64(st.st_size), read, CurrentUtcOffsetSeconds());
+  return ParseArchive(quint64(st->size), read, CurrentUtcOffsetSeconds());
 }
 
 }  // namespace qv

@@ -28,44 +28,43 @@ constexpr auto kOpenRetry = std::chrono::seconds(1);
 // The copy buffer of each thread that copies, reused for every file it copies.
 alignas(4096) thread_local char g_buffer[kCopyBlockSize];
 
-SysError Fail(int err) { return SysError::Of(err != 0 ? err : -1); }
+// The failure err, or -1 for a failure that came without a code (a short read).
+SysError Fail(SysError err) { return err ? err : SysError::Of(-1); }
 
 // Errors that another program holding the file can cause and that may pass by themselves.
-bool IsTransientOpenError(int err) {
+bool IsTransientOpenError(SysError err) {
   return err == EBUSY || err == ETXTBSY || err == EAGAIN || err == EINTR || err == EMFILE ||
          err == ENFILE;
 }
 
 // Keeps the open file fd only when it is a regular file (its status in st), closing it
-// otherwise; 0 or the errno value. A file to be read from start to end is announced so.
-int KeepRegular(sys::Fd& fd, FileStatus& st, bool sequential) {
+// otherwise. A file to be read from start to end is announced so.
+SysError KeepRegular(sys::Fd& fd, FileStatus& st, bool sequential) {
   const SysResult<FileStatus> status = sys::StatFd(fd.get());
-  int err = status.error().code();
-  if (err == 0 && !status->IsRegular()) err = status->IsFolder() ? EISDIR : EOPNOTSUPP;
-  if (err != 0) {
+  SysError err = status.error();
+  if (!err && !status->IsRegular()) err = SysError::Of(status->IsFolder() ? EISDIR : EOPNOTSUPP);
+  if (err) {
     fd = sys::Fd();
     return err;
   }
   st = *status;
   if (sequential && st.size > kCopyBlockSize) sys::AdviseSequential(fd.get());
-  return 0;
+  return {};
 }
 
 // Raw times are nanoseconds since 1970 UTC; a negative value leaves that time as it is. The
 // creation time cannot be set here and is ignored.
 SysError ApiSetFileTimes(int handle, qint64 /*created*/, qint64 accessed, qint64 written) {
   const auto kept = [](qint64 raw) { return raw < 0 ? sys::kKeepTime : raw; };
-  if (const int err = sys::SetTimesFd(handle, kept(accessed), kept(written)).code())
-    return Fail(err);
-  return SysError();
+  return sys::SetTimesFd(handle, kept(accessed), kept(written));
 }
 
-QString Message(const char* prefix, int err, const QString& subject) {
+QString Message(const char* prefix, SysError err, const QString& subject) {
   return ApiErrorMessage(QLatin1String(prefix), Fail(err), subject);
 }
 
-// A copy that failed with err (-1 when 0), and its message.
-CopyResult Failure(const char* prefix, int err, const QString& subject) {
+// A copy that failed with err (-1 when it holds no code), and its message.
+CopyResult Failure(const char* prefix, SysError err, const QString& subject) {
   CopyResult result;
   result.Error = Fail(err);
   result.ErrorText = Message(prefix, err, subject);
@@ -73,7 +72,7 @@ CopyResult Failure(const char* prefix, int err, const QString& subject) {
 }
 
 // A source that could not be opened (or was no longer there to open).
-CopyResult SourceFailure(int err, const QString& path) {
+CopyResult SourceFailure(SysError err, const QString& path) {
   CopyResult result = Failure("Could Not Open Source File", err, path);
   result.SourceGone = err == ENOENT;
   return result;
@@ -94,7 +93,7 @@ struct EntryAt {
   sys::Fd owned;
   int dirFd = -1;
   QByteArray name;
-  int error = 0;
+  SysError error;
 };
 
 EntryAt Locate(const FileSearchRec& r) {
@@ -107,37 +106,29 @@ EntryAt Locate(const FileSearchRec& r) {
   const qsizetype slash = r.FullPath.lastIndexOf(QLatin1Char('/'));
   e.name = NameToBytes(QStringView(r.FullPath).mid(slash + 1));
   if (e.name.isEmpty()) {
-    e.error = EISDIR;
+    e.error = SysError::Of(EISDIR);
     return e;
   }
-  e.error =
-      sys::OpenFolderPath(slash < 0 ? QString() : r.FullPath.left(slash + 1), true, e.owned).code();
+  e.error = sys::OpenFolderPath(slash < 0 ? QString() : r.FullPath.left(slash + 1), true, e.owned);
   e.dirFd = e.owned.get();
   return e;
 }
 
-// A regular file opened for reading inside an open folder, with its status in st, or -1
-// with errno set.
-int OpenSourceOnce(int dirFd, const QByteArray& name, FileStatus& st) {
-  sys::Fd fd;
-  int err = sys::OpenFileAt(dirFd, name, O_RDONLY | O_NONBLOCK, 0, fd).code();
-  if (err == 0) err = KeepRegular(fd, st, true);
-  if (err != 0) {
-    errno = err;
-    return -1;
-  }
-  return fd.Release();
+// A regular file opened for reading inside an open folder into fd, with its status in st.
+SysError OpenSourceOnce(int dirFd, const QByteArray& name, FileStatus& st, sys::Fd& fd) {
+  SysError err = sys::OpenFileAt(dirFd, name, O_RDONLY | O_NONBLOCK, 0, fd);
+  if (!err) err = KeepRegular(fd, st, true);
+  return err;
 }
 
-// As above, with the retry for a busy file; error tells how it went.
-int OpenSource(int dirFd, const QByteArray& name, FileStatus& st, SysError& error) {
-  int fd = OpenSourceOnce(dirFd, name, st);
-  if (fd < 0 && IsTransientOpenError(errno)) {
+// As above, with the retry for a busy file.
+SysError OpenSource(int dirFd, const QByteArray& name, FileStatus& st, sys::Fd& fd) {
+  SysError err = OpenSourceOnce(dirFd, name, st, fd);
+  if (err && IsTransientOpenError(err)) {
     std::this_thread::sleep_for(kOpenRetry);
-    fd = OpenSourceOnce(dirFd, name, st);
+    err = OpenSourceOnce(dirFd, name, st, fd);
   }
-  error = fd < 0 ? Fail(errno) : SysError();
-  return fd;
+  return err;
 }
 
 // Whether an entry stands under the destination's name: the record's word, or not known for
@@ -145,7 +136,7 @@ int OpenSource(int dirFd, const QByteArray& name, FileStatus& st, SysError& erro
 enum class Presence { Absent, Present, Unknown };
 Presence DestinationExists(const FileSearchRec& d) {
   if (d.Found && !d.Error) return Presence::Present;
-  if (d.Error && d.ErrorCode == ENOENT) return Presence::Absent;
+  if (d.Error == ENOENT) return Presence::Absent;
   if (!d.Error && d.FolderFd >= 0 && !d.Name.isEmpty()) return Presence::Unknown;
   // A path that does not say.
   return FileExists(d.FullPath) || FolderExists(d.FullPath) ? Presence::Present : Presence::Absent;
@@ -165,44 +156,44 @@ class PartialCopy {
   PartialCopy(const PartialCopy&) = delete;
   PartialCopy& operator=(const PartialCopy&) = delete;
 
-  // Creates the file (0 or errno). Only the owner can read it while it is written. nameFree:
-  // nothing stands under the real name.
-  int Create(sys::Fd& out, bool nameFree) {
+  // Creates the file. Only the owner can read it while it is written. nameFree: nothing
+  // stands under the real name.
+  SysError Create(sys::Fd& out, bool nameFree) {
     if (nameFree) {
-      const int err = sys::OpenAnonymousFileAt(dirFd_, 0600, out).code();
-      anonymous_ = err == 0;
+      const SysError err = sys::OpenAnonymousFileAt(dirFd_, 0600, out);
+      anonymous_ = err.ok();
       if (err != EOPNOTSUPP) return err;
     }
-    const int err = sys::OpenFileAt(dirFd_, name_, O_WRONLY | O_CREAT | O_EXCL, 0600, out).code();
-    made_ = err == 0;
+    const SysError err = sys::OpenFileAt(dirFd_, name_, O_WRONLY | O_CREAT | O_EXCL, 0600, out);
+    made_ = err.ok();
     return err;
   }
   // True for a file without a name: it is named (CommitOpen) before its descriptor closes.
   bool anonymous() const { return anonymous_; }
   // Names the file without a name, open as fd; an entry that appeared there meanwhile is
-  // never replaced. 0 or errno.
-  int CommitOpen(int fd, const QByteArray& realName) {
-    return sys::LinkFdAt(fd, dirFd_, realName).code();
+  // never replaced.
+  SysError CommitOpen(int fd, const QByteArray& realName) {
+    return sys::LinkFdAt(fd, dirFd_, realName);
   }
-  // Creates a link with the target text (0 or errno).
-  int CreateLink(const QByteArray& target) {
-    const int err = sys::MakeLinkAt(target, dirFd_, name_).code();
-    made_ = err == 0;
+  // Creates a link with the target text.
+  SysError CreateLink(const QByteArray& target) {
+    const SysError err = sys::MakeLinkAt(target, dirFd_, name_);
+    made_ = err.ok();
     return err;
   }
   const QByteArray& name() const { return name_; }
   // Gives the file without a name, open as fd, the partial-copy name and then the real one,
-  // replacing what stands there (never a folder). 0 or errno.
-  int CommitOpenOver(int fd, const QByteArray& realName) {
-    if (const int err = sys::LinkFdAt(fd, dirFd_, name_).code()) return err;
+  // replacing what stands there (never a folder).
+  SysError CommitOpenOver(int fd, const QByteArray& realName) {
+    if (const SysError err = sys::LinkFdAt(fd, dirFd_, name_)) return err;
     made_ = true;
     return Commit(realName, true);
   }
   // Renames the copy to its real name; an entry that appeared there meanwhile is never
-  // replaced when the name was free. 0 or errno.
-  int Commit(const QByteArray& realName, bool replace) {
-    const int err = sys::RenameAt(dirFd_, name_, dirFd_, realName, !replace).code();
-    if (err == 0) made_ = false;
+  // replaced when the name was free.
+  SysError Commit(const QByteArray& realName, bool replace) {
+    const SysError err = sys::RenameAt(dirFd_, name_, dirFd_, realName, !replace);
+    if (err.ok()) made_ = false;
     return err;
   }
 
@@ -217,34 +208,33 @@ class PartialCopy {
 CopyResult CopyLink(const FileSearchRec& source, const FileSearchRec& destination, bool replace,
                     ProgressSink* progress) {
   const EntryAt from = Locate(source);
-  SysResult<FileStatus> st = SysError::Of(from.error);
-  if (from.error == 0) st = sys::StatAt(from.dirFd, from.name);
-  int err = st.error().code();
-  if (err == 0 && !st->IsLink()) err = EINVAL;
-  if (err != 0) return SourceFailure(err, source.FullPath);
+  SysResult<FileStatus> st = from.error;
+  if (from.error.ok()) st = sys::StatAt(from.dirFd, from.name);
+  SysError err = st.error();
+  if (!err && !st->IsLink()) err = SysError::Of(EINVAL);
+  if (err) return SourceFailure(err, source.FullPath);
   QByteArray target;
-  if (const int readErr = sys::ReadLinkAt(from.dirFd, from.name, target).code())
+  if (const SysError readErr = sys::ReadLinkAt(from.dirFd, from.name, target))
     return Failure("Could Not Read Source File", readErr, source.FullPath);
   const qint64 size = target.size();
   if (progress != nullptr) progress->FileCopyProgress(size, 0, 0, size, 0, kCopyBlockSize);
 
   const EntryAt to = Locate(destination);
-  if (to.error != 0 || (destination.Found && destination.IsFolder)) {
-    const int openErr = to.error != 0 ? to.error : EISDIR;
+  if (to.error || (destination.Found && destination.IsFolder)) {
+    const SysError openErr = to.error ? to.error : SysError::Of(EISDIR);
     return Failure("Could Not Write Destination File", openErr, destination.FullPath);
   }
   PartialCopy part(to.dirFd);
-  if (const int linkErr = part.CreateLink(target))
+  if (const SysError linkErr = part.CreateLink(target))
     return Failure("Could Not Write Destination File", linkErr, destination.FullPath);
-  const int timesErr =
-      sys::SetTimesAt(to.dirFd, part.name(), st->accessedNs, st->modifiedNs).code();
-  if (const int commitErr =
+  const SysError timesErr = sys::SetTimesAt(to.dirFd, part.name(), st->accessedNs, st->modifiedNs);
+  if (const SysError commitErr =
           part.Commit(to.name, replace || DestinationExists(destination) != Presence::Absent))
     return Failure("Could Not Write Destination File", commitErr, destination.FullPath);
   if (progress != nullptr) progress->FileCopyProgress(size, size, 0, size, size, kCopyBlockSize);
   CopyResult result;
   result.BytesCopied = size;
-  if (timesErr != 0) {
+  if (timesErr) {
     result.ErrorText =
         Message("Could Not Set Destination File Times", timesErr, destination.FullPath);
     result.Warning = true;
@@ -269,11 +259,9 @@ std::optional<CopyResult> CopyBlocks(int in, int out, qint64 size, ProgressSink*
     if (want == 0) break;
     if (cancel != nullptr && *cancel) return Aborted();
     const SysResult<size_t> r = sys::ReadUpTo(in, g_buffer, want);
-    if (!r.ok() || *r != want) {
-      const int err = r.error().code();
-      return Failure("Could Not Read Source File", err, source.FullPath);
-    }
-    if (const int err = sys::WriteAll(out, g_buffer, want).code())
+    if (!r.ok() || *r != want)
+      return Failure("Could Not Read Source File", r.error(), source.FullPath);
+    if (const SysError err = sys::WriteAll(out, g_buffer, want))
       return Failure("Could Not Write Destination File", err, destination.FullPath);
     done += static_cast<qint64>(want);
     report(done);
@@ -285,12 +273,9 @@ std::optional<CopyResult> CopyBlocks(int in, int out, qint64 size, ProgressSink*
 // not be set (a permissions message replaces a times message), or none.
 QString CopyTimesAndMode(int out, const FileStatus& st, const FileSearchRec& destination) {
   QString warning;
-  if (const SysError timesError = ApiSetFileTimes(out, -1, st.accessedNs, st.modifiedNs);
-      !timesError.ok()) {
-    warning =
-        Message("Could Not Set Destination File Times", timesError.code(), destination.FullPath);
-  }
-  if (const int err = sys::ChmodFd(out, st.Permissions()).code())
+  if (const SysError timesError = ApiSetFileTimes(out, -1, st.accessedNs, st.modifiedNs))
+    warning = Message("Could Not Set Destination File Times", timesError, destination.FullPath);
+  if (const SysError err = sys::ChmodFd(out, st.Permissions()))
     warning = Message("Could Not Set Destination File Attributes", err, destination.FullPath);
   return warning;
 }
@@ -302,18 +287,18 @@ std::optional<CopyResult> NameTheCopy(PartialCopy& part, sys::Fd out, const Entr
                                       const FileSearchRec& destination) {
   if (part.anonymous()) {
     // Named while open; a write that the close reports failed takes the name away again.
-    int err = part.CommitOpen(out.get(), to.name);
+    SysError err = part.CommitOpen(out.get(), to.name);
     if (err == EEXIST && mayReplace) err = part.CommitOpenOver(out.get(), to.name);
-    if (err != 0) return Failure("Could Not Write Destination File", err, destination.FullPath);
-    if (const int err = sys::CloseReporting(out.Release()).code()) {
+    if (err) return Failure("Could Not Write Destination File", err, destination.FullPath);
+    if (const SysError err = sys::CloseReporting(out.Release())) {
       sys::UnlinkAt(to.dirFd, to.name);
       return Failure("Could Not Write Destination File", err, destination.FullPath);
     }
   } else {
     // A file system may report a failed write only when the file is closed.
-    if (const int err = sys::CloseReporting(out.Release()).code())
+    if (const SysError err = sys::CloseReporting(out.Release()))
       return Failure("Could Not Write Destination File", err, destination.FullPath);
-    if (const int err = part.Commit(to.name, existed || mayReplace))
+    if (const SysError err = part.Commit(to.name, existed || mayReplace))
       return Failure("Could Not Write Destination File", err, destination.FullPath);
   }
   return std::nullopt;
@@ -340,29 +325,29 @@ CopyResult ApiCopyFileData(const FileSearchRec& source, const FileSearchRec& des
   if (source.IsLink) return CopyLink(source, destination, replace, progress);
   if (source.IsSpecial) {
     // A fifo, socket or device: opening it could block or have effects of its own.
-    return Failure("Could Not Open Source File", EOPNOTSUPP, source.FullPath);
+    return Failure("Could Not Open Source File", SysError::Of(EOPNOTSUPP), source.FullPath);
   }
 
   const EntryAt from = Locate(source);
-  if (from.error != 0) return Failure("Could Not Open Source File", from.error, source.FullPath);
+  if (from.error) return Failure("Could Not Open Source File", from.error, source.FullPath);
   // Size, times and permissions of the data actually copied: those of the open file.
   FileStatus st;
-  SysError openError;
-  const sys::Fd in(OpenSource(from.dirFd, from.name, st, openError));
-  if (!in.valid()) return SourceFailure(openError.code(), source.FullPath);
+  sys::Fd in;
+  if (const SysError openError = OpenSource(from.dirFd, from.name, st, in))
+    return SourceFailure(openError, source.FullPath);
   const qint64 size = st.size;
 
   // A folder in the way is never replaced by a file.
   const EntryAt to = Locate(destination);
-  const int openErr = to.error != 0                               ? to.error
-                      : destination.Found && destination.IsFolder ? EISDIR
-                                                                  : 0;
+  const SysError openErr = to.error                                    ? to.error
+                           : destination.Found && destination.IsFolder ? SysError::Of(EISDIR)
+                                                                       : SysError();
   const Presence there = DestinationExists(destination);
   const bool existed = replace || there == Presence::Present;
   const bool mayReplace = replace || there == Presence::Unknown;
   PartialCopy part(to.dirFd);
   sys::Fd out;
-  if (const int err = openErr != 0 ? openErr : part.Create(out, !existed))
+  if (const SysError err = openErr ? openErr : part.Create(out, !existed))
     return Failure("Could Not Open Destination File", err, destination.FullPath);
 
   if (auto failed = CopyBlocks(in.get(), out.get(), size, progress, cancel, source, destination))

@@ -43,7 +43,8 @@ bool UnchangedRegular(const FileSearchRec& source, const FileStatus& st) {
   if (!st.IsRegular()) return false;
   thread_local FileSearchRec r;
   r.Found = r.IsFile = true;
-  r.Error = r.IsFolder = r.IsLink = r.IsSpecial = false;
+  r.Error = SysError();
+  r.IsFolder = r.IsLink = r.IsSpecial = false;
   r.Size = st.size;
   r.Written.Raw = st.modifiedNs;
   r.Written.Invalid = false;
@@ -60,7 +61,7 @@ bool LookUpSource(FileTask& t) {
   FileSearchRec& r = t.source;
   // The record's own texts are handed in: the look-up assigns them to themselves.
   LookUpEntryAt(r.FolderFd >= 0 ? r.FolderFd : AT_FDCWD, r.Name, r.FullPath, r.Folder, r.Kind, r);
-  return !(r.Error && r.ErrorCode == ENOENT);
+  return r.Error != ENOENT;
 }
 
 // The text of the file's log line after its time.
@@ -156,8 +157,7 @@ bool LinkFromPrevious(const FileTask& t, FileSearchRec& d) {
   }
   sys::UnlinkAt(destinationFd, name);
   d.Found = false;
-  d.Error = true;
-  d.ErrorCode = ENOENT;
+  d.Error = SysError::Of(ENOENT);
   return false;
 }
 
@@ -213,7 +213,6 @@ std::unique_ptr<FileTask> NewFileTask(const FileSearchRec& listed,
   auto t = std::make_unique<FileTask>();
   FileSearchRec& r = t->source;
   r.Error = listed.Error;
-  r.ErrorCode = listed.ErrorCode;
   r.Found = listed.Found;
   r.Kind = listed.Kind;
   r.FullPath = listed.FullPath;
@@ -252,8 +251,8 @@ void ExamineFile(FileTask& t, const CancelFlag* cancel, ProgressSink* sink) {
   thread_local FileSearchRec destination;
   FileSearchRec& d = destination;
   if (blind) {
-    d.Found = d.Error = d.IsFolder = false;
-    d.ErrorCode = 0;
+    d.Found = d.IsFolder = false;
+    d.Error = SysError();
     d.FolderFd = destinationFd;
     d.Name = t.source.Name;
     d.Folder = t.destinationFolder;
@@ -276,7 +275,7 @@ void ExamineFile(FileTask& t, const CancelFlag* cancel, ProgressSink* sink) {
     t.outcome = FileTask::Outcome::Unchanged;
   } else if (t.sizeLimit >= 0 && t.source.Size > t.sizeLimit) {
     t.outcome = FileTask::Outcome::OverLimit;
-  } else if (!d.Found && (!d.Error || d.ErrorCode == ENOENT) && LinkFromPrevious(t, d)) {
+  } else if (!d.Found && (!d.Error || d.Error == ENOENT) && LinkFromPrevious(t, d)) {
     t.outcome = FileTask::Outcome::Linked;
   } else if (t.dryRun) {
     // What the copy would do, without it: an unreadable source or a folder in the way is
@@ -285,7 +284,7 @@ void ExamineFile(FileTask& t, const CancelFlag* cancel, ProgressSink* sink) {
     t.replaces = d.Found;
     t.copy = CopyResult();
     if (t.source.Error)
-      t.copy.Error = SysError::Of(t.source.ErrorCode != 0 ? t.source.ErrorCode : -1);
+      t.copy.Error = t.source.Error;
     else if (d.Found && d.IsFolder)
       t.copy.Error = SysError::Of(EISDIR);
     t.copy.BytesCopied = t.source.IsLink ? 0 : qMax<qint64>(0, t.source.Size);

@@ -5,9 +5,9 @@ namespace qv {
 void FolderAhead::Read(int parentFd, int destinationParentFd, const QByteArray& name) {
   int expected = kWaiting;
   if (!state_.compare_exchange_strong(expected, kReading)) return;
-  error_ = sys::OpenFolderAt(parentFd, name, fd_).code();
-  if (error_ == 0) names_ = ReadFolderNames(fd_.get());
-  if (error_ == 0 && destinationParentFd >= 0 &&
+  error_ = sys::OpenFolderAt(parentFd, name, fd_);
+  if (error_.ok()) names_ = ReadFolderNames(fd_.get());
+  if (error_.ok() && destinationParentFd >= 0 &&
       sys::OpenFolderAt(destinationParentFd, name, destination_) == 0) {
     if (const SysResult<FileStatus> st = sys::StatFd(destination_.get()); st.ok())
       destinationMode_ = st->mode;
@@ -19,17 +19,16 @@ void FolderAhead::Read(int parentFd, int destinationParentFd, const QByteArray& 
   state_.notify_one();
 }
 
-bool FolderAhead::Take(sys::Fd& fd, int& error, std::shared_ptr<FolderNames>& names) {
+std::optional<SysError> FolderAhead::Take(sys::Fd& fd, std::shared_ptr<FolderNames>& names) {
   int expected = kWaiting;
-  if (state_.compare_exchange_strong(expected, kTaken)) return false;
+  if (state_.compare_exchange_strong(expected, kTaken)) return std::nullopt;
   // The worker is reading: sleeps until it is done.
   for (int now = state_.load(std::memory_order_acquire); now != kReady;
        now = state_.load(std::memory_order_acquire))
     state_.wait(now, std::memory_order_acquire);
   fd = std::move(fd_);
-  error = error_;
   names = std::move(names_);
-  return true;
+  return error_;
 }
 
 bool FolderAhead::TakeDestination(sys::Fd& fd, mode_t& mode) {

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 #include "platform/file_search.h"
 #include "platform/posix_fs.h"
@@ -26,10 +27,10 @@ class FolderAhead {
 
   // The worker's part. destinationParentFd: the open destination folder above, or -1.
   void Read(int parentFd, int destinationParentFd, const QByteArray& name);
-  // The walk's part: true with the folder (or its error) and its names taken; false when the
-  // walk is to open the folder itself (the worker then never will). Waits while the worker
-  // reads.
-  bool Take(sys::Fd& fd, int& error, std::shared_ptr<FolderNames>& names);
+  // The walk's part: the folder's open error (none when fd holds it) with the folder and its
+  // names taken; nothing when the walk is to open the folder itself (the worker then never
+  // will). Waits while the worker reads.
+  std::optional<SysError> Take(sys::Fd& fd, std::shared_ptr<FolderNames>& names);
   // After Take: the destination folder the worker opened, with its mode; false when it did
   // not open one (the walk then makes or opens it itself).
   bool TakeDestination(sys::Fd& fd, mode_t& mode);
@@ -39,7 +40,7 @@ class FolderAhead {
   std::atomic<int>& count_;
   std::atomic<int> state_{kWaiting};
   sys::Fd fd_;
-  int error_ = 0;
+  SysError error_;
   std::shared_ptr<FolderNames> names_;
   sys::Fd destination_;
   mode_t destinationMode_ = 0;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <optional>
 
 #include "engine/ensure_folder.h"
 #include "engine/file_copier.h"
@@ -162,7 +163,7 @@ bool FilesPass(RunContext& run, FilesInFlight& flight,
   SearchFirstAt(r, folders->source.get(), source.RunPath, choice.patterns, names);
   if (r.Error) {
     // In include mode a folder without a matching file is an empty folder.
-    const bool empty = !choice.exclude && r.ErrorCode == ENOENT;
+    const bool empty = !choice.exclude && r.Error == ENOENT;
     SearchClose(r);
     if (empty) {
       if (complete != nullptr) *complete = false;
@@ -221,19 +222,21 @@ void WalkFolder(RunContext& run, FilesInFlight& flight, PathBlock& source, PathB
   const std::shared_ptr<OpenFolders> folders = flight.NewFolders();
   sys::Fd& sourceFd = folders->source;
   std::shared_ptr<FolderNames> names;
-  int openErr = 0;
+  SysError openErr;
   if (top && run.sourceRoot != nullptr) {
     // The root the run driver opened (and the deletion guard counted in), whatever its path
     // names by now.
-    openErr = sys::OpenFolderAt(run.sourceRoot->get(), QByteArrayLiteral("."), sourceFd).code();
+    openErr = sys::OpenFolderAt(run.sourceRoot->get(), QByteArrayLiteral("."), sourceFd);
   } else if (top) {
-    openErr = sys::OpenFolderPath(source.RunPath, true, sourceFd).code();
-  } else if (parent->ahead == nullptr || !parent->ahead->Take(sourceFd, openErr, names)) {
+    openErr = sys::OpenFolderPath(source.RunPath, true, sourceFd);
+  } else {
+    std::optional<SysError> taken;
+    if (parent->ahead != nullptr) taken = parent->ahead->Take(sourceFd, names);
     openErr =
-        sys::OpenFolderAt(parent->sourceFd, NameToBytes(parent->folder->name), sourceFd).code();
+        taken ? *taken
+              : sys::OpenFolderAt(parent->sourceFd, NameToBytes(parent->folder->name), sourceFd);
   }
-  const SysResult<FileId> opened =
-      openErr != 0 ? SysResult<FileId>(SysError::Of(openErr, "openat")) : sys::IdOf(sourceFd.get());
+  const SysResult<FileId> opened = openErr ? SysResult<FileId>(openErr) : sys::IdOf(sourceFd.get());
   if (!opened.ok()) {
     if (job.Mirror && !top && (openErr == ENOENT || openErr == ENOTDIR)) {
       StopMirrorDeletions(run, destination.RunPath, SourceChangedReason());

@@ -83,7 +83,7 @@ void RemoveMissing(Removals& out, const RemovalWay& way, int dirFd, const Folder
   } else if (!way.MayDelete(out)) {
     return;
   } else if (way.recycle) {
-    if (ApiRecycleAt(dirFd, name, folder + e.name)) {
+    if (ApiRecycleAt(dirFd, name, folder + e.name).ok()) {
       counts.CntRecycledFiles += 1;
       out.Line(QStringLiteral(": 移到資源回收筒 (成功)：") + e.name);
     } else if (DeleteRefusedLink(dirFd, name, e.isLink)) {
@@ -121,7 +121,7 @@ void DeleteTreeAt(Removals& out, const RemovalWay& way, int parentFd, const QStr
     } else if (!way.MayDelete(out)) {
       return;
     } else if (way.recycle) {
-      if (ApiRecycleAt(fd.get(), item, folder + e.name)) {
+      if (ApiRecycleAt(fd.get(), item, folder + e.name).ok()) {
         counts.CntRecycledFiles += 1;
         counts.CntSrcFiles += 1;
       } else if (DeleteRefusedLink(fd.get(), item, e.isLink)) {
@@ -148,7 +148,7 @@ void DeleteTreeAt(Removals& out, const RemovalWay& way, int parentFd, const QStr
       out.Line(QStringLiteral(": 刪除目錄 (失敗)：") + folder + kFolderInUse);
       counts.CntFailedFiles += 1;
     }
-  } else if (ApiRecycleAt(parentFd, nameBytes, folder)) {
+  } else if (ApiRecycleAt(parentFd, nameBytes, folder).ok()) {
     counts.CntRecycledFolders += 1;
     out.Line(QStringLiteral(": 移到資源回收筒 (成功)：") + folder);
   } else {

@@ -31,7 +31,7 @@ BackupPreview CompressedPreview(const BackupJob& job, qint64 sizeLimit) {
   ListFiles(AddBackslash(job.Source.RunPath), true, files, job.FileTypes, job.SkipFileTypes,
             &special);
   for (const QString& file : files) {
-    const qint64 size = ApiFileSize(file);
+    const qint64 size = *ApiFileSize(file);
     if (sizeLimit >= 0 && size > sizeLimit) {
       out.excludedFiles += 1;
       out.lines << QStringLiteral("排除檔案（超過大小限制）：") + file;
@@ -73,7 +73,7 @@ class SelectionWalk {
     if (exclusions_ != nullptr && IsExcludedFile(*exclusions_, path)) return;
     FileSearchRec source;
     LookUpEntryAt(r.FolderFd, r.Name, path, r.Folder, r.Kind, source);
-    if (source.Error && source.ErrorCode == ENOENT) return;
+    if (source.Error == ENOENT) return;
     if (!source.IsSpecial && !(sizeLimit_ >= 0 && source.Size > sizeLimit_))
       selected_.push_back({path, destinationPath + r.Name});
   }

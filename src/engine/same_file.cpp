@@ -65,8 +65,7 @@ void LookUpEntryAt(int folderFd, const QString& name, const QString& path, const
   const QByteArray p = ApiPath(folderFd == AT_FDCWD ? path : name);
   const SysResult<FileStatus> st = sys::StatAt(folderFd, p);
   if (!st.ok()) {
-    r.Error = true;
-    r.ErrorCode = st.error().code();
+    r.Error = st.error();
     r.Found = false;
     r.IsFolder = r.IsFile = r.IsLink = r.IsSpecial = false;
     r.Mode = 0;
@@ -75,8 +74,7 @@ void LookUpEntryAt(int folderFd, const QString& name, const QString& path, const
     if (!r.LinkTarget.isEmpty()) r.LinkTarget.clear();
     return;
   }
-  r.Error = false;
-  r.ErrorCode = 0;
+  r.Error = SysError();
   r.Found = true;
   r.Mode = st->mode;
   r.IsFolder = st->IsFolder();

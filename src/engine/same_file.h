@@ -15,7 +15,7 @@ namespace qv {
 bool IsSameFile(const FileSearchRec& source, const FileSearchRec& destination, bool changedOnly);
 
 // Looks up one path without following a link in its last component and fills what the copy
-// decision and the copier need: Found or Error/ErrorCode, IsFolder, IsFile, IsLink,
+// decision and the copier need: Found or Error, IsFolder, IsFile, IsLink,
 // IsSpecial, Mode, Size, the last-write time (Raw only) and, for a link, its target.
 // FullPath and Folder are set from the arguments (folder is the path's folder with its "/").
 void LookUpEntry(const QString& path, const QString& folder, qint32 kind, FileSearchRec& record);

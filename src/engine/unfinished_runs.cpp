@@ -121,23 +121,23 @@ bool SweepFolder(int fd, std::vector<QByteArray>& folders) {
     if (IsPartName(e.name)) {
       // Only a regular file: a link, a folder or anything else of that name is the user's.
       const SysResult<FileStatus> st = sys::StatAt(fd, e.name);
-      const int err = st.error().code();
-      if (err == 0 && st->IsRegular()) {
+      const SysError err = st.error();
+      if (err.ok() && st->IsRegular()) {
         const SysError gone = sys::UnlinkAt(fd, e.name);
         if (gone != 0 && gone != ENOENT) complete = false;
         continue;
       }
-      if (err != 0 && err != ENOENT) complete = false;
+      if (err && err != ENOENT) complete = false;
     }
     if (IsUnpackFolderName(e.name)) {
       // An extraction folder of a restore goes whole; links in it are removed, never entered.
       const SysResult<FileStatus> st = sys::StatAt(fd, e.name);
-      const int err = st.error().code();
-      if (err == 0 && st->IsFolder()) {
+      const SysError err = st.error();
+      if (err.ok() && st->IsFolder()) {
         if (sys::RemoveTreeAt(fd, e.name) != 0) complete = false;
         continue;
       }
-      if (err != 0 && err != ENOENT) complete = false;
+      if (err && err != ENOENT) complete = false;
     }
     if (e.type == DT_DIR || e.type == DT_UNKNOWN) folders.push_back(std::move(e.name));
   }

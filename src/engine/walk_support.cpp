@@ -44,7 +44,7 @@ QString RealPathOf(const QString& path) {
 
 quint32 FolderAttributesFor(const QString& sourceFolder) {
   if (IsRootPath(sourceFolder)) return kRootFolderAttributes;
-  const quint32 attributes = ApiGetAttr(sourceFolder);
+  const quint32 attributes = *ApiGetAttr(sourceFolder);
   return attributes == kInvalidAttributes ? kUnreadFolderAttributes : attributes;
 }
 

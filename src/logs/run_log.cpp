@@ -30,10 +30,10 @@ constexpr qsizetype kFlushSize = 256 * 1024;
 constexpr int kMaxNameAttempts = 1000;
 
 // Writes the buffer to the file; a write error marks the log failed and is kept in error.
-void Flush(int fd, QByteArray& buffer, bool& failed, int& error) {
+void Flush(int fd, QByteArray& buffer, bool& failed, SysError& error) {
   if (!failed) {
-    error = sys::WriteAll(fd, buffer.constData(), size_t(buffer.size())).code();
-    failed = error != 0;
+    error = sys::WriteAll(fd, buffer.constData(), size_t(buffer.size()));
+    failed = !error.ok();
   }
   buffer.resize(0);  // keeps the capacity for the next chunk
 }
@@ -71,20 +71,18 @@ namespace {
 // Creates the log file under a name no other file has: the stem, then "stem (2)", ...
 // O_EXCL makes sure an existing log is never reused or overwritten. Owner-only: a log names
 // every path backed up.
-// -1 with *error set when no file could be made.
-int CreateLogFile(const QString& folder, const QString& stem, QString* path, int* error) {
-  *error = EEXIST;
+SysResult<sys::Fd> CreateLogFile(const QString& folder, const QString& stem, QString* path) {
+  SysError err = SysError::Of(EEXIST, "open");
   for (int n = 1; n <= kMaxNameAttempts; ++n) {
     const QString name = n == 1 ? stem : stem + QStringLiteral(" (%1)").arg(n);
     *path = folder + name + QStringLiteral(".txt");
     sys::Fd fd;
-    *error =
-        sys::OpenPath(QFile::encodeName(*path), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600, fd)
-            .code();
-    if (*error == 0) return fd.Release();
-    if (*error != EEXIST) return -1;
+    err =
+        sys::OpenPath(QFile::encodeName(*path), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600, fd);
+    if (err.ok()) return fd;
+    if (err != EEXIST) break;
   }
-  return -1;
+  return err;
 }
 
 }  // namespace
@@ -97,11 +95,14 @@ void RunLog::Open() {
   // After a failure no further log is started (not even an empty file).
   if (open_ || failed_) return;
   const QDateTime now = Now();  // one reading for the name and the banner
-  fd_ = CreateLogFile(DataFilePath(QStringLiteral("Log/")), FileNameStem(now), &path_, &error_);
-  if (fd_ < 0) {
+  SysResult<sys::Fd> made =
+      CreateLogFile(DataFilePath(QStringLiteral("Log/")), FileNameStem(now), &path_);
+  if (!made.ok()) {
+    error_ = made.error();
     failed_ = true;
     return;
   }
+  fd_ = made->Release();
   buffer_.resize(0);
   buffer_.reserve(kFlushSize + 4096);
   buffer_.append("\xFF\xFE", 2);
@@ -146,8 +147,8 @@ void RunLog::Close() {
         QStringLiteral(" - ###################"));
   if (!failed_) Flush(fd_, buffer_, failed_, error_);
   buffer_.clear();
-  const int closed = sys::CloseReporting(fd_).code();
-  if (closed != 0 && !failed_) {
+  const SysError closed = sys::CloseReporting(fd_);
+  if (closed && !failed_) {
     failed_ = true;
     error_ = closed;
   }
@@ -157,8 +158,8 @@ void RunLog::Close() {
 
 QString RunLog::FailureText() const {
   if (!failed_) return {};
-  return ApiErrorMessage(QStringLiteral("無法寫入執行日誌"),
-                         SysError::Of(error_ != 0 ? error_ : -1), path_);
+  return ApiErrorMessage(QStringLiteral("無法寫入執行日誌"), error_ ? error_ : SysError::Of(-1),
+                         path_);
 }
 
 void WriteSummarySection(RunLog& log, const BackupJob& job, const QString (*rows)[2],

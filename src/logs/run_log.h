@@ -6,6 +6,8 @@
 #include <QString>
 #include <optional>
 
+#include "util/sys_error.h"
+
 namespace qv {
 
 struct BackupJob;
@@ -44,7 +46,7 @@ class RunLog {
  private:
   bool open_ = false;
   bool failed_ = false;
-  int error_ = 0;  // the error of the failure
+  SysError error_;  // the error of the failure
   int fd_ = -1;
   QString path_;
   QByteArray buffer_;

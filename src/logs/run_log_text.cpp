@@ -10,8 +10,8 @@ RunLogText ReadRunLogText(const QString& path, qint64 maxBytes) {
   RunLogText result;
   QByteArray bytes;
   bool whole = false;
-  result.error = ReadRegularFileStart(path, maxBytes, bytes, whole).code();
-  if (result.error != 0) return result;
+  result.error = ReadRegularFileStart(path, maxBytes, bytes, whole);
+  if (result.error) return result;
   result.truncated = !whole;
   if (bytes.startsWith("\xFF\xFE")) {
     // An odd last byte (a cut-off file) is left out rather than read as half a character.

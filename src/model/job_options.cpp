@@ -89,8 +89,8 @@ std::map<QString, JobOptions> ReadAllJobOptions(const QString& path) {
   return ParseJobOptions(bytes);
 }
 
-int WriteAllJobOptions(const std::map<QString, JobOptions>& all, const QString& path) {
-  return WriteFileAtomically(path, JobOptionsText(all), true).code();
+SysError WriteAllJobOptions(const std::map<QString, JobOptions>& all, const QString& path) {
+  return WriteFileAtomically(path, JobOptionsText(all), true);
 }
 
 JobOptions ReadJobOptions(const QString& jobName) {
@@ -99,25 +99,25 @@ JobOptions ReadJobOptions(const QString& jobName) {
   return it == all.end() ? JobOptions{} : it->second;
 }
 
-int WriteJobOptions(const QString& jobName, const JobOptions& options) {
+SysError WriteJobOptions(const QString& jobName, const JobOptions& options) {
   std::map<QString, JobOptions> all = ReadAllJobOptions();
   const auto it = all.find(jobName);
   if (options.IsDefault()) {
-    if (it == all.end()) return 0;
+    if (it == all.end()) return {};
     all.erase(it);
   } else {
-    if (it != all.end() && it->second == options) return 0;
+    if (it != all.end() && it->second == options) return {};
     all[jobName] = options;
   }
   return WriteAllJobOptions(all);
 }
 
-int RenameJobOptions(const QString& from, const QString& to) {
-  if (from == to) return 0;
+SysError RenameJobOptions(const QString& from, const QString& to) {
+  if (from == to) return {};
   std::map<QString, JobOptions> all = ReadAllJobOptions();
   const auto it = all.find(from);
   if (it == all.end()) {
-    if (all.erase(to) == 0) return 0;
+    if (all.erase(to) == 0) return {};
   } else {
     const JobOptions moved = it->second;
     all.erase(it);
@@ -126,6 +126,6 @@ int RenameJobOptions(const QString& from, const QString& to) {
   return WriteAllJobOptions(all);
 }
 
-int RemoveJobOptions(const QString& jobName) { return WriteJobOptions(jobName, JobOptions{}); }
+SysError RemoveJobOptions(const QString& jobName) { return WriteJobOptions(jobName, JobOptions{}); }
 
 }  // namespace qv

@@ -8,6 +8,8 @@
 #include <QString>
 #include <map>
 
+#include "util/sys_error.h"
+
 namespace qv {
 
 inline constexpr int kDefaultMaxDeletePercent = 50;
@@ -34,15 +36,15 @@ std::map<QString, JobOptions> ParseJobOptions(const QByteArray& bytes);
 QByteArray JobOptionsText(const std::map<QString, JobOptions>& all);
 
 std::map<QString, JobOptions> ReadAllJobOptions(const QString& path = JobOptionsPath());
-// 0 or the errno value of the failure.
-int WriteAllJobOptions(const std::map<QString, JobOptions>& all,
-                       const QString& path = JobOptionsPath());
+// The failure, if any.
+SysError WriteAllJobOptions(const std::map<QString, JobOptions>& all,
+                            const QString& path = JobOptionsPath());
 
 JobOptions ReadJobOptions(const QString& jobName);
 // Default settings remove the job's group.
-int WriteJobOptions(const QString& jobName, const JobOptions& options);
+SysError WriteJobOptions(const QString& jobName, const JobOptions& options);
 // The settings follow a renamed job; a job removed loses them.
-int RenameJobOptions(const QString& from, const QString& to);
-int RemoveJobOptions(const QString& jobName);
+SysError RenameJobOptions(const QString& from, const QString& to);
+SysError RemoveJobOptions(const QString& jobName);
 
 }  // namespace qv

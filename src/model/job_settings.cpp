@@ -295,7 +295,7 @@ JobLoadResult ReadJobSettings(std::vector<BackupJob>& table, JobFile& file, cons
   file.unreadablePath = err != 0 && !missing ? JobSettingsPath() : QString();
   if (missing) return load;
   if (err) {
-    load.readError = err.code();
+    load.readError = err;
     return load;
   }
   if (bytes.isEmpty()) return load;

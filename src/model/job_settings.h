@@ -11,6 +11,7 @@
 
 #include "model/backup_job.h"
 #include "util/prompter.h"
+#include "util/sys_error.h"
 
 namespace qv {
 
@@ -88,7 +89,7 @@ struct JobFile {
 
 // What a load of Backup.rtm met; its caller tells the user (run/job_table_load.h).
 struct JobLoadResult {
-  int readError = 0;  // errno when the file stands but could not be read
+  SysError readError;  // the read's error when the file stands but could not be read
   JobTableReadResult read;
 };
 

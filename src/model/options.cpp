@@ -436,8 +436,8 @@ namespace {
 // standing as the file would hang the program. It is left only a regular file, or none.
 bool StoreFileUsable() {
   sys::Fd fd;
-  const int err = sys::OpenRegularFile(QFile::encodeName(OptionsFilePath()), fd).code();
-  if (err == 0) return true;
+  const SysError err = sys::OpenRegularFile(QFile::encodeName(OptionsFilePath()), fd);
+  if (err.ok()) return true;
   if (err == EISDIR || err == EINVAL) return false;  // there, but no regular file
   return err != ENXIO;  // missing or unreadable: the store copes with that
 }

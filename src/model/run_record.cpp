@@ -18,8 +18,8 @@ std::vector<RecordedRun> ReadAll() {
   return ParseRunRecord(bytes);
 }
 
-int WriteAll(const std::vector<RecordedRun>& all) {
-  return WriteFileAtomically(RunRecordPath(), RunRecordText(all), true).code();
+SysError WriteAll(const std::vector<RecordedRun>& all) {
+  return WriteFileAtomically(RunRecordPath(), RunRecordText(all), true);
 }
 
 }  // namespace
@@ -55,25 +55,25 @@ std::vector<QString> RecordedRuns(const QString& job) {
 
 std::vector<RecordedRun> AllRecordedRuns() { return ReadAll(); }
 
-int NoteRunMade(const QString& job, const QString& path) {
+SysError NoteRunMade(const QString& job, const QString& path) {
   std::vector<RecordedRun> all = ReadAll();
   const RecordedRun made{job, path};
-  if (!all.empty() && all.back() == made) return 0;
+  if (!all.empty() && all.back() == made) return {};
   all.erase(std::remove(all.begin(), all.end(), made), all.end());
   all.push_back(made);
   return WriteAll(all);
 }
 
-int ForgetRun(const QString& job, const QString& path) {
+SysError ForgetRun(const QString& job, const QString& path) {
   std::vector<RecordedRun> all = ReadAll();
   const auto end = std::remove(all.begin(), all.end(), RecordedRun{job, path});
-  if (end == all.end()) return 0;
+  if (end == all.end()) return {};
   all.erase(end, all.end());
   return WriteAll(all);
 }
 
-int RenameRunRecord(const QString& from, const QString& to) {
-  if (from == to) return 0;
+SysError RenameRunRecord(const QString& from, const QString& to) {
+  if (from == to) return {};
   std::vector<RecordedRun> all = ReadAll();
   bool changed = false;
   // Runs recorded under the new name belong to a job that no longer has it.
@@ -86,14 +86,14 @@ int RenameRunRecord(const QString& from, const QString& to) {
     r.job = to;
     changed = true;
   }
-  return changed ? WriteAll(all) : 0;
+  return changed ? WriteAll(all) : SysError();
 }
 
-int RemoveRunRecord(const QString& job) {
+SysError RemoveRunRecord(const QString& job) {
   std::vector<RecordedRun> all = ReadAll();
   const auto end =
       std::remove_if(all.begin(), all.end(), [&](const RecordedRun& r) { return r.job == job; });
-  if (end == all.end()) return 0;
+  if (end == all.end()) return {};
   all.erase(end, all.end());
   return WriteAll(all);
 }

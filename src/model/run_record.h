@@ -8,6 +8,8 @@
 #include <QString>
 #include <vector>
 
+#include "util/sys_error.h"
+
 namespace qv {
 
 inline constexpr char kRunRecordFileName[] = "RunRecord.lst";
@@ -26,11 +28,12 @@ QByteArray RunRecordText(const std::vector<RecordedRun>& all);
 std::vector<QString> RecordedRuns(const QString& job);
 // Every job's entries, oldest first.
 std::vector<RecordedRun> AllRecordedRuns();
-// Notes that a run of job made (or used again) path: it becomes the newest. 0 or errno.
-int NoteRunMade(const QString& job, const QString& path);
-int ForgetRun(const QString& job, const QString& path);
+// Notes that a run of job made (or used again) path: it becomes the newest. The
+// failure of the save, if any.
+SysError NoteRunMade(const QString& job, const QString& path);
+SysError ForgetRun(const QString& job, const QString& path);
 // The record follows a renamed job; a removed job's record goes.
-int RenameRunRecord(const QString& from, const QString& to);
-int RemoveRunRecord(const QString& job);
+SysError RenameRunRecord(const QString& from, const QString& to);
+SysError RemoveRunRecord(const QString& job);
 
 }  // namespace qv

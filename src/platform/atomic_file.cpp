@@ -15,17 +15,15 @@
 #include <vector>
 
 #include "platform/posix_fs.h"
+#include "platform/system_stat.h"
 
 namespace qv {
 namespace {
 
-int WriteAll(int fd, const char* data, qint64 size) {
-  return sys::WriteAll(fd, data, static_cast<size_t>(size)).code();
-}
-
-// Flushes fd to disk; 0 or the errno value.
-int Sync(int fd) {
-  return sys::RetryEintr([fd] { return ::fsync(fd); }) == 0 ? 0 : errno;
+// Flushes fd to disk.
+SysError Sync(int fd) {
+  return sys::RetryEintr([fd] { return ::fsync(fd); }) == 0 ? SysError()
+                                                            : SysError::FromErrno("fsync");
 }
 
 // Saves of one file from several threads follow one another, each from its temporary file
@@ -53,25 +51,25 @@ void CallSaveHook() {
 // The file a chain of symbolic links ends at (path itself when it is no link), so that a
 // link is written through rather than replaced. ELOOP for a chain longer than the kernel
 // would follow.
-int ResolveLinks(const QByteArray& path, QByteArray& resolved) {
+SysError ResolveLinks(const QByteArray& path, QByteArray& resolved) {
   constexpr int kMaxLinks = 40;
   QByteArray current = path;
   for (int hop = 0; hop <= kMaxLinks; ++hop) {
     struct stat st {};
     if (sys::StatPath(current, false, st) != 0 || !S_ISLNK(st.st_mode)) {
       resolved = current;
-      return 0;
+      return {};
     }
     QByteArray link;
-    if (const int err = sys::ReadLinkAt(AT_FDCWD, current, link).code()) return err;
-    if (link.isEmpty()) return ENOENT;
+    if (const SysError err = sys::ReadLinkAt(AT_FDCWD, current, link)) return err;
+    if (link.isEmpty()) return SysError::Of(ENOENT, "readlinkat");
     if (!link.startsWith('/')) {
       const qsizetype slash = current.lastIndexOf('/');
       link = (slash < 0 ? QByteArray() : current.left(slash + 1)) + link;
     }
     current = link;
   }
-  return ELOOP;
+  return SysError::Of(ELOOP, "readlinkat");
 }
 
 // The folder part and the name part of a path.
@@ -110,9 +108,9 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 bool IsAbandoned(int folder, const QByteArray& name, const struct stat& seen) {
   sys::Fd fd;
   // Read-write where the mode allows it: NFS lends exclusive flocks only to writers.
-  int err = sys::OpenFileAt(folder, name, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0, fd).code();
+  SysError err = sys::OpenFileAt(folder, name, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0, fd);
   if (err == EACCES)
-    err = sys::OpenFileAt(folder, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0, fd).code();
+    err = sys::OpenFileAt(folder, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0, fd);
   struct stat opened {};
   if (err || sys::StatFd(fd.get(), opened) != 0 || !SameFile(opened, seen)) return false;
   if (sys::RetryEintr([&fd] { return ::flock(fd.get(), LOCK_EX | LOCK_NB); }) != 0) return false;
@@ -144,11 +142,11 @@ int RemoveLeftoversBeside(const QByteArray& file) {
 }
 
 // Creates the temporary file of a save of name in folder, locked (see IsAbandoned).
-int CreateTempFile(int folder, const QByteArray& name, QByteArray& temp, sys::Fd& out) {
-  int err = EEXIST;
+SysError CreateTempFile(int folder, const QByteArray& name, QByteArray& temp, sys::Fd& out) {
+  SysError err = SysError::Of(EEXIST, "openat");
   for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
     temp = TempFileName(name, QRandomGenerator::global()->generate());
-    err = sys::OpenFileAt(folder, temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600, out).code();
+    err = sys::OpenFileAt(folder, temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600, out);
     if (err) continue;
     // A file system without flock leaves the file unlocked; cleanups then keep it. A cleanup
     // that took the file for a leftover between its creation and the lock holds the lock or
@@ -158,27 +156,29 @@ int CreateTempFile(int folder, const QByteArray& name, QByteArray& temp, sys::Fd
         errno == EWOULDBLOCK;
     struct stat created {};
     struct stat named {};
-    if (const int statErr = sys::StatFd(out.get(), created).code()) return statErr;
+    if (const SysError statErr = sys::StatFd(out.get(), created)) return statErr;
     if (taken || sys::StatAt(folder, temp, named) != 0 || !SameFile(created, named)) {
       out.Reset();
-      err = EEXIST;
+      err = SysError::Of(EEXIST, "openat");
     }
   }
   return err;
 }
 
-// The save of WriteFileAtomically: 0 or the errno value of the failure.
-int SaveWhole(const QString& path, const QByteArray& data, bool ownerOnly, LinkAtPath link) {
+}  // namespace
+
+SysError WriteFileAtomically(const QString& path, const QByteArray& data, bool ownerOnly,
+                             LinkAtPath link) {
   QByteArray target = QFile::encodeName(path);
   // A link is written through to the file it names, in that file's folder.
   if (link == LinkAtPath::WriteThrough) {
-    if (const int err = ResolveLinks(QFile::encodeName(path), target)) return err;
+    if (const SysError err = ResolveLinks(QFile::encodeName(path), target)) return err;
   }
   const QByteArray dir = FolderOf(target);
   struct stat st {};
   const bool exists = sys::StatPath(target, false, st) == 0 && !S_ISLNK(st.st_mode);
   // A file the user made read-only is not replaced: renaming over it would ignore its mode.
-  if (exists && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR)) return EACCES;
+  if (exists && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR)) return SysError::Of(EACCES, "save");
   mode_t mode = 0666;
   if (ownerOnly) {
     mode = 0600;
@@ -193,38 +193,31 @@ int SaveWhole(const QString& path, const QByteArray& data, bool ownerOnly, LinkA
   // Everything below happens in the folder opened once: the temporary file, the rename
   // and the folder's flush all name the same folder, whatever its path does meanwhile.
   sys::Fd folder;
-  if (const int err = sys::OpenPath(dir, O_RDONLY | O_DIRECTORY, 0, folder).code()) return err;
+  if (const SysError err = sys::OpenPath(dir, O_RDONLY | O_DIRECTORY, 0, folder)) return err;
   const QByteArray name = NameOf(target);
   const std::lock_guard<std::mutex> saving(SaveLockOf(target));
   QByteArray temp;
   sys::Fd out;
-  int err = CreateTempFile(folder.get(), name, temp, out);
+  SysError err = CreateTempFile(folder.get(), name, temp, out);
   if (err) return err;
   // The lock lasts until the file has its name or is gone: this descriptor shares it.
   const sys::Fd lock(::fcntl(out.get(), F_DUPFD_CLOEXEC, 0));
 
-  err = WriteAll(out.get(), data.constData(), data.size());
-  if (!err) err = sys::ChmodFd(out.get(), mode).code();
+  err = sys::WriteAll(out.get(), data.constData(), static_cast<size_t>(data.size()));
+  if (!err) err = sys::ChmodFd(out.get(), mode);
   if (!err) {
     CallSaveHook();
     err = Sync(out.get());
   }
-  if (const int closeErr = sys::CloseReporting(out.Release()).code(); closeErr && !err)
+  if (const SysError closeErr = sys::CloseReporting(out.Release()); closeErr && !err)
     err = closeErr;
-  if (!err) err = sys::RenameAt(folder.get(), temp, folder.get(), name, false).code();
+  if (!err) err = sys::RenameAt(folder.get(), temp, folder.get(), name, false);
   if (err) {
     sys::UnlinkAt(folder.get(), temp);
     return err;
   }
   Sync(folder.get());
-  return 0;
-}
-
-}  // namespace
-
-SysError WriteFileAtomically(const QString& path, const QByteArray& data, bool ownerOnly,
-                             LinkAtPath link) {
-  return SysError::Of(SaveWhole(path, data, ownerOnly, link), "save");
+  return {};
 }
 
 void SetSaveHook(std::function<void()> hook) {

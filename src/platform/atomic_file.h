@@ -15,8 +15,8 @@ namespace qv {
 // A symbolic link is written through: the file at the end of its chain is replaced, in that
 // file's folder, and the link stays. A file without the owner's write permission is not
 // replaced (EACCES). ownerOnly gives the file mode 0600; otherwise an existing file keeps its
-// mode and a new one gets 0666 less the umask. Returns the failure (its errno value; the
-// operation "save").
+// mode and a new one gets 0666 less the umask. Returns the failure (its errno value and the
+// call that failed).
 // LinkAtPath::Replace is for scratch files in shared places: a link standing at the path
 // is replaced by the file and nothing it names is touched.
 enum class LinkAtPath { WriteThrough, Replace };

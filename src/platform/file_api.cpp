@@ -32,67 +32,58 @@ bool IsBlank(const QString& s) {
   return true;
 }
 
-SysError Fail(int err) { return SysError::Of(err != 0 ? err : -1); }
-
-// Hands the error to a caller that asked for it.
-void Report(SysError* out, SysError error) {
-  if (out != nullptr) *out = error;
-}
-
 // Changes the owner's write permission of a non-link without following a link in the last
 // component. Reports the previous mode so that a caller can undo the change.
-int SetOwnerWrite(const QByteArray& p, bool writable, mode_t* previous, bool* changed) {
+SysError SetOwnerWrite(const QByteArray& p, bool writable, mode_t* previous, bool* changed) {
   *changed = false;
   struct stat st;
-  if (::fstatat(AT_FDCWD, p.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  if (::fstatat(AT_FDCWD, p.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return SysError::FromErrno("fstatat");
   *previous = st.st_mode & 07777;
-  if (S_ISLNK(st.st_mode)) return 0;  // links have no permissions of their own
+  if (S_ISLNK(st.st_mode)) return {};  // links have no permissions of their own
   const mode_t want =
       writable ? (*previous | S_IWUSR) : (*previous & ~static_cast<mode_t>(S_IWUSR));
-  if (want == *previous) return 0;
+  if (want == *previous) return {};
   if (::fchmodat(AT_FDCWD, p.constData(), want, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno != EOPNOTSUPP && errno != ENOTSUP) return errno;
+    if (errno != EOPNOTSUPP && errno != ENOTSUP) return SysError::FromErrno("fchmodat");
     // No /proc for the non-following form: check again and change by name.
-    if (::fstatat(AT_FDCWD, p.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-    if (S_ISLNK(st.st_mode)) return 0;
-    if (::chmod(p.constData(), want) != 0) return errno;
+    if (::fstatat(AT_FDCWD, p.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+      return SysError::FromErrno("fstatat");
+    if (S_ISLNK(st.st_mode)) return {};
+    if (::chmod(p.constData(), want) != 0) return SysError::FromErrno("chmod");
   }
   *changed = true;
-  return 0;
+  return {};
 }
 
-// mkdir that also accepts an existing folder. 0 or errno.
-int MakeFolder(const QByteArray& p) {
-  if (::mkdir(p.constData(), 0777) == 0) return 0;
+// mkdir that also accepts an existing folder.
+SysError MakeFolder(const QByteArray& p) {
+  if (::mkdir(p.constData(), 0777) == 0) return {};
   const int err = errno;
-  if (err != EEXIST) return err;
+  if (err != EEXIST) return SysError::Of(err, "mkdir");
   // Something is there: fine when it is a folder (or a link to one, given the trailing "/").
   struct stat st;
-  if (::stat(p.constData(), &st) != 0) return errno == ENOENT ? EEXIST : errno;
-  return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+  if (::stat(p.constData(), &st) != 0)
+    return errno == ENOENT ? SysError::Of(EEXIST, "mkdir") : SysError::FromErrno("stat");
+  return S_ISDIR(st.st_mode) ? SysError() : SysError::Of(ENOTDIR, "mkdir");
 }
 
 }  // namespace
 
-quint32 ApiGetAttr(const QString& path, SysError* error) {
+SysResult<quint32> ApiGetAttr(const QString& path) {
   struct stat st;
-  if (::fstatat(AT_FDCWD, ApiPath(path).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    Report(error, Fail(errno));
-    return kInvalidAttributes;
-  }
+  if (::fstatat(AT_FDCWD, ApiPath(path).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return {SysError::FromErrno("fstatat"), kInvalidAttributes};
   const QStringView name = LastComponent(path);
   const bool hidden = name.startsWith(QLatin1Char('.')) && name != QLatin1String(".") &&
                       name != QLatin1String("..");
-  Report(error, SysError());
   return detail::AttributesOf(st.st_mode, hidden);
 }
 
 SysError ApiSetAttr(const QString& path, quint32 attributes) {
   mode_t previous = 0;
   bool changed = false;
-  const int err =
-      SetOwnerWrite(ApiPath(path), (attributes & kAttrReadOnly) == 0, &previous, &changed);
-  return err != 0 ? Fail(err) : SysError();
+  return SetOwnerWrite(ApiPath(path), (attributes & kAttrReadOnly) == 0, &previous, &changed);
 }
 
 SysError ApiCreateFolder(const QString& path, quint32 attributes) {
@@ -103,11 +94,10 @@ SysError ApiCreateFolder(const QString& path, quint32 attributes) {
   std::vector<QString> pending;
   QString current = target;
   for (;;) {
-    const int err = MakeFolder(ApiPath(current));
-    if (err == 0) break;
+    const SysError err = MakeFolder(ApiPath(current));
+    if (err.ok()) break;
     const qsizetype i = current.lastIndexOf(kSep, current.size() - 2);
-    if (err == ENOTDIR || err == EEXIST || i < 0 || i + 1 <= root.size())
-      return SysError::Of(err, "mkdir");
+    if (err == ENOTDIR || err == EEXIST || i < 0 || i + 1 <= root.size()) return err;
     pending.push_back(current);
     current = current.left(i + 1);
   }
@@ -117,20 +107,17 @@ SysError ApiCreateFolder(const QString& path, quint32 attributes) {
   while (!pending.empty()) {
     current = std::move(pending.back());
     pending.pop_back();
-    if (const int err = MakeFolder(ApiPath(current))) return SysError::Of(err, "mkdir");
+    if (const SysError err = MakeFolder(ApiPath(current))) return err;
     made.push_back(current);
   }
   for (auto it = made.rbegin(); it != made.rend(); ++it) ApiSetAttr(*it, attributes);
   return {};
 }
 
-qint64 ApiFileSize(const QString& path, SysError* error) {
+SysResult<qint64> ApiFileSize(const QString& path) {
   struct stat st;
-  if (::fstatat(AT_FDCWD, ApiPath(path).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    Report(error, Fail(errno));
-    return -1;
-  }
-  Report(error, SysError());
+  if (::fstatat(AT_FDCWD, ApiPath(path).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return {SysError::FromErrno("fstatat"), -1};
   return S_ISDIR(st.st_mode) ? 0 : static_cast<qint64>(st.st_size);
 }
 
@@ -145,9 +132,8 @@ FileSearchRec ApiFileInfo(const QString& path) {
   const qsizetype dot = r.Name.lastIndexOf(QLatin1Char('.'));
   if (dot >= 0) r.Extension = r.Name.mid(dot + 1);
   r.FullPath = r.Name.isEmpty() ? path : r.Folder + r.Name;
-  if (const int err = detail::StatInto(AT_FDCWD, ApiPath(path).constData(), r)) {
-    r.Error = true;
-    r.ErrorCode = err;
+  if (const SysError err = detail::StatInto(AT_FDCWD, ApiPath(path).constData(), r)) {
+    r.Error = err;
     return r;
   }
   r.Found = true;
@@ -156,14 +142,14 @@ FileSearchRec ApiFileInfo(const QString& path) {
 
 bool FileExists(const QString& path) {
   if (IsBlank(path)) return false;
-  const quint32 a = ApiGetAttr(path);
+  const quint32 a = *ApiGetAttr(path);
   return a != kInvalidAttributes && (a & kAttrDirectory) == 0;
 }
 
 bool FolderExists(const QString& path) {
   if (IsBlank(path)) return false;
   bool exists = false;
-  const quint32 a = ApiGetAttr(path);
+  const quint32 a = *ApiGetAttr(path);
   if (a != kInvalidAttributes && (a & kAttrDirectory) != 0) {
     exists = true;
   } else {

@@ -1,6 +1,6 @@
 #pragma once
-// The file-system helpers. Each reports its error (sys_error.h), as its result or through an
-// optional out-parameter: 0 after success, errno after a failure, -1 for a refusal. Symbolic
+// The file-system helpers. Each reports its error (sys_error.h) as its result, alone or with
+// the value (SysResult): 0 after success, errno after a failure, -1 for a refusal. Symbolic
 // links are never followed through the last component of a path (a trailing "/" resolves a
 // link, as the kernel does); none of these shows anything.
 #include <QString>
@@ -11,8 +11,9 @@
 
 namespace qv {
 
-// The attribute bits of the path (file_record.h), or kInvalidAttributes on failure.
-quint32 ApiGetAttr(const QString& path, SysError* error = nullptr);
+// The attribute bits of the path (file_record.h); on failure the error, with the value
+// kInvalidAttributes.
+SysResult<quint32> ApiGetAttr(const QString& path);
 
 // Maps the read-only bit onto the owner's write permission (set: removed, clear: granted);
 // the other bits are ignored. A symbolic link has no permissions of its own and is left
@@ -24,13 +25,14 @@ SysError ApiSetAttr(const QString& path, quint32 attributes);
 // path is a folder afterwards; a file in the way gives ENOTDIR, a missing root ENOENT.
 SysError ApiCreateFolder(const QString& path, quint32 attributes);
 
-// The size in bytes (of a link: its target text), 0 for a folder; -1 on failure.
-qint64 ApiFileSize(const QString& path, SysError* error = nullptr);
+// The size in bytes (of a link: its target text), 0 for a folder; on failure the error, with
+// the value -1.
+SysResult<qint64> ApiFileSize(const QString& path);
 
 // A record describing the path itself: Spec, Kind and Folder as SplitSearchPath sets them,
 // Name (last component, a trailing "/" removed), Extension, FullPath and ShortName are filled
 // even when the path does not exist; Attributes, times and sizes when it does (Found true).
-// A failure gives Error true with ErrorCode. An FTP path gives an empty record without error.
+// A failure gives the Error. An FTP path gives an empty record without error.
 FileSearchRec ApiFileInfo(const QString& path);
 
 // True when the path names an existing entry that is not a folder (a link counts as a file).

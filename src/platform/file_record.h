@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "util/date_value.h"
+#include "util/sys_error.h"
 
 namespace qv {
 
@@ -41,8 +42,7 @@ struct SearchState;
 // The state of one folder enumeration with the entry found last. A default-constructed record
 // is a fresh search. ApiFileInfo returns the same record for a single path.
 struct FileSearchRec {
-  bool Error = false;       // the search (or the lookup) ended on an error
-  qint32 ErrorCode = 0;     // that error's errno value, else 0
+  SysError Error;           // the error the search (or the lookup) ended on, else none
   bool Found = false;       // the record holds a valid entry
   QStringList Patterns;     // the patterns of this search, split at ";"
   qint32 PatternIndex = 0;  // index of the pattern being searched

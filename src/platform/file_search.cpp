@@ -53,7 +53,7 @@ struct SearchState {
   bool lookupDone = false;
   bool delivered = false;  // an entry was delivered
   bool finished = false;   // nothing is left to deliver (the handle may still be open)
-  int openError = 0;       // a folder of the search could not be opened
+  SysError openError;      // a folder of the search could not be opened
   bool typesOnly = false;  // entries are typed from the listing where it gives a type
 
   ~SearchState() { CloseFolder(); }
@@ -72,40 +72,40 @@ struct SearchState {
     return QStringView(text.constData() + e.text, static_cast<qsizetype>(e.len));
   }
 
-  // Reads the folder's names once and sorts them. 0 or errno.
-  int Load(const QString& folder);
-  // Reads and sorts the names of the open folder fd, which the state then owns. 0 or errno.
-  int LoadFrom(int fd);
+  // Reads the folder's names once and sorts them.
+  SysError Load(const QString& folder);
+  // Reads and sorts the names of the open folder fd, which the state then owns.
+  SysError LoadFrom(int fd);
 };
 
-int SearchState::Load(const QString& folder) {
-  if (loaded && loadedFolder == folder) return 0;
+SysError SearchState::Load(const QString& folder) {
+  if (loaded && loadedFolder == folder) return {};
   CloseFolder();
   loadedFolder = folder;
   int fd;
   if (baseFd >= 0) {
     // A search by descriptor lists only its own folder, never a path.
-    if (folder != baseFolder) return ENOENT;
+    if (folder != baseFolder) return SysError::Of(ENOENT, "openat");
     fd = sys::RetryEintr([&] { return ::openat(baseFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   } else {
     const QByteArray path = folder.isEmpty() ? QByteArray(".") : ApiPath(folder);
     fd = sys::RetryEintr(
         [&] { return ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   }
-  if (fd < 0) return errno;
+  if (fd < 0) return SysError::FromErrno("openat");
   return LoadFrom(fd);
 }
 
-int SearchState::LoadFrom(int fd) {
-  const int err = sys::ForEachName(fd, [this](const char* n, size_t len, unsigned char type) {
-                    if (static_cast<quint64>(raw.size()) + len + 1 > 0x7fffffffu)
-                      return SysError::Of(ENOMEM, "readdir");
-                    entries.push_back({static_cast<quint32>(raw.size()), 0,
-                                       static_cast<quint32>(len), static_cast<quint8>(type)});
-                    raw.append(n, static_cast<qsizetype>(len) + 1);
-                    return SysError();
-                  }).code();
-  if (err != 0) {
+SysError SearchState::LoadFrom(int fd) {
+  const SysError err = sys::ForEachName(fd, [this](const char* n, size_t len, unsigned char type) {
+    if (static_cast<quint64>(raw.size()) + len + 1 > 0x7fffffffu)
+      return SysError::Of(ENOMEM, "readdir");
+    entries.push_back({static_cast<quint32>(raw.size()), 0, static_cast<quint32>(len),
+                       static_cast<quint8>(type)});
+    raw.append(n, static_cast<qsizetype>(len) + 1);
+    return SysError();
+  });
+  if (err) {
     ::close(fd);
     raw.clear();
     entries.clear();
@@ -135,21 +135,21 @@ int SearchState::LoadFrom(int fd) {
     if (c == 0) c = std::strcmp(raw.constData() + a.raw, raw.constData() + b.raw);
     return c < 0;
   });
-  return 0;
+  return {};
 }
 
 }  // namespace detail
 
 struct FolderNames {
   detail::SearchState state;
-  int error = 0;
+  SysError error;
 };
 
 std::shared_ptr<FolderNames> ReadFolderNames(int folderFd) {
   auto names = std::make_shared<FolderNames>();
   const int fd =
       sys::RetryEintr([&] { return ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  names->error = fd < 0 ? errno : names->state.LoadFrom(fd);
+  names->error = fd < 0 ? SysError::FromErrno("openat") : names->state.LoadFrom(fd);
   return names;
 }
 
@@ -236,10 +236,10 @@ bool DeliverEntry(FileSearchRec& r, SearchState& s, const SearchState::Entry& e)
   if (s.typesOnly && e.type != DT_UNKNOWN) {
     TypeFromListing(r, e.type);
   } else {
-    const int err = detail::StatInto(s.dirFd, s.raw.constData() + e.raw, r);
+    const SysError err = detail::StatInto(s.dirFd, s.raw.constData() + e.raw, r);
     if (err == ENOENT) return false;
     // Deliver what the listing said; the caller's own look at the file will fail.
-    if (err != 0) TypeFromListing(r, e.type);
+    if (err) TypeFromListing(r, e.type);
   }
   r.Found = true;
   s.delivered = true;
@@ -255,8 +255,8 @@ bool LookUp(FileSearchRec& r, SearchState& s) {
   SetNames(r, slash < 0 ? spec : spec.mid(slash + 1));
   if (r.Name.isEmpty()) r.FullPath = r.Spec;
   const QByteArray path = ApiPath(r.Spec);
-  const int err = detail::StatInto(AT_FDCWD, path.constData(), r);
-  if (err != 0) {
+  const SysError err = detail::StatInto(AT_FDCWD, path.constData(), r);
+  if (err) {
     s.openError = err;
     return false;
   }
@@ -273,7 +273,7 @@ bool Advance(FileSearchRec& r, bool first) {
     const SearchState::Part& part = s.parts[static_cast<size_t>(r.PatternIndex)];
     if (part.kind == kPathFtp) {
       // Never enumerated: nothing found, and no error.
-      s.openError = 0;
+      s.openError = SysError();
       s.delivered = true;
       break;
     }
@@ -281,7 +281,7 @@ bool Advance(FileSearchRec& r, bool first) {
       if (!s.lookupDone && LookUp(r, s)) return true;
       break;
     }
-    if (const int err = s.Load(part.folder)) {
+    if (const SysError err = s.Load(part.folder)) {
       s.openError = err;
     } else {
       while (s.next < s.entries.size()) {
@@ -300,13 +300,12 @@ bool Advance(FileSearchRec& r, bool first) {
   r.FolderFd = -1;
   if (!s.delivered) {
     bool dotMatched = false;
-    if (!s.lookup && s.openError == 0) {
+    if (!s.lookup && s.openError.ok()) {
       for (const SearchState::Part& p : s.parts)
         dotMatched = dotMatched || SearchMatch(u".", p.pattern) || SearchMatch(u"..", p.pattern);
     }
     if (!dotMatched) {
-      r.Error = true;
-      r.ErrorCode = s.openError != 0 ? s.openError : ENOENT;
+      r.Error = s.openError ? s.openError : SysError::Of(ENOENT, "openat");
       r.State.reset();
       r.Handle = -1;
       return false;
@@ -330,8 +329,7 @@ namespace {
 qint32 Start(FileSearchRec& r, const QString& folder, const QString& patterns, int baseFd,
              const std::shared_ptr<FolderNames>& names = nullptr) {
   SearchClose(r);
-  r.Error = false;
-  r.ErrorCode = 0;
+  r.Error = SysError();
   r.PatternIndex = 0;
   r.PatternCount = 0;
   detail::ClearEntry(r);
@@ -417,8 +415,7 @@ qint32 SearchFirstAt(FileSearchRec& r, int folderFd, const QString& folder, cons
   if (patterns.isEmpty()) {
     SearchClose(r);
     r.Found = false;
-    r.Error = true;
-    r.ErrorCode = ENOENT;
+    r.Error = SysError::Of(ENOENT);
     return -1;
   }
   return Start(r, folder, patterns, folderFd, names);

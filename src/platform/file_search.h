@@ -23,9 +23,9 @@ namespace qv {
 // Starts a new search (closing one the record may still hold). Empty folder: nothing
 // (Found false, result 0). Empty pattern text: looks up the folder path itself, by its exact
 // name. Otherwise "/" is appended to the folder and the patterns are split at ";".
-// FTP paths: Found false, Error false, result 0.
-// Errors: a folder that cannot be opened gives Error true with its errno; a folder in which
-// nothing matched gives Error true with ENOENT, unless a pattern would have matched "."
+// FTP paths: Found false, no Error, result 0.
+// Errors: a folder that cannot be opened sets Error to that failure; a folder in which
+// nothing matched sets Error to ENOENT, unless a pattern would have matched "."
 // (such as "*" or "*.*"): then the search ends without error and the handle stays open.
 // Returns the record's Handle: positive while open, -1 when nothing was found.
 qint32 SearchFirst(FileSearchRec& record, const QString& folder, const QString& patterns);
@@ -46,7 +46,7 @@ qint32 SearchFirstAt(FileSearchRec& record, int folderFd, const QString& folder,
 std::shared_ptr<FolderNames> ReadFolderNames(int folderFd);
 
 // Delivers the next entry (moving on to the next patterns as needed). True when one was
-// delivered; at the end the search is closed with Error false.
+// delivered; at the end the search is closed without Error.
 bool SearchNext(FileSearchRec& record);
 
 // Closes the search: Handle -1, Found false. True (also when none was open).

@@ -68,7 +68,7 @@ struct Status {
   bool hasBirth = false;
 };
 
-int ReadStatus(int dirFd, const char* name, Status& s) {
+SysError ReadStatus(int dirFd, const char* name, Status& s) {
 #ifdef STATX_BTIME
   static std::atomic<bool> haveStatx{true};
   if (haveStatx.load(std::memory_order_relaxed)) {
@@ -87,14 +87,14 @@ int ReadStatus(int dirFd, const char* name, Status& s) {
         s.bSec = x.stx_btime.tv_sec;
         s.bNsec = x.stx_btime.tv_nsec;
       }
-      return 0;
+      return {};
     }
-    if (errno != ENOSYS) return errno;
+    if (errno != ENOSYS) return SysError::FromErrno("statx");
     haveStatx.store(false, std::memory_order_relaxed);
   }
 #endif
   struct stat st;
-  if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return SysError::FromErrno("fstatat");
   s.mode = st.st_mode;
   s.size = st.st_size;
   s.aSec = st.st_atim.tv_sec;
@@ -102,7 +102,7 @@ int ReadStatus(int dirFd, const char* name, Status& s) {
   s.mSec = st.st_mtim.tv_sec;
   s.mNsec = static_cast<quint32>(st.st_mtim.tv_nsec);
   s.hasBirth = false;
-  return 0;
+  return {};
 }
 
 }  // namespace
@@ -156,9 +156,9 @@ void ClearEntry(FileSearchRec& r) {
   r.Size = r.AllocSize = -1;
 }
 
-int StatInto(int dirFd, const char* name, FileSearchRec& r) {
+SysError StatInto(int dirFd, const char* name, FileSearchRec& r) {
   Status s;
-  if (const int err = ReadStatus(dirFd, name, s)) return err;
+  if (const SysError err = ReadStatus(dirFd, name, s)) return err;
   const bool hidden = r.Name.startsWith(QLatin1Char('.')) && r.Name != QLatin1String(".") &&
                       r.Name != QLatin1String("..");
   r.Mode = s.mode;
@@ -181,7 +181,7 @@ int StatInto(int dirFd, const char* name, FileSearchRec& r) {
   } else {
     r.Created = FileTimeRec{};
   }
-  return 0;
+  return {};
 }
 
 }  // namespace qv::detail

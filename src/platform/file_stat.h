@@ -9,9 +9,9 @@ namespace qv::detail {
 
 // Examines name relative to the open folder dirFd (AT_FDCWD for a path) and fills the
 // record's Attributes, IsFolder, IsFile, times, sizes, IsLink, LinkTarget, IsSpecial and
-// Mode; the hidden bit follows record.Name, which must be set first. Returns 0 or errno
+// Mode; the hidden bit follows record.Name, which must be set first. Returns the failure
 // (the record's entry fields are then left as they were).
-int StatInto(int dirFd, const char* name, FileSearchRec& record);
+SysError StatInto(int dirFd, const char* name, FileSearchRec& record);
 
 // The derived attribute bits of an st_mode.
 quint32 AttributesOf(quint32 mode, bool hidden);

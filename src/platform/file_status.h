@@ -19,6 +19,7 @@ constexpr quint32 kModeOwnerAll = 0700;
 constexpr quint32 kModeOwnerRead = 0400;
 constexpr quint32 kModeOwnerWrite = 0200;
 constexpr quint32 kModeOwnerExecute = 0100;
+constexpr quint32 kModeAnyExecute = 0111;  // owner, group or others
 
 struct FileStatus {
   FileId id;

@@ -139,9 +139,9 @@ bool IsPseudoFsType(const QString& t) {
   return kinds.contains(t);
 }
 
-int ProbeFileSystem(const QString& mountPoint, int timeoutMs,
-                    const std::function<bool()>& stopRequested) {
-  if (stopRequested && stopRequested()) return ECANCELED;
+SysError ProbeFileSystem(const QString& mountPoint, int timeoutMs,
+                         const std::function<bool()>& stopRequested) {
+  if (stopRequested && stopRequested()) return SysError::Of(ECANCELED, "statvfs");
   // The request's thread keeps its promise alive until it answers, however late.
   std::promise<int> answer;
   std::future<int> answered = answer.get_future();
@@ -152,11 +152,11 @@ int ProbeFileSystem(const QString& mountPoint, int timeoutMs,
       answer.set_value(::statvfs(path.constData(), &info) == 0 ? 0 : (errno ? errno : EIO));
     }).detach();
   } catch (const std::system_error&) {
-    return EAGAIN;
+    return SysError::Of(EAGAIN, "statvfs");
   }
   if (answered.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready)
-    return ETIMEDOUT;
-  return answered.get();
+    return SysError::Of(ETIMEDOUT, "statvfs");
+  return SysError::Of(answered.get(), "statvfs");
 }
 
 }  // namespace qv

@@ -6,6 +6,8 @@
 #include <functional>
 #include <vector>
 
+#include "util/sys_error.h"
+
 namespace qv {
 
 struct MountEntry {
@@ -35,10 +37,10 @@ bool IsNetworkFsType(const QString& fsType);
 bool IsPseudoFsType(const QString& fsType);
 
 // Whether the file system mounted at mountPoint answers a status request within timeoutMs,
-// sleeping while it waits; 0 or the errno value (ETIMEDOUT when it did not answer, ECANCELED
-// when stopRequested says so before the request). A request that hangs is left behind on a
-// thread of its own.
-int ProbeFileSystem(const QString& mountPoint, int timeoutMs,
-                    const std::function<bool()>& stopRequested);
+// sleeping while it waits; the error (ETIMEDOUT when it did not answer, ECANCELED when
+// stopRequested says so before the request). A request that hangs is left behind on a thread
+// of its own.
+SysError ProbeFileSystem(const QString& mountPoint, int timeoutMs,
+                         const std::function<bool()>& stopRequested);
 
 }  // namespace qv

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/system_stat.h"
 #include "util/name_codec.h"
 
 namespace qv::sys {

@@ -18,8 +18,6 @@
 #include "platform/file_status.h"
 #include "util/sys_error.h"
 
-struct stat;
-
 namespace qv::sys {
 
 // Repeats a call that a signal interrupted (-1 with EINTR).
@@ -80,9 +78,6 @@ SysError OpenFileAt(int dirFd, const QByteArray& name, int flags, mode_t mode, F
 SysResult<FileStatus> StatAt(int dirFd, const QByteArray& name);
 SysResult<FileStatus> StatFd(int fd);
 SysResult<FileId> IdOf(int fd);
-// The same into the system's own record, for the platform's own files.
-SysError StatAt(int dirFd, const QByteArray& name, struct stat& st);
-SysError StatFd(int fd, struct stat& st);
 
 SysError MakeFolderAt(int dirFd, const QByteArray& name, mode_t mode);
 SysError UnlinkAt(int dirFd, const QByteArray& name);        // a file or a link
@@ -135,7 +130,6 @@ SysError OpenPath(const QByteArray& path, int flags, mode_t mode, Fd& out);
 // when it is a regular file (EISDIR for a folder, EINVAL for anything else).
 SysError OpenRegularFile(const QByteArray& path, Fd& out);
 SysResult<FileStatus> StatPath(const QByteArray& path, bool followLink);
-SysError StatPath(const QByteArray& path, bool followLink, struct stat& st);
 SysError UnlinkPath(const QByteArray& path);
 // The path with every link, "." and ".." resolved; empty when it cannot be resolved.
 QByteArray RealPath(const QByteArray& path);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "platform/posix_fs.h"
+#include "platform/system_stat.h"
 
 namespace qv {
 namespace {

@@ -49,18 +49,16 @@ QString ServiceProgramPath() {
 
 namespace {
 
-void Exec(const QString& program, char** argv) {
+SysError Exec(const QString& program, char** argv) {
   const QByteArray path = QFile::encodeName(program);
-  if (path.isEmpty()) {
-    errno = ENOENT;
-    return;
-  }
+  if (path.isEmpty()) return SysError::Of(ENOENT, "execv");
   ::execv(path.constData(), argv);
+  return SysError::FromErrno("execv");
 }
 
 }  // namespace
 
-void ExecWindowProgram(char** argv) { Exec(WindowProgramPath(), argv); }
-void ExecServiceProgram(char** argv) { Exec(ServiceProgramPath(), argv); }
+SysError ExecWindowProgram(char** argv) { return Exec(WindowProgramPath(), argv); }
+SysError ExecServiceProgram(char** argv) { return Exec(ServiceProgramPath(), argv); }
 
 }  // namespace qv

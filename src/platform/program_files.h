@@ -5,6 +5,8 @@
 // "quorvane-service", which it becomes for "--service".
 #include <QString>
 
+#include "util/sys_error.h"
+
 namespace qv {
 
 // The file name of the windowed program.
@@ -27,9 +29,9 @@ QString ProgramPath();
 QString ServiceProgramPath();
 
 // Replaces this process with the windowed program, passing argv on. Returns only when that
-// failed, with errno set.
-void ExecWindowProgram(char** argv);
+// failed, with the failure.
+SysError ExecWindowProgram(char** argv);
 // The same with the service program.
-void ExecServiceProgram(char** argv);
+SysError ExecServiceProgram(char** argv);
 
 }  // namespace qv

@@ -12,6 +12,7 @@
 #include "platform/mount_table.h"
 #include "platform/path_helpers.h"
 #include "platform/posix_fs.h"
+#include "platform/system_stat.h"
 #include "util/clock.h"
 #include "util/name_codec.h"
 #include "util/sys_error.h"
@@ -182,33 +183,27 @@ SysError MoveIntoTrash(int dirFd, const QByteArray& name, const TrashDirs& trash
   return SysError::Of(EEXIST, "renameat");
 }
 
-// Hands err to a caller that asked for it; false.
-bool Fail(SysError* error, SysError err) {
-  if (error != nullptr) *error = err;
-  return false;
-}
-bool Fail(SysError* error, int err) { return Fail(error, SysError::Of(err, "trash")); }
-
 // Splits a path without a trailing separator into its folder and last name, opens the
 // folder (following links: the path is the user's) and moves the entry.
-bool RecyclePath(const QString& path, SysError* error) {
+SysError RecyclePath(const QString& path) {
   sys::Fd dir;
   QByteArray name;
-  if (const SysError err = sys::OpenParentPath(path, dir, name)) return Fail(error, err);
-  return ApiRecycleAt(dir.get(), name, path, error);
+  if (const SysError err = sys::OpenParentPath(path, dir, name)) return err;
+  return ApiRecycleAt(dir.get(), name, path);
 }
+
+SysError Refused(int err) { return SysError::Of(err, "trash"); }
 
 }  // namespace
 
-bool ApiRecycleAt(int dirFd, const QByteArray& name, const QString& path, SysError* error) {
-  if (name.isEmpty() || name == "." || name == ".." || name.contains('/'))
-    return Fail(error, EINVAL);
+SysError ApiRecycleAt(int dirFd, const QByteArray& name, const QString& path) {
+  if (name.isEmpty() || name == "." || name == ".." || name.contains('/')) return Refused(EINVAL);
   struct stat st, parentSt;
-  if (const SysError err = sys::StatAt(dirFd, name, st)) return Fail(error, err);
-  if (const SysError err = sys::StatFd(dirFd, parentSt)) return Fail(error, err);
+  if (const SysError err = sys::StatAt(dirFd, name, st)) return err;
+  if (const SysError err = sys::StatFd(dirFd, parentSt)) return err;
   const bool folder = S_ISDIR(st.st_mode);
   // A folder on a device of its own is a mount point: it is not moved.
-  if (folder && st.st_dev != parentSt.st_dev) return Fail(error, -1);
+  if (folder && st.st_dev != parentSt.st_dev) return Refused(-1);
 
   QString absolute = path;
   if (!QDir::isAbsolutePath(absolute)) absolute = QDir::currentPath() + QLatin1Char('/') + path;
@@ -220,9 +215,9 @@ bool ApiRecycleAt(int dirFd, const QByteArray& name, const QString& path, SysErr
     trash = TrashDirs();
     const QString top = MountPointOf(absolute);
     // Never a copy across volumes: without a trash on the entry's own volume it stays.
-    if (top.isEmpty() || OpenTopTrash(top, st.st_dev, trash) != 0) return Fail(error, EXDEV);
-  } else if (err != 0) {
-    return Fail(error, err);
+    if (top.isEmpty() || OpenTopTrash(top, st.st_dev, trash) != 0) return Refused(EXDEV);
+  } else if (err) {
+    return err;
   }
 
   // A folder without write permission cannot be moved into another folder (its ".." entry
@@ -231,26 +226,23 @@ bool ApiRecycleAt(int dirFd, const QByteArray& name, const QString& path, SysErr
   const bool madeWritable =
       folder && (mode & S_IWUSR) == 0 && sys::ChmodAt(dirFd, name, mode | S_IWUSR) == 0;
   err = MoveIntoTrash(dirFd, name, trash, InfoText(RecordedPath(absolute, trash.topDir)));
-  if (err != 0) {
-    if (madeWritable) sys::ChmodAt(dirFd, name, mode);
-    return Fail(error, err);
-  }
-  if (error != nullptr) *error = SysError();
-  return true;
+  if (err && madeWritable) sys::ChmodAt(dirFd, name, mode);
+  return err;
 }
 
-bool ApiRecycleFile(const QString& path, SysError* error) {
-  if (path.endsWith(QLatin1Char('/'))) return ApiRecycleFolder(path, error);
-  if (path.isEmpty()) return Fail(error, -1);
-  return RecyclePath(path, error);
+SysError ApiRecycleFile(const QString& path) {
+  if (path.endsWith(QLatin1Char('/'))) return ApiRecycleFolder(path).error();
+  if (path.isEmpty()) return Refused(-1);
+  return RecyclePath(path);
 }
 
-bool ApiRecycleFolder(const QString& path, SysError* error) {
-  if (path.isEmpty()) return Fail(error, 0);
-  if (IsRootPath(path)) return Fail(error, -1);
+SysResult<bool> ApiRecycleFolder(const QString& path) {
+  if (path.isEmpty()) return false;
+  if (IsRootPath(path)) return Refused(-1);
   QString folder = path;
   while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
-  return RecyclePath(folder, error);
+  if (const SysError err = RecyclePath(folder)) return err;
+  return true;
 }
 
 }  // namespace qv

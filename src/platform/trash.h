@@ -12,18 +12,18 @@ namespace qv {
 // volume, as the freedesktop.org trash defines it (the home trash when the entry lies on the
 // home volume, else the volume's top-level trash folder). path is the entry's full path,
 // recorded in the trash so that the entry can be put back. A folder is made writable first;
-// a mount point is refused (-1). Nothing is ever copied or deleted. error is 0 on success,
-// else the error (EXDEV when the volume has no trash the user may use); true on success.
-bool ApiRecycleAt(int dirFd, const QByteArray& name, const QString& path,
-                  SysError* error = nullptr);
+// a mount point is refused (-1). Nothing is ever copied or deleted. Returns the error (EXDEV
+// when the volume has no trash the user may use).
+SysError ApiRecycleAt(int dirFd, const QByteArray& name, const QString& path);
 
 // Moves one file or link (the link itself) to the trash; a path ending with "/" goes to
-// ApiRecycleFolder. Links in the folders of the path are followed. error is 0 on success;
-// true on success.
-bool ApiRecycleFile(const QString& path, SysError* error = nullptr);
+// ApiRecycleFolder. Links in the folders of the path are followed. Returns the error; an
+// empty path is refused (-1).
+SysError ApiRecycleFile(const QString& path);
 
-// Moves a folder to the trash. An empty path does nothing (false, error 0); a mount point is
-// refused (error -1); otherwise the folder is made writable and moved. True on success.
-bool ApiRecycleFolder(const QString& path, SysError* error = nullptr);
+// Moves a folder to the trash: true once moved. An empty path names nothing and does nothing
+// (false, no error); a mount point is refused (error -1); otherwise the folder is made
+// writable and moved.
+SysResult<bool> ApiRecycleFolder(const QString& path);
 
 }  // namespace qv

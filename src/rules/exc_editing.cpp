@@ -119,12 +119,12 @@ ExcRule RuleOfRow(const ExcRow& row) {
   return rule;
 }
 
-int SaveExclusionRows(ExclusionRules& exclusions, const std::vector<ExcRow>& rows) {
+SysError SaveExclusionRows(ExclusionRules& exclusions, const std::vector<ExcRow>& rows) {
   std::vector<ExcRule> rules;
   rules.reserve(rows.size());
   for (const ExcRow& row : rows) rules.push_back(RuleOfRow(row));
-  const int error = SaveExclusionRules(exclusions.ExcHeaderLines, rules);
-  if (error == 0) LoadExclusions(exclusions);
+  const SysError error = SaveExclusionRules(exclusions.ExcHeaderLines, rules);
+  if (error.ok()) LoadExclusions(exclusions);
   return error;
 }
 
@@ -148,16 +148,16 @@ void FillNetworkShares(NetworkSearch& search, QStringList& names, const NetWalkH
   for (const MountEntry& e : MountTable()) {
     if (search.stopped) break;
     if (!IsNetworkFsType(e.fsType)) continue;
-    const int error = hooks.probe ? hooks.probe(e.mountPoint) : 0;
+    const SysError error = hooks.probe ? hooks.probe(e.mountPoint) : SysError();
     if (search.stopped) break;
-    if (error == 0) {
+    if (error.ok()) {
       shares.push_back({e.fsType, e.source, e.mountPoint});
       continue;
     }
     const QString subject = e.source.isEmpty() ? e.mountPoint : e.source;
-    const NetAnswer answer =
-        hooks.ask ? hooks.ask(NetErrorQuestion(subject, ApiErrorText(error)), !afterRescan)
-                  : NetAnswer::No;
+    const NetAnswer answer = hooks.ask
+                                 ? hooks.ask(NetErrorQuestion(subject, error.text()), !afterRescan)
+                                 : NetAnswer::No;
     if (answer != NetAnswer::Yes) {
       search.stopped = true;
       if (answer == NetAnswer::Cancel) abort = true;
@@ -167,7 +167,7 @@ void FillNetworkShares(NetworkSearch& search, QStringList& names, const NetWalkH
   for (const NetShareRec& share : shares) AppendOnce(names, share.mountPoint);
 }
 
-int ProbeMountPoint(const QString& mountPoint, const bool* stopped, int timeoutMs) {
+SysError ProbeMountPoint(const QString& mountPoint, const bool* stopped, int timeoutMs) {
   return ProbeFileSystem(mountPoint, timeoutMs,
                          [stopped] { return stopped != nullptr && *stopped; });
 }

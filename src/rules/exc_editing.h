@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "rules/exclusions.h"
+#include "util/sys_error.h"
 
 namespace qv {
 
@@ -62,8 +63,8 @@ ExcRow RowOfPanel(const QString& description, bool enabled, const QString& file,
 ExcRule RuleOfRow(const ExcRow& row);
 
 // Writes the header lines of exclusions and the rows to Exc.txt (whole or not at all) and
-// reloads exclusions from it. Returns 0 or the errno value; on failure nothing is reloaded.
-int SaveExclusionRows(ExclusionRules& exclusions, const std::vector<ExcRow>& rows);
+// reloads exclusions from it. Returns the failure; then nothing is reloaded.
+SysError SaveExclusionRows(ExclusionRules& exclusions, const std::vector<ExcRow>& rows);
 
 // Appends the mount points of the real local file systems (neither pseudo nor network), in
 // the order of the mount table, each once.
@@ -85,8 +86,8 @@ struct NetworkSearch {
 enum class NetAnswer { Yes, No, Cancel };
 
 struct NetWalkHooks {
-  // 0 when the mounted file system answers, else an errno value. Must not hang.
-  std::function<int(const QString& mountPoint)> probe;
+  // No error when the mounted file system answers. Must not hang.
+  std::function<SysError(const QString& mountPoint)> probe;
   // The question after a failure; withCancel offers Cancel besides Yes and No.
   std::function<NetAnswer(const QString& text, bool withCancel)> ask;
 };
@@ -102,9 +103,10 @@ void FillNetworkShares(NetworkSearch& search, QStringList& names, const NetWalkH
                        bool afterRescan, bool& abort);
 
 // Whether the file system mounted at mountPoint answers a status request within timeoutMs,
-// pumping messages while it waits; 0 or the errno value (ETIMEDOUT when it did not answer,
-// ECANCELED when *stopped, when given, was set meanwhile). A request that hangs is left behind
-// on a thread of its own.
-int ProbeMountPoint(const QString& mountPoint, const bool* stopped = nullptr, int timeoutMs = 3000);
+// pumping messages while it waits; the error (ETIMEDOUT when it did not answer, ECANCELED
+// when *stopped, when given, was set meanwhile). A request that hangs is left behind on a
+// thread of its own.
+SysError ProbeMountPoint(const QString& mountPoint, const bool* stopped = nullptr,
+                         int timeoutMs = 3000);
 
 }  // namespace qv

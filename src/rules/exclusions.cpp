@@ -154,7 +154,7 @@ QString ExcRuleLine(const ExcRule& rule) {
   return line;
 }
 
-int SaveExclusionRules(const QStringList& headerLines, const std::vector<ExcRule>& rules) {
+SysError SaveExclusionRules(const QStringList& headerLines, const std::vector<ExcRule>& rules) {
   QString text;
   for (const QString& line : headerLines) {
     text += line;
@@ -164,7 +164,7 @@ int SaveExclusionRules(const QStringList& headerLines, const std::vector<ExcRule
     text += ExcRuleLine(rule);
     text += kCrLf;
   }
-  return WriteFileAtomically(ExclusionsFilePath(), ToSystemCodePage(text)).code();
+  return WriteFileAtomically(ExclusionsFilePath(), ToSystemCodePage(text));
 }
 
 }  // namespace qv

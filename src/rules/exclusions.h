@@ -7,6 +7,7 @@
 
 #include "rules/exc_keys.h"
 #include "rules/exclusion_match.h"
+#include "util/sys_error.h"
 
 namespace qv {
 
@@ -61,7 +62,7 @@ bool IsAllPattern(const QString& text);
 QString ExcRuleLine(const ExcRule& rule);
 
 // The header lines, then the written form of each rule, each line ended by CR LF, in the
-// system code page; Exc.txt is replaced whole or not at all. Returns 0 or the errno value.
-int SaveExclusionRules(const QStringList& headerLines, const std::vector<ExcRule>& rules);
+// system code page; Exc.txt is replaced whole or not at all. Returns the failure.
+SysError SaveExclusionRules(const QStringList& headerLines, const std::vector<ExcRule>& rules);
 
 }  // namespace qv

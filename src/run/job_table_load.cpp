@@ -68,7 +68,8 @@ void TellUncertainDates(const std::vector<BackupJob>& table,
       MsgIcon::Information);
 }
 
-void ShowLoadError(int err) {
+void ShowLoadError(SysError error) {
+  const int err = error.code();
   Prompts().ShowMessage(kLoadErrorText + QStringLiteral("\r\n\r\n") + QString::number(err) +
                             QStringLiteral(" ( ") + QString::fromLocal8Bit(std::strerror(err)) +
                             QStringLiteral(" )"),
@@ -79,7 +80,7 @@ void ShowLoadError(int err) {
 
 bool LoadJobSettings(std::vector<BackupJob>& table, JobFile& file) {
   const JobLoadResult load = ReadJobSettings(table, file, AskOverdue);
-  if (load.readError != 0) {
+  if (load.readError) {
     ShowLoadError(load.readError);
     return false;
   }

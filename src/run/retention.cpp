@@ -33,22 +33,23 @@ char KindAt(const QString& path) {
 }
 
 // Opens the folder that holds path below base, one component at a time and never through a
-// link; gives the last component's name. 0 or the errno value.
-int OpenHolderBelow(const QString& base, const QString& path, sys::Fd& holder, QByteArray& leaf) {
-  if (!path.startsWith(base) || path.size() <= base.size()) return EINVAL;
+// link; gives the last component's name.
+SysError OpenHolderBelow(const QString& base, const QString& path, sys::Fd& holder,
+                         QByteArray& leaf) {
+  if (!path.startsWith(base) || path.size() <= base.size()) return SysError::Of(EINVAL);
   const QStringList parts = path.mid(base.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
   if (parts.isEmpty() || parts.contains(QStringLiteral("..")) ||
       parts.contains(QStringLiteral(".")))
-    return EINVAL;
-  if (const int err = sys::OpenFolderPath(base, true, holder).code()) return err;
+    return SysError::Of(EINVAL);
+  if (const SysError err = sys::OpenFolderPath(base, true, holder)) return err;
   for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
     sys::Fd next;
-    if (const int err = sys::OpenFolderAt(holder.get(), NameToBytes(parts[i]), next).code())
+    if (const SysError err = sys::OpenFolderAt(holder.get(), NameToBytes(parts[i]), next))
       return err;
     holder = std::move(next);
   }
   leaf = NameToBytes(parts.last());
-  return 0;
+  return {};
 }
 
 // The dated folder of the run a recorded folder belongs to (an entry of an older version is
@@ -64,7 +65,7 @@ void RemoveEmptyFoldersUpTo(const QString& base, QString path, const QString& ru
     path.truncate(path.lastIndexOf(QLatin1Char('/')));
     sys::Fd holder;
     QByteArray leaf;
-    if (path.size() < runFolder.size() || OpenHolderBelow(base, path, holder, leaf) != 0 ||
+    if (path.size() < runFolder.size() || OpenHolderBelow(base, path, holder, leaf) ||
         sys::RemoveFolderAt(holder.get(), leaf) != 0)
       return;
   }
@@ -88,7 +89,7 @@ bool RemoveOutput(RunContext& run, const BackupJob& job, const RunOutput& curren
   }
   sys::Fd holder;
   QByteArray leaf;
-  const int open = OpenHolderBelow(current.base, path, holder, leaf);
+  const SysError open = OpenHolderBelow(current.base, path, holder, leaf);
   if (open == ENOENT) {
     RemoveEmptyFoldersUpTo(current.base, path, runFolder);
     return true;
@@ -106,7 +107,7 @@ bool RemoveOutput(RunContext& run, const BackupJob& job, const RunOutput& curren
   RunCounts& counts = run.counts;
   bool gone = false;
   if (job.RecycleDeleted) {
-    gone = ApiRecycleAt(holder.get(), leaf, path);
+    gone = ApiRecycleAt(holder.get(), leaf, path).ok();
     if (gone) {
       (current.archive ? counts.CntRecycledFiles : counts.CntRecycledFolders) += 1;
       run.Log(LogNow() + QStringLiteral(": 舊的備份移到資源回收筒 (成功)：") + shown);

@@ -230,14 +230,16 @@ void FrmExc::FormInit() {
   QStringList& names = Exclusions.ExcDriveNames;
   if (names.isEmpty()) {
     FillLocalDrives(names);
-    NetWalkHooks hooks{NetProbe, NetQuestion};
-    if (!hooks.probe)
+    NetWalkHooks hooks{nullptr, NetQuestion};
+    if (NetProbe)
+      hooks.probe = [](const QString& mountPoint) { return SysError::Of(NetProbe(mountPoint)); };
+    else
       hooks.probe = [this](const QString& mountPoint) {
         return ProbeMountPoint(mountPoint, &netSearch_.stopped);
       };
     // The window breathes after every share looked at, and after an answer that stops.
     hooks.probe = [probe = hooks.probe](const QString& mountPoint) {
-      const int error = probe(mountPoint);
+      const SysError error = probe(mountPoint);
       PumpMessages();
       return error;
     };
@@ -495,10 +497,10 @@ std::vector<ExcRow> FrmExc::Rows() const {
 
 void FrmExc::btnDone_Click() {
   if (modified_) {
-    const int error = SaveExclusionRows(Exclusions, Rows());
-    if (error != 0) {
+    const SysError error = SaveExclusionRows(Exclusions, Rows());
+    if (error) {
       // The rows stay on screen, so the user can try again or leave without saving.
-      Prompts().ShowMessage(QStringLiteral("排除清單無法儲存\r\n錯誤代碼：") + ApiErrorText(error),
+      Prompts().ShowMessage(QStringLiteral("排除清單無法儲存\r\n錯誤代碼：") + error.text(),
                             MsgIcon::Critical);
       return;
     }

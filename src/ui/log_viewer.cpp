@@ -43,10 +43,9 @@ LogViewer::LogViewer(const QString& path, const QString& text, bool truncated, Q
 
 void ShowLogViewer(QWidget* parent, const QString& path) {
   const RunLogText log = ReadRunLogText(path);
-  if (log.error != 0) {
-    Prompts().ShowMessage(
-        QStringLiteral("無法開啟日誌檔 %1：%2").arg(path, SysError::Of(log.error).text()),
-        MsgIcon::Exclamation);
+  if (log.error) {
+    Prompts().ShowMessage(QStringLiteral("無法開啟日誌檔 %1：%2").arg(path, log.error.text()),
+                          MsgIcon::Exclamation);
     return;
   }
   auto* viewer = new LogViewer(path, log.text, log.truncated, parent);

@@ -46,11 +46,13 @@ class SysResult {
   SysResult(T value) : value_(std::move(value)) {}  // NOLINT(google-explicit-constructor)
   // error must hold a failure.
   SysResult(SysError error) : error_(error) {}  // NOLINT(google-explicit-constructor)
+  // A failure that still has a value to show for it (kInvalidAttributes, a size of -1).
+  SysResult(SysError error, T value) : value_(std::move(value)), error_(error) {}
 
   bool ok() const { return error_.ok(); }
   SysError error() const { return error_; }
 
-  // The value; a default one after a failure.
+  // The value; after a failure the one given with the error, else a default one.
   T& value() & { return value_; }
   const T& value() const& { return value_; }
   T&& value() && { return std::move(value_); }

@@ -14,6 +14,7 @@
 
 #include "platform/mount_table.h"
 #include "platform/posix_fs.h"
+#include "platform/system_stat.h"
 #include "support/test_env.h"
 #include "util/error_text.h"
 #include "util/name_codec.h"
@@ -109,9 +110,9 @@ class RecycleBinTest : public DataFolderTest {
     return fd;
   }
   // Moves the entry name of the folder at path; the path text recorded is folder/name.
-  bool Recycle(const QByteArray& folder, const QByteArray& name, SysError* error = nullptr) const {
+  SysError Recycle(const QByteArray& folder, const QByteArray& name) const {
     const sys::Fd dir = OpenFolder(folder);
-    return ApiRecycleAt(dir.get(), name, NameFromBytes(folder + "/" + name), error);
+    return ApiRecycleAt(dir.get(), name, NameFromBytes(folder + "/" + name));
   }
 
   struct Saved {
@@ -136,8 +137,8 @@ TEST_F(RecycleBinTest, MovesFilesLinksAndFoldersWithoutFollowingLinks) {
 
   for (const char* name : {"f.txt", "ln", "dangling", "tree", "locked"}) {
     SCOPED_TRACE(name);
-    SysError error = SysError::Of(99);
-    EXPECT_TRUE(Recycle(dst, name, &error));
+    const SysError error = Recycle(dst, name);
+    EXPECT_TRUE(error.ok());
     EXPECT_EQ(error.code(), 0);
     EXPECT_FALSE(Exists(dst + "/" + name));
     EXPECT_TRUE(Exists(HomeTrash() + "/files/" + name));
@@ -160,9 +161,9 @@ TEST_F(RecycleBinTest, TakenNamesGetTheNextFreeName) {
   const QByteArray dst = Bytes(QStringLiteral("dst"));
   const QByteArray recorded = Encoded(Path(QStringLiteral("dst/same")));
   WriteFile(QStringLiteral("dst/same"), "first");
-  ASSERT_TRUE(Recycle(dst, "same"));
+  ASSERT_TRUE(Recycle(dst, "same").ok());
   WriteFile(QStringLiteral("dst/same"), "second");
-  ASSERT_TRUE(Recycle(dst, "same"));
+  ASSERT_TRUE(Recycle(dst, "same").ok());
   EXPECT_EQ(ReadAll(HomeTrash() + "/files/same"), "first");
   EXPECT_EQ(ReadAll(HomeTrash() + "/files/same.2"), "second");
   EXPECT_EQ(ReadAll(HomeTrash() + "/info/same.trashinfo"), InfoFor(recorded));
@@ -172,7 +173,7 @@ TEST_F(RecycleBinTest, TakenNamesGetTheNextFreeName) {
   // behind for it.
   WriteFile(QStringLiteral("data/Trash/files/orphan"), "old");
   WriteFile(QStringLiteral("dst/orphan"), "new");
-  ASSERT_TRUE(Recycle(dst, "orphan"));
+  ASSERT_TRUE(Recycle(dst, "orphan").ok());
   EXPECT_EQ(ReadAll(HomeTrash() + "/files/orphan"), "old");
   EXPECT_EQ(ReadAll(HomeTrash() + "/files/orphan.2"), "new");
   EXPECT_FALSE(Exists(HomeTrash() + "/info/orphan.trashinfo"));
@@ -195,7 +196,7 @@ TEST_F(RecycleBinTest, NamesAreKeptAndRecordedAsTheirBytes) {
   for (const NameCase& c : cases) {
     SCOPED_TRACE(c.recorded.constData());
     ASSERT_EQ(::close(::creat((dst + "/" + c.name).constData(), 0600)), 0);
-    ASSERT_TRUE(Recycle(dst, c.name));
+    ASSERT_TRUE(Recycle(dst, c.name).ok());
     EXPECT_TRUE(Exists(HomeTrash() + "/files/" + c.name));
     EXPECT_EQ(ReadAll(HomeTrash() + "/info/" + c.name + ".trashinfo"),
               InfoFor(Encoded(Path(QStringLiteral("dst"))) + c.recorded));
@@ -211,7 +212,7 @@ TEST_F(RecycleBinTest, LongNamesAreShortenedInTheTrash) {
   sys::Fd file;
   ASSERT_EQ(sys::OpenFileAt(dir.get(), name, O_WRONLY | O_CREAT, 0600, file), 0);
   file.Reset();
-  ASSERT_TRUE(ApiRecycleAt(dir.get(), name, NameFromBytes(dst + "/" + name)));
+  ASSERT_TRUE(ApiRecycleAt(dir.get(), name, NameFromBytes(dst + "/" + name)).ok());
   std::vector<sys::DirEntry> listed;
   sys::Fd files = OpenFolder(HomeTrash() + "/files");
   ASSERT_EQ(sys::ListNames(files.get(), listed), 0);
@@ -231,7 +232,7 @@ TEST_F(RecycleBinTest, FolderSwappedForALinkMovesNothingOutside) {
   ASSERT_EQ(::rename(sub.constData(), (sub + ".real").constData()), 0);
   ASSERT_EQ(::symlink(Bytes(QStringLiteral("outside")).constData(), sub.constData()), 0);
 
-  EXPECT_TRUE(ApiRecycleAt(dir.get(), "x", NameFromBytes(sub + "/x")));
+  EXPECT_TRUE(ApiRecycleAt(dir.get(), "x", NameFromBytes(sub + "/x")).ok());
   EXPECT_EQ(ReadAll(Bytes(QStringLiteral("outside/x"))), "outside");
   EXPECT_FALSE(Exists(sub + ".real/x"));
   EXPECT_EQ(ReadAll(HomeTrash() + "/files/x"), "inside");
@@ -239,32 +240,35 @@ TEST_F(RecycleBinTest, FolderSwappedForALinkMovesNothingOutside) {
 }
 
 TEST_F(RecycleBinTest, PathHelpersKeepTheirRules) {
-  SysError error;
-  EXPECT_FALSE(ApiRecycleFile(QString(), &error));
+  SysError error = ApiRecycleFile(QString());
+  EXPECT_FALSE(error.ok());
   EXPECT_EQ(error.code(), -1);
-  EXPECT_FALSE(ApiRecycleFolder(QString(), &error));
-  EXPECT_EQ(error.code(), 0);
-  EXPECT_FALSE(ApiRecycleFolder(QStringLiteral("/"), &error));
-  EXPECT_EQ(error.code(), -1);
-  EXPECT_FALSE(ApiRecycleFile(Path(QStringLiteral("dst/missing")), &error));
+  SysResult<bool> folder = ApiRecycleFolder(QString());
+  EXPECT_FALSE(*folder);
+  EXPECT_EQ(folder.error().code(), 0);
+  folder = ApiRecycleFolder(QStringLiteral("/"));
+  EXPECT_FALSE(*folder);
+  EXPECT_EQ(folder.error().code(), -1);
+  error = ApiRecycleFile(Path(QStringLiteral("dst/missing")));
+  EXPECT_FALSE(error.ok());
   EXPECT_EQ(error.code(), ENOENT);
 
   // A relative path is recorded as an absolute one; "/" at the end sends a folder.
   WriteFile(QStringLiteral("dst/rel.txt"), "r");
-  error = SysError::Of(99);
-  EXPECT_TRUE(ApiRecycleFile(QStringLiteral("dst/rel.txt"), &error));
+  error = ApiRecycleFile(QStringLiteral("dst/rel.txt"));
+  EXPECT_TRUE(error.ok());
   EXPECT_EQ(error.code(), 0);
   EXPECT_EQ(ReadAll(HomeTrash() + "/info/rel.txt.trashinfo"),
             InfoFor(Encoded(Path(QStringLiteral("dst/rel.txt")))));
   WriteFile(QStringLiteral("dst/folder/in"), "i");
-  EXPECT_TRUE(ApiRecycleFile(Path(QStringLiteral("dst/folder/"))));
+  EXPECT_TRUE(ApiRecycleFile(Path(QStringLiteral("dst/folder/"))).ok());
   EXPECT_EQ(ReadAll(HomeTrash() + "/files/folder/in"), "i");
   // Links in the folder part of the path are the user's own and are followed; the last
   // component, a link, moves itself.
   WriteFile(QStringLiteral("real/y"), "y");
   ASSERT_EQ(::symlink("real", Bytes(QStringLiteral("alias")).constData()), 0);
   ASSERT_EQ(::symlink("y", Bytes(QStringLiteral("real/ylink")).constData()), 0);
-  EXPECT_TRUE(ApiRecycleFolder(Path(QStringLiteral("alias/ylink/"))));
+  EXPECT_TRUE(*ApiRecycleFolder(Path(QStringLiteral("alias/ylink/"))));
   EXPECT_EQ(LinkText(HomeTrash() + "/files/ylink"), "y");
   EXPECT_EQ(ReadAll(Bytes(QStringLiteral("real/y"))), "y");
 
@@ -273,7 +277,8 @@ TEST_F(RecycleBinTest, PathHelpersKeepTheirRules) {
   if (::lstat("/dev", &dev) == 0 && ::lstat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode) &&
       dev.st_dev != shm.st_dev) {
     const sys::Fd devFd = OpenFolder("/dev");
-    EXPECT_FALSE(ApiRecycleAt(devFd.get(), "shm", QStringLiteral("/dev/shm"), &error));
+    error = ApiRecycleAt(devFd.get(), "shm", QStringLiteral("/dev/shm"));
+    EXPECT_FALSE(error.ok());
     EXPECT_EQ(error.code(), -1);
     EXPECT_TRUE(Exists("/dev/shm"));
   }
@@ -346,8 +351,8 @@ TEST_F(TopDirTrashTest, UsesTheVolumesOwnTrash) {
       Remove(top_ + "/" + old);
     Write(top_ + "/sub/x", "x");
     c.prepare(top_);
-    SysError error = SysError::Of(99);
-    EXPECT_TRUE(Recycle(top_ + "/sub", "x", &error));
+    const SysError error = Recycle(top_ + "/sub", "x");
+    EXPECT_TRUE(error.ok());
     EXPECT_EQ(error.code(), 0);
     const QByteArray trash = top_ + "/" + QByteArray(c.trash).replace("$uid", Uid());
     EXPECT_EQ(ReadAll(trash + "/files/x"), "x");
@@ -385,8 +390,8 @@ TEST_F(TopDirTrashTest, WithoutAUsableTrashTheEntryStays) {
     Remove(trash);
     Remove(trash + "-target");
     if (!c.prepare(trash)) continue;
-    SysError error;
-    EXPECT_FALSE(Recycle(top_ + "/sub", "x", &error));
+    const SysError error = Recycle(top_ + "/sub", "x");
+    EXPECT_FALSE(error.ok());
     EXPECT_EQ(error.code(), EXDEV);
     EXPECT_EQ(ReadAll(top_ + "/sub/x"), "x");
     EXPECT_FALSE(Exists(trash + "/files"));
@@ -396,8 +401,8 @@ TEST_F(TopDirTrashTest, WithoutAUsableTrashTheEntryStays) {
   // of neither is used.
   Remove(top_ + "/.Trash-" + Uid());
   ASSERT_EQ(::symlink((top_ + "/sub").constData(), Bytes(QStringLiteral("via")).constData()), 0);
-  SysError error;
-  EXPECT_FALSE(ApiRecycleFile(Path(QStringLiteral("via/x")), &error));
+  const SysError error = ApiRecycleFile(Path(QStringLiteral("via/x")));
+  EXPECT_FALSE(error.ok());
   EXPECT_EQ(error.code(), EXDEV);
   EXPECT_EQ(ReadAll(top_ + "/sub/x"), "x");
   EXPECT_FALSE(Exists(top_ + "/.Trash-" + Uid()));

@@ -12,6 +12,7 @@
 
 #include "engine/part_names.h"
 #include "platform/posix_fs.h"
+#include "platform/system_stat.h"
 #include "support/test_env.h"
 #include "util/name_codec.h"
 #include "util/pump.h"

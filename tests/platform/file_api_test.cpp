@@ -65,21 +65,21 @@ TEST_F(FileApiTest, DerivedAttributes) {
       {"dirlink/", kAttrDirectory},                   // a trailing "/" resolves it
       {"fifo", kAttrNormal},
   };
-  SysError error;
   for (const auto& [rel, attr] : cases) {
-    error = SysError::Of(99);
-    EXPECT_EQ(ApiGetAttr(Path(rel), &error), attr) << rel;
-    EXPECT_EQ(error.code(), 0);
+    const SysResult<quint32> got = ApiGetAttr(Path(rel));
+    EXPECT_EQ(*got, attr) << rel;
+    EXPECT_EQ(got.error().code(), 0);
   }
-  EXPECT_EQ(ApiGetAttr(Path("missing"), &error), kInvalidAttributes);
-  EXPECT_EQ(error.code(), ENOENT);
+  const SysResult<quint32> missing = ApiGetAttr(Path("missing"));
+  EXPECT_EQ(*missing, kInvalidAttributes);
+  EXPECT_EQ(missing.error().code(), ENOENT);
 }
 
 TEST_F(FileApiTest, SetAttrMapsReadOnlyToOwnerWrite) {
   const QString f = WriteFile("f.txt", "x");
   EXPECT_EQ(ApiSetAttr(f, kAttrReadOnly | kAttrArchive).code(), 0);
   EXPECT_EQ(ModeOf(f) & S_IWUSR, 0u);
-  EXPECT_EQ(ApiGetAttr(f) & kAttrReadOnly, kAttrReadOnly);
+  EXPECT_EQ(*ApiGetAttr(f) & kAttrReadOnly, kAttrReadOnly);
   EXPECT_EQ(ApiSetAttr(f, kAttrNormal).code(), 0);
   EXPECT_NE(ModeOf(f) & S_IWUSR, 0u);
 
@@ -127,11 +127,11 @@ TEST_F(FileApiTest, CreateFolderWithParents) {
 TEST_F(FileApiTest, FileSize) {
   WriteFile("five", "12345");
   Mkdir("dir");
-  EXPECT_EQ(ApiFileSize(Path("five")), 5);
-  EXPECT_EQ(ApiFileSize(Path("dir")), 0);
-  SysError error;
-  EXPECT_EQ(ApiFileSize(Path("missing"), &error), -1);
-  EXPECT_EQ(error.code(), ENOENT);
+  EXPECT_EQ(*ApiFileSize(Path("five")), 5);
+  EXPECT_EQ(*ApiFileSize(Path("dir")), 0);
+  const SysResult<qint64> missing = ApiFileSize(Path("missing"));
+  EXPECT_EQ(*missing, -1);
+  EXPECT_EQ(missing.error().code(), ENOENT);
 }
 
 class ZoneGuard {
@@ -166,7 +166,7 @@ TEST_F(FileApiTest, FileInfoOfAFile) {
   const FileSearchRec r = ApiFileInfo(f);
   EXPECT_FALSE(r.Error);
   EXPECT_TRUE(r.Found);
-  EXPECT_EQ(r.ErrorCode, 0);
+  EXPECT_EQ(r.Error.code(), 0);
   EXPECT_EQ(r.Kind, kPathLocal);
   EXPECT_EQ(r.Spec, f);
   EXPECT_EQ(r.Folder, Path("docs/"));
@@ -191,7 +191,7 @@ TEST_F(FileApiTest, FileInfoOfMissingLinkFolderAndFtp) {
   const FileSearchRec missing = ApiFileInfo(Path("out/new.txt"));
   EXPECT_TRUE(missing.Error);
   EXPECT_FALSE(missing.Found);
-  EXPECT_EQ(missing.ErrorCode, ENOENT);
+  EXPECT_EQ(missing.Error.code(), ENOENT);
   EXPECT_EQ(missing.FullPath, Path("out/new.txt"));  // the copier writes there
   EXPECT_EQ(missing.Folder, Path("out/"));
   EXPECT_EQ(missing.Size, -1);

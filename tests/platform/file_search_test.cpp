@@ -52,7 +52,7 @@ TEST_F(FileSearchTest, NameOrderWithoutRegardToCase) {
   EXPECT_EQ(Names(Home(), QStringLiteral("*.*"), &r),
             (QStringList{".hidden", "10", "9", "A.txt", "a.txt", "B dir", "b.txt", "c.TXT"}));
   EXPECT_FALSE(r.Error);
-  EXPECT_EQ(r.ErrorCode, 0);
+  EXPECT_EQ(r.Error.code(), 0);
 }
 
 TEST_F(FileSearchTest, EntryFields) {
@@ -148,8 +148,8 @@ TEST_F(FileSearchTest, NothingFoundAndErrors) {
     FileSearchRec r;
     const qint32 h = SearchFirst(r, c.folder, QString::fromUtf8(c.patterns));
     EXPECT_FALSE(r.Found);
-    EXPECT_EQ(r.Error, c.error);
-    EXPECT_EQ(r.ErrorCode, c.code);
+    EXPECT_EQ(static_cast<bool>(r.Error), c.error);
+    EXPECT_EQ(r.Error.code(), c.code);
     EXPECT_EQ(h > 0, c.handle);
     EXPECT_FALSE(SearchNext(r));
     EXPECT_TRUE(SearchClose(r));
@@ -179,7 +179,7 @@ TEST_F(FileSearchTest, EmptyPatternLooksUpThePathItself) {
     SearchFirst(r, Path(QString::fromUtf8(rel)), QString());
     EXPECT_FALSE(r.Found) << rel;
     EXPECT_TRUE(r.Error) << rel;
-    EXPECT_EQ(r.ErrorCode, ENOENT);
+    EXPECT_EQ(r.Error.code(), ENOENT);
     SearchClose(r);
   }
 }

@@ -158,7 +158,7 @@ class ExcDrivesTest : public test::DataFolderTest {
   NetWalkHooks Hooks(int nasError, NetAnswer answer) {
     NetWalkHooks h;
     h.probe = [nasError](const QString& mp) {
-      return mp == QStringLiteral("/mnt/nas") ? nasError : 0;
+      return SysError::Of(mp == QStringLiteral("/mnt/nas") ? nasError : 0);
     };
     h.ask = [this, answer](const QString& text, bool withCancel) {
       asked << text + (withCancel ? QStringLiteral("|cancel") : QString());
