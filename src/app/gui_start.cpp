@@ -19,7 +19,6 @@
 #include "ui/window_prompter.h"
 #include "util/progress_sink.h"
 #include "util/prompter.h"
-#include "util/pump.h"
 
 namespace qv {
 namespace {
@@ -78,7 +77,6 @@ int RunGui(int argc, char** argv, const QStringList& arguments) {
   }
   RemoveSaveLeftovers();
 
-  SetPumpHook([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
   SetShellOpenHook([](const QString& target) {
     const QUrl url =
         target.startsWith(QLatin1Char('/')) ? QUrl::fromLocalFile(target) : QUrl(target);
@@ -112,7 +110,6 @@ int RunGui(int argc, char** argv, const QStringList& arguments) {
   }
   SetProgressSink(nullptr);
   SetShellOpenHook({});
-  SetPumpHook({});
   return status;
 }
 

@@ -1,8 +1,10 @@
 #include "engine/mirror_delete.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 #include "engine/files_in_flight.h"
@@ -26,6 +28,20 @@ namespace {
 
 const QString kFileInUse = QStringLiteral(" 請確認此檔案是否正在使用中...");
 const QString kFolderInUse = QStringLiteral(" 請確認此資料夾是否正在使用中...");
+
+std::mutex g_hookLock;
+std::function<void()> g_treeItemRemoved;
+std::atomic<bool> g_hasHook{false};  // read first, so that a run without a hook takes no lock
+
+void CallTreeItemRemovedHook() {
+  if (!g_hasHook.load(std::memory_order_acquire)) return;
+  std::function<void()> hook;
+  {
+    const std::lock_guard<std::mutex> held(g_hookLock);
+    hook = g_treeItemRemoved;
+  }
+  if (hook) hook();
+}
 
 // The source folder open as sourceFd is still in place, and the root path still names the
 // root that was opened.
@@ -136,7 +152,7 @@ void DeleteTreeAt(Removals& out, const RemovalWay& way, int parentFd, const QStr
     } else {
       counts.CntFailedFiles += 1;
     }
-    PumpWhenDue();
+    CallTreeItemRemovedHook();
   }
   if (way.Stopped()) return;
   fd.Reset();
@@ -229,6 +245,12 @@ void TellRemovals(RunContext& run, int destinationFd, const QString& folder,
 }
 
 }  // namespace
+
+void SetTreeItemRemovedHook(std::function<void()> hook) {
+  const std::lock_guard<std::mutex> held(g_hookLock);
+  g_hasHook.store(static_cast<bool>(hook), std::memory_order_release);
+  g_treeItemRemoved = std::move(hook);
+}
 
 void RefuseMirrorFolder(RunContext& run, const QString& destinationFolder) {
   run.counts.CntFailedFiles += 1;
@@ -333,7 +355,6 @@ MirrorRemovals MirrorFolderAt(RunContext& run, FilesInFlight& flight,
     Removals out;
     RemoveMissing(out, way, destinationFd, e, destinationFolder);
     Tell(run, out, destinationFolder);
-    PumpWhenDue();
   }
   handOut();
   return pending;

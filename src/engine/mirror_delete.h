@@ -4,6 +4,7 @@
 // during the run is never entered and nothing outside the destination is removed.
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "engine/records.h"
@@ -49,5 +50,9 @@ MirrorRemovals MirrorFolderAt(RunContext& run, FilesInFlight& flight,
 // Nothing is removed in this destination folder because its source cannot be listed: one
 // line and one failure.
 void RefuseMirrorFolder(RunContext& run, const QString& destinationFolder);
+
+// Tests: a function called after each item of a folder that is being removed whole has been
+// dealt with, on the thread that removes it (a worker, or the run's own); empty: none.
+void SetTreeItemRemovedHook(std::function<void()> hook);
 
 }  // namespace qv

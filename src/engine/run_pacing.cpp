@@ -3,27 +3,20 @@
 #include <QDateTime>
 #include <QTime>
 #include <atomic>
-#include <ctime>
 
 #include "logs/run_log.h"
-#include "platform/posix_fs.h"
 #include "util/clock.h"
-#include "util/pump.h"
 
 namespace qv {
 
 namespace {
 
-constexpr long kPumpIntervalNs = 8 * 1000 * 1000;
-
 // Each run starts a new generation: the time texts of earlier runs are not reused.
 std::atomic<quint64> g_runGeneration{1};
 
-// What each thread of a run keeps for itself: its last pump and its time text.
+// What each thread of a run keeps for itself: its time text.
 struct ThreadPacing {
-  qint64 lastPump = 0;
-  quint64 pumpGeneration = 0;  // of the run of the last pump
-  quint64 generation = 0;      // of the run the time text was built in
+  quint64 generation = 0;  // of the run the time text was built in
   QString text;
   quint64 builtAt = 0;
   quint64 validFor = 0;
@@ -31,19 +24,6 @@ struct ThreadPacing {
 thread_local ThreadPacing t_pacing;
 
 }  // namespace
-
-void PumpWhenDue() {
-  if (!HasPumpHook()) return;  // nothing to keep alive on this thread
-  const qint64 now = sys::CoarseMonotonicNs();
-  ThreadPacing& pacing = t_pacing;
-  const quint64 generation = g_runGeneration.load(std::memory_order_relaxed);
-  if (pacing.pumpGeneration == generation && now >= pacing.lastPump &&
-      now - pacing.lastPump < kPumpIntervalNs)
-    return;
-  pacing.pumpGeneration = generation;
-  pacing.lastPump = now;
-  PumpMessages();
-}
 
 void ResetRunPacing() { g_runGeneration.fetch_add(1, std::memory_order_relaxed); }
 

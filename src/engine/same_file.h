@@ -11,7 +11,6 @@ namespace qv {
 // the file is the same unless its last-write time (local time) is on a later calendar day
 // or more than 1 second later than the destination's, or the sizes differ. A symbolic link
 // is the same only as a link with the same target; a link and a file are never the same.
-// Messages are pumped once.
 bool IsSameFile(const FileSearchRec& source, const FileSearchRec& destination, bool changedOnly);
 
 // Looks up one path without following a link in its last component and fills what the copy

@@ -13,7 +13,6 @@
 #include "platform/atomic_file.h"
 #include "platform/data_folder.h"
 #include "platform/posix_fs.h"
-#include "util/pump.h"
 #include "util/run_control.h"
 #include "util/text_codec.h"
 
@@ -31,8 +30,7 @@ constexpr size_t kMaxRecordBytes = 1 << 20;
 // Descriptors a sweep holds open at most: the deepest levels of the walk. The levels above
 // are reopened through ".." on the way back, checked to be the same folders.
 constexpr size_t kOpenLevels = 64;
-// The window is given its events after this many folders.
-constexpr int kFoldersPerPump = 32;
+std::function<void()> g_folderSwept;
 
 QString RecordFilePath() { return DataFilePath(kRecordFileName); }
 
@@ -165,7 +163,6 @@ bool SweepTree(const QString& root, const CancelFlag* cancel) {
     stack.push_back(std::move(top));
   }
   bool complete = SweepFolder(stack.back().fd.get(), stack.back().folders);
-  int visited = 1;
   while (!stack.empty()) {
     Level& cur = stack.back();
     if (cur.next == cur.folders.size()) {
@@ -197,10 +194,8 @@ bool SweepTree(const QString& root, const CancelFlag* cancel) {
     if (!SweepFolder(sub.fd.get(), sub.folders)) complete = false;
     if (stack.size() >= kOpenLevels) stack[stack.size() - kOpenLevels].fd.Reset();
     stack.push_back(std::move(sub));
-    if (++visited % kFoldersPerPump == 0) {
-      PumpMessages();
-      if (cancel != nullptr && *cancel) return false;
-    }
+    if (g_folderSwept) g_folderSwept();
+    if (cancel != nullptr && *cancel) return false;
   }
   return complete;
 }
@@ -216,7 +211,7 @@ void SweepUnfinishedRuns(const CancelFlag* cancel) {
     if (SweepTree(folder, cancel)) swept.push_back(folder);
   }
   if (swept.empty()) return;
-  // Read again: events handled during the sweep may have changed the records.
+  // Read again: the records may have changed while the trees were swept.
   if (!ReadRecords(records)) return;
   const size_t before = records.size();
   std::erase_if(records, [&](const QString& r) { return Contains(swept, r); });
@@ -240,5 +235,7 @@ void ClearRunTarget(const QString& folder) {
   std::erase_if(records, [&](const QString& r) { return SameFolder(r, folder); });
   if (records.size() != before) WriteRecords(records);
 }
+
+void SetFolderSweptHook(std::function<void()> hook) { g_folderSwept = std::move(hook); }
 
 }  // namespace qv

@@ -6,6 +6,7 @@
 // removed. Nothing else is touched, links are never followed, and a data folder that cannot
 // be written only loses the record, never the run.
 #include <QString>
+#include <functional>
 
 namespace qv {
 
@@ -20,5 +21,9 @@ void NoteRunTarget(const QString& folder);
 
 // The run that wrote into folder ended: its record goes.
 void ClearRunTarget(const QString& folder);
+
+// Tests: a function a sweep calls after each folder it has swept, just before it looks at
+// its cancel; empty: none. Set while no sweep is under way.
+void SetFolderSweptHook(std::function<void()> hook);
 
 }  // namespace qv

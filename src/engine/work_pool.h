@@ -1,6 +1,6 @@
 #pragma once
-// A fixed set of worker threads that take posted jobs in the order they were posted. The
-// threads never pump the user interface's messages; an idle one sleeps until a job comes.
+// A fixed set of worker threads that take posted jobs in the order they were posted; an idle
+// one sleeps until a job comes.
 #include <condition_variable>
 #include <deque>
 #include <functional>

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <mutex>
 
 #ifdef Q_OS_UNIX
 #include <signal.h>
@@ -13,14 +14,25 @@
 #include <sys/prctl.h>
 #endif
 
-#include "util/pump.h"
 #include "util/run_control.h"
 
 namespace qv {
 namespace {
-constexpr int kSliceMs = 30;        // how long one wait lasts between two pumps
+constexpr int kSliceMs = 30;        // how long one wait lasts between two looks at the cancel
 constexpr int kStopGraceMs = 5000;  // time a stopped program gets to clean up
 constexpr int kStartTimeoutMs = 30000;
+
+std::mutex g_hookLock;
+std::function<void()> g_waitSlice;
+
+void CallWaitSliceHook() {
+  std::function<void()> hook;
+  {
+    const std::lock_guard<std::mutex> held(g_hookLock);
+    hook = g_waitSlice;
+  }
+  if (hook) hook();
+}
 
 void Collect(QProcess& process, const ProcessRequest& request, QByteArray& output) {
   const QByteArray chunk = process.readAll();
@@ -76,18 +88,17 @@ ProcessResult RunProcess(const ProcessRequest& request) {
   process.closeWriteChannel();
 
   QElapsedTimer stopping;
-  QElapsedTimer sincePump;
-  PumpMessages();
-  sincePump.start();
+  QElapsedTimer sinceLook;
+  sinceLook.start();
   while (process.state() != QProcess::NotRunning) {
     // Output read piece by piece is handed on as it comes, so that its reader works while
     // the program still writes.
     if (!request.onOutput || !process.waitForReadyRead(kSliceMs)) process.waitForFinished(kSliceMs);
     Collect(process, request, result.output);
     if (process.state() == QProcess::NotRunning) break;
-    if (request.onOutput && sincePump.elapsed() < kSliceMs) continue;
-    sincePump.restart();
-    PumpMessages();
+    if (request.onOutput && sinceLook.elapsed() < kSliceMs) continue;
+    sinceLook.restart();
+    CallWaitSliceHook();
     if (request.cancel != nullptr && *request.cancel && !result.canceled) {
       result.canceled = true;
       process.terminate();  // the program removes what it had begun to write
@@ -103,6 +114,11 @@ ProcessResult RunProcess(const ProcessRequest& request) {
     result.exitCode = process.exitCode();
   }
   return result;
+}
+
+void SetWaitSliceHook(std::function<void()> hook) {
+  const std::lock_guard<std::mutex> held(g_hookLock);
+  g_waitSlice = std::move(hook);
 }
 
 }  // namespace qv

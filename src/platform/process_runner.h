@@ -1,7 +1,6 @@
 #pragma once
 // Runs an outside program with an argument vector (never through a shell) and waits for it
-// while the user interface keeps running: the wait pumps window messages, and a cancel
-// request of the run stops the program.
+// on the calling thread; a cancel request of the run stops the program.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -38,6 +37,12 @@ struct ProcessResult {
   bool ok() const { return started && !canceled && !crashed && exitCode == 0; }
 };
 
+// Blocks until the program has ended; the request's cancel is looked at every few tens of
+// milliseconds meanwhile. Never call it on the window's thread.
 ProcessResult RunProcess(const ProcessRequest& request);
+
+// Tests: a function that every wait for a running program calls after each slice of its wait,
+// before it looks at the cancel, on the thread that waits; empty: none.
+void SetWaitSliceHook(std::function<void()> hook);
 
 }  // namespace qv

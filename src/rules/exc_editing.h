@@ -102,10 +102,9 @@ QString NetErrorQuestion(const QString& subject, const QString& errorText);
 void FillNetworkShares(NetworkSearch& search, QStringList& names, const NetWalkHooks& hooks,
                        bool afterRescan, bool& abort);
 
-// Whether the file system mounted at mountPoint answers a status request within timeoutMs,
-// pumping messages while it waits; the error (ETIMEDOUT when it did not answer, ECANCELED
-// when *stopped, when given, was set meanwhile). A request that hangs is left behind on a
-// thread of its own.
+// Whether the file system mounted at mountPoint answers a status request within timeoutMs;
+// the error (ETIMEDOUT when it did not answer, ECANCELED when *stopped, when given, was set
+// before the request). A request that hangs is left behind on a thread of its own.
 SysError ProbeMountPoint(const QString& mountPoint, const bool* stopped = nullptr,
                          int timeoutMs = 3000);
 

@@ -13,13 +13,17 @@
 #include <QRadioButton>
 #include <QShowEvent>
 #include <QStackedWidget>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <atomic>
+#include <cerrno>
+#include <future>
+#include <mutex>
 
 #include "ui/editor_list.h"
 #include "util/error_text.h"
 #include "util/prompter.h"
-#include "util/pump.h"
 
 namespace qv::ui {
 namespace {
@@ -50,6 +54,55 @@ NetAnswer AskNetworkQuestion(const QString& text, bool withCancel) {
 }
 
 }  // namespace
+
+// The walk over the network shares, on a thread of its own: a share that does not answer
+// holds it for seconds. Its questions and its end come to the editor on the window's
+// thread; an editor that goes away leaves the walk to end by itself at its next step.
+struct FrmExc::DriveWalk : std::enable_shared_from_this<FrmExc::DriveWalk> {
+  std::atomic<bool> stopped{false};
+  std::mutex lock;
+  FrmExc* editor = nullptr;  // null once the editor no longer waits for this walk
+
+  // The editor goes, or starts another walk: nothing of this one reaches it any more.
+  void Leave() {
+    stopped = true;
+    const std::lock_guard<std::mutex> held(lock);
+    editor = nullptr;
+  }
+
+  // Runs f on the editor's thread while this is still the editor's walk; false when the
+  // editor is gone. A call the editor never runs is destroyed unrun.
+  bool Post(std::function<void(FrmExc&)> f) {
+    const std::lock_guard<std::mutex> held(lock);
+    if (editor == nullptr) return false;
+    QMetaObject::invokeMethod(
+        editor,
+        [self = shared_from_this(), f = std::move(f)] {
+          if (self->editor != nullptr && self->editor->walk_ == self) f(*self->editor);
+        },
+        Qt::QueuedConnection);
+    return true;
+  }
+
+  // Asks on the editor's thread and waits for the answer; No once the walk is stopped or the
+  // editor is gone.
+  NetAnswer Ask(const std::function<NetAnswer(const QString&, bool)>& ask, const QString& text,
+                bool withCancel) {
+    if (stopped) return NetAnswer::No;
+    auto answer = std::make_shared<std::promise<NetAnswer>>();
+    std::future<NetAnswer> answered = answer->get_future();
+    // The promise lives only in the call: a call destroyed unrun breaks it.
+    if (!Post([answer = std::move(answer), ask, text, withCancel](FrmExc&) {
+          answer->set_value(ask(text, withCancel));
+        }))
+      return NetAnswer::No;
+    try {
+      return answered.get();
+    } catch (const std::future_error&) {
+      return NetAnswer::No;
+    }
+  }
+};
 
 std::function<int(const QString&)> FrmExc::NetProbe;
 std::function<NetAnswer(const QString&, bool)> FrmExc::NetQuestion = AskNetworkQuestion;
@@ -212,52 +265,73 @@ void FrmExc::ConnectControls() {
   }
 }
 
-FrmExc::~FrmExc() = default;
+FrmExc::~FrmExc() {
+  if (walk_ != nullptr) walk_->Leave();
+}
 
 void FrmExc::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (initialised_) return;
   initialised_ = true;
-  abort_ = rescan_ = false;
-  // After the window has appeared, so that the walk's progress and questions have it.
+  rescan_ = false;
+  listingDrives_ = true;
+  // After the window has appeared, so that the walk's questions have it.
   QTimer::singleShot(0, this, [this] { FormInit(); });
 }
 
 void FrmExc::FormInit() {
   EnableListControls(false);
-  netSearch_ = {};
-  abort_ = false;
+  listingDrives_ = true;
   QStringList& names = Exclusions.ExcDriveNames;
-  if (names.isEmpty()) {
-    FillLocalDrives(names);
-    NetWalkHooks hooks{nullptr, NetQuestion};
-    if (NetProbe)
-      hooks.probe = [](const QString& mountPoint) { return SysError::Of(NetProbe(mountPoint)); };
-    else
-      hooks.probe = [this](const QString& mountPoint) {
-        return ProbeMountPoint(mountPoint, &netSearch_.stopped);
-      };
-    // The window breathes after every share looked at, and after an answer that stops.
-    hooks.probe = [probe = hooks.probe](const QString& mountPoint) {
-      const SysError error = probe(mountPoint);
-      PumpMessages();
-      return error;
-    };
-    if (hooks.ask)
-      hooks.ask = [ask = hooks.ask](const QString& question, bool withCancel) {
-        const NetAnswer answer = ask(question, withCancel);
-        if (answer != NetAnswer::Yes) PumpMessages();
-        return answer;
-      };
-    FillNetworkShares(netSearch_, names, hooks, rescan_, abort_);
-  }
-  if (abort_) {
-    names.clear();
-    QDialog::reject();
+  if (!names.isEmpty()) {
+    ListRules(false);
     return;
   }
-  FillRuleList();
-  EnableListControls(true);
+  FillLocalDrives(names);
+  StartDriveWalk();
+}
+
+void FrmExc::StartDriveWalk() {
+  if (walk_ != nullptr) walk_->Leave();
+  walk_ = std::make_shared<DriveWalk>();
+  walk_->editor = this;
+  const std::shared_ptr<DriveWalk> walk = walk_;
+  NetWalkHooks hooks;
+  hooks.probe = [walk, probe = NetProbe](const QString& mountPoint) -> SysError {
+    if (walk->stopped) return SysError::Of(ECANCELED);
+    return probe ? SysError::Of(probe(mountPoint)) : ProbeMountPoint(mountPoint);
+  };
+  if (NetQuestion)
+    hooks.ask = [walk, ask = NetQuestion](const QString& question, bool withCancel) {
+      return walk->Ask(ask, question, withCancel);
+    };
+  QThreadPool::globalInstance()->start(
+      [walk, hooks, names = Exclusions.ExcDriveNames, afterRescan = rescan_]() mutable {
+        NetworkSearch search;
+        bool abort = false;
+        const QStringList before = names;
+        FillNetworkShares(search, names, hooks, afterRescan, abort);
+        // A walk stopped meanwhile adds nothing, as one stopped between two shares.
+        if (walk->stopped) names = before;
+        walk->Post([names, abort](FrmExc& editor) { editor.DriveWalkEnded(names, abort); });
+      });
+}
+
+void FrmExc::DriveWalkEnded(const QStringList& names, bool abort) {
+  Exclusions.ExcDriveNames = names;
+  ListRules(abort);
+}
+
+void FrmExc::ListRules(bool abort) {
+  listingDrives_ = false;
+  if (abort) {
+    Exclusions.ExcDriveNames.clear();
+    QDialog::reject();
+  } else {
+    FillRuleList();
+    EnableListControls(true);
+  }
+  Q_EMIT drivesListed();
 }
 
 void FrmExc::FillRuleList() {
@@ -265,7 +339,6 @@ void FrmExc::FillRuleList() {
   for (const ExcRule& rule : Exclusions.ExcRules) {
     const ExcRow row = RowOfRule(rule);
     lstExc->AddRow({row.description, row.state, row.file, row.folder, row.drive});
-    PumpMessages();
   }
   lstExc->FitColumns();
 }
@@ -510,16 +583,15 @@ void FrmExc::btnDone_Click() {
 }
 
 void FrmExc::btnCancel_Click() {
-  netSearch_.stopped = true;
+  if (walk_ != nullptr) walk_->stopped = true;
   btnCancel->setEnabled(false);
   setEnabled(false);
-  PumpMessages();
   QDialog::reject();
 }
 
 void FrmExc::reject() {
   // The close box and Escape: a walk still under way ends, nothing is saved.
-  netSearch_.stopped = true;
+  if (walk_ != nullptr) walk_->stopped = true;
   QDialog::reject();
 }
 

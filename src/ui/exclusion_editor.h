@@ -3,6 +3,7 @@
 // the built-in defaults, and the save to Exc.txt.
 #include <QDialog>
 #include <functional>
+#include <memory>
 
 #include "rules/exc_editing.h"
 
@@ -30,10 +31,15 @@ class FrmExc : public QDialog {
   // The rules the list shows; saving or restoring the built-in rules reloads them.
   ExclusionRules& Exclusions;
 
-  // How the drive walk probes a mounted network file system (empty: a status request that
-  // the editor's close stops) and asks after a failure (tests replace them).
+  // How the drive walk probes a mounted network file system, on the walk's own thread
+  // (empty: a status request; the editor's close stops the walk before the next share), and
+  // asks after a failure, on the window's thread (tests replace them).
   static std::function<int(const QString& mountPoint)> NetProbe;
   static std::function<NetAnswer(const QString& text, bool withCancel)> NetQuestion;
+
+  // From the editor's showing (and from a rescan) until the drive list is complete and the
+  // rules are listed (drivesListed), or the editor has closed because the walk was cancelled.
+  bool ListingDrives() const { return listingDrives_; }
 
   // The panel's values.
   QString Desc() const;
@@ -90,6 +96,9 @@ class FrmExc : public QDialog {
   QPushButton* btnOK = nullptr;
   QPushButton* btnCancels = nullptr;
 
+ Q_SIGNALS:
+  void drivesListed();
+
  public Q_SLOTS:
   void reject() override;
 
@@ -97,6 +106,10 @@ class FrmExc : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  struct DriveWalk;
+  void StartDriveWalk();
+  void DriveWalkEnded(const QStringList& names, bool abort);
+  void ListRules(bool abort);
   void BuildListPage();
   void BuildRulePanel();
   QGroupBox* BuildDriveGroup();
@@ -113,8 +126,8 @@ class FrmExc : public QDialog {
   QStackedWidget* pages_ = nullptr;
   QWidget* listPage_ = nullptr;
   bool modified_ = false;
-  NetworkSearch netSearch_;
-  bool abort_ = false;
+  std::shared_ptr<DriveWalk> walk_;  // the walk under way or the last one
+  bool listingDrives_ = false;
   bool rescan_ = false;
   bool initialised_ = false;
 };

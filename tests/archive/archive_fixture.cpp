@@ -10,7 +10,7 @@
 #include <QSettings>
 
 #include "archive/seven_zip_locator.h"
-#include "util/pump.h"
+#include "platform/process_runner.h"
 
 namespace qv::test {
 
@@ -20,7 +20,7 @@ void ArchiveTest::SetUp() {
 }
 
 void ArchiveTest::TearDown() {
-  SetPumpHook({});
+  SetWaitSliceHook({});  // a test that stopped early leaves none behind
   DataFolderTest::TearDown();
 }
 

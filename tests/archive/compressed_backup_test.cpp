@@ -33,7 +33,6 @@
 #include "run/run_notice.h"
 #include "run/verify_backup.h"
 #include "util/locale_text.h"
-#include "util/pump.h"
 #include "util/run_control.h"
 
 namespace qv {

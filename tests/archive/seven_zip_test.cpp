@@ -17,7 +17,6 @@
 #include "engine/run_context.h"
 #include "platform/process_runner.h"
 #include "run/restore_archive.h"
-#include "util/pump.h"
 #include "util/run_control.h"
 
 namespace qv {
@@ -66,11 +65,11 @@ TEST(RunProcess, ArgumentsInputOutputAndFolder) {
   EXPECT_EQ(RunProcess(req).exitCode, 1);
 }
 
-TEST(RunProcess, PumpsAndStopsOnCancel) {
+TEST(RunProcess, StopsOnACancelWhileItWaits) {
   RunControl runs;
-  int pumps = 0;
-  SetPumpHook([&] {
-    if (++pumps == 3) runs.CancelBackup = true;
+  int slices = 0;
+  SetWaitSliceHook([&] {
+    if (++slices == 3) runs.CancelBackup = true;
   });
   ProcessRequest req;
   req.program = "/bin/sleep";
@@ -79,10 +78,10 @@ TEST(RunProcess, PumpsAndStopsOnCancel) {
   QElapsedTimer t;
   t.start();
   const ProcessResult r = RunProcess(req);
-  SetPumpHook({});
+  SetWaitSliceHook({});
   EXPECT_TRUE(r.canceled);
   EXPECT_FALSE(r.ok());
-  EXPECT_GE(pumps, 3);
+  EXPECT_GE(slices, 3);
   EXPECT_LT(t.elapsed(), 10000);
 }
 
@@ -257,9 +256,9 @@ TEST_F(ExtractTest, PlainArchivesAskNothing) {
 TEST_F(SevenZipTest, CancelStopsCompressingAndLeavesNoArchive) {
   Put("src/noise.bin", RandomBytes(48 << 20, 9));
   const QString list = ListFile({"noise.bin"});
-  int pumps = 0;
-  SetPumpHook([&] {
-    if (++pumps == 5) runs.CancelBackup = true;
+  int slices = 0;
+  SetWaitSliceHook([&] {
+    if (++slices == 5) runs.CancelBackup = true;
   });
   QElapsedTimer t;
   t.start();

@@ -8,7 +8,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <atomic>
 
+#include "engine/mirror_delete.h"
 #include "engine/restore.h"
 #include "engine/run_context.h"
 #include "engine_fixture.h"
@@ -16,7 +18,6 @@
 #include "run/restore_job.h"
 #include "run/run_driver.h"
 #include "util/name_codec.h"
-#include "util/pump.h"
 #include "util/run_control.h"
 
 namespace qv::test {
@@ -137,8 +138,8 @@ TEST_F(DescriptorWalkTest, MirrorNeverDeletesThroughALinkThatAppearsDuringTheRun
 
 TEST_F(DescriptorWalkTest, AFolderSwappedForALinkWhileTheMirrorEmptiesItKeepsTheOutside) {
   WriteFile(QStringLiteral("src/keep.txt"), "k");
-  // An extra folder large enough that its removal spans several pumps, and a folder outside
-  // with the same names.
+  // An extra folder large enough that its removal takes a while, and a folder outside with
+  // the same names.
   constexpr int kFiles = 6000;
   for (const QString& folder : {QStringLiteral("dst/old"), QStringLiteral("outside")}) {
     QDir().mkpath(Path(folder));
@@ -146,20 +147,19 @@ TEST_F(DescriptorWalkTest, AFolderSwappedForALinkWhileTheMirrorEmptiesItKeepsThe
     for (int i = 0; i < kFiles; ++i)
       ::close(::open((base + QByteArray::number(i)).constData(), O_WRONLY | O_CREAT, 0644));
   }
-  // The removal runs on the run's own thread, which pumps between removals.
-  runs.Workers = 1;
   BackupJob& job = AddJob();
   job.Mirror = true;
   SwitchOffGuard(job);  // the whole destination goes
-  bool swapped = false;
-  SetPumpHook([&] {
+  std::atomic<bool> swapped{false};
+  // Called on the thread that removes old/ (a worker, or the run's own with one worker).
+  SetTreeItemRemovedHook([&] {
     // Once the removal of old/ is under way, old/ turns into a link to the outside folder.
     if (swapped || QFileInfo::exists(Path(QStringLiteral("dst/old/f0")))) return;
     swapped = true;
     SwapForLink(QStringLiteral("dst/old"), QStringLiteral("outside"));
   });
   RunJob(data, job);
-  SetPumpHook({});
+  SetTreeItemRemovedHook({});
   ASSERT_TRUE(swapped);
   EXPECT_EQ(QDir(Path(QStringLiteral("outside"))).entryList(QDir::Files).size(), kFiles);
 }

@@ -14,7 +14,6 @@
 #include "logs/run_log.h"
 #include "model/job_options.h"
 #include "rules/exclusions.h"
-#include "util/pump.h"
 
 namespace qv::test {
 
@@ -23,11 +22,9 @@ void EngineTest::SetUp() {
   QDir().mkpath(Path(QStringLiteral("Log")));
   clock = std::make_unique<FakeClock>(QDateTime(QDate(2007, 11, 23), QTime(13, 39, 58)));
   sink = std::make_unique<RecordingSink>();
-  SetPumpHook({});
 }
 
 void EngineTest::TearDown() {
-  SetPumpHook({});
   sink.reset();
   clock.reset();
   DataFolderTest::TearDown();

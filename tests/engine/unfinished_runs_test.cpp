@@ -15,7 +15,6 @@
 #include "platform/system_stat.h"
 #include "support/test_env.h"
 #include "util/name_codec.h"
-#include "util/pump.h"
 #include "util/run_control.h"
 
 namespace qv {
@@ -227,17 +226,17 @@ TEST_F(UnfinishedRunsTest, RecordsLastUntilTheirFolderIsSweptCompletely) {
   ::rmdir(NameToBytes(missing).constData());  // a name the temporary folder cannot remove
 }
 
-TEST_F(UnfinishedRunsTest, ALongSweepLetsTheWindowBreatheAndStopsOnCancel) {
+TEST_F(UnfinishedRunsTest, ALongSweepStopsOnCancel) {
   for (int i = 0; i < 100; ++i) ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("dst/%1").arg(i))));
   NoteRunTarget(Path(QStringLiteral("dst")));
-  int pumps = 0;
-  SetPumpHook([&] {
-    ++pumps;
+  int swept = 0;
+  SetFolderSweptHook([&] {
+    ++swept;
     runs.CancelBackup = true;
   });
   SweepUnfinishedRuns(&runs.CancelBackup);
-  SetPumpHook({});
-  EXPECT_EQ(pumps, 1);
+  SetFolderSweptHook({});
+  EXPECT_EQ(swept, 1);                // no folder more after the cancel
   EXPECT_FALSE(Records().isEmpty());  // not swept completely: swept again next time
 }
 

@@ -16,7 +16,6 @@
 #include "rules/exclusions.h"
 #include "run/restore_job.h"
 #include "run/run_driver.h"
-#include "util/pump.h"
 #include "util/run_control.h"
 
 namespace qv::test {

@@ -3,10 +3,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QThread>
 #include <cerrno>
+#include <chrono>
+#include <future>
 
 #include "platform/mount_table.h"
 #include "rules/exclusions.h"
@@ -59,6 +63,14 @@ class ExcEditorTest : public test::DataFolderTest {
     test::ShowWindow(editor.get());
     QTest::qWait(1);  // the drive list and the rows are filled once the window is up
     QCoreApplication::processEvents();
+    WaitForDrives();
+  }
+  // Lets the editor's event loop run until its drive walk has ended and the rules are listed.
+  void WaitForDrives() {
+    if (!editor->ListingDrives()) return;
+    QEventLoop loop;
+    QObject::connect(editor.get(), &FrmExc::drivesListed, &loop, &QEventLoop::quit);
+    loop.exec();
   }
   QStringList Row(int r) const {
     QStringList out;
@@ -305,7 +317,36 @@ TEST_F(ExcEditorTest, NetworkShareThatDoesNotAnswer) {
   questions.clear();
   answer = NetAnswer::Yes;
   editor->btnRescan->click();
+  WaitForDrives();
   EXPECT_FALSE(cancelOffered);
+  EXPECT_EQ(exclusions.ExcDriveNames,
+            (QStringList{QStringLiteral("/"), QStringLiteral("/media/USB")}));
+}
+
+TEST_F(ExcEditorTest, AShareThatHangsLeavesTheEditorFreeToClose) {
+  // The probe of the network share holds until the test lets it go.
+  std::promise<void> release;
+  const std::shared_future<void> released = release.get_future().share();
+  std::promise<QThread*> probing;
+  std::future<QThread*> prober = probing.get_future();
+  FrmExc::NetProbe = [&probing, released](const QString&) {
+    probing.set_value(QThread::currentThread());
+    released.wait_for(std::chrono::seconds(10));
+    return 0;
+  };
+  editor = std::make_unique<FrmExc>(exclusions);
+  test::ShowWindow(editor.get());
+  QTest::qWait(1);
+  const bool probed = prober.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  ASSERT_TRUE(probed);
+  EXPECT_NE(prober.get(), QThread::currentThread());  // never on the window's thread
+  EXPECT_TRUE(editor->ListingDrives());
+  editor->btnCancel->click();
+  EXPECT_FALSE(editor->isVisible());
+  EXPECT_EQ(editor->result(), QDialog::Rejected);
+  release.set_value();
+  WaitForDrives();
+  // The share that answered after the close is not offered.
   EXPECT_EQ(exclusions.ExcDriveNames,
             (QStringList{QStringLiteral("/"), QStringLiteral("/media/USB")}));
 }
