@@ -75,7 +75,9 @@ class FilesInFlight : public LineHolder {
   std::vector<WorkItem*> batch_;  // taken up, not yet handed to a worker
   quint64 handed_ = 0;            // pieces handed out so far
   bool reporting_ = false;
-  int openFolders_ = 0;
+  // Folders held open by pieces in flight; the last holder, a worker or the run's thread,
+  // closes them.
+  std::atomic<int> openFolders_{0};
   int maxOpenFolders_;
   PieceWaiter waiter_;
   std::atomic<int> foldersAhead_{0};
