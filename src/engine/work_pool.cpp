@@ -1,10 +1,24 @@
 #include "engine/work_pool.h"
 
+#include <chrono>
 #include <utility>
 
 #include "util/progress_sink.h"
 
 namespace qv {
+
+namespace {
+
+// How long an idle thread watches for the next job before it sleeps.
+constexpr auto kWatch = std::chrono::microseconds(1000);
+
+void Relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+}  // namespace
 
 WorkPool::WorkPool(int workers) {
   threads_.reserve(static_cast<size_t>(workers));
@@ -33,8 +47,9 @@ void WorkPool::Push(std::function<void()> job, bool first) {
     } else {
       jobs_.push_back(std::move(job));
     }
-    // A busy thread looks for the next job before it sleeps: only a sleeper needs a wake-up.
-    wake = sleeping_ > 0;
+    // Wake a sleeper only for jobs no watching thread is there to take.
+    const int waiting = waiting_.fetch_add(1) + 1;
+    wake = sleeping_ > 0 && waiting > watching_.load();
   }
   if (wake) posted_.notify_one();
 }
@@ -45,7 +60,12 @@ void WorkPool::Work() {
     std::function<void()> job;
     {
       std::unique_lock<std::mutex> held(lock_);
-      if (!closing_ && jobs_.empty()) {
+      while (!closing_ && jobs_.empty()) {
+        // A job seen while watching and taken by another thread meanwhile: watch again.
+        held.unlock();
+        const bool seen = Watch();
+        held.lock();
+        if (seen || closing_ || !jobs_.empty()) continue;
         ++sleeping_;
         posted_.wait(held, [this] { return closing_ || !jobs_.empty(); });
         --sleeping_;
@@ -53,9 +73,24 @@ void WorkPool::Work() {
       if (jobs_.empty()) return;
       job = std::move(jobs_.front());
       jobs_.pop_front();
+      waiting_.fetch_sub(1);
     }
     job();
   }
+}
+
+bool WorkPool::Watch() {
+  // Counted before it looks, uncounted before it takes the lock again: a job posted while it
+  // watches is seen here or under the lock.
+  watching_.fetch_add(1);
+  const auto until = std::chrono::steady_clock::now() + kWatch;
+  for (int i = 0; waiting_.load() == 0; ++i) {
+    Relax();
+    if (i % 64 == 63 && std::chrono::steady_clock::now() >= until) break;
+  }
+  const bool seen = waiting_.load() != 0;
+  watching_.fetch_sub(1);
+  return seen;
 }
 
 }  // namespace qv
