@@ -1,10 +1,8 @@
 #include "engine/mirror_delete.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <memory>
-#include <mutex>
 #include <utility>
 
 #include "engine/files_in_flight.h"
@@ -21,6 +19,7 @@
 #include "util/locale_text.h"
 #include "util/name_codec.h"
 #include "util/run_control.h"
+#include "util/test_hook.h"
 
 namespace qv {
 
@@ -29,19 +28,7 @@ namespace {
 const QString kFileInUse = QStringLiteral(" 請確認此檔案是否正在使用中...");
 const QString kFolderInUse = QStringLiteral(" 請確認此資料夾是否正在使用中...");
 
-std::mutex g_hookLock;
-std::function<void()> g_treeItemRemoved;
-std::atomic<bool> g_hasHook{false};  // read first, so that a run without a hook takes no lock
-
-void CallTreeItemRemovedHook() {
-  if (!g_hasHook.load(std::memory_order_acquire)) return;
-  std::function<void()> hook;
-  {
-    const std::lock_guard<std::mutex> held(g_hookLock);
-    hook = g_treeItemRemoved;
-  }
-  if (hook) hook();
-}
+TestHook g_treeItemRemoved;
 
 // The source folder open as sourceFd is still in place, and the root path still names the
 // root that was opened.
@@ -152,7 +139,7 @@ void DeleteTreeAt(Removals& out, const RemovalWay& way, int parentFd, const QStr
     } else {
       counts.CntFailedFiles += 1;
     }
-    CallTreeItemRemovedHook();
+    g_treeItemRemoved();
   }
   if (way.Stopped()) return;
   fd.Reset();
@@ -246,11 +233,7 @@ void TellRemovals(RunContext& run, int destinationFd, const QString& folder,
 
 }  // namespace
 
-void SetTreeItemRemovedHook(std::function<void()> hook) {
-  const std::lock_guard<std::mutex> held(g_hookLock);
-  g_hasHook.store(static_cast<bool>(hook), std::memory_order_release);
-  g_treeItemRemoved = std::move(hook);
-}
+void SetTreeItemRemovedHook(std::function<void()> hook) { g_treeItemRemoved.Set(std::move(hook)); }
 
 void RefuseMirrorFolder(RunContext& run, const QString& destinationFolder) {
   run.counts.CntFailedFiles += 1;

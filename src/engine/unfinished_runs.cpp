@@ -14,6 +14,7 @@
 #include "platform/data_folder.h"
 #include "platform/posix_fs.h"
 #include "util/run_control.h"
+#include "util/test_hook.h"
 #include "util/text_codec.h"
 
 namespace qv {
@@ -30,7 +31,7 @@ constexpr size_t kMaxRecordBytes = 1 << 20;
 // Descriptors a sweep holds open at most: the deepest levels of the walk. The levels above
 // are reopened through ".." on the way back, checked to be the same folders.
 constexpr size_t kOpenLevels = 64;
-std::function<void()> g_folderSwept;
+TestHook g_folderSwept;
 
 QString RecordFilePath() { return DataFilePath(kRecordFileName); }
 
@@ -194,7 +195,7 @@ bool SweepTree(const QString& root, const CancelFlag* cancel) {
     if (!SweepFolder(sub.fd.get(), sub.folders)) complete = false;
     if (stack.size() >= kOpenLevels) stack[stack.size() - kOpenLevels].fd.Reset();
     stack.push_back(std::move(sub));
-    if (g_folderSwept) g_folderSwept();
+    g_folderSwept();
     if (cancel != nullptr && *cancel) return false;
   }
   return complete;
@@ -236,6 +237,6 @@ void ClearRunTarget(const QString& folder) {
   if (records.size() != before) WriteRecords(records);
 }
 
-void SetFolderSweptHook(std::function<void()> hook) { g_folderSwept = std::move(hook); }
+void SetFolderSweptHook(std::function<void()> hook) { g_folderSwept.Set(std::move(hook)); }
 
 }  // namespace qv

@@ -16,6 +16,7 @@
 
 #include "platform/posix_fs.h"
 #include "platform/system_stat.h"
+#include "util/test_hook.h"
 
 namespace qv {
 namespace {
@@ -36,17 +37,7 @@ std::mutex& SaveLockOf(const QByteArray& file) {
   return locks[slot % locks.size()];
 }
 
-std::mutex g_hookLock;
-std::function<void()> g_saveHook;
-
-void CallSaveHook() {
-  std::function<void()> hook;
-  {
-    const std::lock_guard<std::mutex> held(g_hookLock);
-    hook = g_saveHook;
-  }
-  if (hook) hook();
-}
+TestHook g_saveHook;
 
 // The file a chain of symbolic links ends at (path itself when it is no link), so that a
 // link is written through rather than replaced. ELOOP for a chain longer than the kernel
@@ -206,7 +197,7 @@ SysError WriteFileAtomically(const QString& path, const QByteArray& data, bool o
   err = sys::WriteAll(out.get(), data.constData(), static_cast<size_t>(data.size()));
   if (!err) err = sys::ChmodFd(out.get(), mode);
   if (!err) {
-    CallSaveHook();
+    g_saveHook();
     err = Sync(out.get());
   }
   if (const SysError closeErr = sys::CloseReporting(out.Release()); closeErr && !err)
@@ -220,10 +211,7 @@ SysError WriteFileAtomically(const QString& path, const QByteArray& data, bool o
   return {};
 }
 
-void SetSaveHook(std::function<void()> hook) {
-  const std::lock_guard<std::mutex> held(g_hookLock);
-  g_saveHook = std::move(hook);
-}
+void SetSaveHook(std::function<void()> hook) { g_saveHook.Set(std::move(hook)); }
 
 int RemoveLeftoverTempFiles(const QString& path) {
   const QByteArray file = QFile::encodeName(path);

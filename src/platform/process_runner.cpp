@@ -3,7 +3,6 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <mutex>
 
 #ifdef Q_OS_UNIX
 #include <signal.h>
@@ -15,6 +14,7 @@
 #endif
 
 #include "util/run_control.h"
+#include "util/test_hook.h"
 
 namespace qv {
 namespace {
@@ -22,17 +22,7 @@ constexpr int kSliceMs = 30;        // how long one wait lasts between two looks
 constexpr int kStopGraceMs = 5000;  // time a stopped program gets to clean up
 constexpr int kStartTimeoutMs = 30000;
 
-std::mutex g_hookLock;
-std::function<void()> g_waitSlice;
-
-void CallWaitSliceHook() {
-  std::function<void()> hook;
-  {
-    const std::lock_guard<std::mutex> held(g_hookLock);
-    hook = g_waitSlice;
-  }
-  if (hook) hook();
-}
+TestHook g_waitSlice;
 
 void Collect(QProcess& process, const ProcessRequest& request, QByteArray& output) {
   const QByteArray chunk = process.readAll();
@@ -98,7 +88,7 @@ ProcessResult RunProcess(const ProcessRequest& request) {
     if (process.state() == QProcess::NotRunning) break;
     if (request.onOutput && sinceLook.elapsed() < kSliceMs) continue;
     sinceLook.restart();
-    CallWaitSliceHook();
+    g_waitSlice();
     if (request.cancel != nullptr && *request.cancel && !result.canceled) {
       result.canceled = true;
       process.terminate();  // the program removes what it had begun to write
@@ -116,9 +106,6 @@ ProcessResult RunProcess(const ProcessRequest& request) {
   return result;
 }
 
-void SetWaitSliceHook(std::function<void()> hook) {
-  const std::lock_guard<std::mutex> held(g_hookLock);
-  g_waitSlice = std::move(hook);
-}
+void SetWaitSliceHook(std::function<void()> hook) { g_waitSlice.Set(std::move(hook)); }
 
 }  // namespace qv
