@@ -14,20 +14,28 @@ void CallOnWindow(QObject* context, const std::function<void()>& f) {
       context, [&f] { f(); }, Qt::BlockingQueuedConnection);
 }
 
+namespace {
+
+// The answer of ask, asked on the thread of context.
+template <class Ask>
+auto AnswerOnWindow(QObject* context, const Ask& ask) {
+  decltype(ask()) answer{};
+  CallOnWindow(context, [&] { answer = ask(); });
+  return answer;
+}
+
+}  // namespace
+
 void WindowThreadPrompter::ShowMessage(const QString& text, MsgIcon icon) {
   CallOnWindow(context_, [&] { inner_->ShowMessage(text, icon); });
 }
 
 bool WindowThreadPrompter::AskYesNo(const QString& text, MsgIcon icon) {
-  bool yes = false;
-  CallOnWindow(context_, [&] { yes = inner_->AskYesNo(text, icon); });
-  return yes;
+  return AnswerOnWindow(context_, [&] { return inner_->AskYesNo(text, icon); });
 }
 
 bool WindowThreadPrompter::AskYesNoDefaultNo(const QString& text, MsgIcon icon) {
-  bool yes = false;
-  CallOnWindow(context_, [&] { yes = inner_->AskYesNoDefaultNo(text, icon); });
-  return yes;
+  return AnswerOnWindow(context_, [&] { return inner_->AskYesNoDefaultNo(text, icon); });
 }
 
 void WindowThreadPrompter::Beep(int type) {
@@ -35,21 +43,15 @@ void WindowThreadPrompter::Beep(int type) {
 }
 
 OverdueAnswer WindowThreadPrompter::AskOverdue(const QString& message, const QString& actionText) {
-  OverdueAnswer answer;
-  CallOnWindow(context_, [&] { answer = inner_->AskOverdue(message, actionText); });
-  return answer;
+  return AnswerOnWindow(context_, [&] { return inner_->AskOverdue(message, actionText); });
 }
 
 QString WindowThreadPrompter::ChoosePath(const QString& title, const QStringList& paths) {
-  QString path;
-  CallOnWindow(context_, [&] { path = inner_->ChoosePath(title, paths); });
-  return path;
+  return AnswerOnWindow(context_, [&] { return inner_->ChoosePath(title, paths); });
 }
 
 std::optional<QString> WindowThreadPrompter::AskPassword(const QString& prompt) {
-  std::optional<QString> password;
-  CallOnWindow(context_, [&] { password = inner_->AskPassword(prompt); });
-  return password;
+  return AnswerOnWindow(context_, [&] { return inner_->AskPassword(prompt); });
 }
 
 }  // namespace qv::ui
