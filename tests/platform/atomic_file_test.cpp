@@ -188,6 +188,30 @@ TEST_F(WholeFileWriteTest, TheTemporaryOfASaveUnderWayIsNeverTaken) {
   EXPECT_FALSE(QFileInfo::exists(temp));
 }
 
+TEST_F(WholeFileWriteTest, ASaveOfAnotherFileNeverWaitsForOneUnderWay) {
+  // The job table's save begins while the log index's holds its temporary file: it ends at
+  // once, then so does the other, and each file is whole.
+  ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("Log"))));
+  const QString index = Path(QStringLiteral("Log/RADove.log"));
+  const QString jobs = Path(QStringLiteral("Backup.rtm"));
+  WriteFile(QStringLiteral("Backup.rtm"), "old jobs");
+  bool begun = false;
+  SysError inner = SysError::Of(-1);
+  SetSaveHook([&] {
+    if (begun) return;
+    begun = true;
+    inner = WriteFileAtomically(jobs, "new jobs", true);
+  });
+  const SysError outer = WriteFileAtomically(index, "rows", true);
+  SetSaveHook({});
+  EXPECT_EQ(outer, 0);
+  EXPECT_EQ(inner, 0);
+  EXPECT_EQ(ReadFile(QStringLiteral("Log/RADove.log")), QByteArray("rows"));
+  EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm")), QByteArray("new jobs"));
+  EXPECT_EQ(Entries(), (QStringList{QStringLiteral("Backup.rtm"), QStringLiteral("Log")}));
+  EXPECT_EQ(Entries(QStringLiteral("Log")), QStringList{QStringLiteral("RADove.log")});
+}
+
 TEST_F(WholeFileWriteTest, StartUpRemovesTheTemporariesOfEveryFileWrittenWhole) {
   // Each file the program writes whole, at the path its own writer uses.
   const QStringList files = {
