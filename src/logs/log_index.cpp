@@ -133,20 +133,22 @@ void AddLogRowTexts(LogList& list, const LogRow& row) {
   list.NotifyChanged();
 }
 
+void TrimLogList(LogList& list) {
+  const int index = list.RestrictionIndex();
+  if (index < 0 || index > 4) return;
+  const int limit = 100 * (index + 1);
+  const int removed = limit - 30;
+  if (list.Count() <= limit) return;
+  // Newest of them first, as one at a time would; the rows go in one step.
+  for (int i = removed - 1; i >= 0; --i)
+    DeleteLogFile(list.Rows()[static_cast<size_t>(i)].fields[7]);
+  list.RemoveFirst(removed);
+  list.NotifyChanged();
+}
+
 void ApplyLogRestriction(LogList& list) {
   if (list.Count() == 0) return;
-  const int index = list.RestrictionIndex();
-  if (index >= 0 && index <= 4) {
-    const int limit = 100 * (index + 1);
-    const int removed = limit - 30;
-    if (list.Count() > limit) {
-      // Newest of them first, as one at a time would; the rows go in one step.
-      for (int i = removed - 1; i >= 0; --i)
-        DeleteLogFile(list.Rows()[static_cast<size_t>(i)].fields[7]);
-      list.RemoveFirst(removed);
-      list.NotifyChanged();
-    }
-  }
+  TrimLogList(list);
   SaveLogIndex(list);
 }
 

@@ -70,8 +70,11 @@ void AddLogRow(LogList& list, const BackupJob& job, const QString& logPath, cons
 // Appends a row built from texts (compressed and restore runs build their own).
 void AddLogRowTexts(LogList& list, const LogRow& row);
 // Removes the oldest rows and their log files when the list is over the chosen limit, then
-// saves the index. Log files are only ever deleted inside the Log folder.
+// saves the index (nothing at all for an empty list). Log files are only ever deleted inside
+// the Log folder.
 void ApplyLogRestriction(LogList& list);
+// ApplyLogRestriction without the save: the rows and log files over the limit go.
+void TrimLogList(LogList& list);
 // Removes the selected rows and their log files and saves the index; returns the new
 // caption, or an empty text when no row was selected (the caption stays).
 QString DeleteSelectedLogs(LogList& list);

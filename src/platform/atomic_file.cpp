@@ -7,11 +7,10 @@
 
 #include <QFile>
 #include <QRandomGenerator>
-#include <array>
 #include <cerrno>
 #include <functional>
+#include <map>
 #include <mutex>
-#include <string_view>
 #include <vector>
 
 #include "platform/posix_fs.h"
@@ -28,14 +27,45 @@ SysError Sync(int fd) {
 }
 
 // Saves of one file from several threads follow one another, each from its temporary file
-// to the flush of the folder: the save that begins last replaces the file last. A lock
-// stands for all the files whose names share a slot.
-std::mutex& SaveLockOf(const QByteArray& file) {
-  static std::array<std::mutex, 64> locks;
-  const size_t slot = std::hash<std::string_view>()(
-      std::string_view(file.constData(), static_cast<size_t>(file.size())));
-  return locks[slot % locks.size()];
-}
+// to the flush of the folder: the save that begins last replaces the file last. Saves of
+// different files never wait for each other: saves at the end of a run go side by side.
+class SaveTurn {
+ public:
+  explicit SaveTurn(const QByteArray& file) : file_(file) {
+    {
+      const std::lock_guard<std::mutex> held(TableLock());
+      entry_ = &Table()[file_];
+      ++entry_->users;
+    }
+    entry_->turn.lock();
+  }
+  ~SaveTurn() {
+    entry_->turn.unlock();
+    const std::lock_guard<std::mutex> held(TableLock());
+    if (--entry_->users == 0) Table().erase(file_);
+  }
+  SaveTurn(const SaveTurn&) = delete;
+  SaveTurn& operator=(const SaveTurn&) = delete;
+
+ private:
+  struct Entry {
+    std::mutex turn;
+    int users = 0;  // saves holding or waiting for the turn; guarded by the table's lock
+  };
+  // The files with a save under way; a map's entries stay where they are while others come
+  // and go.
+  static std::map<QByteArray, Entry>& Table() {
+    static std::map<QByteArray, Entry> table;
+    return table;
+  }
+  static std::mutex& TableLock() {
+    static std::mutex lock;
+    return lock;
+  }
+
+  QByteArray file_;
+  Entry* entry_ = nullptr;
+};
 
 TestHook g_saveHook;
 
@@ -186,7 +216,7 @@ SysError WriteFileAtomically(const QString& path, const QByteArray& data, bool o
   sys::Fd folder;
   if (const SysError err = sys::OpenPath(dir, O_RDONLY | O_DIRECTORY, 0, folder)) return err;
   const QByteArray name = NameOf(target);
-  const std::lock_guard<std::mutex> saving(SaveLockOf(target));
+  const SaveTurn saving(target);
   QByteArray temp;
   sys::Fd out;
   SysError err = CreateTempFile(folder.get(), name, temp, out);

@@ -11,7 +11,8 @@ namespace qv {
 // Writes data to a new temporary file ".<name>.<8 hex digits>.tmp" in the target's folder,
 // locked while the save lasts, flushes it to disk and renames it over the target, then
 // flushes the folder, all on the calling thread. The previous file stays untouched when
-// anything fails. Saves of one file on several threads take turns: the last to begin wins.
+// anything fails. Saves of one file on several threads take turns: the last to begin wins;
+// saves of different files go on at once.
 // A symbolic link is written through: the file at the end of its chain is replaced, in that
 // file's folder, and the link stays. A file without the owner's write permission is not
 // replaced (EACCES). ownerOnly gives the file mode 0600; otherwise an existing file keeps its

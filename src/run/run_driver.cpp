@@ -34,6 +34,7 @@
 #include "util/progress_sink.h"
 #include "util/prompter.h"
 #include "util/run_control.h"
+#include "util/side_by_side.h"
 
 namespace qv {
 
@@ -71,17 +72,19 @@ void FinishJob(BackupJob& job, const RunContext& run) {
 
 // The closing step of every run: the time it ended and its values into the job; with
 // elapsed, the run log's summary (and the log list's row, within its limit), the log
-// closed; then the job table saved.
+// closed, and the log index saved with the job table; without, the job table saved.
 void CloseJob(ProgramData& data, BackupJob& job, const RunContext& run,
               const std::optional<QString>& elapsed = std::nullopt) {
   job.LastRun = NowValue();
   FinishJob(job, run);
-  if (elapsed) {
-    WriteRunSummary(data.runLog, data.logs, job, run.counts, *elapsed, JobSummaryDates(job));
-    data.runLog.Close();
-    ApplyLogRestriction(data.logs);
+  if (!elapsed) {
+    SaveJobSettings(data.JobTable, data.jobFile);
+    return;
   }
-  SaveJobSettings(data.JobTable, data.jobFile);
+  WriteRunSummary(data.runLog, data.logs, job, run.counts, *elapsed, JobSummaryDates(job));
+  data.runLog.Close();
+  TrimLogList(data.logs);
+  SaveLogIndexAndJobTable(data);
 }
 
 // "2007年11月23日13時.7z": one archive per hour.
@@ -255,6 +258,18 @@ RunCounts RunJob(ProgramData& data, BackupJob& job) {
   }
   EnterDataFolder();
   return run.counts;
+}
+
+// Each save waits for the disk twice (its new file's data before the rename, its folder after
+// it) and the two files are in two folders: one after the other, the end of every run waited
+// four times; at once, the disk takes both files' data, then both folders, in about two.
+// Neither file refers to the other, and each is still replaced whole or not at all.
+void SaveLogIndexAndJobTable(ProgramData& data) {
+  SideBySide(
+      [&data] {
+        if (data.logs.Count() > 0) SaveLogIndex(data.logs);
+      },
+      [&data] { SaveJobSettings(data.JobTable, data.jobFile); });
 }
 
 int RunWorkers(const RunControl& control, const QString& destination) {

@@ -29,6 +29,10 @@ QString RunStartProblem(const BackupJob& job);
 // data's job table, which holds job.
 RunCounts RunJob(ProgramData& data, BackupJob& job);
 
+// The saves at the end of a copy run, side by side: the log index (unless the list is empty)
+// and the job table.
+void SaveLogIndexAndJobTable(ProgramData& data);
+
 // The files a run that writes to destination works on at once: control's choice when it
 // makes one, else the program's setting, else the default for that destination (more for
 // a remote or network destination, else one per usable CPU; see DefaultRunWorkers).

@@ -10,6 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 #include "archive/compress_list.h"
 #include "model/autostart.h"
@@ -186,6 +189,66 @@ TEST_F(WholeFileWriteTest, TheTemporaryOfASaveUnderWayIsNeverTaken) {
   ::close(writer);
   EXPECT_EQ(RemoveLeftoverTempFiles(target), 1);
   EXPECT_FALSE(QFileInfo::exists(temp));
+}
+
+TEST_F(WholeFileWriteTest, ASaveOfAnotherFileNeverWaitsForOneUnderWay) {
+  // The job table's save begins while the log index's holds its temporary file: it ends at
+  // once, then so does the other, and each file is whole.
+  ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("Log"))));
+  const QString index = Path(QStringLiteral("Log/RADove.log"));
+  const QString jobs = Path(QStringLiteral("Backup.rtm"));
+  WriteFile(QStringLiteral("Backup.rtm"), "old jobs");
+  bool begun = false;
+  SysError inner = SysError::Of(-1);
+  SetSaveHook([&] {
+    if (begun) return;
+    begun = true;
+    inner = WriteFileAtomically(jobs, "new jobs", true);
+  });
+  const SysError outer = WriteFileAtomically(index, "rows", true);
+  SetSaveHook({});
+  EXPECT_EQ(outer, 0);
+  EXPECT_EQ(inner, 0);
+  EXPECT_EQ(ReadFile(QStringLiteral("Log/RADove.log")), QByteArray("rows"));
+  EXPECT_EQ(ReadFile(QStringLiteral("Backup.rtm")), QByteArray("new jobs"));
+  EXPECT_EQ(Entries(), (QStringList{QStringLiteral("Backup.rtm"), QStringLiteral("Log")}));
+  EXPECT_EQ(Entries(QStringLiteral("Log")), QStringList{QStringLiteral("RADove.log")});
+}
+
+TEST_F(WholeFileWriteTest, SavesOfOneFileOnSeveralThreadsTakeTurns) {
+  // Threads save two files over and over. A save that holds its temporary file sees no other
+  // temporary of its file (the others wait for their turn), and each file ends whole, as
+  // one of the saves wrote it, with no temporary left.
+  const QString names[] = {QStringLiteral("Backup.rtm"), QStringLiteral("Exc.txt")};
+  std::atomic<int> most[2] = {0, 0};
+  thread_local int saving = -1;  // the file of the thread's save
+  SetSaveHook([&] {
+    const int temps = static_cast<int>(
+        Entries().filter(QLatin1Char('.') + names[saving] + QLatin1Char('.')).size());
+    if (temps > most[saving]) most[saving] = temps;
+  });
+  std::vector<std::thread> threads;
+  std::atomic<int> failed{0};
+  for (int t = 0; t < 6; ++t)
+    threads.emplace_back([&, t] {
+      saving = t % 2;
+      for (int i = 0; i < 20; ++i) {
+        const QByteArray text = QByteArray("save ") + QByteArray::number(t) + ' ' +
+                                QByteArray::number(i) + QByteArray(4096, 'x');
+        if (WriteFileAtomically(Path(names[saving]), text, true) != 0) ++failed;
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  SetSaveHook({});
+  EXPECT_EQ(failed.load(), 0);
+  EXPECT_EQ(most[0].load(), 1);
+  EXPECT_EQ(most[1].load(), 1);
+  for (const QString& name : names) {
+    const QByteArray text = ReadFile(name);
+    EXPECT_TRUE(text.startsWith("save ") && text.endsWith(QByteArray(4096, 'x')))
+        << name.toStdString();
+  }
+  EXPECT_EQ(Entries(), (QStringList{names[0], names[1]}));
 }
 
 TEST_F(WholeFileWriteTest, StartUpRemovesTheTemporariesOfEveryFileWrittenWhole) {
