@@ -28,6 +28,7 @@ class CountingSink : public ProgressSink {
                        qint64 /*streamBytesTransferred*/, qint64 /*chunkSize*/) override {
     task_.size.store(totalFileSize, std::memory_order_relaxed);
     const int made = task_.reports.fetch_add(1, std::memory_order_release) + 1;
+    if (made == 1) task_.Begins(totalFileSize);
     // The run's thread shows the copy as it begins, then after every 16 blocks (1 MiB).
     if (made == 1 || made % 16 == 0) task_.Moved();
     return 0;

@@ -6,6 +6,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include <QtGlobal>
+
 namespace qv {
 
 class CancelFlag;
@@ -31,6 +33,17 @@ struct PieceWaiter {
   }
 };
 
+// The pieces a worker took up at once. A piece whose work turns out big (a large file's copy)
+// says so as it begins; once the batch's work comes to enough bytes, the pieces after it go
+// to another worker, so that no file waits behind a large one.
+class PieceBatch {
+ public:
+  virtual void Begins(qint64 bytes) = 0;
+
+ protected:
+  ~PieceBatch() = default;
+};
+
 class WorkItem {
  public:
   virtual ~WorkItem() = default;
@@ -45,10 +58,16 @@ class WorkItem {
   void Moved() {
     if (waiter != nullptr) waiter->Wake(this);
   }
+  // On the worker, as work of that many bytes begins.
+  void Begins(qint64 bytes) {
+    if (batch != nullptr) batch->Begins(bytes);
+  }
 
   std::atomic<bool> done{false};
   // The run's thread waiting for pieces handed to workers; none for a piece of the run's own.
   PieceWaiter* waiter = nullptr;
+  // The batch of the worker doing the piece, while it does it; none: a piece done alone.
+  PieceBatch* batch = nullptr;
 };
 
 }  // namespace qv
