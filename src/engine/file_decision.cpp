@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "engine/preview_walk.h"
 #include "engine/run_context.h"
@@ -37,6 +38,17 @@ class CountingSink : public ProgressSink {
  private:
   FileTask& task_;
 };
+
+// Copies text into s, reusing its buffer when no one else holds it.
+void CopyText(QString& s, const QString& text) {
+  if (s.isDetached() && s.capacity() >= text.size()) {
+    s.resize(text.size());
+    if (!text.isEmpty())
+      std::memcpy(s.data(), text.constData(), static_cast<size_t>(text.size()) * sizeof(QChar));
+  } else {
+    s = QString(text.constData(), text.size());
+  }
+}
 
 // A regular file (by its status st) that the comparison of a differential run takes for the
 // source unchanged.
@@ -99,6 +111,19 @@ QString LineTail(const FileTask& t) {
 
 QString NameStripOf(const FileTask& t) {
   return QStringLiteral("檔案名稱：") + GetFileName(t.source.FullPath);
+}
+
+// The file-name strip into the task's own buffer, kept from the file it was used for before.
+void MakeNameStrip(FileTask& t) {
+  static const QString kLabel = QStringLiteral("檔案名稱：");
+  const QString& path = t.source.FullPath;
+  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+  const QStringView name = slash < 0 ? QStringView() : QStringView(path).mid(slash + 1);
+  if (!t.nameStrip.isDetached()) t.nameStrip = QString();
+  t.nameStrip.resize(0);
+  t.nameStrip.reserve(kLabel.size() + name.size());
+  t.nameStrip.append(kLabel);
+  t.nameStrip.append(name);
 }
 
 // The file-name strip: the worker's once it is done with the file (before that the worker
@@ -207,18 +232,19 @@ void ReplayReports(FileTask& t, int upTo) {
 
 }  // namespace
 
-std::unique_ptr<FileTask> NewFileTask(const FileSearchRec& listed,
+std::unique_ptr<FileTask> NewFileTask(std::unique_ptr<FileTask> reuse, const FileSearchRec& listed,
                                       std::shared_ptr<const OpenFolders> folders,
                                       const QString* destinationPath,
                                       const QString& destinationFolder, qint32 destinationKind) {
-  auto t = std::make_unique<FileTask>();
+  std::unique_ptr<FileTask> t = reuse != nullptr ? std::move(reuse) : std::make_unique<FileTask>();
   FileSearchRec& r = t->source;
   r.Error = listed.Error;
   r.Found = listed.Found;
   r.Kind = listed.Kind;
-  r.FullPath = listed.FullPath;
+  // The walk's record reuses its own buffers for the next name: these are copied, not shared.
+  CopyText(r.FullPath, listed.FullPath);
   r.Folder = listed.Folder;
-  r.Name = listed.Name;
+  CopyText(r.Name, listed.Name);
   r.Attributes = listed.Attributes;
   r.IsFolder = listed.IsFolder;
   r.IsFile = listed.IsFile;
@@ -233,9 +259,28 @@ std::unique_ptr<FileTask> NewFileTask(const FileSearchRec& listed,
   r.TypesOnly = listed.TypesOnly;
   t->statSource = listed.TypesOnly && listed.Mode == 0 && !listed.Error;
   t->folders = std::move(folders);
-  if (destinationPath != nullptr) t->destinationPath = *destinationPath;
+  t->destinationPath = destinationPath != nullptr ? *destinationPath : QString();
   t->destinationFolder = destinationFolder;
   t->destinationKind = destinationKind;
+  // What a task reported before decided and showed.
+  t->action = CopyAction::Backup;
+  t->changedOnly = t->dryRun = t->destinationGone = false;
+  t->sizeLimit = -1;
+  t->outcome = FileTask::Outcome::NotTaken;
+  t->copy.Error = SysError();
+  t->copy.Warning = t->copy.SourceGone = false;
+  t->copy.ErrorText = QString();
+  t->copy.BytesCopied = 0;
+  t->replaces = false;
+  t->line.resize(0);
+  t->nameStrip.resize(0);
+  t->reports.store(0, std::memory_order_relaxed);
+  t->size.store(0, std::memory_order_relaxed);
+  t->stripsShown = false;
+  t->reportsShown = 0;
+  t->done.store(false, std::memory_order_relaxed);
+  t->waiter = nullptr;
+  t->batch = nullptr;
   return t;
 }
 
@@ -304,9 +349,9 @@ void ExamineFile(FileTask& t, const CancelFlag* cancel, ProgressSink* sink) {
   if (t.outcome == FileTask::Outcome::NotTaken) return;
   if (sink == nullptr) {
     // In flight: the texts of the report are made here, beside the other workers.
-    t.line = RunLog::Encode(LineTail(t));
+    RunLog::EncodeInto(t.line, LineTail(t));
     if (t.outcome != FileTask::Outcome::OverLimit && t.outcome != FileTask::Outcome::Special)
-      t.nameStrip = NameStripOf(t);
+      MakeNameStrip(t);
   }
 }
 

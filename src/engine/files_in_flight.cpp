@@ -33,8 +33,7 @@ constexpr qint64 kBatchBytes = 4 << 20;
 // A batch on the worker that does it.
 class Batch final : public PieceBatch {
  public:
-  Batch(WorkPool& pool, PieceWaiter& waiter, const CancelFlag* cancel,
-        std::vector<WorkItem*> items)
+  Batch(WorkPool& pool, PieceWaiter& waiter, const CancelFlag* cancel, std::vector<WorkItem*> items)
       : pool_(pool), waiter_(waiter), cancel_(cancel), items_(std::move(items)) {}
 
   void Run() {
@@ -96,11 +95,25 @@ std::shared_ptr<OpenFolders> FilesInFlight::NewFolders() {
   });
 }
 
+std::unique_ptr<FileTask> FilesInFlight::SpareTask() {
+  if (spare_.empty()) return nullptr;
+  std::unique_ptr<FileTask> task = std::move(spare_.back());
+  spare_.pop_back();
+  return task;
+}
+
+void FilesInFlight::Keep(std::unique_ptr<FileTask> task) {
+  // The folders go now; the texts' buffers stay for the next file.
+  task->folders.reset();
+  if (spare_.size() < kBatch * 4) spare_.push_back(std::move(task));
+}
+
 void FilesInFlight::Take(std::unique_ptr<FileTask> task) {
   if (pool_ == nullptr) {
     ++handed_;
     ExamineFile(*task, run_.cancel, &Progress());
     ReportFile(run_, *task, false);
+    Keep(std::move(task));
     return;
   }
   Enqueue(std::move(task));
@@ -173,6 +186,10 @@ void FilesInFlight::ReportFront() {
   reporting_ = true;
   if (entry.item != nullptr) {
     entry.item->Report(run_);
+    if (auto* task = dynamic_cast<FileTask*>(entry.item.get())) {
+      entry.item.release();
+      Keep(std::unique_ptr<FileTask>(task));
+    }
   } else if (entry.note) {
     run_.Note(entry.line);
   } else {

@@ -2,11 +2,10 @@
 // A piece of a run that one of its workers does (a file's decision and copy, removals of a
 // mirror run) and that the run's own thread then reports, in the order the walk handed the
 // pieces out.
+#include <QtGlobal>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
-
-#include <QtGlobal>
 
 namespace qv {
 
