@@ -14,12 +14,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
-#include <thread>
 #include <utility>
 
 #include "model/autostart.h"
+#include "model/backup_job.h"
 #include "model/text_values.h"
 #include "platform/atomic_file.h"
+#include "platform/cpu_count.h"
+#include "platform/file_system_kind.h"
 #include "platform/own_files.h"
 #include "platform/posix_fs.h"
 #include "platform/read_file.h"
@@ -473,6 +475,9 @@ int ReadIndex(const QString& key, int last, int fallback) {
   return *v;
 }
 
+// The stored RunWorkers; 0 when it is absent or outside 1..64.
+int StoredRunWorkers() { return ReadIndex(QStringLiteral("RunWorkers"), kMaxRunWorkers, 0); }
+
 // A settings file that is not a regular file is left alone: the option is not stored. The
 // file is written whole, owner-only (it holds the default archive password). Writers take
 // turns through the lock file the platform's store uses, so that two programs saving
@@ -533,14 +538,32 @@ void SetLogRestrictionsOption(int index) {
   WriteText(QStringLiteral("LogRestrictions"), QString::number(index));
 }
 
-int DefaultRunWorkers() {
-  const unsigned processors = std::thread::hardware_concurrency();
-  return processors == 0 ? 1 : static_cast<int>(std::min(processors, 8u));
+int DefaultRunWorkers(int usableCpus, bool slowDestination) {
+  if (slowDestination) return kSlowDestinationRunWorkers;
+  return std::clamp(usableCpus, 1, kMaxCpuRunWorkers);
+}
+
+bool IsSlowDestination(const QString& destination, quint32 fsKind) {
+  return GetPathKind(destination) != kPathLocal || IsSlowFileSystemKind(fsKind);
+}
+
+int DefaultRunWorkers(const QString& destination) {
+  // A remote path names no local folder to ask about.
+  const quint32 fsKind = GetPathKind(destination) == kPathLocal ? FileSystemKindOf(destination) : 0;
+  if (IsSlowDestination(destination, fsKind)) return DefaultRunWorkers(0, true);
+  return DefaultRunWorkers();
+}
+
+int DefaultRunWorkers() { return DefaultRunWorkers(UsableCpuCount(), false); }
+
+int RunWorkersOption(const QString& destination) {
+  const int stored = StoredRunWorkers();
+  return stored >= 1 ? stored : DefaultRunWorkers(destination);
 }
 
 int RunWorkersOption() {
-  const int index = ReadIndex(QStringLiteral("RunWorkers"), kMaxRunWorkers, 0);
-  return index >= 1 ? index : DefaultRunWorkers();
+  const int stored = StoredRunWorkers();
+  return stored >= 1 ? stored : DefaultRunWorkers();
 }
 
 void SetRunWorkersOption(int count) {

@@ -49,9 +49,26 @@ int LogRestrictionsOption();
 void SetLogRestrictionsOption(int index);  // outside 0..4: nothing is written
 
 // RunWorkers: how many files a run works on at once, 1 ... 64; 1 works on one file after
-// the other. Default: the number of processors, at most 8.
+// the other. Without it a run takes the default for what it writes to:
+// - a slow destination, a remote path (kinds 2 and 3) or a file system reached over a
+//   network or through a server in user space (NFS, SMB, FUSE such as sshfs, 9p, Ceph ...):
+//   kSlowDestinationRunWorkers, whatever the CPUs, since its workers mostly wait on the
+//   other end;
+// - else one worker per CPU this process may use (its affinity mask, a cgroup CPU quota),
+//   1 ... kMaxCpuRunWorkers: more workers than CPUs only take turns on them.
 constexpr int kMaxRunWorkers = 64;
+constexpr int kMaxCpuRunWorkers = 8;
+constexpr int kSlowDestinationRunWorkers = 16;
+int DefaultRunWorkers(int usableCpus, bool slowDestination);
+// Whether destination is slow: a remote path, or a file system of kind fsKind (statfs's
+// f_type, as FileSystemKindOf reads it) that IsSlowFileSystemKind names.
+bool IsSlowDestination(const QString& destination, quint32 fsKind);
+// The default of this process for a run that writes to destination, and for one that
+// writes nothing (the CPUs alone).
+int DefaultRunWorkers(const QString& destination);
 int DefaultRunWorkers();
+// The setting, else the default for destination (or the CPUs alone).
+int RunWorkersOption(const QString& destination);
 int RunWorkersOption();
 void SetRunWorkersOption(int count);  // outside 1..64: nothing is written
 

@@ -1,10 +1,8 @@
 #include "run/job_checks.h"
 
-#include <algorithm>
-#include <thread>
-
 #include "engine/preview_walk.h"
 #include "model/backup_job.h"
+#include "model/options.h"
 #include "run/run_driver.h"
 #include "run/verify_backup.h"
 #include "util/locale_text.h"
@@ -26,7 +24,7 @@ JobCheckReport PreviewReport(BackupJob job, const ExclusionRules* rules, const C
 JobCheckReport VerifyReport(const BackupJob& job, const ExclusionRules* rules,
                             const CancelFlag* cancel) {
   JobCheckReport report;
-  const int workers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+  const int workers = DefaultRunWorkers();
   const VerifyResult result = VerifyLatestBackup(job, rules, workers, cancel);
   report.ok = result.Ok();
   if (result.where.isEmpty()) {

@@ -66,7 +66,6 @@ RunCounts RestoreJob(ProgramData& data, BackupJob& job) {
   job.BytesCopied = 0;
   RunContext run;
   run.settings.restoreMode = control.RestoreMode;
-  run.settings.workers = RunWorkers(control);
   run.cancel = &control.CancelBackup;
   run.log = &data.runLog;
   ResetRunPacing();
@@ -76,6 +75,8 @@ RunCounts RestoreJob(ProgramData& data, BackupJob& job) {
   const QString location = BackupLocation(job);
   job.Source.RunPath = location;
   job.Destination.RunPath = job.Source.Path;
+  // A restore writes to the job's source.
+  run.settings.workers = RunWorkers(control, job.Destination.RunPath);
   ProgressSink& sink = Progress();
 
   if (!FolderExists(location)) {

@@ -211,7 +211,6 @@ RunCounts RunJob(ProgramData& data, BackupJob& job) {
   RunContext run;
   run.settings = RunSettings::Of(job);
   run.settings.compressLevel = control.CompressLevel;
-  run.settings.workers = RunWorkers(control);
   run.cancel = &control.CancelBackup;
   run.exclusions = &data.exclusions;
   run.log = &data.runLog;
@@ -220,6 +219,7 @@ RunCounts RunJob(ProgramData& data, BackupJob& job) {
   sink.ShowProgressPanel(false);
 
   SetRunPaths(job);
+  run.settings.workers = RunWorkers(control, job.Destination.RunPath);
 
   const quint64 start = TickCountNow();
   const JobOptions options = ReadJobOptions(job.Name);
@@ -257,8 +257,8 @@ RunCounts RunJob(ProgramData& data, BackupJob& job) {
   return run.counts;
 }
 
-int RunWorkers(const RunControl& control) {
-  return control.Workers > 0 ? control.Workers : RunWorkersOption();
+int RunWorkers(const RunControl& control, const QString& destination) {
+  return control.Workers > 0 ? control.Workers : RunWorkersOption(destination);
 }
 
 BackupPreview PreviewRun(BackupJob job, const ExclusionRules* exclusions,

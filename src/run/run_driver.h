@@ -29,9 +29,10 @@ QString RunStartProblem(const BackupJob& job);
 // data's job table, which holds job.
 RunCounts RunJob(ProgramData& data, BackupJob& job);
 
-// The files a run works on at once: control's choice when it makes one, else the program's
-// setting.
-int RunWorkers(const RunControl& control);
+// The files a run that writes to destination works on at once: control's choice when it
+// makes one, else the program's setting, else the default for that destination (more for
+// a remote or network destination, else one per usable CPU; see DefaultRunWorkers).
+int RunWorkers(const RunControl& control, const QString& destination);
 
 // The preview of a run of job (as stored) starting now: what RunJob would decide, from the
 // same start (the previous run's folder, the deletion guard, which asks nothing here and is

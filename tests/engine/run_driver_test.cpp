@@ -200,19 +200,28 @@ TEST_F(RunDriverTest, CompressedJobThatFailsShowsTheMessage) {
 }
 
 // The files a run works on at once come from the run control when it chooses, else from
-// the program's setting, which the run's start reads.
+// the program's setting, which the run's start reads, else from the default for the run's
+// destination.
 TEST_F(RunDriverTest, WorkersComeFromTheRunControlOrTheProgramsSetting) {
-  struct Case {
+  const QString local = Home();
+  const QString remote = QStringLiteral("ftp://backup.example/share/");
+  const struct {
     int control;
     int setting;  // 0: not set
+    QString destination;
     int expected;
-  };
-  const Case cases[] = {{0, 0, DefaultRunWorkers()}, {0, 3, 3}, {5, 3, 5}, {1, 8, 1}};
-  for (const Case& c : cases) {
+  } cases[] = {{0, 0, local, DefaultRunWorkers()},
+               {0, 0, remote, kSlowDestinationRunWorkers},
+               {0, 3, local, 3},
+               {0, 3, remote, 3},
+               {5, 3, local, 5},
+               {1, 8, remote, 1}};
+  for (const auto& c : cases) {
     QFile::remove(OptionsFilePath());
     if (c.setting > 0) SetRunWorkersOption(c.setting);
     runs.Workers = c.control;
-    EXPECT_EQ(RunWorkers(runs), c.expected) << c.control << " " << c.setting;
+    EXPECT_EQ(RunWorkers(runs, c.destination), c.expected)
+        << c.control << " " << c.setting << " " << c.destination.toStdString();
   }
 }
 

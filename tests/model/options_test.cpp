@@ -1,6 +1,7 @@
 #include "model/options.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,9 +12,12 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
+#include <algorithm>
+#include <thread>
 
 #include "model/autostart.h"
 #include "platform/atomic_file.h"
+#include "platform/cpu_count.h"
 #include "platform/process_priority.h"
 #include "platform/program_files.h"
 #include "support/test_env.h"
@@ -67,6 +71,76 @@ TEST_F(OptionsTest, AbsentKeysReadAsDefaults) {
   EXPECT_EQ(DefaultArchivePassword(), QStringLiteral("80962"));
   EXPECT_FALSE(QFile::exists(OptionsFilePath()));  // reading writes nothing
   EXPECT_TRUE(OptionsFilePath().endsWith(QStringLiteral("/.config/Velmora.ini")));
+}
+
+// Without a setting, a run takes one worker per usable CPU up to 8, and 16 when it writes
+// to a remote path or a network or FUSE file system, whatever the CPUs.
+TEST(RunWorkersDefault, ByCpusAndDestination) {
+  const struct {
+    int cpus;
+    bool slow;
+    int workers;
+  } byCpus[] = {{1, false, 1}, {2, false, 2},  {7, false, 7}, {8, false, 8}, {15, false, 8},
+                {0, false, 1}, {-3, false, 1}, {1, true, 16}, {2, true, 16}, {64, true, 16}};
+  for (const auto& c : byCpus)
+    EXPECT_EQ(DefaultRunWorkers(c.cpus, c.slow), c.workers) << c.cpus << " " << c.slow;
+
+  constexpr quint32 kExt4 = 0xEF53, kTmpfs = 0x01021994, kNfs = 0x6969, kFuse = 0x65735546,
+                    kSmb2 = 0xFE534D42;
+  const struct {
+    const char* destination;
+    quint32 fsKind;
+    bool slow;
+  } byDestination[] = {
+      {"/home/u/Backup/", kExt4, false}, {"/tmp/x/", kTmpfs, false},
+      {"/mnt/nas/", kNfs, true},         {"/home/u/sshfs/", kFuse, true},
+      {"/mnt/share/", kSmb2, true},      {"//server/share/", 0, true},
+      {"ftp://host/backup/", 0, true},   {"FTP://host/backup/", kExt4, true},
+      {"/home/u/Backup/", 0, false},  // no kind read
+  };
+  for (const auto& c : byDestination)
+    EXPECT_EQ(IsSlowDestination(QString::fromUtf8(c.destination), c.fsKind), c.slow)
+        << c.destination;
+}
+
+TEST_F(OptionsTest, RunWorkersFollowTheSettingElseTheDestination) {
+  const QString local = Home();
+  const QString remote = QStringLiteral("ftp://host/backup/");
+  EXPECT_EQ(DefaultRunWorkers(local), DefaultRunWorkers());  // a local folder is not slow
+  EXPECT_EQ(DefaultRunWorkers(local + QStringLiteral("/not/yet/there/")), DefaultRunWorkers());
+  EXPECT_EQ(DefaultRunWorkers(), std::clamp(UsableCpuCount(), 1, kMaxCpuRunWorkers));
+  EXPECT_EQ(RunWorkersOption(remote), kSlowDestinationRunWorkers);
+  EXPECT_EQ(RunWorkersOption(local), DefaultRunWorkers());
+  for (const int stored : {1, 2, 64}) {
+    SetRunWorkersOption(stored);
+    EXPECT_EQ(RunWorkersOption(remote), stored);
+    EXPECT_EQ(RunWorkersOption(local), stored);
+    EXPECT_EQ(RunWorkersOption(), stored);
+  }
+  WriteIni("[Settings]\nRunWorkers=65\n");  // out of range: the default
+  EXPECT_EQ(RunWorkersOption(remote), kSlowDestinationRunWorkers);
+}
+
+// A process limited to one CPU (here a thread of its own, which keeps the others' mask as
+// it was) runs one worker, however many processors the machine has.
+TEST_F(OptionsTest, RunWorkersFollowTheCpusTheProcessMayUse) {
+  int workers = -1;
+  int localWorkers = -1;
+  std::thread([&] {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    ASSERT_EQ(::sched_getaffinity(0, sizeof set, &set), 0);
+    int first = 0;
+    while (first < CPU_SETSIZE && !CPU_ISSET(first, &set)) ++first;
+    ASSERT_LT(first, CPU_SETSIZE);
+    CPU_ZERO(&set);
+    CPU_SET(first, &set);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof set, &set), 0);
+    workers = RunWorkersOption();
+    localWorkers = RunWorkersOption(Home());
+  }).join();
+  EXPECT_EQ(workers, 1);
+  EXPECT_EQ(localWorkers, 1);
 }
 
 TEST_F(OptionsTest, WrittenFormsReadBackAndStayPrivate) {
