@@ -78,7 +78,7 @@ bool LookUpSource(FileTask& t) {
 }
 
 // The text of the file's log line after its time.
-QString LineTail(const FileTask& t) {
+void AppendLineTail(QString& out, const FileTask& t) {
   static const QString kUnchanged = QStringLiteral(": 比對檔案 (成功)：");
   static const QString kLeftOut = QStringLiteral(": 排除檔案 (成功)：");
   static const QString kBackupFailed = QStringLiteral(": 備份檔案 (失敗)：");
@@ -92,21 +92,35 @@ QString LineTail(const FileTask& t) {
   const QString& path = t.source.FullPath;
   switch (t.outcome) {
     case FileTask::Outcome::Unchanged:
-      return kUnchanged + path;
+      out.append(kUnchanged).append(path);
+      return;
     case FileTask::Outcome::Linked:
-      return kLinked + path;
+      out.append(kLinked).append(path);
+      return;
     case FileTask::Outcome::OverLimit:
-      return kLeftOut + path;
+      out.append(kLeftOut).append(path);
+      return;
     case FileTask::Outcome::Special:
-      return kSpecial + path;
+      out.append(kSpecial).append(path);
+      return;
     case FileTask::Outcome::Copied:
-      if (t.copy.Failed()) return (backup ? kBackupFailed : kRestoreFailed) + path + kInUse;
-      if (t.copy.Warning) return t.copy.ErrorText;
-      return (backup ? kBackupDone : kRestoreDone) + path;
+      if (t.copy.Failed()) {
+        out.append(backup ? kBackupFailed : kRestoreFailed).append(path).append(kInUse);
+      } else if (t.copy.Warning) {
+        out.append(t.copy.ErrorText);
+      } else {
+        out.append(backup ? kBackupDone : kRestoreDone).append(path);
+      }
+      return;
     case FileTask::Outcome::NotTaken:
       break;
   }
-  return {};
+}
+
+QString LineTail(const FileTask& t) {
+  QString out;
+  AppendLineTail(out, t);
+  return out;
 }
 
 QString NameStripOf(const FileTask& t) {
@@ -349,7 +363,11 @@ void ExamineFile(FileTask& t, const CancelFlag* cancel, ProgressSink* sink) {
   if (t.outcome == FileTask::Outcome::NotTaken) return;
   if (sink == nullptr) {
     // In flight: the texts of the report are made here, beside the other workers.
-    RunLog::EncodeInto(t.line, LineTail(t));
+    // The line's text is put together in the thread's own buffer.
+    thread_local QString tail;
+    tail.resize(0);
+    AppendLineTail(tail, t);
+    RunLog::EncodeInto(t.line, tail);
     if (t.outcome != FileTask::Outcome::OverLimit && t.outcome != FileTask::Outcome::Special)
       MakeNameStrip(t);
   }

@@ -105,7 +105,7 @@ std::unique_ptr<FileTask> FilesInFlight::SpareTask() {
 void FilesInFlight::Keep(std::unique_ptr<FileTask> task) {
   // The folders go now; the texts' buffers stay for the next file.
   task->folders.reset();
-  if (spare_.size() < kBatch * 4) spare_.push_back(std::move(task));
+  if (spare_.size() < kMaxInFlight) spare_.push_back(std::move(task));
 }
 
 void FilesInFlight::Take(std::unique_ptr<FileTask> task) {
