@@ -78,14 +78,11 @@ int TerminalProgress::FileCopyProgress(qint64 total, qint64 done, qint32, qint64
 }
 
 void TerminalProgress::DrawStrip(Strip strip, const QString& text) {
-  // The strips carry a label ("來源目錄：", "檔案名稱：") before the value.
-  const qsizetype colon = text.indexOf(QChar(0xFF1A));
-  const QString value = colon >= 0 ? text.mid(colon + 1) : text;
   if (strip == Strip::Source) {
-    folder_ = value;
-    if (!folder_.isEmpty() && !folder_.endsWith(QLatin1Char('/'))) folder_ += QLatin1Char('/');
+    folderStrip_ = text;
   } else if (strip == Strip::FileName) {
-    file_ = folder_ + value;
+    fileFolderStrip_ = folderStrip_;
+    fileStrip_ = text;
     percent_ = 0;
     fileSize_ = fileDone_ = 0;
     Update(false);
@@ -104,8 +101,9 @@ void TerminalProgress::ShowRunTotals(const RunTotals& totals) {
 
 void TerminalProgress::SetJobName(const QString& name) {
   job_ = name;
-  folder_.clear();
-  file_.clear();
+  folderStrip_.clear();
+  fileFolderStrip_.clear();
+  fileStrip_.clear();
   totals_ = {};
   fileSize_ = fileDone_ = 0;
   percent_ = 0;
@@ -121,8 +119,20 @@ qint64 TerminalProgress::TimeLeft() const {
   return EstimateRun(totals_, fileSize_, fileDone_, ElapsedTicks(jobStart_)).timeLeft;
 }
 
+QString TerminalProgress::FileText() const {
+  // The strips carry a label ("來源目錄：", "檔案名稱：") before the value.
+  const auto value = [](const QString& text) {
+    const qsizetype colon = text.indexOf(QChar(0xFF1A));
+    return colon >= 0 ? text.mid(colon + 1) : text;
+  };
+  if (fileStrip_.isEmpty()) return {};
+  QString folder = value(fileFolderStrip_);
+  if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+  return folder + value(fileStrip_);
+}
+
 QString TerminalProgress::LineText() const {
-  QString flat = file_;
+  QString flat = FileText();
   for (QChar& c : flat)
     if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QLatin1Char('?');
   QStringList parts{QStringLiteral("「%1」").arg(job_)};

@@ -47,8 +47,13 @@ class TerminalProgress : public ProgressSink {
   std::FILE* out_;
   bool inPlace_;
   QString job_;
-  QString folder_;  // of the file being copied
-  QString file_;
+  // The strips of the file being copied as drawn (label and value), joined only when shown:
+  // a run draws them for every file.
+  QString folderStrip_;
+  QString fileFolderStrip_;  // the folder's strip when the file's was drawn
+  QString fileStrip_;
+  // The file's path from the strips.
+  QString FileText() const;
   RunTotals totals_;
   qint64 fileSize_ = 0;  // the file being copied
   qint64 fileDone_ = 0;  // its bytes copied, not yet in totals_

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "engine/preview_walk.h"
 #include "engine/run_context.h"
@@ -28,6 +29,7 @@ class CountingSink : public ProgressSink {
                        qint64 /*streamBytesTransferred*/, qint64 /*chunkSize*/) override {
     task_.size.store(totalFileSize, std::memory_order_relaxed);
     const int made = task_.reports.fetch_add(1, std::memory_order_release) + 1;
+    if (made == 1) task_.Begins(totalFileSize);
     // The run's thread shows the copy as it begins, then after every 16 blocks (1 MiB).
     if (made == 1 || made % 16 == 0) task_.Moved();
     return 0;
@@ -36,6 +38,17 @@ class CountingSink : public ProgressSink {
  private:
   FileTask& task_;
 };
+
+// Copies text into s, reusing its buffer when no one else holds it.
+void CopyText(QString& s, const QString& text) {
+  if (s.isDetached() && s.capacity() >= text.size()) {
+    s.resize(text.size());
+    if (!text.isEmpty())
+      std::memcpy(s.data(), text.constData(), static_cast<size_t>(text.size()) * sizeof(QChar));
+  } else {
+    s = QString(text.constData(), text.size());
+  }
+}
 
 // A regular file (by its status st) that the comparison of a differential run takes for the
 // source unchanged.
@@ -65,7 +78,7 @@ bool LookUpSource(FileTask& t) {
 }
 
 // The text of the file's log line after its time.
-QString LineTail(const FileTask& t) {
+void AppendLineTail(QString& out, const FileTask& t) {
   static const QString kUnchanged = QStringLiteral(": 比對檔案 (成功)：");
   static const QString kLeftOut = QStringLiteral(": 排除檔案 (成功)：");
   static const QString kBackupFailed = QStringLiteral(": 備份檔案 (失敗)：");
@@ -79,25 +92,52 @@ QString LineTail(const FileTask& t) {
   const QString& path = t.source.FullPath;
   switch (t.outcome) {
     case FileTask::Outcome::Unchanged:
-      return kUnchanged + path;
+      out.append(kUnchanged).append(path);
+      return;
     case FileTask::Outcome::Linked:
-      return kLinked + path;
+      out.append(kLinked).append(path);
+      return;
     case FileTask::Outcome::OverLimit:
-      return kLeftOut + path;
+      out.append(kLeftOut).append(path);
+      return;
     case FileTask::Outcome::Special:
-      return kSpecial + path;
+      out.append(kSpecial).append(path);
+      return;
     case FileTask::Outcome::Copied:
-      if (t.copy.Failed()) return (backup ? kBackupFailed : kRestoreFailed) + path + kInUse;
-      if (t.copy.Warning) return t.copy.ErrorText;
-      return (backup ? kBackupDone : kRestoreDone) + path;
+      if (t.copy.Failed()) {
+        out.append(backup ? kBackupFailed : kRestoreFailed).append(path).append(kInUse);
+      } else if (t.copy.Warning) {
+        out.append(t.copy.ErrorText);
+      } else {
+        out.append(backup ? kBackupDone : kRestoreDone).append(path);
+      }
+      return;
     case FileTask::Outcome::NotTaken:
       break;
   }
-  return {};
+}
+
+QString LineTail(const FileTask& t) {
+  QString out;
+  AppendLineTail(out, t);
+  return out;
 }
 
 QString NameStripOf(const FileTask& t) {
   return QStringLiteral("檔案名稱：") + GetFileName(t.source.FullPath);
+}
+
+// The file-name strip into the task's own buffer, kept from the file it was used for before.
+void MakeNameStrip(FileTask& t) {
+  static const QString kLabel = QStringLiteral("檔案名稱：");
+  const QString& path = t.source.FullPath;
+  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+  const QStringView name = slash < 0 ? QStringView() : QStringView(path).mid(slash + 1);
+  if (!t.nameStrip.isDetached()) t.nameStrip = QString();
+  t.nameStrip.resize(0);
+  t.nameStrip.reserve(kLabel.size() + name.size());
+  t.nameStrip.append(kLabel);
+  t.nameStrip.append(name);
 }
 
 // The file-name strip: the worker's once it is done with the file (before that the worker
@@ -206,18 +246,19 @@ void ReplayReports(FileTask& t, int upTo) {
 
 }  // namespace
 
-std::unique_ptr<FileTask> NewFileTask(const FileSearchRec& listed,
+std::unique_ptr<FileTask> NewFileTask(std::unique_ptr<FileTask> reuse, const FileSearchRec& listed,
                                       std::shared_ptr<const OpenFolders> folders,
                                       const QString* destinationPath,
                                       const QString& destinationFolder, qint32 destinationKind) {
-  auto t = std::make_unique<FileTask>();
+  std::unique_ptr<FileTask> t = reuse != nullptr ? std::move(reuse) : std::make_unique<FileTask>();
   FileSearchRec& r = t->source;
   r.Error = listed.Error;
   r.Found = listed.Found;
   r.Kind = listed.Kind;
-  r.FullPath = listed.FullPath;
+  // The walk's record reuses its own buffers for the next name: these are copied, not shared.
+  CopyText(r.FullPath, listed.FullPath);
   r.Folder = listed.Folder;
-  r.Name = listed.Name;
+  CopyText(r.Name, listed.Name);
   r.Attributes = listed.Attributes;
   r.IsFolder = listed.IsFolder;
   r.IsFile = listed.IsFile;
@@ -232,9 +273,28 @@ std::unique_ptr<FileTask> NewFileTask(const FileSearchRec& listed,
   r.TypesOnly = listed.TypesOnly;
   t->statSource = listed.TypesOnly && listed.Mode == 0 && !listed.Error;
   t->folders = std::move(folders);
-  if (destinationPath != nullptr) t->destinationPath = *destinationPath;
+  t->destinationPath = destinationPath != nullptr ? *destinationPath : QString();
   t->destinationFolder = destinationFolder;
   t->destinationKind = destinationKind;
+  // What a task reported before decided and showed.
+  t->action = CopyAction::Backup;
+  t->changedOnly = t->dryRun = t->destinationGone = false;
+  t->sizeLimit = -1;
+  t->outcome = FileTask::Outcome::NotTaken;
+  t->copy.Error = SysError();
+  t->copy.Warning = t->copy.SourceGone = false;
+  t->copy.ErrorText = QString();
+  t->copy.BytesCopied = 0;
+  t->replaces = false;
+  t->line.resize(0);
+  t->nameStrip.resize(0);
+  t->reports.store(0, std::memory_order_relaxed);
+  t->size.store(0, std::memory_order_relaxed);
+  t->stripsShown = false;
+  t->reportsShown = 0;
+  t->done.store(false, std::memory_order_relaxed);
+  t->waiter = nullptr;
+  t->batch = nullptr;
   return t;
 }
 
@@ -303,9 +363,13 @@ void ExamineFile(FileTask& t, const CancelFlag* cancel, ProgressSink* sink) {
   if (t.outcome == FileTask::Outcome::NotTaken) return;
   if (sink == nullptr) {
     // In flight: the texts of the report are made here, beside the other workers.
-    t.line = RunLog::Encode(LineTail(t));
+    // The line's text is put together in the thread's own buffer.
+    thread_local QString tail;
+    tail.resize(0);
+    AppendLineTail(tail, t);
+    RunLog::EncodeInto(t.line, tail);
     if (t.outcome != FileTask::Outcome::OverLimit && t.outcome != FileTask::Outcome::Special)
-      t.nameStrip = NameStripOf(t);
+      MakeNameStrip(t);
   }
 }
 

@@ -77,8 +77,9 @@ struct FileTask final : WorkItem {
 // A task for a file as the walk listed it in the open folders (none: a file given by its
 // paths, with destinationPath): the source as deciding and copying read it, without the
 // search's own fields, and where its destination goes. A backup without a size limit until
-// the caller says otherwise.
-std::unique_ptr<FileTask> NewFileTask(const FileSearchRec& listed,
+// the caller says otherwise. reuse: a task reported before, filled anew with its texts'
+// buffers kept (none: a new one).
+std::unique_ptr<FileTask> NewFileTask(std::unique_ptr<FileTask> reuse, const FileSearchRec& listed,
                                       std::shared_ptr<const OpenFolders> folders,
                                       const QString* destinationPath,
                                       const QString& destinationFolder, qint32 destinationKind);

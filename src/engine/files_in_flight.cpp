@@ -1,6 +1,9 @@
 #include "engine/files_in_flight.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <utility>
 
 #include "engine/work_pool.h"
 #include "model/options.h"
@@ -20,9 +23,50 @@ int MaxOpenFolders() {
   const long limit = DescriptorLimit();
   return limit < 0 ? 256 : static_cast<int>(std::clamp(limit / 8, 16L, 256L));
 }
-// Files handed to a worker at once: a worker wakes for a batch, not for each file, and a
-// large file holds back at most the few small ones of its batch.
-constexpr size_t kBatch = 16;
+// Files handed to a worker at once: a worker wakes for a batch, not for each file, and the
+// files of a folder of small files go to one worker, which makes them in that folder without
+// the others waiting on the folder's lock. Once the copies begun in a batch come to
+// kBatchBytes, the files after them go to another worker.
+constexpr size_t kBatch = 64;
+constexpr qint64 kBatchBytes = 4 << 20;
+
+// A batch on the worker that does it.
+class Batch final : public PieceBatch {
+ public:
+  Batch(WorkPool& pool, PieceWaiter& waiter, const CancelFlag* cancel, std::vector<WorkItem*> items)
+      : pool_(pool), waiter_(waiter), cancel_(cancel), items_(std::move(items)) {}
+
+  void Run() {
+    while (next_ < items_.size()) {
+      WorkItem* t = items_[next_++];
+      t->batch = this;
+      t->Work(cancel_);
+      t->batch = nullptr;
+      // The run's thread may report and free the piece from here on.
+      t->done.store(true);
+      waiter_.Wake(t);
+    }
+  }
+
+  void Begins(qint64 bytes) override {
+    bytes_ += bytes;
+    if (bytes_ < kBatchBytes || next_ >= items_.size()) return;
+    // The files after this one go first to a free worker: they come before every batch
+    // still waiting.
+    std::vector<WorkItem*> rest(items_.begin() + static_cast<std::ptrdiff_t>(next_), items_.end());
+    items_.resize(next_);
+    auto handed = std::make_shared<Batch>(pool_, waiter_, cancel_, std::move(rest));
+    pool_.PostFirst([handed] { handed->Run(); });
+  }
+
+ private:
+  WorkPool& pool_;
+  PieceWaiter& waiter_;
+  const CancelFlag* cancel_;
+  std::vector<WorkItem*> items_;
+  size_t next_ = 0;
+  qint64 bytes_ = 0;
+};
 
 int WorkersOf(const RunContext& run, int workers) {
   return std::clamp(workers > 0 ? workers : run.settings.workers, 1, kMaxRunWorkers);
@@ -51,11 +95,25 @@ std::shared_ptr<OpenFolders> FilesInFlight::NewFolders() {
   });
 }
 
+std::unique_ptr<FileTask> FilesInFlight::SpareTask() {
+  if (spare_.empty()) return nullptr;
+  std::unique_ptr<FileTask> task = std::move(spare_.back());
+  spare_.pop_back();
+  return task;
+}
+
+void FilesInFlight::Keep(std::unique_ptr<FileTask> task) {
+  // The folders go now; the texts' buffers stay for the next file.
+  task->folders.reset();
+  if (spare_.size() < kMaxInFlight) spare_.push_back(std::move(task));
+}
+
 void FilesInFlight::Take(std::unique_ptr<FileTask> task) {
   if (pool_ == nullptr) {
     ++handed_;
     ExamineFile(*task, run_.cancel, &Progress());
     ReportFile(run_, *task, false);
+    Keep(std::move(task));
     return;
   }
   Enqueue(std::move(task));
@@ -95,15 +153,8 @@ void FilesInFlight::WaitFor(quint64 number) {
 
 void FilesInFlight::Dispatch() {
   if (batch_.empty() || pool_ == nullptr) return;
-  const CancelFlag* cancel = run_.cancel;
-  pool_->Post([&waiter = waiter_, batch = std::move(batch_), cancel] {
-    for (WorkItem* t : batch) {
-      t->Work(cancel);
-      // The run's thread may report and free the piece from here on.
-      t->done.store(true);
-      waiter.Wake(t);
-    }
-  });
+  auto batch = std::make_shared<Batch>(*pool_, waiter_, run_.cancel, std::move(batch_));
+  pool_->Post([batch] { batch->Run(); });
   batch_.clear();
 }
 
@@ -135,6 +186,10 @@ void FilesInFlight::ReportFront() {
   reporting_ = true;
   if (entry.item != nullptr) {
     entry.item->Report(run_);
+    if (auto* task = dynamic_cast<FileTask*>(entry.item.get())) {
+      entry.item.release();
+      Keep(std::unique_ptr<FileTask>(task));
+    }
   } else if (entry.note) {
     run_.Note(entry.line);
   } else {

@@ -35,6 +35,9 @@ class FilesInFlight : public LineHolder {
   // The open folders of a folder the walk enters. While files in flight hold many folders
   // open, the walk first waits for some of them.
   std::shared_ptr<OpenFolders> NewFolders();
+  // A task for the next file to take up: one reported before, kept with its buffers, or a
+  // new one.
+  std::unique_ptr<FileTask> SpareTask();
   // Takes up one file.
   void Take(std::unique_ptr<FileTask> task);
   // Hands out another piece of the run; returns its number (see WaitFor).
@@ -68,12 +71,14 @@ class FilesInFlight : public LineHolder {
   void Enqueue(std::unique_ptr<WorkItem> item);
   void ReportFront();
   void WaitForFront();
+  void Keep(std::unique_ptr<FileTask> task);
 
   RunContext& run_;
   LineHolder* previousHeld_;
   std::deque<Entry> queue_;
-  std::vector<WorkItem*> batch_;  // taken up, not yet handed to a worker
-  quint64 handed_ = 0;            // pieces handed out so far
+  std::vector<WorkItem*> batch_;                  // taken up, not yet handed to a worker
+  std::vector<std::unique_ptr<FileTask>> spare_;  // reported, to be filled anew
+  quint64 handed_ = 0;                            // pieces handed out so far
   bool reporting_ = false;
   // Folders held open by pieces in flight; the last holder, a worker or the run's thread,
   // closes them.

@@ -2,19 +2,6 @@
 
 namespace qv {
 
-namespace {
-
-// How often the walk looks at a folder being read before it sleeps (about 20 to 50 µs).
-constexpr int kWatchSpins = 2000;
-
-void Relax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
-
-}  // namespace
-
 void FolderAhead::Read(int parentFd, int destinationParentFd, const QByteArray& name) {
   int expected = kWaiting;
   if (!state_.compare_exchange_strong(expected, kReading)) return;
@@ -35,9 +22,7 @@ void FolderAhead::Read(int parentFd, int destinationParentFd, const QByteArray& 
 std::optional<SysError> FolderAhead::Take(sys::Fd& fd, std::shared_ptr<FolderNames>& names) {
   int expected = kWaiting;
   if (state_.compare_exchange_strong(expected, kTaken)) return std::nullopt;
-  // The worker is reading: a folder is read in microseconds, so the walk watches for a short
-  // while (a sleep and its wake-up cost more than that), then sleeps until it is done.
-  for (int i = 0; i < kWatchSpins && state_.load(std::memory_order_acquire) != kReady; ++i) Relax();
+  // The worker is reading: the walk sleeps until it is done.
   for (int now = state_.load(std::memory_order_acquire); now != kReady;
        now = state_.load(std::memory_order_acquire))
     state_.wait(now, std::memory_order_acquire);

@@ -56,8 +56,8 @@ void TakeFile(RunContext& run, FilesInFlight& flight, const FileSearchRec& sourc
     run.counts.CntExcFiles += 1;
     return;
   }
-  auto task =
-      NewFileTask(source, std::move(folders), destinationPath, destinationFolder, destinationKind);
+  auto task = NewFileTask(flight.SpareTask(), source, std::move(folders), destinationPath,
+                          destinationFolder, destinationKind);
   task->changedOnly = changedOnly;
   task->sizeLimit = run.settings.sizeLimitBytes;
   task->dryRun = run.preview != nullptr;

@@ -49,7 +49,7 @@ void TakeRestoreFile(RunContext& run, FilesInFlight& flight, const FileSearchRec
                      const QString* toPath, const QString& toFolder, qint32 toKind,
                      std::shared_ptr<const OpenFolders> folders, bool compare) {
   if (run.Cancelled()) return;
-  auto task = NewFileTask(from, std::move(folders), toPath, toFolder, toKind);
+  auto task = NewFileTask(flight.SpareTask(), from, std::move(folders), toPath, toFolder, toKind);
   task->action = CopyAction::Restore;
   task->changedOnly = compare;
   flight.Take(std::move(task));

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 
 #include "platform/path_helpers.h"
@@ -55,13 +56,34 @@ void LookUpEntry(const QString& path, const QString& folder, qint32 kind, FileSe
   LookUpEntryAt(AT_FDCWD, path, path, folder, kind, r);
 }
 
+namespace {
+
+// Copies text into s in s's own buffer once it has one: a record reused for file after file
+// (a worker's) then holds no share of texts that the run's thread and other workers hold,
+// whose shared counts would go back and forth between them.
+void TakeText(QString& s, const QString& text) {
+  if (s.constData() == text.constData() && s.size() == text.size()) return;
+  if (s.isDetached() && s.capacity() >= text.size()) {
+    s.resize(text.size());
+    if (!text.isEmpty())
+      std::memcpy(s.data(), text.constData(), static_cast<size_t>(text.size()) * sizeof(QChar));
+  } else {
+    s = QString(text.constData(), text.size());
+  }
+}
+
+}  // namespace
+
 void LookUpEntryAt(int folderFd, const QString& name, const QString& path, const QString& folder,
                    qint32 kind, FileSearchRec& r) {
-  r.FullPath = path;
-  r.Folder = folder;
+  TakeText(r.FullPath, path);
+  TakeText(r.Folder, folder);
   r.Kind = kind;
   r.FolderFd = folderFd == AT_FDCWD ? -1 : folderFd;
-  r.Name = folderFd == AT_FDCWD ? GetFileName(path) : name;
+  if (folderFd == AT_FDCWD)
+    r.Name = GetFileName(path);
+  else
+    TakeText(r.Name, name);
   const QByteArray p = ApiPath(folderFd == AT_FDCWD ? path : name);
   const SysResult<FileStatus> st = sys::StatAt(folderFd, p);
   if (!st.ok()) {

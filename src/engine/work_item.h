@@ -2,6 +2,7 @@
 // A piece of a run that one of its workers does (a file's decision and copy, removals of a
 // mirror run) and that the run's own thread then reports, in the order the walk handed the
 // pieces out.
+#include <QtGlobal>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -31,6 +32,17 @@ struct PieceWaiter {
   }
 };
 
+// The pieces a worker took up at once. A piece whose work turns out big (a large file's copy)
+// says so as it begins; once the batch's work comes to enough bytes, the pieces after it go
+// to another worker, so that no file waits behind a large one.
+class PieceBatch {
+ public:
+  virtual void Begins(qint64 bytes) = 0;
+
+ protected:
+  ~PieceBatch() = default;
+};
+
 class WorkItem {
  public:
   virtual ~WorkItem() = default;
@@ -45,10 +57,16 @@ class WorkItem {
   void Moved() {
     if (waiter != nullptr) waiter->Wake(this);
   }
+  // On the worker, as work of that many bytes begins.
+  void Begins(qint64 bytes) {
+    if (batch != nullptr) batch->Begins(bytes);
+  }
 
   std::atomic<bool> done{false};
   // The run's thread waiting for pieces handed to workers; none for a piece of the run's own.
   PieceWaiter* waiter = nullptr;
+  // The batch of the worker doing the piece, while it does it; none: a piece done alone.
+  PieceBatch* batch = nullptr;
 };
 
 }  // namespace qv

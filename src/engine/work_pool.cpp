@@ -1,27 +1,17 @@
 #include "engine/work_pool.h"
 
-#include <chrono>
 #include <utility>
 
 #include "util/progress_sink.h"
 
 namespace qv {
 
-namespace {
-
-// How long an idle thread watches for the next job before it sleeps.
-constexpr auto kWatch = std::chrono::microseconds(1000);
-
-void Relax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
-
-}  // namespace
-
 WorkPool::WorkPool(int workers) {
   threads_.reserve(static_cast<size_t>(workers));
+  {
+    const std::lock_guard<std::mutex> held(lock_);
+    free_ = workers;
+  }
   for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
 }
 
@@ -47,50 +37,38 @@ void WorkPool::Push(std::function<void()> job, bool first) {
     } else {
       jobs_.push_back(std::move(job));
     }
-    // Wake a sleeper only for jobs no watching thread is there to take.
-    const int waiting = waiting_.fetch_add(1) + 1;
-    wake = sleeping_ > 0 && waiting > watching_.load();
+    // The free threads and those woken already look at the jobs before they sleep: wake a
+    // sleeper only for a job that none of them is there to take.
+    wake = sleeping_ > woken_ && static_cast<int>(jobs_.size()) > free_ + woken_;
+    if (wake) ++woken_;
   }
   if (wake) posted_.notify_one();
 }
 
 void WorkPool::Work() {
   SilenceProgressHere();
+  std::unique_lock<std::mutex> held(lock_);
   for (;;) {
-    std::function<void()> job;
-    {
-      std::unique_lock<std::mutex> held(lock_);
-      while (!closing_ && jobs_.empty()) {
-        // A job seen while watching and taken by another thread meanwhile: watch again.
-        held.unlock();
-        const bool seen = Watch();
-        held.lock();
-        if (seen || closing_ || !jobs_.empty()) continue;
-        ++sleeping_;
-        posted_.wait(held, [this] { return closing_ || !jobs_.empty(); });
-        --sleeping_;
-      }
-      if (jobs_.empty()) return;
-      job = std::move(jobs_.front());
-      jobs_.pop_front();
-      waiting_.fetch_sub(1);
+    if (jobs_.empty() && !closing_) {
+      --free_;
+      ++sleeping_;
+      do {
+        posted_.wait(held);
+        if (woken_ > 0) --woken_;
+      } while (jobs_.empty() && !closing_);
+      --sleeping_;
+      ++free_;
     }
+    if (jobs_.empty()) return;  // closing, every job done
+    std::function<void()> job = std::move(jobs_.front());
+    jobs_.pop_front();
+    --free_;
+    held.unlock();
     job();
+    job = nullptr;
+    held.lock();
+    ++free_;
   }
-}
-
-bool WorkPool::Watch() {
-  // Counted before it looks, uncounted before it takes the lock again: a job posted while it
-  // watches is seen here or under the lock.
-  watching_.fetch_add(1);
-  const auto until = std::chrono::steady_clock::now() + kWatch;
-  for (int i = 0; waiting_.load() == 0; ++i) {
-    Relax();
-    if (i % 64 == 63 && std::chrono::steady_clock::now() >= until) break;
-  }
-  const bool seen = waiting_.load() != 0;
-  watching_.fetch_sub(1);
-  return seen;
 }
 
 }  // namespace qv

@@ -1,8 +1,8 @@
 #pragma once
 // A fixed set of worker threads that take posted jobs in the order they were posted. An idle
-// thread watches for the next job for a short while before it sleeps: waking a sleeper costs
-// the poster a system call and the sleeper the time to be scheduled again.
-#include <atomic>
+// thread sleeps until there is a job for it; a post wakes a sleeper only when no thread that
+// is awake and free is there to take the job, so that a run whose workers keep up costs no
+// wake-up per job.
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -27,17 +27,14 @@ class WorkPool {
  private:
   void Push(std::function<void()> job, bool first);
   void Work();
-  // Watches for a job without the lock, for a while; true when one was posted.
-  bool Watch();
 
   std::mutex lock_;
   std::condition_variable posted_;
   std::deque<std::function<void()>> jobs_;
   int sleeping_ = 0;  // threads waiting for a job
-  // Jobs posted and not yet taken, and threads watching for one before they sleep: while a
-  // thread watches, posting wakes no one (a wake-up costs the poster a system call).
-  std::atomic<int> waiting_{0};
-  std::atomic<int> watching_{0};
+  int woken_ = 0;     // of those, the ones a post has woken that have not yet come back
+  // Threads awake and not in a job: each looks at the jobs before it may sleep.
+  int free_ = 0;
   bool closing_ = false;
   std::vector<std::thread> threads_;
 };

@@ -130,13 +130,25 @@ QByteArray RunLog::Encode(const QString& text) {
   return out;
 }
 
+void RunLog::EncodeInto(QByteArray& out, const QString& text) {
+  if (!out.isDetached()) out = QByteArray();
+  out.resize(0);
+  AppendUtf16Le(out, ReadableName(text));
+  AppendUtf16Le(out, QStringLiteral("\r\n"));
+}
+
 void RunLog::WriteEncoded(const QString& head, const QByteArray& encoded) {
   if (failed_) return;
   if (!open_) {
     Open();
     if (!open_) return;
   }
-  AppendUtf16Le(buffer_, ReadableName(head));
+  if (!head.isSharedWith(lastHead_) && head != lastHead_) {
+    lastHead_ = head;
+    lastHeadBytes_.clear();
+    AppendUtf16Le(lastHeadBytes_, ReadableName(head));
+  }
+  buffer_.append(lastHeadBytes_);
   buffer_.append(encoded);
   if (buffer_.size() >= kFlushSize) Flush(fd_, buffer_, failed_, error_);
 }

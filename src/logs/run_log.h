@@ -31,6 +31,8 @@ class RunLog {
   void Write(const QString& text);
   // The bytes Write would append for text, made on any thread.
   static QByteArray Encode(const QString& text);
+  // As Encode, into out (its buffer kept when no one else holds it).
+  static void EncodeInto(QByteArray& out, const QString& text);
   // As Write(head + text) for the bytes Encode made of text.
   void WriteEncoded(const QString& head, const QByteArray& encoded);
   // Writes the end banner and closes the log; nothing when none is open.
@@ -49,6 +51,9 @@ class RunLog {
   SysError error_;  // the error of the failure
   int fd_ = -1;
   QString path_;
+  // The last head WriteEncoded wrote and its bytes: a run's lines share the time of a second.
+  QString lastHead_;
+  QByteArray lastHeadBytes_;
   QByteArray buffer_;
 };
 
