@@ -2,14 +2,14 @@
 // after it then go to another worker at once, so that no file waits behind a large one.
 #include "engine/files_in_flight.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "engine/run_context.h"
 
@@ -23,6 +23,9 @@ struct Meeting {
   std::condition_variable changed;
   std::vector<int> begun;
   std::vector<std::thread::id> threads;
+  // What the pieces found (they are freed once reported).
+  int reported = 0;
+  bool met = false;
 
   void Begin(int piece) {
     {
@@ -51,12 +54,10 @@ class Piece final : public WorkItem {
   void Work(const CancelFlag*) override {
     meeting_.Begin(number_);
     Begins(bytes_);
-    if (waitFor_ >= 0) met = meeting_.AwaitBegun(waitFor_);
+    if (waitFor_ >= 0) meeting_.met = meeting_.AwaitBegun(waitFor_);
   }
-  void Report(RunContext&) override { reported = true; }
-
-  bool met = false;
-  bool reported = false;
+  // On the run's thread, which also reads the meeting's results.
+  void Report(RunContext&) override { meeting_.reported += 1; }
 
  private:
   Meeting& meeting_;
@@ -70,24 +71,19 @@ TEST(FilesInFlightTest, ThePiecesAfterABigOneGoToAnotherWorkerAtOnce) {
   // begun, which happens only when the pieces after it were handed on.
   RunContext run;
   Meeting meeting;
-  std::vector<Piece*> pieces;
   {
     FilesInFlight flight(run, 2);
-    for (int i = 0; i < 4; ++i) {
-      auto piece = std::make_unique<Piece>(meeting, i, i == 0 ? qint64(64) << 20 : 4096,
-                                           i == 0 ? 3 : -1);
-      pieces.push_back(piece.get());
-      flight.Hand(std::move(piece));
-    }
+    for (int i = 0; i < 4; ++i)
+      flight.Hand(
+          std::make_unique<Piece>(meeting, i, i == 0 ? qint64(64) << 20 : 4096, i == 0 ? 3 : -1));
     flight.Dispatch();
-    flight.Finish();
-    for (Piece* p : pieces) EXPECT_TRUE(p->reported);
-    EXPECT_TRUE(pieces[0]->met);
-    ASSERT_EQ(meeting.threads.size(), 4u);
-    EXPECT_NE(meeting.threads[0], meeting.threads[3]);
-    // The small ones went on together, to one worker.
-    EXPECT_EQ(meeting.threads[1], meeting.threads[3]);
   }
+  EXPECT_EQ(meeting.reported, 4);
+  EXPECT_TRUE(meeting.met);
+  ASSERT_EQ(meeting.threads.size(), 4u);
+  EXPECT_NE(meeting.threads[0], meeting.threads[3]);
+  // The small ones went on together, to one worker.
+  EXPECT_EQ(meeting.threads[1], meeting.threads[3]);
 }
 
 TEST(FilesInFlightTest, SmallPiecesOfOneBatchStayWithOneWorker) {
@@ -97,8 +93,8 @@ TEST(FilesInFlightTest, SmallPiecesOfOneBatchStayWithOneWorker) {
     FilesInFlight flight(run, 4);
     for (int i = 0; i < 20; ++i) flight.Hand(std::make_unique<Piece>(meeting, i, 4096, -1));
     flight.Dispatch();
-    flight.Finish();
   }
+  EXPECT_EQ(meeting.reported, 20);
   ASSERT_EQ(meeting.threads.size(), 20u);
   for (const std::thread::id& id : meeting.threads) EXPECT_EQ(id, meeting.threads[0]);
 }
