@@ -130,16 +130,25 @@ std::optional<DateValue> InCalendarOnly(std::optional<DateValue> v) {
 
 qint64 SecondOf(DateValue v) { return std::llround(v * 86400.0); }
 
-// What each writer form reads a text as.
-std::vector<std::optional<DateValue>> ReadingsOf(const QString& text) {
+// A writer form that reads a text, and what it reads.
+struct FormReading {
+  size_t form;
+  DateValue value;
+};
+// In the order of the forms; most texts have none or a few.
+using FormReadings = std::vector<FormReading>;
+
+// What the writer forms that read a text read it as.
+FormReadings ReadingsOf(const QString& text) {
   const Writers& writers = WriterForms();
   const FormSet holding = FormsHolding(writers, text);
-  std::vector<std::optional<DateValue>> out(writers.forms.size());
-  for (size_t g = 0; g < out.size(); ++g) {
+  FormReadings out;
+  for (size_t g = 0; g < writers.forms.size(); ++g) {
     const WriterForm& f = writers.forms[g];
     // The form's separators, counted once: the parse would count them again for every text.
-    if ((holding[g / 64] >> (g % 64) & 1) && f.separators.MayBeIn(text))
-      out[g] = InCalendarOnly(ParseLocaleDateText(text, f.locale, f.date, f.time));
+    if (!(holding[g / 64] >> (g % 64) & 1) || !f.separators.MayBeIn(text)) continue;
+    if (const auto v = InCalendarOnly(ParseLocaleDateText(text, f.locale, f.date, f.time)))
+      out.push_back(FormReading{g, *v});
   }
   return out;
 }
@@ -153,7 +162,7 @@ std::vector<StoredDate> ReadStoredDates(const std::vector<QString>& texts,
   std::vector<StoredDate> out(texts.size());
   // The texts in a locale's own form, read once each.
   struct Foreign {
-    std::vector<std::optional<DateValue>> byForm;
+    FormReadings byForm;
     std::optional<DateValue> byUser;
   };
   std::map<QString, Foreign> foreign;  // its elements stay where they are
@@ -184,13 +193,11 @@ std::vector<StoredDate> ReadStoredDates(const std::vector<QString>& texts,
     if (!of[i] || i >= notAfter.size() || notAfter[i] == 0) continue;
     Foreign f = *of[i];
     const auto later = [&](const std::optional<DateValue>& v) { return v && *v > notAfter[i]; };
-    bool anyLeft = false;
-    for (auto& v : f.byForm) {
-      if (later(v)) v.reset();
-      anyLeft = anyLeft || v.has_value();
-    }
+    f.byForm.erase(std::remove_if(f.byForm.begin(), f.byForm.end(),
+                                  [&](const FormReading& r) { return later(r.value); }),
+                   f.byForm.end());
     if (later(f.byUser)) f.byUser.reset();
-    if (!anyLeft) continue;
+    if (f.byForm.empty()) continue;
     bounded[i] = std::move(f);
     of[i] = &bounded[i];
   }
@@ -202,8 +209,14 @@ std::vector<StoredDate> ReadStoredDates(const std::vector<QString>& texts,
   bool userReadsAll = true;
   for (size_t i = 0; i < texts.size(); ++i) {
     if (!of[i]) continue;
-    for (size_t g = 0; g < formCount; ++g)
-      if (!of[i]->byForm[g]) writer[g] = false;
+    const FormReadings& read = of[i]->byForm;
+    size_t k = 0;
+    for (size_t g = 0; g < formCount; ++g) {
+      if (k < read.size() && read[k].form == g)
+        ++k;
+      else
+        writer[g] = false;
+    }
     userReadsAll = userReadsAll && of[i]->byUser.has_value();
   }
   for (size_t g = 0; g < formCount; ++g) anyWriter = anyWriter || writer[g];
@@ -213,8 +226,8 @@ std::vector<StoredDate> ReadStoredDates(const std::vector<QString>& texts,
     const Foreign& f = *of[i];
     // Texts of several locales (lines put together from several files): each on its own.
     std::vector<DateValue> readings;
-    for (size_t g = 0; g < formCount; ++g)
-      if (f.byForm[g] && (!anyWriter || writer[g])) readings.push_back(*f.byForm[g]);
+    for (const FormReading& r : f.byForm)
+      if (!anyWriter || writer[r.form]) readings.push_back(r.value);
     if (f.byUser && (userReadsAll || !anyWriter)) readings.push_back(*f.byUser);
     std::sort(readings.begin(), readings.end());
     readings.erase(std::unique(readings.begin(), readings.end(),
