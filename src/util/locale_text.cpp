@@ -1,6 +1,7 @@
 #include "util/locale_text.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <iterator>
 #include <optional>
 #include <utility>
@@ -161,6 +162,8 @@ QTime ReadTime(const QString& text, const QLocale& l, const QString& tf) {
 // that no time zone can move a wall-clock time that falls into a daylight-saving gap.
 std::optional<DateValue> ReadForm(const QString& text, const QLocale& l, const QString& df,
                                   const QString& tf, QChar timeMark = QChar()) {
+  // Most texts that are no date of the form end here, before the costly parser.
+  if (!FormSeparators(df, tf).MayBeIn(text)) return std::nullopt;
   for (qsizetype i = text.indexOf(QLatin1Char(' ')); i > 0;
        i = text.indexOf(QLatin1Char(' '), i + 1)) {
     const QDate d = l.toDate(text.left(i), df);
@@ -383,6 +386,55 @@ std::optional<DateValue> ParseLocaleDateText(const QString& raw, const QLocale& 
   const QString text = raw.trimmed();
   if (text.isEmpty() || text.size() > 64) return std::nullopt;
   return ReadForm(text, locale, dateFormat, timeFormat);
+}
+
+FormSeparators::FormSeparators(const QString& dateFormat, const QString& timeFormat)
+    : date_(Of(dateFormat.trimmed(), true)), time_(Of(timeFormat, false)) {}
+
+FormSeparators::Counts FormSeparators::Of(const QString& pattern, bool blanks) {
+  Counts counts;
+  bool quoted = false;
+  for (qsizetype i = 0; i < pattern.size(); ++i) {
+    const QChar c = pattern[i];
+    if (c == QLatin1Char('\'')) {
+      // A doubled quote stands for itself; it is left out.
+      if (i + 1 < pattern.size() && pattern[i + 1] == QLatin1Char('\''))
+        ++i;
+      else
+        quoted = !quoted;
+      continue;
+    }
+    // ASCII letters outside quotes are fields (others are literal text, as "時" is).
+    const bool field = c.unicode() < 128 && c.isLetter();
+    if (!quoted && field) continue;
+    // A blank may match a blank of another kind: they count as one. Those of a time pattern
+    // are left out, since the time is read again without its designator and the blank by it.
+    if (c.isSpace() && !blanks) continue;
+    const QChar key = c.isSpace() ? QChar(QChar::Space) : c;
+    const auto it = std::find_if(counts.begin(), counts.end(),
+                                 [key](const std::pair<QChar, int>& e) { return e.first == key; });
+    if (it == counts.end())
+      counts.emplace_back(key, 1);
+    else
+      ++it->second;
+  }
+  return counts;
+}
+
+bool FormSeparators::Holds(QStringView text, const Counts& counts) {
+  for (const auto& [c, n] : counts) {
+    qsizetype found = 0;
+    if (c == QChar::Space)
+      found = std::count_if(text.begin(), text.end(), [](QChar t) { return t.isSpace(); });
+    else
+      found = text.count(c);
+    if (found < n) return false;
+  }
+  return true;
+}
+
+bool FormSeparators::MayBeIn(QStringView text) const {
+  return Holds(text, date_) || Holds(text, time_);
 }
 
 QString TaiwanDateText(DateValue value) {

@@ -3,7 +3,10 @@
 // locale is C or POSIX, Traditional Chinese (Taiwan) is used.
 #include <QLocale>
 #include <QString>
+#include <QStringView>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "util/date_value.h"
 
@@ -45,6 +48,25 @@ std::optional<DateValue> ParseYearFirstDateText(const QString& text);
 // A text in the general form (or date alone, or time alone) of the given patterns of a locale.
 std::optional<DateValue> ParseLocaleDateText(const QString& text, const QLocale& locale,
                                              const QString& dateFormat, const QString& timeFormat);
+// The separators of a date pattern and of a time pattern: the quoted characters and those
+// that are no ASCII letter, each with how often it stands there (the blanks inside a date
+// pattern as one kind). The locale's parser matches them exactly, so a text that lacks some
+// separator of the date pattern and some of the time pattern is read by neither, nor by both
+// together, and need not be parsed.
+class FormSeparators {
+ public:
+  FormSeparators(const QString& dateFormat, const QString& timeFormat);
+  // False when no text of the general form (date alone, time alone, or both) can be this one.
+  bool MayBeIn(QStringView text) const;
+
+ private:
+  using Counts = std::vector<std::pair<QChar, int>>;
+  static Counts Of(const QString& pattern, bool blanks);
+  static bool Holds(QStringView text, const Counts& counts);
+  Counts date_;
+  Counts time_;
+};
+
 // The Taiwan general form ("2007/11/23 下午 01:39:58", parts left out as GeneralDateText
 // does) whatever the user's locale, in whole seconds; values outside years 100 to 9999 as a
 // number.

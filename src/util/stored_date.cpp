@@ -1,5 +1,6 @@
 #include "util/stored_date.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QSet>
 #include <algorithm>
@@ -16,10 +17,18 @@ struct WriterForm {
   QLocale locale;
   QString date;
   QString time;
-  // Every character but blanks that a text of this form can hold (with ASCII digits and both
-  // letter cases of the designators): a text with any other is not of this form, and the
-  // locale's costly parser need not look at it.
-  QSet<QChar> characters;
+  FormSeparators separators;
+};
+
+// Bit g stands for writer form g.
+using FormSet = std::vector<quint64>;
+
+struct Writers {
+  std::vector<WriterForm> forms;
+  // For every character but blanks that a text of some form can hold (with ASCII digits and
+  // both letter cases of the designators), the forms whose texts can hold it: a text with any
+  // other is not of a form, and the locale's costly parser need not look at it.
+  QHash<QChar, FormSet> holding;
 };
 
 void AddCharacters(QSet<QChar>& set, const QString& text) {
@@ -69,20 +78,17 @@ QSet<QChar> FormCharacters(const QLocale& l, const QString& date, const QString&
   return set;
 }
 
-bool OnlyCharactersOf(const QString& text, const QSet<QChar>& set) {
-  for (const QChar c : text)
-    if (!c.isSpace() && !set.contains(c)) return false;
-  return true;
-}
-
-const std::vector<WriterForm>& WriterForms() {
-  static const std::vector<WriterForm> forms = [] {
-    std::vector<WriterForm> out;
+const Writers& WriterForms() {
+  static const Writers writers = [] {
+    Writers out;
+    std::vector<QSet<QChar>> characters;
     QSet<QString> seen;
     const QList<QLocale> all =
         QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
     for (const QLocale& l : all) {
-      WriterForm f{l, ShortDateFormatOf(l), LongTimeFormatOf(l), {}};
+      const QString date = ShortDateFormatOf(l);
+      const QString time = LongTimeFormatOf(l);
+      WriterForm f{l, date, time, FormSeparators(date, time)};
       QString key = f.date + QChar(0x1f) + f.time + QChar(0x1f) + l.amText() + QChar(0x1f) +
                     l.pmText() + QChar(0x1f) + l.zeroDigit();
       // Names of months or days make the form the locale's own.
@@ -90,12 +96,31 @@ const std::vector<WriterForm>& WriterForms() {
         key += QChar(0x1f) + l.name();
       if (seen.contains(key)) continue;
       seen.insert(key);
-      f.characters = FormCharacters(l, f.date, f.time);
-      out.push_back(std::move(f));
+      characters.push_back(FormCharacters(l, f.date, f.time));
+      out.forms.push_back(std::move(f));
     }
+    const size_t words = (out.forms.size() + 63) / 64;
+    for (size_t g = 0; g < characters.size(); ++g)
+      for (const QChar c : characters[g]) {
+        FormSet& set = out.holding[c];
+        if (set.empty()) set.assign(words, 0);
+        set[g / 64] |= quint64(1) << (g % 64);
+      }
     return out;
   }();
-  return forms;
+  return writers;
+}
+
+// The forms whose texts can hold every character of text but blanks.
+FormSet FormsHolding(const Writers& writers, const QString& text) {
+  FormSet set((writers.forms.size() + 63) / 64, ~quint64(0));
+  for (const QChar c : text) {
+    if (c.isSpace()) continue;
+    const auto it = writers.holding.constFind(c);
+    if (it == writers.holding.constEnd()) return FormSet(set.size(), 0);
+    for (size_t k = 0; k < set.size(); ++k) set[k] &= (*it)[k];
+  }
+  return set;
 }
 
 std::optional<DateValue> InCalendarOnly(std::optional<DateValue> v) {
@@ -105,16 +130,25 @@ std::optional<DateValue> InCalendarOnly(std::optional<DateValue> v) {
 
 qint64 SecondOf(DateValue v) { return std::llround(v * 86400.0); }
 
-// What each writer form reads a text as.
-std::vector<std::optional<DateValue>> ReadingsOf(const QString& text) {
-  const std::vector<WriterForm>& forms = WriterForms();
-  std::vector<std::optional<DateValue>> out;
-  out.reserve(forms.size());
-  for (const WriterForm& f : forms) {
-    if (!OnlyCharactersOf(text, f.characters))
-      out.emplace_back();
-    else
-      out.push_back(InCalendarOnly(ParseLocaleDateText(text, f.locale, f.date, f.time)));
+// A writer form that reads a text, and what it reads.
+struct FormReading {
+  size_t form;
+  DateValue value;
+};
+// In the order of the forms; most texts have none or a few.
+using FormReadings = std::vector<FormReading>;
+
+// What the writer forms that read a text read it as.
+FormReadings ReadingsOf(const QString& text) {
+  const Writers& writers = WriterForms();
+  const FormSet holding = FormsHolding(writers, text);
+  FormReadings out;
+  for (size_t g = 0; g < writers.forms.size(); ++g) {
+    const WriterForm& f = writers.forms[g];
+    // The form's separators, counted once: the parse would count them again for every text.
+    if (!(holding[g / 64] >> (g % 64) & 1) || !f.separators.MayBeIn(text)) continue;
+    if (const auto v = InCalendarOnly(ParseLocaleDateText(text, f.locale, f.date, f.time)))
+      out.push_back(FormReading{g, *v});
   }
   return out;
 }
@@ -128,10 +162,12 @@ std::vector<StoredDate> ReadStoredDates(const std::vector<QString>& texts,
   std::vector<StoredDate> out(texts.size());
   // The texts in a locale's own form, read once each.
   struct Foreign {
-    std::vector<std::optional<DateValue>> byForm;
+    FormReadings byForm;
     std::optional<DateValue> byUser;
   };
   std::map<QString, Foreign> foreign;  // its elements stay where they are
+  const QString userDate = ShortDateFormat();
+  const QString userTime = LongTimeFormat();
   std::vector<const Foreign*> of(texts.size(), nullptr);
   for (size_t i = 0; i < texts.size(); ++i) {
     const QString text = texts[i].trimmed();
@@ -144,8 +180,7 @@ std::vector<StoredDate> ReadStoredDates(const std::vector<QString>& texts,
     if (it == foreign.end()) {
       Foreign f;
       f.byForm = ReadingsOf(text);
-      f.byUser = InCalendarOnly(
-          ParseLocaleDateText(text, UserLocale(), ShortDateFormat(), LongTimeFormat()));
+      f.byUser = InCalendarOnly(ParseLocaleDateText(text, UserLocale(), userDate, userTime));
       it = foreign.emplace(text, std::move(f)).first;
     }
     of[i] = &it->second;
@@ -158,26 +193,30 @@ std::vector<StoredDate> ReadStoredDates(const std::vector<QString>& texts,
     if (!of[i] || i >= notAfter.size() || notAfter[i] == 0) continue;
     Foreign f = *of[i];
     const auto later = [&](const std::optional<DateValue>& v) { return v && *v > notAfter[i]; };
-    bool anyLeft = false;
-    for (auto& v : f.byForm) {
-      if (later(v)) v.reset();
-      anyLeft = anyLeft || v.has_value();
-    }
+    f.byForm.erase(std::remove_if(f.byForm.begin(), f.byForm.end(),
+                                  [&](const FormReading& r) { return later(r.value); }),
+                   f.byForm.end());
     if (later(f.byUser)) f.byUser.reset();
-    if (!anyLeft) continue;
+    if (f.byForm.empty()) continue;
     bounded[i] = std::move(f);
     of[i] = &bounded[i];
   }
 
   // The forms that read every such text of the file: the writer is among them.
-  const size_t formCount = WriterForms().size();
+  const size_t formCount = WriterForms().forms.size();
   std::vector<bool> writer(formCount, true);
   bool anyWriter = false;
   bool userReadsAll = true;
   for (size_t i = 0; i < texts.size(); ++i) {
     if (!of[i]) continue;
-    for (size_t g = 0; g < formCount; ++g)
-      if (!of[i]->byForm[g]) writer[g] = false;
+    const FormReadings& read = of[i]->byForm;
+    size_t k = 0;
+    for (size_t g = 0; g < formCount; ++g) {
+      if (k < read.size() && read[k].form == g)
+        ++k;
+      else
+        writer[g] = false;
+    }
     userReadsAll = userReadsAll && of[i]->byUser.has_value();
   }
   for (size_t g = 0; g < formCount; ++g) anyWriter = anyWriter || writer[g];
@@ -187,8 +226,8 @@ std::vector<StoredDate> ReadStoredDates(const std::vector<QString>& texts,
     const Foreign& f = *of[i];
     // Texts of several locales (lines put together from several files): each on its own.
     std::vector<DateValue> readings;
-    for (size_t g = 0; g < formCount; ++g)
-      if (f.byForm[g] && (!anyWriter || writer[g])) readings.push_back(*f.byForm[g]);
+    for (const FormReading& r : f.byForm)
+      if (!anyWriter || writer[r.form]) readings.push_back(r.value);
     if (f.byUser && (userReadsAll || !anyWriter)) readings.push_back(*f.byUser);
     std::sort(readings.begin(), readings.end());
     readings.erase(std::unique(readings.begin(), readings.end(),

@@ -592,6 +592,58 @@ TEST_F(JobSettingsTest, TablesOfEarlierVersionsReadUnderAnotherLocale) {
   SetUserLocale(QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan));
 }
 
+// Date fields of every kind read alike under every locale: numbers are the value itself;
+// numbers as a locale writes them, near misses and junk are no date; the general forms of
+// locales whose separators are quoted words, ideographs or direction marks read exactly.
+TEST_F(JobSettingsTest, NumbersAndTextsThatAreNoDate) {
+  const DateValue written = At(2007, 11, 23, 13, 39, 58);
+  auto generalForm = [&](const QLocale& l) {
+    return l.toString(DatePart(written), ShortDateFormatOf(l)) + QLatin1Char(' ') +
+           l.toString(TimePart(written), LongTimeFormatOf(l));
+  };
+  const struct {
+    QString text;
+    DateValue value;
+  } cases[] = {
+      {QStringLiteral("46418.141932870368"), 46418.141932870368},
+      {QStringLiteral("46418"), 46418.0},
+      {QStringLiteral(" 4.6418E+04 "), 46418.0},
+      {QStringLiteral("-1.25"), -1.25},
+      {QStringLiteral("46418,141932870368"), 0.0},
+      {QStringLiteral("46,418.141933"), 0.0},
+      {QStringLiteral("46.418,141933"), 0.0},
+      {QStringLiteral("1e9999"), 0.0},
+      {QStringLiteral("12/5"), 0.0},
+      {QStringLiteral("0/0"), 0.0},
+      {QStringLiteral("5:"), 0.0},
+      {QStringLiteral("下午 12"), 0.0},
+      {QStringLiteral("2007/13/45 上午 99:99:99"), 0.0},
+      {QStringLiteral("31/31/2031 25:00:00"), 0.0},
+      {QStringLiteral("上午 06:00:00"), 0.25},
+      {QStringLiteral("2007/11/23 下午 01:39:58"), written},
+      {QStringLiteral("2007-11-23T13:39:58"), written},
+      {QStringLiteral("23.11.2007 13:39:58"), written},
+      {QStringLiteral("11/23/2007 1:39:58 PM"), written},
+      {generalForm(QLocale(QLocale::Japanese, QLocale::Japan)), written},
+      {generalForm(QLocale(QLocale::French, QLocale::Belgium)), written},
+      {generalForm(QLocale(QLocale::Arabic, QLocale::Egypt)), written},
+  };
+  for (const QLocale& reader : TableLocales()) {
+    SetUserLocale(reader);
+    for (const auto& c : cases) {
+      const std::string what = (reader.bcp47Name() + QStringLiteral(": ") + c.text).toStdString();
+      QStringList f = Fields(QStringLiteral("j"), c.text, false);
+      f[16] = c.text;
+      const JobTableReadResult r = ReadJobTable(Line(f), table, true);
+      ASSERT_EQ(table.size(), 1u) << what;
+      EXPECT_EQ(table[0].NextRun, c.value) << what;
+      EXPECT_EQ(table[0].LastRun, c.value) << what;
+      EXPECT_TRUE(r.uncertainDates.empty()) << what;
+    }
+  }
+  SetUserLocale(QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan));
+}
+
 // A date that the locales which may have written it read as different days is told once,
 // with every reading and the one taken; the next save writes it in the form every locale
 // reads back.
