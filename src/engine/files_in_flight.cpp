@@ -186,10 +186,8 @@ void FilesInFlight::ReportFront() {
   reporting_ = true;
   if (entry.item != nullptr) {
     entry.item->Report(run_);
-    if (auto* task = dynamic_cast<FileTask*>(entry.item.get())) {
-      entry.item.release();
-      Keep(std::unique_ptr<FileTask>(task));
-    }
+    if (dynamic_cast<FileTask*>(entry.item.get()) != nullptr)
+      Keep(std::unique_ptr<FileTask>(static_cast<FileTask*>(entry.item.release())));
   } else if (entry.note) {
     run_.Note(entry.line);
   } else {
