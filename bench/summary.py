@@ -80,7 +80,7 @@ def main():
         ma, mb, ua, ub, csa, csb = med[key]
         pairs = rows[key]
         ratios = [a / b if b else float("inf") for a, b, *_ in pairs]
-        ratio = ma / mb if mb else float("inf")
+        ratio = statistics.median(ratios)  # the rounds ran in turn: each round's own ratio
         floor = next((med[(tree, kind, f)][1] for f in FLOORS[kind] if (tree, kind, f) in med),
                      None)
         to_floor = f"{ma / floor:.2f} ×" if floor else "—"
