@@ -123,8 +123,8 @@ def main():
                 mark = "—"
                 if n == big and small in per_file and n != small:
                     growth = per_file[n] / per_file[small] - 1
-                    mark = (f"每檔案成本變化 {growth * 100:+.1f} %（目標 ≤ 15 %："
-                            + verdict(abs(growth), 0.15) + "）；記憶體 ≤ 64 MiB："
+                    mark = (f"每檔案成本變化 {growth * 100:+.1f} %（目標：增加 ≤ 15 %："
+                            + verdict(growth, 0.15) + "）；記憶體 ≤ 64 MiB："
                             + verdict(kib, 64 * 1024))
                 print(f"{KINDS[kind]} | {n} | {len(runs)} | {ms:.0f} ms | {per_file[n]:.1f} µs | "
                       f"{statistics.median(r[1] for r in runs) / 1000:.2f} s／"
