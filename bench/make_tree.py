@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Generates the benchmark tree: small files of 1 to 16 KiB spread over nested folders, and
-a few large files. Deterministic for a given seed."""
+a few large files at the top (with --files 0 --folders 0, a tree of large files in one
+folder). Deterministic for a given seed."""
 import argparse
 import os
 import random
@@ -26,6 +27,7 @@ def main():
         t = i % top
         folders.append(os.path.join(a.root, f"dir{t:03d}") if i < top
                        else os.path.join(a.root, f"dir{t:03d}", f"sub{i:04d}"))
+    os.makedirs(a.root, exist_ok=True)
     for f in folders:
         os.makedirs(f, exist_ok=True)
 
