@@ -3,7 +3,6 @@
 #include <fcntl.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "engine/preview_walk.h"
 #include "engine/run_context.h"
@@ -15,6 +14,7 @@
 #include "util/name_codec.h"
 #include "util/progress_sink.h"
 #include "util/run_control.h"
+#include "util/text_copy.h"
 
 namespace qv {
 
@@ -38,17 +38,6 @@ class CountingSink : public ProgressSink {
  private:
   FileTask& task_;
 };
-
-// Copies text into s, reusing its buffer when no one else holds it.
-void CopyText(QString& s, const QString& text) {
-  if (s.isDetached() && s.capacity() >= text.size()) {
-    s.resize(text.size());
-    if (!text.isEmpty())
-      std::memcpy(s.data(), text.constData(), static_cast<size_t>(text.size()) * sizeof(QChar));
-  } else {
-    s = QString(text.constData(), text.size());
-  }
-}
 
 // A regular file (by its status st) that the comparison of a differential run takes for the
 // source unchanged.
@@ -256,9 +245,9 @@ std::unique_ptr<FileTask> NewFileTask(std::unique_ptr<FileTask> reuse, const Fil
   r.Found = listed.Found;
   r.Kind = listed.Kind;
   // The walk's record reuses its own buffers for the next name: these are copied, not shared.
-  CopyText(r.FullPath, listed.FullPath);
+  CopyTextInto(r.FullPath, listed.FullPath);
   r.Folder = listed.Folder;
-  CopyText(r.Name, listed.Name);
+  CopyTextInto(r.Name, listed.Name);
   r.Attributes = listed.Attributes;
   r.IsFolder = listed.IsFolder;
   r.IsFile = listed.IsFile;

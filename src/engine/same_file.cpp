@@ -4,12 +4,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <ctime>
 
 #include "platform/path_helpers.h"
 #include "platform/posix_fs.h"
 #include "util/name_codec.h"
+#include "util/text_copy.h"
 
 namespace qv {
 
@@ -56,34 +56,16 @@ void LookUpEntry(const QString& path, const QString& folder, qint32 kind, FileSe
   LookUpEntryAt(AT_FDCWD, path, path, folder, kind, r);
 }
 
-namespace {
-
-// Copies text into s in s's own buffer once it has one: a record reused for file after file
-// (a worker's) then holds no share of texts that the run's thread and other workers hold,
-// whose shared counts would go back and forth between them.
-void TakeText(QString& s, const QString& text) {
-  if (s.constData() == text.constData() && s.size() == text.size()) return;
-  if (s.isDetached() && s.capacity() >= text.size()) {
-    s.resize(text.size());
-    if (!text.isEmpty())
-      std::memcpy(s.data(), text.constData(), static_cast<size_t>(text.size()) * sizeof(QChar));
-  } else {
-    s = QString(text.constData(), text.size());
-  }
-}
-
-}  // namespace
-
 void LookUpEntryAt(int folderFd, const QString& name, const QString& path, const QString& folder,
                    qint32 kind, FileSearchRec& r) {
-  TakeText(r.FullPath, path);
-  TakeText(r.Folder, folder);
+  CopyTextInto(r.FullPath, path);
+  CopyTextInto(r.Folder, folder);
   r.Kind = kind;
   r.FolderFd = folderFd == AT_FDCWD ? -1 : folderFd;
   if (folderFd == AT_FDCWD)
     r.Name = GetFileName(path);
   else
-    TakeText(r.Name, name);
+    CopyTextInto(r.Name, name);
   const QByteArray p = ApiPath(folderFd == AT_FDCWD ? path : name);
   const SysResult<FileStatus> st = sys::StatAt(folderFd, p);
   if (!st.ok()) {

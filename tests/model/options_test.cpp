@@ -1,7 +1,6 @@
 #include "model/options.h"
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,13 +12,13 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <algorithm>
-#include <thread>
 
 #include "model/autostart.h"
 #include "platform/atomic_file.h"
 #include "platform/cpu_count.h"
 #include "platform/process_priority.h"
 #include "platform/program_files.h"
+#include "support/one_cpu.h"
 #include "support/test_env.h"
 
 namespace qv {
@@ -126,19 +125,10 @@ TEST_F(OptionsTest, RunWorkersFollowTheSettingElseTheDestination) {
 TEST_F(OptionsTest, RunWorkersFollowTheCpusTheProcessMayUse) {
   int workers = -1;
   int localWorkers = -1;
-  std::thread([&] {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    ASSERT_EQ(::sched_getaffinity(0, sizeof set, &set), 0);
-    int first = 0;
-    while (first < CPU_SETSIZE && !CPU_ISSET(first, &set)) ++first;
-    ASSERT_LT(first, CPU_SETSIZE);
-    CPU_ZERO(&set);
-    CPU_SET(first, &set);
-    ASSERT_EQ(::sched_setaffinity(0, sizeof set, &set), 0);
+  test::OnOneCpu([&] {
     workers = RunWorkersOption();
     localWorkers = RunWorkersOption(Home());
-  }).join();
+  });
   EXPECT_EQ(workers, 1);
   EXPECT_EQ(localWorkers, 1);
 }

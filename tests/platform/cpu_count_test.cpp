@@ -1,14 +1,13 @@
 #include "platform/cpu_count.h"
 
-#include <sched.h>
-
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <climits>
-#include <thread>
 
 #include <gtest/gtest.h>
+
+#include "support/one_cpu.h"
 
 namespace qv {
 namespace {
@@ -182,19 +181,10 @@ TEST(CpuCount, FollowsTheAffinityMask) {
   EXPECT_LE(UsableCpuCount(), all);
   int narrowed = -1;
   int usable = -1;
-  std::thread([&] {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    ASSERT_EQ(::sched_getaffinity(0, sizeof set, &set), 0);
-    int first = 0;
-    while (first < CPU_SETSIZE && !CPU_ISSET(first, &set)) ++first;
-    ASSERT_LT(first, CPU_SETSIZE);
-    CPU_ZERO(&set);
-    CPU_SET(first, &set);
-    ASSERT_EQ(::sched_setaffinity(0, sizeof set, &set), 0);
+  test::OnOneCpu([&] {
     narrowed = AffinityCpuCount();
     usable = UsableCpuCount();
-  }).join();
+  });
   EXPECT_EQ(narrowed, 1);
   EXPECT_EQ(usable, 1);
   EXPECT_EQ(AffinityCpuCount(), all);
