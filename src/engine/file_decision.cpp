@@ -112,21 +112,19 @@ QString LineTail(const FileTask& t) {
   return out;
 }
 
-QString NameStripOf(const FileTask& t) {
-  return QStringLiteral("檔案名稱：") + GetFileName(t.source.FullPath);
-}
-
-// The file-name strip into the task's own buffer, kept from the file it was used for before.
-void MakeNameStrip(FileTask& t) {
+// The file-name strip, appended to out.
+void AppendNameStrip(QString& out, const FileTask& t) {
   static const QString kLabel = QStringLiteral("檔案名稱：");
   const QString& path = t.source.FullPath;
   const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-  const QStringView name = slash < 0 ? QStringView() : QStringView(path).mid(slash + 1);
-  if (!t.nameStrip.isDetached()) t.nameStrip = QString();
-  t.nameStrip.resize(0);
-  t.nameStrip.reserve(kLabel.size() + name.size());
-  t.nameStrip.append(kLabel);
-  t.nameStrip.append(name);
+  out.append(kLabel);
+  if (slash >= 0) out.append(QStringView(path).mid(slash + 1));
+}
+
+QString NameStripOf(const FileTask& t) {
+  QString out;
+  AppendNameStrip(out, t);
+  return out;
 }
 
 // The file-name strip: the worker's once it is done with the file (before that the worker
@@ -351,14 +349,14 @@ void ExamineFile(FileTask& t, const CancelFlag* cancel, ProgressSink* sink) {
   }
   if (t.outcome == FileTask::Outcome::NotTaken) return;
   if (sink == nullptr) {
-    // In flight: the texts of the report are made here, beside the other workers.
-    // The line's text is put together in the thread's own buffer.
+    // In flight: the texts of the report are made here, beside the other workers, in buffers
+    // kept from file to file (the line's text in the thread's own, the rest in the task's).
     thread_local QString tail;
     tail.resize(0);
     AppendLineTail(tail, t);
     RunLog::EncodeInto(t.line, tail);
     if (t.outcome != FileTask::Outcome::OverLimit && t.outcome != FileTask::Outcome::Special)
-      MakeNameStrip(t);
+      AppendNameStrip(t.nameStrip, t);
   }
 }
 

@@ -125,13 +125,11 @@ void RunLog::Write(const QString& text) {
 
 QByteArray RunLog::Encode(const QString& text) {
   QByteArray out;
-  AppendUtf16Le(out, ReadableName(text));
-  AppendUtf16Le(out, QStringLiteral("\r\n"));
+  EncodeInto(out, text);
   return out;
 }
 
 void RunLog::EncodeInto(QByteArray& out, const QString& text) {
-  if (!out.isDetached()) out = QByteArray();
   out.resize(0);
   AppendUtf16Le(out, ReadableName(text));
   AppendUtf16Le(out, QStringLiteral("\r\n"));

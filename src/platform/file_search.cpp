@@ -15,6 +15,7 @@
 #include "platform/posix_fs.h"
 #include "util/name_codec.h"
 #include "util/patterns.h"
+#include "util/text_copy.h"
 #include "util/wildcard.h"
 
 namespace qv {
@@ -169,22 +170,11 @@ bool SearchMatch(QStringView name, QStringView pattern) {
   return WildcardMatch(name, pattern, Qt::CaseInsensitive);
 }
 
-// Copies text into s, reusing its buffer when no one else holds it.
-void AssignInPlace(QString& s, QStringView v) {
-  if (s.isDetached() && s.capacity() >= v.size()) {
-    s.resize(v.size());
-    if (!v.isEmpty())
-      std::memcpy(s.data(), v.data(), static_cast<size_t>(v.size()) * sizeof(QChar));
-  } else {
-    s = v.toString();
-  }
-}
-
 void SetNames(FileSearchRec& r, QStringView name) {
-  AssignInPlace(r.Name, name);
-  AssignInPlace(r.ShortName, name);
+  CopyTextInto(r.Name, name);
+  CopyTextInto(r.ShortName, name);
   const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-  AssignInPlace(r.Extension, dot < 0 ? QStringView() : name.mid(dot + 1));
+  CopyTextInto(r.Extension, dot < 0 ? QStringView() : name.mid(dot + 1));
   const qsizetype f = r.Folder.size();
   if (r.FullPath.isDetached() && r.FullPath.capacity() >= f + name.size()) {
     r.FullPath.resize(f + name.size());

@@ -4,18 +4,19 @@
 // share of a text another thread holds, whose shared count would go back and forth between
 // the two, and the next copy needs no allocation.
 #include <QString>
+#include <QStringView>
 #include <cstring>
 
 namespace qv {
 
-inline void CopyTextInto(QString& s, const QString& text) {
-  if (s.constData() == text.constData() && s.size() == text.size()) return;
+inline void CopyTextInto(QString& s, QStringView text) {
+  if (s.constData() == text.data() && s.size() == text.size()) return;
   if (s.isDetached() && s.capacity() >= text.size()) {
     s.resize(text.size());
     if (!text.isEmpty())
-      std::memcpy(s.data(), text.constData(), static_cast<size_t>(text.size()) * sizeof(QChar));
+      std::memcpy(s.data(), text.data(), static_cast<size_t>(text.size()) * sizeof(QChar));
   } else {
-    s = QString(text.constData(), text.size());
+    s = text.toString();
   }
 }
 
